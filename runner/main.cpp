@@ -1,0 +1,17 @@
+#include "main_window.h"
+
+#include "build_info.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(build_info::kAppName));
+    QApplication::setApplicationVersion(QString::fromUtf8(build_info::kVersion));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    MainWindow window;
+    window.show();
+    return app.exec();
+}
