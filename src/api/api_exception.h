@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+// The error of every server call: a finished, sanitised Chinese sentence and an optional code
+// (HTTP status, envelope code, -1 for a transport failure, none for a wrapper's own check).
+class ApiException : public std::runtime_error {
+public:
+    explicit ApiException(const QString &message, std::optional<int> code = std::nullopt);
+
+    const QString &message() const noexcept { return _message; }
+    std::optional<int> code() const noexcept { return _code; }
+
+private:
+    QString _message;
+    std::optional<int> _code;
+};
