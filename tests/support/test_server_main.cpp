@@ -1,0 +1,150 @@
+// The test server as a program, with a small demo account, so the desktop program can be tried by
+// hand against it:
+//
+//   build/tests/orvane_test_server --port 8765
+//   ORVANE_API_BASE_URL=http://127.0.0.1:8765 build/runner/orvane
+//
+// Sign in with demo@orvane.cn / demo123456, or the phone 13800000000 with the SMS code 123456.
+
+#include "support/test_server.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+const QString kEmail = QStringLiteral("demo@orvane.cn");
+const QString kPassword = QStringLiteral("demo123456");
+const QString kPhone = QStringLiteral("13800000000");
+const QString kSmsCode = QStringLiteral("123456");
+
+// What the demo server remembers while it runs. The server runs one handler at a time.
+struct DemoState {
+    QStringList tokens;
+    QList<QJsonObject> companies{
+        QJsonObject{{"company_name", "杭州示例科技有限公司"}, {"tax_id", "91330100MA0000001X"},
+                    {"is_zero", 0}, {"tax_type", "小规模纳税人"}, {"company_person", "张三"},
+                    {"company_industry", "软件和信息技术服务业"}, {"accounting_standard", "小企业会计准则"},
+                    {"enable_period", "2024-01"}},
+        QJsonObject{{"company_name", "宁波示例贸易有限公司"}, {"tax_id", "91330200MA0000002Y"},
+                    {"is_zero", 1}, {"tax_type", "一般纳税人"}, {"company_person", "李四"},
+                    {"company_industry", "批发业"}, {"accounting_standard", "企业会计准则"},
+                    {"enable_period", "2023-07"}},
+    };
+
+    bool signedIn(const RecordedRequest &request) const
+    {
+        const QString header = request.header("authorization");
+        return header.startsWith(QStringLiteral("Bearer ")) && tokens.contains(header.mid(7));
+    }
+
+    QJsonObject user() const
+    {
+        return {{"uid", 1001},        {"phone", kPhone},      {"email", kEmail},
+                {"nickname", "演示用户"}, {"avatar", ""},        {"company_count", int(companies.size())},
+                {"phone_bind", 1},    {"email_bind", 1},      {"wechat_bind", 0}};
+    }
+
+    TestReply login(const RecordedRequest &request)
+    {
+        const QJsonObject body = request.json();
+        const QString type = body.value("login_type").toString();
+        const bool ok = (type == "email_password" && body.value("email").toString() == kEmail &&
+                         body.value("password").toString() == kPassword) ||
+                        (type == "phone_sms" && body.value("phone").toString() == kPhone &&
+                         body.value("sms_code").toString() == kSmsCode);
+        if (!ok)
+            return TestReply::failure(4001, type == "phone_sms" ? "验证码错误" : "邮箱或密码错误");
+        const QString token = QString::number(QRandomGenerator::global()->generate64(), 16);
+        tokens.append(token);
+        return TestReply::envelope(QJsonObject{{"token", token}});
+    }
+
+    TestReply upsert(const QJsonObject &company)
+    {
+        const QString taxId = company.value("tax_id").toString().trimmed();
+        if (taxId.isEmpty())
+            return TestReply::failure(4002, "请填写税号");
+        QJsonObject stored = company;
+        stored.remove("standard");
+        stored.insert("accounting_standard", company.value("standard").toInt() == 2 ? "企业会计准则" : "小企业会计准则");
+        for (QJsonObject &existing : companies) {
+            if (existing.value("tax_id").toString() == taxId) {
+                existing = stored;
+                return TestReply::envelope();
+            }
+        }
+        companies.append(stored);
+        return TestReply::envelope();
+    }
+
+    TestReply remove(const QString &taxId)
+    {
+        companies.removeIf([&](const QJsonObject &c) { return c.value("tax_id").toString() == taxId; });
+        return TestReply::envelope();
+    }
+};
+
+int portArgument(const QStringList &args)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--port"));
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 8765;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+
+    // Block the stop signals in every thread (the server's inherit the mask) and wait for them here.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    DemoState state;
+    TestServer server(portArgument(app.arguments()));
+    auto signedIn = [&state](auto answer) {
+        return [&state, answer](const RecordedRequest &r) {
+            return state.signedIn(r) ? answer(r) : TestReply::failure(401, "未登录", 401);
+        };
+    };
+
+    server.on("POST", "/api/v1/login", [&](const RecordedRequest &r) { return state.login(r); });
+    server.on("POST", "/api/v1/send_sms", TestReply::envelope());
+    server.on("POST", "/api/v1/send_email", TestReply::envelope());
+    server.on("GET", "/api/v1/user/info", signedIn([&](const RecordedRequest &) {
+                  return TestReply::envelope(state.user());
+              }));
+    server.on("GET", "/api/v1/company_list", signedIn([&](const RecordedRequest &) {
+                  QJsonArray list;
+                  for (const QJsonObject &c : state.companies)
+                      list.append(c);
+                  return TestReply::envelope(QJsonObject{
+                      {"list", list}, {"total", list.size()}, {"page", 1}, {"limit", 100}});
+              }));
+    server.on("POST", "/api/v1/company/upsert",
+              signedIn([&](const RecordedRequest &r) { return state.upsert(r.json()); }));
+    server.on("POST", "/api/v1/company/delete", signedIn([&](const RecordedRequest &r) {
+                  return state.remove(r.json().value("tax_id").toString().trimmed());
+              }));
+
+    std::printf("test server on %s\n"
+                "  start the program with ORVANE_API_BASE_URL=%s\n"
+                "  sign in with %s / %s, or %s with the SMS code %s\n"
+                "  Ctrl-C stops it\n",
+                qPrintable(server.baseUrl()), qPrintable(server.baseUrl()), qPrintable(kEmail),
+                qPrintable(kPassword), qPrintable(kPhone), qPrintable(kSmsCode));
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    return 0;
+}
