@@ -34,7 +34,9 @@ QColor withAlpha(QColor color, double alpha)
 // The one style sheet of the application. {name} is a palette colour, {fsN} the text size N scaled.
 const char *const kStyleSheet = R"css(
 QWidget { color: {textPrimary}; }
-QMainWindow, QDialog { background: {windowBackground}; }
+QMainWindow { background: {windowBackground}; }
+QDialog { background: {surface}; }
+QFrame[macCard="true"] { background: {surface}; border: 1px solid {separator}; border-radius: 12px; }
 
 QToolTip {
     background: {toastBackground}; color: {toastText}; border: none;
@@ -49,9 +51,14 @@ QLineEdit, QTextEdit, QPlainTextEdit {
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1px solid {textPrimary}; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: {textTertiary}; }
+QLineEdit { lineedit-password-character: 8226; }
 QAbstractSpinBox QLineEdit, QComboBox QLineEdit {
     background: transparent; border: none; border-radius: 0; padding: 0;
 }
+
+QLabel#macFieldLabel { color: {textSecondary}; font-size: {fs13}px; font-weight: 500; }
+QLabel#topToastMessage { color: {toastText}; font-size: {fs14}px; }
+QLabel#kefuCaption { color: {textSecondary}; font-size: {fs12}px; }
 
 QPushButton {
     background: {surface}; color: {textPrimary};
@@ -77,6 +84,7 @@ QTableView, QTreeView, QListView {
     border: 1px solid {separator}; gridline-color: {separator};
     selection-background-color: {controlFill}; selection-color: {textPrimary};
 }
+StickyHeaderTable { border: none; background: {surface}; }
 QHeaderView { background: {controlFill}; border: none; }
 QHeaderView::section {
     background: {controlFill}; color: {textSecondary}; border: none;

@@ -1,0 +1,211 @@
+#include "widgets/mac_button.h"
+
+#include "widgets/app_theme.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int kMinimumWidth = 64;
+constexpr double kRadius = 10;
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha * color.alphaF());
+    return color;
+}
+
+} // namespace
+
+MacButton::MacButton(const QString &label, MacButtonStyle style, QWidget *parent) : QAbstractButton(parent), _style(style)
+{
+    setText(label);
+    setAccessibleName(label);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (_onPressed && !_loading)
+            _onPressed();
+    });
+    _spin = new QVariantAnimation(this);
+    _spin->setStartValue(0.0);
+    _spin->setEndValue(360.0);
+    _spin->setDuration(900);
+    _spin->setLoopCount(-1);
+    connect(_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    refreshEnabled();
+}
+
+void MacButton::setOnPressed(std::function<void()> action)
+{
+    _onPressed = std::move(action);
+    refreshEnabled();
+}
+
+void MacButton::setLoading(bool loading)
+{
+    if (loading == _loading)
+        return;
+    _loading = loading;
+    if (showsSpinner())
+        _spin->start();
+    else
+        _spin->stop();
+    refreshEnabled();
+    update();
+}
+
+void MacButton::setExpand(bool expand)
+{
+    setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void MacButton::setFixedButtonHeight(std::optional<int> height)
+{
+    _fixedHeight = height;
+    updateGeometry();
+}
+
+void MacButton::refreshEnabled()
+{
+    setEnabled(_onPressed && !_loading);
+    setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+bool MacButton::showsSpinner() const
+{
+    return _loading && _style != MacButtonStyle::plain;
+}
+
+QFont MacButton::captionFont() const
+{
+    return appFont(14, _style == MacButtonStyle::primary ? QFont::DemiBold : QFont::Medium);
+}
+
+int MacButton::horizontalPadding() const
+{
+    if (_style == MacButtonStyle::plain)
+        return 12;
+    return _fixedHeight ? 14 : 18;
+}
+
+int MacButton::minimumHeight() const
+{
+    if (_fixedHeight)
+        return *_fixedHeight;
+    return _style == MacButtonStyle::surface ? 44 : 40;
+}
+
+QSize MacButton::sizeHint() const
+{
+    const QFontMetrics metrics(captionFont());
+    const int width = std::max(kMinimumWidth, metrics.horizontalAdvance(text()) + 2 * horizontalPadding());
+    int height = std::max(minimumHeight(), metrics.height() + (_style == MacButtonStyle::plain ? 16 : 24));
+    // A plain button only takes the height as its minimum; the others are exactly that high.
+    if (_fixedHeight && _style != MacButtonStyle::plain)
+        height = *_fixedHeight;
+    return {width, height};
+}
+
+QSize MacButton::minimumSizeHint() const
+{
+    return {kMinimumWidth, sizeHint().height()};
+}
+
+QColor MacButton::fillColor() const
+{
+    const AppTheme &theme = AppTheme::inEffect();
+    const MacPalette &colors = theme.palette;
+    switch (_style) {
+    case MacButtonStyle::primary:
+        return isEnabled() ? colors.textPrimary : withAlpha(colors.textPrimary, 0.38);
+    case MacButtonStyle::secondary:
+    case MacButtonStyle::surface:
+        return colors.surface;
+    case MacButtonStyle::plain:
+        break;
+    }
+    return Qt::transparent;
+}
+
+QColor MacButton::captionColor() const
+{
+    const AppTheme &theme = AppTheme::inEffect();
+    if (_style == MacButtonStyle::primary)
+        return theme.onPrimary();
+    return isEnabled() ? theme.palette.textPrimary : theme.palette.textTertiary;
+}
+
+QColor MacButton::spinnerColor() const
+{
+    const AppTheme &theme = AppTheme::inEffect();
+    return _style == MacButtonStyle::primary ? theme.onPrimary() : theme.palette.textPrimary;
+}
+
+void MacButton::paintEvent(QPaintEvent *)
+{
+    const MacPalette &colors = MacColors::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fillColor());
+    if (_style == MacButtonStyle::secondary)
+        painter.setPen(QPen(isEnabled() ? colors.outline : colors.separator, 1));
+    else if (_style == MacButtonStyle::surface)
+        painter.setPen(QPen(colors.separator, 1));
+    painter.drawRoundedRect(box, kRadius, kRadius);
+
+    // Hover and press wash over the fill.
+    if (isEnabled() && (underMouse() || isDown())) {
+        QColor wash;
+        if (_style == MacButtonStyle::primary)
+            wash = withAlpha(AppTheme::inEffect().onPrimary(), isDown() ? 0.16 : 0.08);
+        else if (_style == MacButtonStyle::surface)
+            wash = withAlpha(colors.controlFill, isDown() ? 0.7 : 0.35);
+        else
+            wash = withAlpha(colors.textPrimary, isDown() ? 0.1 : 0.05);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawRoundedRect(box, kRadius, kRadius);
+    }
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(withAlpha(colors.textTertiary, 0.8), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+    }
+
+    if (showsSpinner()) {
+        const QRectF spinner(width() / 2.0 - kSpinnerSize / 2.0, height() / 2.0 - kSpinnerSize / 2.0, kSpinnerSize,
+                             kSpinnerSize);
+        paintSpinner(painter, spinner);
+        return;
+    }
+    painter.setFont(captionFont());
+    painter.setPen(captionColor());
+    const QRect textBox = rect().adjusted(horizontalPadding(), 0, -horizontalPadding(), 0);
+    painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
+}
+
+void MacButton::paintSpinner(QPainter &painter, const QRectF &box) const
+{
+    const QRectF ring = box.adjusted(1, 1, -1, -1);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withAlpha(spinnerColor(), 0.25), 2));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(spinnerColor(), 2, Qt::SolidLine, Qt::RoundCap));
+    const int start = static_cast<int>(-_spin->currentValue().toDouble() * 16);
+    painter.drawArc(ring, start + 90 * 16, -100 * 16);
+}
+
+void MacButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        updateGeometry();
+}

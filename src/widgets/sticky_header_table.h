@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QColor>
+#include <QMap>
+#include <QStringList>
+#include <QTableView>
+
+#include <optional>
+
+// How wide a column of a StickyHeaderTable is: a fixed number of pixels, a share of the width
+// left over by the other columns, or as wide as its content.
+struct TableColumnWidth {
+    enum class Kind { fixed, flex, content };
+    Kind kind = Kind::flex;
+    double value = 1;
+
+    static TableColumnWidth fixed(double width) { return {Kind::fixed, width}; }
+    static TableColumnWidth flex(double share = 1) { return {Kind::flex, share}; }
+    static TableColumnWidth content() { return {Kind::content, 0}; }
+    bool operator==(const TableColumnWidth &other) const = default;
+};
+// Column index → width; a column not in the map takes one share of the leftover width.
+using TableColumnWidths = QMap<int, TableColumnWidth>;
+
+// One line of a table's border; a width of 0 draws nothing.
+struct TableBorderSide {
+    QColor color;
+    double width = 0;
+    bool isNone() const { return width <= 0 || !color.isValid(); }
+};
+
+struct TableBorder {
+    TableBorderSide top, right, bottom, left, horizontalInside, verticalInside;
+    static TableBorder all(const QColor &color, double width = 1);
+};
+
+// The grid for long tabular data: the header row stays put while the rows scroll vertically,
+// and header and rows scroll together horizontally when the table is wider than its space.
+// Cells, their colours and fonts come from the model (display, foreground, background, font and
+// alignment roles); the table adds only the column widths and the border.
+class StickyHeaderTable : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultRowHeight = 36;
+
+    explicit StickyHeaderTable(QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model) override;
+    void setColumnWidths(const TableColumnWidths &widths);
+    // Without a border neither header nor rows have lines.
+    void setBorder(std::optional<TableBorder> border);
+    const std::optional<TableBorder> &border() const { return _border; }
+    // The table is never narrower than this; narrower space scrolls.
+    void setMinimumTableWidth(int width);
+    // For cells whose model gives no vertical alignment.
+    void setCellVerticalAlignment(Qt::Alignment alignment);
+    Qt::Alignment cellVerticalAlignment() const { return _verticalAlignment; }
+
+    // The width all columns add up to after the last layout.
+    int tableWidth() const { return _tableWidth; }
+    // The smallest width the columns need: fixed columns their width, flex columns 160 each
+    // whatever their share, content columns 80 each.
+    static int fixedColumnsWidth(const TableColumnWidths &widths);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void layoutColumns();
+
+    TableColumnWidths _columnWidths;
+    std::optional<TableBorder> _border;
+    int _minimumTableWidth = 0;
+    int _tableWidth = 0;
+    Qt::Alignment _verticalAlignment = Qt::AlignVCenter;
+};
+
+// The font of amounts in tables: bold monospace at fontSize, the user's text scale not applied,
+// so columns sized by measureAmountColumnWidth fit them.
+QFont amountFont(double fontSize = 13);
+// The width in pixels that fits the widest of the amount texts on one line (bold monospace at
+// fontSize, the user's text scale not applied) plus 24, and at least minWidth. Blank texts are skipped.
+double measureAmountColumnWidth(const QStringList &texts, double fontSize, double minWidth);
+// The same as a fixed column width, for every money column of a table.
+TableColumnWidth amountColumnWidthFor(const QStringList &texts, double minWidth, double fontSize = 13);

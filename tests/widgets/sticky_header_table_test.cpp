@@ -1,0 +1,143 @@
+#include "widgets/sticky_header_table.h"
+
+#include "widgets/app_theme.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStandardItemModel *ledgerModel(int rows, int columns, QObject *parent)
+{
+    auto *model = new QStandardItemModel(rows, columns, parent);
+    for (int c = 0; c < columns; ++c)
+        model->setHeaderData(c, Qt::Horizontal, QStringLiteral("列%1").arg(c + 1));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            model->setItem(r, c, new QStandardItem(QStringLiteral("%1,%2").arg(r).arg(c)));
+    return model;
+}
+
+// 100 + 90 + one flex column + six columns of 120: they need 100 + 90 + 160 + 720 = 1070.
+TableColumnWidths ledgerColumns()
+{
+    TableColumnWidths widths{{0, TableColumnWidth::fixed(100)}, {1, TableColumnWidth::fixed(90)}, {2, TableColumnWidth::flex()}};
+    for (int c = 3; c < 9; ++c)
+        widths.insert(c, TableColumnWidth::fixed(120));
+    return widths;
+}
+
+struct StickyHeaderTableTest : ::testing::Test {
+    StickyHeaderTable table;
+    void SetUp() override { AppTheme::light().apply(); }
+    void showAt(int width, int height)
+    {
+        table.resize(width, height);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    }
+};
+
+TEST_F(StickyHeaderTableTest, ColumnsFillTheSpaceAndNeverShrinkBelowWhatTheyNeed)
+{
+    EXPECT_EQ(StickyHeaderTable::fixedColumnsWidth(ledgerColumns()), 1070);
+    EXPECT_EQ(StickyHeaderTable::fixedColumnsWidth({{0, TableColumnWidth::content()}, {1, TableColumnWidth::flex(3)}}), 240);
+
+    table.setModel(ledgerModel(5, 9, &table));
+    table.setColumnWidths(ledgerColumns());
+    table.setMinimumTableWidth(980);
+
+    showAt(800, 400);
+    EXPECT_EQ(table.tableWidth(), 1070);
+    EXPECT_EQ(table.columnWidth(2), 160);
+    EXPECT_GT(table.horizontalScrollBar()->maximum(), 0);
+
+    showAt(1500, 400);
+    const int viewportWidth = table.viewport()->width();
+    EXPECT_EQ(table.tableWidth(), viewportWidth);
+    EXPECT_EQ(table.columnWidth(2), viewportWidth - 910);
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(StickyHeaderTableTest, HeaderScrollsSidewaysWithTheRowsButStaysWhileTheyScrollDown)
+{
+    table.setModel(ledgerModel(300, 9, &table));
+    table.setColumnWidths(ledgerColumns());
+    table.setMinimumTableWidth(980);
+    showAt(700, 360);
+    const QRect headerPlace = table.horizontalHeader()->geometry();
+
+    table.horizontalScrollBar()->setValue(120);
+    EXPECT_EQ(table.horizontalHeader()->offset(), 120);
+    EXPECT_EQ(table.columnViewportPosition(0), -120);
+
+    table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
+    EXPECT_EQ(table.horizontalHeader()->geometry(), headerPlace);
+    EXPECT_TRUE(table.horizontalHeader()->isVisible());
+    EXPECT_EQ(table.rowAt(table.viewport()->height() - 1), 299);
+    EXPECT_EQ(table.horizontalHeader()->offset(), 120);
+}
+
+TEST_F(StickyHeaderTableTest, BorderLineBetweenHeaderAndRowsIsDrawnOnce)
+{
+    const QColor line(0xD0, 0x30, 0x30);
+    table.setModel(ledgerModel(3, 3, &table));
+    table.setBorder(TableBorder::all(line));
+    showAt(480, 300);
+    QCoreApplication::processEvents();
+
+    const QImage image = table.grab().toImage();
+    const int headerBottom = table.horizontalHeader()->geometry().bottom();
+    const int x = table.columnWidth(0) / 2;
+    EXPECT_EQ(image.pixelColor(x, table.horizontalHeader()->y()), line);     // top line
+    EXPECT_EQ(image.pixelColor(x, headerBottom), line);                      // header / rows
+    EXPECT_NE(image.pixelColor(x, headerBottom + 1), line);                  // rows have no top line
+    EXPECT_EQ(image.pixelColor(x, headerBottom + StickyHeaderTable::kDefaultRowHeight), line); // between rows
+    EXPECT_EQ(image.pixelColor(table.columnWidth(0) - 1, headerBottom + 10), line);           // inside vertical
+}
+
+TEST_F(StickyHeaderTableTest, WithoutRowsOnlyTheBorderedHeaderIsDrawn)
+{
+    const QColor line(0x20, 0x60, 0xC0);
+    table.setModel(ledgerModel(0, 3, &table));
+    table.setBorder(TableBorder::all(line));
+    showAt(480, 300);
+    QCoreApplication::processEvents();
+
+    const QImage image = table.grab().toImage();
+    const int headerBottom = table.horizontalHeader()->geometry().bottom();
+    EXPECT_TRUE(table.horizontalHeader()->isVisible());
+    EXPECT_EQ(image.pixelColor(0, headerBottom / 2), line); // header's left line
+    EXPECT_EQ(image.pixelColor(20, headerBottom), line);
+    for (int y = headerBottom + 1; y < image.height() - 1; y += 7)
+        EXPECT_NE(image.pixelColor(0, y), line) << "a body line at " << y;
+}
+
+TEST(AmountColumnWidthTest, FitsTheWidestTrimmedAmountPlus24AndAtLeastTheMinimum)
+{
+    AppTheme::light().apply();
+    const double wide = measureAmountColumnWidth({QStringLiteral("1.00"), QStringLiteral("123,456,789.00")}, 13, 0);
+    EXPECT_EQ(measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 13, 0), wide);
+    EXPECT_GT(wide, measureAmountColumnWidth({QStringLiteral("1.00")}, 13, 0));
+    EXPECT_GE(wide - 24, QFontMetricsF(amountFont(13)).horizontalAdvance(QStringLiteral("123,456,789.00")));
+    EXPECT_EQ(measureAmountColumnWidth({QStringLiteral("  1,234.56  ")}, 13, 0),
+              measureAmountColumnWidth({QStringLiteral("1,234.56")}, 13, 0));
+
+    EXPECT_EQ(measureAmountColumnWidth({QString(), QStringLiteral("   ")}, 13, 0), 24);
+    EXPECT_EQ(measureAmountColumnWidth({QString(), QStringLiteral("   ")}, 13, 96), 96);
+    EXPECT_EQ(measureAmountColumnWidth({QStringLiteral("1.00")}, 13, 120), 120);
+    EXPECT_GT(measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 13, 0),
+              measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 12, 0));
+    EXPECT_EQ(amountColumnWidthFor({QStringLiteral("1.00")}, 96), TableColumnWidth::fixed(96));
+
+    // The user's text size does not change the column.
+    AppTheme::light(1.25).apply();
+    EXPECT_EQ(measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 13, 0), wide);
+    AppTheme::light().apply();
+}
+
+} // namespace

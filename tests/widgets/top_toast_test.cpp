@@ -1,0 +1,115 @@
+#include "widgets/top_toast.h"
+
+#include "widgets/app_theme.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The real banner with its durations cut to a tenth, so the test waits in proportion.
+struct TopToastTest : ::testing::Test {
+    static constexpr int kShown = 300;
+    static constexpr int kSlideUp = 22;
+
+    QMainWindow window;
+
+    void SetUp() override
+    {
+        AppTheme::light().apply();
+        topToastTiming() = TopToastTiming{28, kSlideUp, kShown};
+        window.resize(800, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        topToastTiming() = TopToastTiming{};
+        if (TopToastBanner *banner = currentTopToast())
+            delete banner;
+    }
+};
+
+TEST_F(TopToastTest, BannerSlidesDownAcrossTheTopStaysAndRemovesItself)
+{
+    showTopToast(window.centralWidget() ? window.centralWidget() : &window, QStringLiteral("保存成功"));
+    QPointer<TopToastBanner> banner = currentTopToast();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->parentWidget(), &window);
+    EXPECT_EQ(banner->message(), QStringLiteral("保存成功"));
+    EXPECT_LT(banner->y(), 0); // starts above its place
+
+    QTRY_COMPARE_WITH_TIMEOUT(banner->y(), 0, kShown);
+    EXPECT_EQ(banner->width(), window.width());
+    window.resize(900, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(banner->width(), 900);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!banner, kShown + kSlideUp + 400);
+    EXPECT_EQ(currentTopToast(), nullptr);
+}
+
+TEST_F(TopToastTest, NoContextShowsNothing)
+{
+    showTopToast(nullptr, QStringLiteral("网络异常，请检查网络后重试"));
+    EXPECT_EQ(currentTopToast(), nullptr);
+}
+
+TEST_F(TopToastTest, NewMessageRemovesTheShownOneAtOnceAndStaysItsOwnFullTime)
+{
+    showTopToast(&window, QStringLiteral("第一条"));
+    QPointer<TopToastBanner> first = currentTopToast();
+    QTest::qWait(kShown / 2);
+
+    showTopToast(&window, QStringLiteral("第二条"));
+    QPointer<TopToastBanner> second = currentTopToast();
+    EXPECT_FALSE(first && first->isVisible());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->message(), QStringLiteral("第二条"));
+
+    // Past the end of the first banner's time, the second is still fully shown.
+    QTest::qWait(kShown * 2 / 3);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->isDismissing());
+    EXPECT_EQ(currentTopToast(), second.data());
+    QTRY_VERIFY_WITH_TIMEOUT(!second, kShown + kSlideUp + 400);
+}
+
+TEST_F(TopToastTest, BannerReplacedWhileSlidingUpNeverClearsTheNewerOne)
+{
+    topToastTiming().slideUpMs = 200;
+    showTopToast(&window, QStringLiteral("旧消息"));
+    QPointer<TopToastBanner> old = currentTopToast();
+    QTRY_VERIFY_WITH_TIMEOUT(old && old->isDismissing(), kShown + 200);
+
+    showTopToast(&window, QStringLiteral("新消息"));
+    TopToastBanner *newer = currentTopToast();
+    EXPECT_FALSE(old && old->isVisible());
+    QTest::qWait(260);
+
+    EXPECT_FALSE(old);
+    EXPECT_EQ(currentTopToast(), newer);
+    EXPECT_TRUE(newer->isVisible());
+}
+
+TEST_F(TopToastTest, EmptyMessageStillShowsAndLongOneWrapsDownwards)
+{
+    showTopToast(&window, QString());
+    QPointer<TopToastBanner> empty = currentTopToast();
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisible());
+    const int oneLine = empty->height();
+
+    showTopToast(&window, QString(60, QChar(0x6570)) + QStringLiteral("，请稍后重试"));
+    QPointer<TopToastBanner> wrapped = currentTopToast();
+    ASSERT_TRUE(wrapped);
+    window.resize(320, 600);
+    QCoreApplication::processEvents();
+    EXPECT_GT(wrapped->height(), oneLine * 3 / 2);
+    EXPECT_EQ(wrapped->width(), 320);
+}
+
+} // namespace
