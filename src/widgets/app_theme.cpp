@@ -1,6 +1,7 @@
 #include "widgets/app_theme.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStyleFactory>
@@ -31,7 +32,8 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// The one style sheet of the application. {name} is a palette colour, {fsN} the text size N scaled.
+// The one style sheet of the application. {name} is a palette colour or measure, {fsN} the text
+// size N scaled.
 const char *const kStyleSheet = R"css(
 QWidget { color: {textPrimary}; }
 QMainWindow { background: {windowBackground}; }
@@ -52,12 +54,20 @@ QLineEdit, QTextEdit, QPlainTextEdit {
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1px solid {textPrimary}; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: {textTertiary}; }
 QLineEdit { lineedit-password-character: 8226; }
+QLineEdit { min-height: {fieldLineHeight}px; }
+QLineEdit[echoMode="2"] { font-family: "DejaVu Sans"; letter-spacing: 1px; }
 QAbstractSpinBox QLineEdit, QComboBox QLineEdit {
     background: transparent; border: none; border-radius: 0; padding: 0;
 }
 
 QLabel#macFieldLabel { color: {textSecondary}; font-size: {fs13}px; font-weight: 500; }
 QLabel#topToastMessage { color: {toastText}; font-size: {fs14}px; }
+QLabel#dialogTitle { font-size: {fs17}px; font-weight: 600; }
+QLabel#periodRangeTo { color: {textSecondary}; font-size: {fs13}px; }
+QLineEdit#periodFieldEdit {
+    background: transparent; border: none; border-radius: 0; padding: 0;
+    font-size: {fs13}px; font-weight: 600;
+}
 QLabel#kefuCaption { color: {textSecondary}; font-size: {fs12}px; }
 
 QPushButton {
@@ -121,6 +131,8 @@ QString buildStyleSheet(const AppTheme &theme)
         {QStringLiteral("primaryDisabled"), css(withAlpha(p.textPrimary, 0.35))},
         {QStringLiteral("toastBackground"), css(theme.toastBackground())},
         {QStringLiteral("toastText"), css(theme.toastText())},
+        // Hidden text uses a narrower font; fields keep the height of the program's font all the same.
+        {QStringLiteral("fieldLineHeight"), QString::number(QFontMetrics(theme.font(AppTheme::kBodyTextSize)).height() + 2)},
         {QStringLiteral("scrollHandle"), css(withAlpha(p.textTertiary, 0.45))},
         {QStringLiteral("scrollHandleHover"), css(withAlpha(p.textTertiary, 0.75))},
     };

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,6 +84,9 @@ void MacTextField::setObscured(bool obscured)
     _obscured = obscured;
     // Hidden text is shown as dots and is never offered to input methods' predictions.
     _edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    // The style sheet gives hidden text a narrower dot font; it looks at echoMode when polishing.
+    _edit->style()->unpolish(_edit);
+    _edit->style()->polish(_edit);
     _edit->setInputMethodHints(obscured ? Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
                                         : Qt::ImhNone);
     if (_toggle) {

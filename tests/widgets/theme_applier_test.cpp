@@ -81,7 +81,7 @@ TEST_F(ThemeApplierTest, ChangeOfAppearanceFadesTheOldLookOutOfShownWindows)
 
     auto curtains = [&] { return window.findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(); };
     EXPECT_EQ(curtains(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(curtains(), 0, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return curtains() == 0; }, 1000));
 }
 
 } // namespace

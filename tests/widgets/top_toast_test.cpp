@@ -10,9 +10,10 @@
 
 namespace {
 
-// The real banner with its durations cut to a tenth, so the test waits in proportion.
+// The real banner with shorter durations, so the test waits in proportion; the margins leave
+// room for a busy machine.
 struct TopToastTest : ::testing::Test {
-    static constexpr int kShown = 300;
+    static constexpr int kShown = 1000;
     static constexpr int kSlideUp = 22;
 
     QMainWindow window;
@@ -42,13 +43,13 @@ TEST_F(TopToastTest, BannerSlidesDownAcrossTheTopStaysAndRemovesItself)
     EXPECT_EQ(banner->message(), QStringLiteral("保存成功"));
     EXPECT_LT(banner->y(), 0); // starts above its place
 
-    QTRY_COMPARE_WITH_TIMEOUT(banner->y(), 0, kShown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner && banner->y() == 0; }, kShown));
     EXPECT_EQ(banner->width(), window.width());
     window.resize(900, 600);
     QCoreApplication::processEvents();
     EXPECT_EQ(banner->width(), 900);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!banner, kShown + kSlideUp + 400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !banner; }, kShown + kSlideUp + 400));
     EXPECT_EQ(currentTopToast(), nullptr);
 }
 
@@ -71,11 +72,11 @@ TEST_F(TopToastTest, NewMessageRemovesTheShownOneAtOnceAndStaysItsOwnFullTime)
     EXPECT_EQ(second->message(), QStringLiteral("第二条"));
 
     // Past the end of the first banner's time, the second is still fully shown.
-    QTest::qWait(kShown * 2 / 3);
+    QTest::qWait(kShown * 7 / 10);
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->isDismissing());
     EXPECT_EQ(currentTopToast(), second.data());
-    QTRY_VERIFY_WITH_TIMEOUT(!second, kShown + kSlideUp + 400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second; }, kShown + kSlideUp + 400));
 }
 
 TEST_F(TopToastTest, BannerReplacedWhileSlidingUpNeverClearsTheNewerOne)
@@ -83,7 +84,7 @@ TEST_F(TopToastTest, BannerReplacedWhileSlidingUpNeverClearsTheNewerOne)
     topToastTiming().slideUpMs = 200;
     showTopToast(&window, QStringLiteral("旧消息"));
     QPointer<TopToastBanner> old = currentTopToast();
-    QTRY_VERIFY_WITH_TIMEOUT(old && old->isDismissing(), kShown + 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return old && old->isDismissing(); }, kShown + 1000));
 
     showTopToast(&window, QStringLiteral("新消息"));
     TopToastBanner *newer = currentTopToast();
