@@ -167,7 +167,7 @@ TEST(ControlsGalleryTest, EveryControlInLightAndDark)
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         showTopToast(window->centralWidget(), QStringLiteral("凭证已保存"));
-        QTest::qWait(80);
+        ASSERT_TRUE(QTest::qWaitFor([] { return currentTopToast() && currentTopToast()->y() == 0; }, 5000));
 
         const QImage image = window->grab().toImage();
         EXPECT_EQ(image.pixelColor(8, image.height() - 8), theme.palette.windowBackground);
