@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -311,15 +312,32 @@ QFont amountFont(double fontSize)
     return font;
 }
 
+// Screens measure every amount of a table on each redraw, often hundreds of thousands: plain
+// ASCII texts add up cached advances of their characters (the monospace font has no kerning),
+// anything else is laid out in full.
 double measureAmountColumnWidth(const QStringList &texts, double fontSize, double minWidth)
 {
     const QFontMetricsF metrics(amountFont(fontSize));
+    std::array<double, 128> advances;
+    advances.fill(-1);
     double widest = 0;
     for (const QString &text : texts) {
-        const QString trimmed = text.trimmed();
+        const QStringView trimmed = QStringView(text).trimmed();
         if (trimmed.isEmpty())
             continue;
-        widest = std::max(widest, metrics.horizontalAdvance(trimmed));
+        double width = 0;
+        for (const QChar c : trimmed) {
+            const char16_t code = c.unicode();
+            if (code < 0x20 || code > 0x7E) {
+                width = metrics.horizontalAdvance(trimmed.toString());
+                break;
+            }
+            double &advance = advances[code];
+            if (advance < 0)
+                advance = metrics.horizontalAdvance(c);
+            width += advance;
+        }
+        widest = std::max(widest, width);
     }
     return std::max(widest + 24, minWidth);
 }

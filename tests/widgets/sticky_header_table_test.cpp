@@ -123,7 +123,8 @@ TEST(AmountColumnWidthTest, FitsTheWidestTrimmedAmountPlus24AndAtLeastTheMinimum
     const double wide = measureAmountColumnWidth({QStringLiteral("1.00"), QStringLiteral("123,456,789.00")}, 13, 0);
     EXPECT_EQ(measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 13, 0), wide);
     EXPECT_GT(wide, measureAmountColumnWidth({QStringLiteral("1.00")}, 13, 0));
-    EXPECT_GE(wide - 24, QFontMetricsF(amountFont(13)).horizontalAdvance(QStringLiteral("123,456,789.00")));
+    for (const QString &amount : {QStringLiteral("123,456,789.00"), QStringLiteral("-1,000.05"), QStringLiteral("（1,000.05）")})
+        EXPECT_NEAR(measureAmountColumnWidth({amount}, 13, 0) - 24, QFontMetricsF(amountFont(13)).horizontalAdvance(amount), 0.01);
     EXPECT_EQ(measureAmountColumnWidth({QStringLiteral("  1,234.56  ")}, 13, 0),
               measureAmountColumnWidth({QStringLiteral("1,234.56")}, 13, 0));
 
