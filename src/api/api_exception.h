@@ -5,8 +5,9 @@
 #include <optional>
 #include <stdexcept>
 
-// The error of every server call: a finished, sanitised Chinese sentence and an optional code
-// (HTTP status, envelope code, -1 for a transport failure, none for a wrapper's own check).
+// The error of every server call: a finished Chinese sentence and an optional code (HTTP status,
+// envelope code, -1 for a transport failure, none for a wrapper's own check). The message is passed
+// through sanitizeClientFacingText when the exception is made.
 class ApiException : public std::runtime_error {
 public:
     explicit ApiException(const QString &message, std::optional<int> code = std::nullopt);
