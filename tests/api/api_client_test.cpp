@@ -178,7 +178,7 @@ TEST_F(ApiClientTest, TransportFailuresBecomeTheNetworkError)
     BrokenSecureStore broken;
     TokenStore brokenTokens(broken, *preferences);
     ApiClient lockedStore(server.baseUrl(), &brokenTokens);
-    ApiClient impatient = client(ApiClientLimits{200ms, 200ms});
+    ApiClient impatient = client(ApiClientLimits{300ms, 300ms});
 
     server.on("GET", "/api/v1/user/info", TestReply::envelope().withDelay(3s));
     for (ApiClient *c : {&refused, &notLoopback, &otherScheme, &lockedStore, &impatient}) {
@@ -303,27 +303,28 @@ TEST_F(ApiClientTest, StreamsDownloadsChunkByChunk)
 
 TEST_F(ApiClientTest, DownloadFailures)
 {
-    ApiClient impatient = client(ApiClientLimits{5s, 200ms});
+    ApiClient impatient = client(ApiClientLimits{60s, 300ms});
     auto download = [&](ApiClient &c, std::function<void(const QByteArray &)> onChunk = {}) {
         return failureOf(c.downloadStreaming(QStringLiteral("/pkg"), std::move(onChunk), {}));
     };
     struct Case {
         const char *name;
         TestReply reply;
+        ApiClient &client;
         int code;
         QString message;
     };
     const Case cases[] = {
-        {"server error", TestReply::raw(500, "x"), 500, kServer},
-        {"refused", TestReply::raw(401, "x"), 401, "无权限下载更新包"},
-        {"missing", TestReply::raw(404, "x"), 404, "下载失败"},
-        {"not modified", TestReply::raw(304, ""), 304, "下载失败"},
-        {"stalled", TestReply::stream({"a", "b"}, TestReply::Framing::chunked, 3s), -1, kNetwork},
+        {"server error", TestReply::raw(500, "x"), api, 500, kServer},
+        {"refused", TestReply::raw(401, "x"), api, 401, "无权限下载更新包"},
+        {"missing", TestReply::raw(404, "x"), api, 404, "下载失败"},
+        {"not modified", TestReply::raw(304, ""), api, 304, "下载失败"},
+        {"stalled", TestReply::stream({"a", "b"}, TestReply::Framing::chunked, 5s), impatient, -1, kNetwork},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.on("GET", "/pkg", c.reply);
-        const std::optional<ApiException> e = download(impatient);
+        const std::optional<ApiException> e = download(c.client);
         ASSERT_TRUE(e);
         EXPECT_EQ(e->code(), c.code);
         EXPECT_EQ(e->message(), c.message);
