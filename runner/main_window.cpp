@@ -1,12 +1,97 @@
 #include "main_window.h"
 
 #include "config/app_config.h"
+#include "theme/window_theme_channel.h"
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QWindow>
+
+namespace {
+
+// "setTheme" with anything but a text "mode" in a map follows the system.
+QString themeMode(const QVariant &arguments)
 {
+    const int type = arguments.typeId();
+    if (type != QMetaType::QVariantMap && type != QMetaType::QVariantHash)
+        return QStringLiteral("system");
+    const QVariant mode = type == QMetaType::QVariantMap ? arguments.toMap().value(QStringLiteral("mode"))
+                                                         : arguments.toHash().value(QStringLiteral("mode"));
+    return mode.typeId() == QMetaType::QString ? mode.toString() : QStringLiteral("system");
+}
+
+} // namespace
+
+QColor MainWindow::systemBackground()
+{
+    static const QColor platform = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+    return platform;
+}
+
+MainWindow::MainWindow(QSize initialSize, QWidget *parent) : QMainWindow(parent)
+{
+    systemBackground(); // taken now, before the application's theme replaces the palette
+    setObjectName(QStringLiteral("orvaneMainWindow"));
     setWindowTitle(AppConfig::current().appName);
     setMinimumSize(kMinWidth, kMinHeight);
-    resize(kMinWidth, kMinHeight);
-    setStyleSheet(QStringLiteral("QMainWindow { background: rgb(245, 245, 247); }"));
+    resize(initialSize.expandedTo(QSize(kMinWidth, kMinHeight)));
     setCentralWidget(new QWidget(this));
+    setBackground(lightBackground());
+
+    QPointer<MainWindow> window(this);
+    MethodChannel::named(QString::fromLatin1(WindowThemeChannel::kName))
+        .setHandler([window](const QString &method, const QVariant &arguments) {
+            return answerWindowTheme(window, method, arguments);
+        });
+}
+
+MethodResult MainWindow::answerWindowTheme(const QPointer<MainWindow> &window, const QString &method,
+                                           const QVariant &arguments)
+{
+    if (!window)
+        return MethodResult::error(QStringLiteral("NO_WINDOW"));
+    // The reply goes first; the change follows from the event loop, in the order of the calls.
+    if (method == QLatin1String("setTheme")) {
+        QMetaObject::invokeMethod(
+            window, [window, mode = themeMode(arguments)] { window->applyTheme(mode); }, Qt::QueuedConnection);
+        return MethodResult::success();
+    }
+    if (method == QLatin1String("toggleZoom")) {
+        QMetaObject::invokeMethod(
+            window, [window] { window->isMaximized() ? window->showNormal() : window->showMaximized(); },
+            Qt::QueuedConnection);
+        return MethodResult::success();
+    }
+    return MethodResult::notImplemented();
+}
+
+void MainWindow::applyTheme(const QString &mode)
+{
+    if (mode == QLatin1String("dark")) {
+        _appearance = Appearance::dark;
+        setBackground(darkBackground());
+    } else if (mode == QLatin1String("light")) {
+        _appearance = Appearance::light;
+        setBackground(lightBackground());
+    } else {
+        _appearance = Appearance::system;
+        setBackground(systemBackground());
+    }
+}
+
+void MainWindow::setBackground(const QColor &color)
+{
+    _background = color;
+    // The window's own style sheet outranks the application's, which also styles main windows.
+    setStyleSheet(QStringLiteral("QMainWindow#orvaneMainWindow { background: %1; }").arg(color.name()));
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    QMainWindow::mousePressEvent(event);
 }

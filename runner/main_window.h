@@ -1,13 +1,46 @@
 #pragma once
 
-#include <QMainWindow>
+#include "util/method_channel.h"
 
-// The program's one main window: minimum 1024 x 768, light background at start.
+#include <QColor>
+#include <QMainWindow>
+#include <QPointer>
+
+// The program's one main window. It keeps at least 1024 x 768, starts on the light background, and
+// answers the window-theme channel: "setTheme" and "toggleZoom", each applied after the reply.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 1024;
     static constexpr int kMinHeight = 768;
+    static constexpr QSize kDefaultSize{1280, 800};
 
-    explicit MainWindow(QWidget *parent = nullptr);
+    // Which appearance the window has been told to keep; "system" follows the desktop.
+    enum class Appearance { system, light, dark };
+
+    static QColor lightBackground() { return QColor(245, 245, 247); }
+    static QColor darkBackground() { return QColor(28, 28, 30); }
+    // The desktop's own window colour, as the platform gave it before any theme of ours.
+    static QColor systemBackground();
+
+    // A frame smaller than the minimum grows to it; the origin stays.
+    explicit MainWindow(QSize initialSize = kDefaultSize, QWidget *parent = nullptr);
+
+    Appearance appearance() const { return _appearance; }
+    QColor backgroundColor() const { return _background; }
+
+    // The answer on the window-theme channel for the window, which may be gone.
+    static MethodResult answerWindowTheme(const QPointer<MainWindow> &window, const QString &method,
+                                          const QVariant &arguments);
+
+protected:
+    // The window moves when its empty background is dragged.
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void applyTheme(const QString &mode);
+    void setBackground(const QColor &color);
+
+    Appearance _appearance = Appearance::system;
+    QColor _background;
 };

@@ -10,6 +10,9 @@ struct AppConfig {
     QString appName;
     QString apiBaseUrl;
 
-    // The values this build was configured with.
+    // The values this build was configured with; the environment variable ORVANE_API_BASE_URL, when
+    // set at start, replaces the server address.
     static const AppConfig &current();
+    // Scheme and host without trailing slashes.
+    static QString normalisedBaseUrl(QString url);
 };

@@ -1,0 +1,137 @@
+#include "main_window.h"
+
+#include "theme/theme_controller.h"
+#include "theme/window_theme_method_channel.h"
+#include "util/preferences.h"
+
+#include "support/async.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+MethodResult callWindow(const QString &method, const QVariant &arguments = {})
+{
+    return MethodChannel::named(QStringLiteral("orvane/window_theme")).call(method, arguments);
+}
+
+// What the window really shows in the middle of its empty frame.
+QColor shownBackground(MainWindow &window)
+{
+    const QImage image = window.grab().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+} // namespace
+
+TEST(MainWindow, NeverOpensBelowTheMinimumSize)
+{
+    struct Case {
+        QSize frame;
+        QSize opened;
+    };
+    for (const Case &c : {Case{{800, 900}, {1024, 900}}, Case{{1200, 700}, {1200, 768}}, Case{{1280, 800}, {1280, 800}},
+                          Case{{600, 500}, {1024, 768}}}) {
+        MainWindow window(c.frame);
+        EXPECT_EQ(window.size(), c.opened);
+        EXPECT_EQ(window.minimumSize(), QSize(1024, 768));
+    }
+}
+
+TEST(MainWindow, StartsLightEvenUnderTheApplicationStyleSheet)
+{
+    const QString appSheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QMainWindow { background: rgb(255, 0, 0); }"));
+    MainWindow window;
+    EXPECT_EQ(window.backgroundColor(), QColor(245, 245, 247));
+    EXPECT_EQ(shownBackground(window), QColor(245, 245, 247));
+    qApp->setStyleSheet(appSheet);
+}
+
+TEST(MainWindow, SetThemeRepliesFirstAndAppliesTheModeAfterwards)
+{
+    struct Case {
+        const char *name;
+        QVariant arguments;
+        MainWindow::Appearance appearance;
+        QColor background;
+    };
+    const Case cases[] = {
+        {"dark", QVariantMap{{"mode", "dark"}}, MainWindow::Appearance::dark, QColor(28, 28, 30)},
+        {"light", QVariantMap{{"mode", "light"}}, MainWindow::Appearance::light, QColor(245, 245, 247)},
+        {"system", QVariantMap{{"mode", "system"}}, MainWindow::Appearance::system, MainWindow::systemBackground()},
+        {"hash", QVariantHash{{"mode", "dark"}}, MainWindow::Appearance::dark, QColor(28, 28, 30)},
+        {"case matters", QVariantMap{{"mode", "Dark"}}, MainWindow::Appearance::system, MainWindow::systemBackground()},
+        {"no arguments", QVariant(), MainWindow::Appearance::system, MainWindow::systemBackground()},
+        {"not a map", QVariant(QStringLiteral("dark")), MainWindow::Appearance::system, MainWindow::systemBackground()},
+        {"mode not text", QVariantMap{{"mode", 2}}, MainWindow::Appearance::system, MainWindow::systemBackground()},
+        {"no mode", QVariantMap{{"theme", "dark"}}, MainWindow::Appearance::system, MainWindow::systemBackground()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow window;
+        callWindow(QStringLiteral("setTheme"), QVariantMap{{"mode", "light"}});
+        QCoreApplication::processEvents();
+
+        const MethodResult reply = callWindow(QStringLiteral("setTheme"), c.arguments);
+        EXPECT_EQ(reply.kind, MethodResult::Kind::success);
+        EXPECT_FALSE(reply.value.isValid());
+        EXPECT_EQ(window.backgroundColor(), QColor(245, 245, 247)) << "changed before the reply";
+
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.appearance(), c.appearance);
+        EXPECT_EQ(window.backgroundColor(), c.background);
+        EXPECT_EQ(shownBackground(window), c.background);
+    }
+}
+
+TEST(MainWindow, FollowsTheApplicationThemeController)
+{
+    MainWindow window;
+    WindowThemeMethodChannel channel;
+    std::unique_ptr<Preferences> preferences = Preferences::createInMemory();
+    ThemeController theme(*preferences, &channel);
+    await(theme.setPreference(AppThemePreference::dark));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.appearance(), MainWindow::Appearance::dark);
+    EXPECT_EQ(shownBackground(window), QColor(28, 28, 30));
+
+    // The application's end of the channel hears the runner's other answers as errors.
+    EXPECT_THROW(await(channel.invoke(QStringLiteral("setTitle"), {})), MethodNotImplemented);
+}
+
+TEST(MainWindow, TogglesZoomAfterTheReply)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(callWindow(QStringLiteral("toggleZoom")).kind, MethodResult::Kind::success);
+    EXPECT_FALSE(window.isMaximized());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isMaximized());
+    callWindow(QStringLiteral("toggleZoom"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isMaximized());
+}
+
+TEST(MainWindow, AnswersNoWindowOnceTheWindowIsGone)
+{
+    auto window = std::make_unique<MainWindow>();
+    EXPECT_EQ(callWindow(QStringLiteral("resize")).kind, MethodResult::Kind::notImplemented);
+    callWindow(QStringLiteral("setTheme"), QVariantMap{{"mode", "dark"}}); // queued, then dropped with the window
+    window.reset();
+    QCoreApplication::processEvents();
+
+    for (const char *method : {"setTheme", "toggleZoom", "resize"}) {
+        const MethodResult reply = callWindow(QString::fromLatin1(method), QVariantMap{{"mode", "dark"}});
+        EXPECT_EQ(reply.kind, MethodResult::Kind::error) << method;
+        EXPECT_EQ(reply.errorCode, "NO_WINDOW");
+        EXPECT_TRUE(reply.errorMessage.isEmpty());
+        EXPECT_FALSE(reply.errorDetails.isValid());
+    }
+}
