@@ -49,8 +49,9 @@ TEST_F(AgentJobApiTest, SingleJobCallsAddressTheJob)
         EXPECT_EQ(request.method, c.method);
         EXPECT_EQ(request.rawPath, c.rawPath);
         EXPECT_TRUE(carriesToken(request));
-        if (request.method == QLatin1String("POST"))
+        if (request.method == QLatin1String("POST")) {
             EXPECT_EQ(request.body.trimmed(), "{}");
+        }
     }
 }
 

@@ -12,8 +12,9 @@ protected:
     // A task that reports `runningFetches` times that it runs, then `finalStatus`.
     void serveTask(const QString &taskId, int runningFetches, const QString &finalStatus)
     {
-        server.on("GET", "/api/v1/declare/tasks/*", [=, fetches = 0](const RecordedRequest &) mutable {
-            const QString status = fetches++ < runningFetches ? QStringLiteral("running") : finalStatus;
+        auto fetches = std::make_shared<int>(0);
+        server.on("GET", "/api/v1/declare/tasks/*", [=](const RecordedRequest &) {
+            const QString status = (*fetches)++ < runningFetches ? QStringLiteral("running") : finalStatus;
             return TestReply::envelope(QJsonObject{{"task_id", taskId}, {"status", status}, {"message", "完成"}});
         });
     }
