@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class SqliteDatabase;
+
+// The file format of the ledger: 20 numbered steps that each only add a table, an index or a
+// column; PRAGMA user_version holds the number of the last step applied.
+namespace LedgerSchema {
+
+constexpr int currentVersion = 20;
+
+// Runs one step's statements (1 to 20), without a transaction of its own.
+void runStep(SqliteDatabase &db, int step);
+
+// Brings the file to the current version: inside one "BEGIN EXCLUSIVE" transaction, every step
+// above the stored version, then the version. A failing step rolls all of it back. A file of a
+// newer version is left exactly as it is.
+void migrate(SqliteDatabase &db);
+
+} // namespace LedgerSchema
+
+// Opens (or creates) a ledger file ready for use: write-ahead log, full sync, secure delete,
+// schema at the current version. Fails with SqlError; the file is then closed again.
+std::unique_ptr<SqliteDatabase> openLedgerDatabase(const QString &path);

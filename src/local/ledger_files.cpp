@@ -1,0 +1,114 @@
+#include "local/ledger_files.h"
+
+#include "util/user_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+
+const QString legacyBaseName = QStringLiteral("orvane_ledger");
+const QString markerFileName = QStringLiteral("orvane_ledger_legacy_owner.txt");
+const QString legacyAttachmentsName = QStringLiteral("attachments");
+
+int readRecordedOwner(const QDir &dir)
+{
+    QFile marker(dir.filePath(markerFileName));
+    if (!marker.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const int uid = QString::fromUtf8(marker.readAll()).trimmed().toInt(&ok);
+    return ok ? uid : 0;
+}
+
+void writeRecordedOwner(const QDir &dir, int uid)
+{
+    QSaveFile marker(dir.filePath(markerFileName));
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(QByteArray::number(uid)) < 0 || !marker.commit())
+        throw UserError(QStringLiteral("无法记录旧版本地账簿的归属，请检查应用数据目录的写入权限"));
+}
+
+// The database and every companion SQLite keeps beside it: a write-ahead log holds committed
+// data, a rollback journal the undo of an interrupted write; neither may be left behind.
+void moveLegacyDatabase(const QDir &dir, int uid)
+{
+    const QString userBaseName = QStringLiteral("orvane_ledger_u") + QString::number(uid);
+    QStringList moved;
+    for (const QString &suffix : {QStringLiteral(".db"), QStringLiteral(".db-wal"), QStringLiteral(".db-shm"),
+                                  QStringLiteral(".db-journal")}) {
+        const QString from = dir.filePath(legacyBaseName + suffix);
+        const QString to = dir.filePath(userBaseName + suffix);
+        if (!QFile::exists(from))
+            continue;
+        if (!QFile::rename(from, to)) {
+            for (const QString &done : std::as_const(moved))
+                QFile::rename(dir.filePath(userBaseName + done), dir.filePath(legacyBaseName + done));
+            throw UserError(QStringLiteral("旧版本地账簿移交失败，原文件保持不变"));
+        }
+        moved << suffix;
+    }
+}
+
+} // namespace
+
+QString LedgerFiles::dbFileNameForUid(int uid)
+{
+    return uid < 1 ? QStringLiteral("orvane_ledger.db") : QStringLiteral("orvane_ledger_u%1.db").arg(uid);
+}
+
+QString LedgerFiles::attachmentsDirNameForUid(int uid)
+{
+    return uid < 1 ? legacyAttachmentsName : QStringLiteral("attachments_u%1").arg(uid);
+}
+
+void LedgerFiles::claimLegacyIfNeeded(const QString &supportDir, int uid)
+{
+    const QDir dir(supportDir);
+    int recorded = readRecordedOwner(dir);
+    const bool mayClaim = recorded <= 0 || recorded == uid;
+    const bool ownExists = QFile::exists(dir.filePath(dbFileNameForUid(uid)));
+    const bool legacyExists = QFile::exists(dir.filePath(dbFileNameForUid(0)));
+
+    if (!ownExists && legacyExists) {
+        if (!mayClaim)
+            return;
+        writeRecordedOwner(dir, uid);
+        moveLegacyDatabase(dir, uid);
+        recorded = uid;
+    } else if (recorded <= 0 && !legacyExists) {
+        writeRecordedOwner(dir, uid);
+        recorded = uid;
+    }
+
+    const QString ownAttachments = dir.filePath(attachmentsDirNameForUid(uid));
+    const QString legacyAttachments = dir.filePath(legacyAttachmentsName);
+    if (!QFileInfo::exists(ownAttachments) && QFileInfo(legacyAttachments).isDir() && (recorded == uid || recorded <= 0)) {
+        if (recorded <= 0)
+            writeRecordedOwner(dir, uid);
+        QDir().rename(legacyAttachments, ownAttachments); // a failure here is ignored
+    }
+}
+
+std::optional<QString> LedgerFiles::remapAttachmentsPath(const QString &path, const QString &newRoot)
+{
+    QString normalized = path.trimmed();
+    if (normalized.isEmpty())
+        return std::nullopt;
+    normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString segment = QStringLiteral("/attachments/");
+    const qsizetype at = normalized.indexOf(segment, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return std::nullopt;
+    const QString tail = normalized.mid(at + segment.size());
+    if (tail.isEmpty())
+        return newRoot;
+    QString result = newRoot;
+    for (const QString &part : tail.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (!result.endsWith(QLatin1Char('/')))
+            result += QLatin1Char('/');
+        result += part;
+    }
+    return result;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The ledger's files in the application data folder: one database per user, the legacy shared
+// database of earlier installations and the marker that records who received it.
+namespace LedgerFiles {
+
+QString dbFileNameForUid(int uid);
+QString attachmentsDirNameForUid(int uid);
+
+// Hands the legacy database (with its companions) and the legacy attachments folder to user
+// uid when that user may claim them. A database move that fails is undone, so the legacy file
+// stays whole where it was, and the claim fails with a UserError.
+void claimLegacyIfNeeded(const QString &supportDir, int uid);
+
+// Rewrites one stored absolute path that lies below a folder named "attachments" so that it lies
+// below newRoot; none when the path is blank or has no such folder.
+std::optional<QString> remapAttachmentsPath(const QString &path, const QString &newRoot);
+
+} // namespace LedgerFiles

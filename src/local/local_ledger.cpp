@@ -1,0 +1,201 @@
+#include "local/local_ledger.h"
+
+#include "local/db/ledger_schema.h"
+#include "local/db/sql_transaction.h"
+#include "local/ledger_files.h"
+#include "util/async_latch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <array>
+
+LocalLedger::LocalLedger(QString supportDirectory)
+    : _supportDirectory(supportDirectory.isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                            : std::move(supportDirectory))
+{
+}
+
+LocalLedger::~LocalLedger() = default;
+
+SqliteDatabase &LocalLedger::openDatabase()
+{
+    if (!_db)
+        throw LedgerStateError(ledgerNotOpenMessage());
+    return *_db;
+}
+
+QString LocalLedger::dbFileNameForUid(int uid)
+{
+    return LedgerFiles::dbFileNameForUid(uid);
+}
+
+QString LocalLedger::attachmentsDirNameForUid(int uid)
+{
+    return LedgerFiles::attachmentsDirNameForUid(uid);
+}
+
+std::optional<QString> LocalLedger::remapAttachmentsPath(const QString &path, const QString &newRoot)
+{
+    return LedgerFiles::remapAttachmentsPath(path, newRoot);
+}
+
+QString LocalLedger::databaseFilePath() const
+{
+    return QDir(_supportDirectory).filePath(dbFileNameForUid(_ownerUid));
+}
+
+QCoro::Task<void> LocalLedger::bindOwner(int uid)
+{
+    const int owner = uid < 1 ? 0 : uid;
+    std::shared_ptr<AsyncLatch> previous = _pendingBind;
+    auto mine = std::make_shared<AsyncLatch>();
+    _pendingBind = mine;
+
+    std::exception_ptr error;
+    try {
+        if (previous)
+            co_await *previous;
+        co_await switchOwner(owner);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    mine->open();
+    if (_pendingBind == mine)
+        _pendingBind.reset();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<void> LocalLedger::switchOwner(int uid)
+{
+    if (_initialized && _ownerUid == uid)
+        co_return;
+    co_await closeDatabase();
+    _ownerUid = uid;
+    if (uid < 1)
+        co_return;
+    const QString supportDirectory = _supportDirectory;
+    auto claim = _worker.run([supportDirectory, uid] {
+        QDir().mkpath(supportDirectory);
+        LedgerFiles::claimLegacyIfNeeded(supportDirectory, uid);
+    });
+    co_await claim;
+    co_await init();
+}
+
+QCoro::Task<void> LocalLedger::init()
+{
+    if (_initialized)
+        co_return;
+    if (_ownerUid < 1)
+        throw LedgerStateError(QStringLiteral("LocalLedger.bindOwner(uid) must be called before init"));
+    const QString path = databaseFilePath();
+    const QString supportDirectory = _supportDirectory;
+    auto opening = _worker.run([this, path, supportDirectory] {
+        if (_db)
+            return;
+        QDir().mkpath(supportDirectory);
+        _db = openLedgerDatabase(path);
+    });
+    co_await opening;
+    _initialized = true;
+}
+
+QCoro::Task<void> LocalLedger::closeDatabase()
+{
+    _initialized = false;
+    auto closing = _worker.run([this] { _db.reset(); });
+    co_await closing;
+}
+
+QCoro::Task<void> LocalLedger::reopenDatabase()
+{
+    co_await init();
+}
+
+QCoro::Task<void> LocalLedger::checkpointWal()
+{
+    auto checkpoint = _worker.run([this] {
+        if (!_db)
+            return;
+        try {
+            _db->scalar(QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
+        } catch (...) {
+        }
+    });
+    co_await checkpoint;
+}
+
+QCoro::Task<void> LocalLedger::clearAllLocalData()
+{
+    if (_ownerUid < 1)
+        throw LedgerStateError(QStringLiteral("未绑定登录账号，无法清空本地数据"));
+
+    // A broken file must still be clearable: the companies are read only when it opens.
+    auto readCompanies = _worker.run([this] {
+        QStringList ids;
+        try {
+            for (const SqlRow &row : openDatabase().query(QStringLiteral("SELECT tax_id FROM local_companies")))
+                ids << row.text(QStringLiteral("tax_id"));
+        } catch (const std::exception &) {
+        }
+        return ids;
+    });
+    const QStringList taxIds = co_await readCompanies;
+    if (_credentialsEraser) {
+        auto erasing = _credentialsEraser(_ownerUid, taxIds);
+        co_await erasing;
+    }
+
+    const QString path = databaseFilePath();
+    co_await closeDatabase();
+    auto deleting = _worker.run([path] {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+            const QString file = path + QLatin1String(suffix);
+            if (QFile::exists(file) && !QFile::remove(file))
+                throw UserError(QStringLiteral("无法删除本地账簿文件，请关闭占用该文件的程序后重试"));
+        }
+    });
+    co_await deleting;
+    co_await init();
+}
+
+QCoro::Task<int> LocalLedger::remapAttachmentAbsolutePaths(QString newRoot)
+{
+    co_await init();
+    const QString root = newRoot.trimmed();
+    if (root.isEmpty() || !_initialized)
+        co_return 0;
+    auto remapping = withDb([root](SqliteDatabase &db) {
+        // Table and column names come from this fixed list only.
+        static const std::array<std::pair<const char *, const char *>, 5> columns = {{
+            {"local_posting_tasks", "source_file_path"},
+            {"local_vouchers", "attachment_path"},
+            {"local_bank_receipts", "file_path"},
+            {"local_declare_reports", "file_path"},
+            {"local_invoices", "pdf_path"},
+        }};
+        int changed = 0;
+        inTransaction(db, [&] {
+            for (const auto &[table, column] : columns) {
+                const QString select = QStringLiteral("SELECT rowid AS row_key, %1 FROM %2").arg(QLatin1String(column), QLatin1String(table));
+                const QString update = QStringLiteral("UPDATE %2 SET %1 = ? WHERE rowid = ?").arg(QLatin1String(column), QLatin1String(table));
+                for (const SqlRow &row : db.query(select)) {
+                    const QString value = row.text(QLatin1String(column)).trimmed();
+                    if (value.isEmpty())
+                        continue;
+                    const std::optional<QString> remapped = remapAttachmentsPath(value, root);
+                    if (remapped && *remapped != value) {
+                        db.execute(update, {*remapped, row.integer(QStringLiteral("row_key"))});
+                        ++changed;
+                    }
+                }
+            }
+        });
+        return changed;
+    });
+    co_return co_await remapping;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "local/db/ledger_worker.h"
+#include "local/db/sqlite_database.h"
+#include "local/ledger_state_error.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AsyncLatch;
+
+// The local books of the signed-in user: one SQLite file per user id in the application data
+// folder, opened by bindOwner. One object for the life of the process.
+//
+// Every operation runs on the ledger's one worker thread and is awaited on the UI thread. The
+// logic of each concern is plain synchronous code over an open SqliteDatabase (in its own folder
+// under src/local/); the operations below are thin wrappers that hand it to the worker through
+// withDb, which fails with "LocalLedger 未初始化" while no database is open. Each concern keeps
+// its operations in its own section here and its own local_ledger_<concern>.cpp.
+class LocalLedger {
+public:
+    // supportDirectory: where the files live; empty means the application data folder.
+    explicit LocalLedger(QString supportDirectory = {});
+    ~LocalLedger();
+    LocalLedger(const LocalLedger &) = delete;
+    LocalLedger &operator=(const LocalLedger &) = delete;
+
+    // Runs fn(db) on the worker with the open database and hands back its result. In a coroutine,
+    // name the task before awaiting it (auto task = withDb(...); co_await task;): GCC 12 destroys a
+    // lambda that sits inside a co_await expression twice.
+    template <class F> auto withDb(F fn) -> QCoro::Task<std::invoke_result_t<F &, SqliteDatabase &>>
+    {
+        return _worker.run([this, fn = std::move(fn)]() mutable { return fn(openDatabase()); });
+    }
+
+    // ---- Lifecycle (local_ledger.cpp) ----
+
+    bool initialized() const { return _initialized; }
+    int ownerUid() const { return _ownerUid; }
+
+    // Switches to the user's file (uid below 1: no user, the ledger stays closed). Each switch
+    // waits for the one before it, then does its own work whatever that one's outcome was.
+    QCoro::Task<void> bindOwner(int uid);
+    QCoro::Task<void> init();
+    QCoro::Task<void> closeDatabase();
+    QCoro::Task<void> reopenDatabase();
+    QString supportDirectoryPath() const { return _supportDirectory; }
+    QString databaseFilePath() const;
+    // Merges the write-ahead log into the file before a backup copies it; never fails.
+    QCoro::Task<void> checkpointWal();
+    // Deletes the bound user's database (and its companions) and opens an empty one.
+    QCoro::Task<void> clearAllLocalData();
+    // After a restore: points stored attachment paths below newRoot; returns the rows changed.
+    QCoro::Task<int> remapAttachmentAbsolutePaths(QString newRoot);
+
+    static QString dbFileNameForUid(int uid);
+    static QString attachmentsDirNameForUid(int uid);
+    static std::optional<QString> remapAttachmentsPath(const QString &path, const QString &newRoot);
+
+    // The companies' credentials live in the secure store, outside the file; their owner tells the
+    // ledger how to remove them when all local data is cleared (owner uid, the companies' tax ids).
+    using CredentialsEraser = std::function<QCoro::Task<void>(int ownerUid, QStringList taxIds)>;
+    void setCredentialsEraser(CredentialsEraser eraser) { _credentialsEraser = std::move(eraser); }
+
+private:
+    QCoro::Task<void> switchOwner(int uid);
+    // On the worker: the open database, or LedgerStateError "LocalLedger 未初始化".
+    SqliteDatabase &openDatabase();
+
+    QString _supportDirectory;
+    bool _initialized = false;
+    int _ownerUid = 0;
+    std::shared_ptr<AsyncLatch> _pendingBind;
+    CredentialsEraser _credentialsEraser;
+
+    std::unique_ptr<SqliteDatabase> _db; // touched on the worker only
+    LedgerWorker _worker;                // declared last: stops before _db closes
+};

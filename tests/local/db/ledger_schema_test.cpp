@@ -1,0 +1,179 @@
+#include "local/db/ledger_schema.h"
+#include "local/db/sql_error.h"
+#include "local/db/sqlite_database.h"
+#include "support/qt_printers.h"
+#include "support/temp_ledger.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList expectedTables = {
+    "local_asset_depreciations", "local_audit_logs",     "local_bank_flows",       "local_bank_receipts",
+    "local_base_subjects",       "local_companies",      "local_company_subjects", "local_declare_partners",
+    "local_declare_reports",     "local_fixed_assets",   "local_iit_employees",    "local_invoices",
+    "local_open_items",          "local_opening_balances", "local_periods",        "local_posting_tasks",
+    "local_todos",               "local_voucher_entries", "local_vouchers",        "local_year_closes",
+};
+
+// The 20 indexes of the file format, and the one the books need on voucher lines by subject code.
+const QStringList expectedIndexes = {
+    "idx_asset_depr_tax_period",   "idx_audit_logs_tax_time",   "idx_audit_logs_target",
+    "idx_bank_flows_tax_date",     "idx_bank_receipts_tax_date", "idx_bank_receipts_tax_period",
+    "idx_base_subjects_standard",  "idx_company_subjects_tax",  "idx_declare_partners_tax",
+    "idx_declare_reports_tax_period", "idx_fixed_assets_tax",   "idx_iit_employees_tax_period",
+    "idx_invoices_tax_date",       "idx_invoices_tax_period",   "idx_open_items_posting",
+    "idx_open_items_tax_status",   "idx_opening_balances_tax",  "idx_posting_tax_file_hash",
+    "idx_voucher_entries_tax_class", "idx_voucher_entries_vid", "idx_vouchers_tax_period",
+};
+
+QStringList names(SqliteDatabase &db, const char *type)
+{
+    QStringList result;
+    for (const SqlRow &row : db.query("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' "
+                                      "ORDER BY name",
+                                      {QString::fromLatin1(type)}))
+        result << row.text("name");
+    return result;
+}
+
+// Every table's columns with type, constraint and default, and every index's SQL: the layout.
+QStringList layout(SqliteDatabase &db)
+{
+    QStringList lines;
+    for (const QString &table : names(db, "table")) {
+        for (const SqlRow &column : db.query("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", {table}))
+            lines << table + ": " + column.text("name") + " " + column.text("type") + " nn=" + column.text("notnull")
+                    + " default=" + column.text("dflt_value") + " pk=" + column.text("pk");
+    }
+    for (const SqlRow &row : db.query("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"))
+        lines << row.text("sql");
+    return lines;
+}
+
+// A file as an older build left it: the first steps only, and their version.
+std::unique_ptr<SqliteDatabase> fileAtVersion(const QString &path, int version)
+{
+    auto db = SqliteDatabase::open(path);
+    for (int step = 1; step <= version; ++step)
+        LedgerSchema::runStep(*db, step);
+    db->setUserVersion(version);
+    return db;
+}
+
+} // namespace
+
+class LedgerSchemaTest : public TempLedgerTest {};
+
+TEST_F(LedgerSchemaTest, NewFileHasEveryTableAndIndexAndNoRows)
+{
+    EXPECT_EQ(db->userVersion(), 20);
+    EXPECT_EQ(names(*db, "table"), expectedTables);
+    QStringList indexes = expectedIndexes;
+    indexes.sort();
+    EXPECT_EQ(names(*db, "index"), indexes);
+    for (const QString &table : expectedTables)
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM " + table).toLongLong(), 0) << table.toStdString();
+    EXPECT_EQ(db->scalar("PRAGMA journal_mode").toString(), "wal");
+    EXPECT_EQ(db->scalar("PRAGMA trusted_schema").toLongLong(), 0);
+}
+
+TEST_F(LedgerSchemaTest, OlderFilesMigrateStepByStepToTheSameLayout)
+{
+    const QStringList fresh = layout(*db);
+    for (int version : {1, 2, 5, 9, 12, 16, 19}) {
+        const QString path = dir.filePath(QStringLiteral("v%1.db").arg(version));
+        {
+            auto old = fileAtVersion(path, version);
+            old->execute("INSERT INTO local_companies (tax_id, company_name, created_at) VALUES ('T1', 'A', 'now')");
+        }
+        auto migrated = openLedgerDatabase(path);
+        EXPECT_EQ(migrated->userVersion(), 20) << version;
+        EXPECT_EQ(layout(*migrated), fresh) << version;
+        // Columns added after the row was written take their defaults on it.
+        const SqlRow company = *migrated->queryOne("SELECT * FROM local_companies");
+        EXPECT_EQ(company.value("tax_login_password"), QVariant(QString())) << version;
+        EXPECT_EQ(company.value("is_zero"), QVariant(qint64(0))) << version;
+        EXPECT_EQ(company.value("legal_mobile"), QVariant(QString())) << version;
+    }
+}
+
+TEST_F(LedgerSchemaTest, FailedMigrationRollsBackEveryStepAndTheVersion)
+{
+    const QString path = dir.filePath("broken.db");
+    {
+        // A file whose version is lower than the columns it has: step 6 cannot add its column.
+        auto old = fileAtVersion(path, 5);
+        old->exec("ALTER TABLE local_companies ADD COLUMN personal_tax_password TEXT DEFAULT ''");
+    }
+    EXPECT_THROW(openLedgerDatabase(path), SqlError);
+
+    auto reopened = SqliteDatabase::open(path);
+    EXPECT_EQ(reopened->userVersion(), 5);
+    EXPECT_FALSE(names(*reopened, "table").contains("local_year_closes"));
+    const auto columns = reopened->query("SELECT name FROM pragma_table_info('local_companies') WHERE name = 'tax_login_password'");
+    EXPECT_TRUE(columns.empty());
+}
+
+TEST_F(LedgerSchemaTest, NewerFilesAreLeftAsTheyAre)
+{
+    const QString path = dir.filePath("newer.db");
+    {
+        auto newer = SqliteDatabase::open(path);
+        newer->exec("CREATE TABLE local_future (x TEXT)");
+        newer->setUserVersion(23);
+    }
+    auto opened = openLedgerDatabase(path);
+    EXPECT_EQ(opened->userVersion(), 23);
+    EXPECT_EQ(names(*opened, "table"), QStringList({"local_future"}));
+}
+
+TEST_F(LedgerSchemaTest, DefaultsAndUniquenessRules)
+{
+    db->execute("INSERT INTO local_vouchers (tax_id, period, voucher_no, date_record, created_at) "
+                "VALUES ('T', '2024-01', 1, '2024-01-02', 'now')");
+    EXPECT_EQ(db->scalar("SELECT voucher_word FROM local_vouchers").toString(), QStringLiteral("记"));
+    EXPECT_THROW(db->execute("INSERT INTO local_vouchers (tax_id, period, voucher_no, date_record, created_at) "
+                             "VALUES ('T', '2024-01', 1, '2024-01-03', 'now')"),
+                 SqlError);
+
+    db->execute("INSERT INTO local_fixed_assets (tax_id, asset_no, name, category_id, category_label, original_value, "
+                "useful_years, start_use_date, asset_class_id, asset_class_name, expense_class_id, expense_class_name, "
+                "created_at) VALUES ('T', 'A1', 'pc', 'electronics', 'e', 1000, 3, '2024-01-01', '1601', 'f', '5602', 'g', 'now')");
+    const SqlRow asset = *db->queryOne("SELECT * FROM local_fixed_assets");
+    EXPECT_DOUBLE_EQ(asset.real("residual_rate"), 0.05);
+    EXPECT_EQ(asset.text("accum_class_id"), "1602");
+    EXPECT_EQ(asset.text("accum_class_name"), QStringLiteral("累计折旧"));
+    EXPECT_EQ(asset.text("status"), "active");
+
+    db->execute("INSERT INTO local_asset_depreciations (tax_id, asset_id, period, amount, voucher_id, created_at) "
+                "VALUES ('T', 1, '2024-02', 10, 1, 'now')");
+    EXPECT_THROW(db->execute("INSERT INTO local_asset_depreciations (tax_id, asset_id, period, amount, voucher_id, created_at) "
+                             "VALUES ('T', 1, '2024-02', 11, 2, 'now')"),
+                 SqlError);
+
+    db->execute("INSERT INTO local_iit_employees (tax_id, period, xm, zzhm) VALUES ('T', '2024-01', 'x', '1')");
+    const SqlRow person = *db->queryOne("SELECT * FROM local_iit_employees");
+    EXPECT_EQ(person.text("zzlx"), QStringLiteral("居民身份证"));
+    EXPECT_EQ(person.text("sfgy"), QStringLiteral("雇员"));
+    EXPECT_EQ(person.text("source"), "manual");
+    EXPECT_EQ(person.text("role"), "employee");
+
+    db->execute("INSERT INTO local_declare_partners (tax_id, name, sfz) VALUES ('T', 'x', '1')");
+    EXPECT_EQ(db->scalar("SELECT position FROM local_declare_partners").toString(), QStringLiteral("合伙人"));
+    db->execute("INSERT INTO local_bank_receipts (tax_id, period, trade_date, created_at) VALUES ('T', '2024-01', '2024-01-01', 'now')");
+    EXPECT_EQ(db->scalar("SELECT direction FROM local_bank_receipts").toLongLong(), 2);
+
+    db->execute("INSERT INTO local_company_subjects (tax_id, class_id, class_level) VALUES ('T', '1001', 1)");
+    EXPECT_THROW(db->execute("INSERT INTO local_company_subjects (tax_id, class_id, class_level) VALUES ('T', '1001', 1)"),
+                 SqlError);
+}
+
+TEST_F(LedgerSchemaTest, ConnectionsAreDefensive)
+{
+    // Defensive mode refuses to let SQL rewrite the schema table directly.
+    db->exec("PRAGMA writable_schema = ON");
+    EXPECT_THROW(db->execute("UPDATE sqlite_master SET sql = 'x' WHERE name = 'local_todos'"), SqlError);
+}

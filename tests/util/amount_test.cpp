@@ -1,0 +1,31 @@
+#include "support/qt_printers.h"
+#include "util/amount.h"
+
+#include <gtest/gtest.h>
+
+TEST(AmountTest, ParsesWrittenAmountsTheOneSharedWay)
+{
+    const struct {
+        const char *text;
+        double value;
+    } cases[] = {
+        {"1000", 1000},       {"1,000.00", 1000},  {" 12,345.67 ", 12345.67}, {"-3.5", -3.5},
+        {"0.005", 0.005},     {"", 0},             {"   ", 0},               {"abc", 0},
+        {"12abc", 0},         {"inf", 0},          {"nan", 0},              {"1,,0", 10},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(parseAmount(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(AmountTest, WritesTheShortestTextThatReadsBack)
+{
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {
+        {100, "100.0"}, {90.5, "90.5"}, {100.01, "100.01"}, {0, "0.0"}, {0.1 + 0.2, "0.30000000000000004"},
+        {-12.25, "-12.25"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shortestDecimalText(c.value), QString::fromUtf8(c.text));
+}
