@@ -1,6 +1,16 @@
 #include "models/company_item.h"
 
 #include "models/json_read.h"
+#include "util/period_util.h"
+
+namespace {
+
+bool isCollectionMonth(int month)
+{
+    return month == 1 || month == 4 || month == 7 || month == 10;
+}
+
+} // namespace
 
 CompanyItem CompanyItem::fromJson(const QJsonObject &json)
 {
@@ -30,6 +40,32 @@ CompanyItem CompanyItem::fromLocalRow(const QVariantMap &row)
 QString CompanyItem::filledLabel(const QString &text)
 {
     return text.trimmed().isEmpty() ? QStringLiteral("未填") : QStringLiteral("已填");
+}
+
+QString CompanyItem::enablePeriodYm() const
+{
+    return PeriodUtil::normalize(enablePeriod);
+}
+
+QString CompanyItem::enablePeriodLabel() const
+{
+    const QString ym = enablePeriodYm();
+    return ym.isEmpty() ? enablePeriod.trimmed() : PeriodUtil::monthLabel(ym);
+}
+
+bool CompanyItem::canDeclareEnterpriseTaxInPeriod(const QString &period) const
+{
+    return isGeneralTaxpayer() || isCollectionMonth(PeriodUtil::monthOf(period));
+}
+
+QString CompanyItem::enterpriseTaxPeriodHint(const QString &period) const
+{
+    if (isGeneralTaxpayer())
+        return QStringLiteral("一般纳税人：每月可申报");
+    const int month = PeriodUtil::monthOf(period);
+    if (isCollectionMonth(month))
+        return QStringLiteral("小规模纳税人：本属期（%1月）为征期月，可申报").arg(month);
+    return QStringLiteral("小规模纳税人仅在 1/4/7/10 月征期可申报企税（当前属期为 %1月）").arg(month);
 }
 
 bool CompanyItem::isGeneralTaxpayer() const

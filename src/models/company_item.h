@@ -32,9 +32,19 @@ struct CompanyItem {
     // "已填" or "未填", so a secret can be shown as filled without showing it.
     static QString filledLabel(const QString &text);
 
+    // The start month as "YYYY-MM", empty when it is no period.
+    QString enablePeriodYm() const;
+    // "2024年3月", or the start month as typed (trimmed) when it is no period.
+    QString enablePeriodLabel() const;
+
     bool isGeneralTaxpayer() const;
     bool isPartnership() const;
     QString packageLabel() const;
+
+    // A general taxpayer declares every month, a small-scale one only in January, April, July and
+    // October.
+    bool canDeclareEnterpriseTaxInPeriod(const QString &period) const;
+    QString enterpriseTaxPeriodHint(const QString &period) const;
 
     bool operator==(const CompanyItem &) const = default;
 };

@@ -66,3 +66,38 @@ TEST(CompanyListPage, KeepsOnlyObjectElementsOfTheList)
     EXPECT_THROW(CompanyListPage::fromJson(jsonObject(R"({"list": {"tax_id": "A"}})")), JsonFormatError);
     EXPECT_THROW(CompanyListPage::fromJson(jsonObject(R"({"list": [{"is_zero": "1"}]})")), JsonFormatError);
 }
+
+TEST(CompanyItem, StartMonth)
+{
+    const std::vector<std::tuple<QString, QString, QString>> cases = {
+        {"2024/3", "2024-03", "2024年3月"},
+        {" 2024年12月 ", "2024-12", "2024年12月"},
+        {" 三月份 ", "", "三月份"},
+        {"", "", ""},
+    };
+    for (const auto &[typed, ym, label] : cases) {
+        CompanyItem company;
+        company.enablePeriod = typed;
+        EXPECT_EQ(company.enablePeriodYm(), ym) << typed.toStdString();
+        EXPECT_EQ(company.enablePeriodLabel(), label) << typed.toStdString();
+    }
+}
+
+TEST(CompanyItem, EnterpriseTaxCollectionMonths)
+{
+    CompanyItem smallScale;
+    smallScale.taxType = "小规模纳税人";
+    EXPECT_TRUE(smallScale.canDeclareEnterpriseTaxInPeriod("2024-04"));
+    EXPECT_EQ(smallScale.enterpriseTaxPeriodHint("2024-04"), "小规模纳税人：本属期（4月）为征期月，可申报");
+    EXPECT_FALSE(smallScale.canDeclareEnterpriseTaxInPeriod("2024-05"));
+    EXPECT_EQ(smallScale.enterpriseTaxPeriodHint("2024-05"), "小规模纳税人仅在 1/4/7/10 月征期可申报企税（当前属期为 5月）");
+    for (const char *period : {"2024-01", "2024-07", "2024-10"})
+        EXPECT_TRUE(smallScale.canDeclareEnterpriseTaxInPeriod(period)) << period;
+    for (const char *period : {"2024-02", "2024-12"})
+        EXPECT_FALSE(smallScale.canDeclareEnterpriseTaxInPeriod(period)) << period;
+
+    CompanyItem general;
+    general.taxType = "一般纳税人";
+    EXPECT_TRUE(general.canDeclareEnterpriseTaxInPeriod("2024-05"));
+    EXPECT_EQ(general.enterpriseTaxPeriodHint("2024-05"), "一般纳税人：每月可申报");
+}
