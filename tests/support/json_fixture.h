@@ -3,6 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <stdexcept>
+#include <string>
+
 // A JSON object written inline in a test, e.g. jsonObject(R"({"a": 1})").
 inline QJsonObject jsonObject(const char *text)
 {
