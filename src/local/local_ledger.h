@@ -3,6 +3,8 @@
 #include "local/db/ledger_worker.h"
 #include "local/db/sqlite_database.h"
 #include "local/ledger_state_error.h"
+#include "models/financial_statements.h"
+#include "models/report_granularity.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -66,6 +68,17 @@ public:
     // ledger how to remove them when all local data is cleared (owner uid, the companies' tax ids).
     using CredentialsEraser = std::function<QCoro::Task<void>(int ownerUid, QStringList taxIds)>;
     void setCredentialsEraser(CredentialsEraser eraser) { _credentialsEraser = std::move(eraser); }
+
+    // ---- Financial statements (local_ledger_statements.cpp; logic in local/statements/) ----
+
+    // Computed on demand from the company's live vouchers. period: any form PeriodUtil::normalize
+    // accepts; otherwise InvalidPeriodError "请选择有效的会计期间", before anything is read.
+    QCoro::Task<IncomeStatementReport> buildIncomeStatement(QString period, ReportGranularity granularity,
+                                                            QString taxId);
+    // At the end of the month, quarter or year of period; balances within 0.005.
+    QCoro::Task<BalanceSheetReport> buildBalanceSheet(QString period, ReportGranularity granularity, QString taxId);
+    QCoro::Task<CashFlowStatementReport> buildCashFlowStatement(QString period, ReportGranularity granularity,
+                                                                QString taxId);
 
 private:
     QCoro::Task<void> switchOwner(int uid);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "local/db/sqlite_database.h"
+
+#include <QString>
+
+// The lines of a company's live vouchers (not voided, not in the recycle bin), audited or not, read
+// in one statement and stepped row by row: the one read on which the books and statements rest.
+// Columns are converted only when asked for, so a pass that needs few of them stays cheap.
+class LiveVoucherLines {
+public:
+    struct Filter {
+        QString taxId;         // compared unchanged
+        QString throughPeriod; // when not empty: vouchers whose period is not after it (text order)
+        QString codeContains;  // when not empty: lines whose code contains this text anywhere
+        bool byVoucher = false; // lines of one voucher together, vouchers by id, lines by line number
+    };
+
+    LiveVoucherLines(SqliteDatabase &db, const Filter &filter);
+
+    bool next() { return _statement.next(); }
+
+    qint64 voucherId() const { return _statement.integer(0); }
+    QString period() const { return _statement.text(1); }
+    qint64 voucherNo() const { return _statement.integer(2); }
+    QString voucherWord() const; // NULL reads as "记"
+    QString date() const { return _statement.text(4); }
+    QString voucherResume() const { return _statement.text(5); }
+    qint64 lineNo() const { return _statement.integer(6); }
+    QString classId() const { return _statement.text(7); }
+    QString className() const { return _statement.text(8); }
+    // 0 debit; any other value is credit.
+    bool isDebit() const { return _statement.integer(9) == 0; }
+    // The amount text read by the one amount reader.
+    double amount() const;
+    QString lineResume() const { return _statement.text(11); }
+
+private:
+    SqlStatement _statement;
+};

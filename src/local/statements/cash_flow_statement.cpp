@@ -1,0 +1,263 @@
+#include "local/statements/cash_flow_statement.h"
+
+#include "local/books/live_voucher_lines.h"
+#include "local/statements/cash_flow_rules.h"
+#include "local/statements/profit_loss_rules.h"
+#include "local/statements/statement_period.h"
+#include "util/period_util.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Flows = std::array<double, cashFlowItemCount>;
+
+double &at(Flows &flows, CashFlowItem item)
+{
+    return flows[size_t(item)];
+}
+
+double valueOf(const Flows &flows, CashFlowItem item)
+{
+    return flows[size_t(item)];
+}
+
+struct Line {
+    QString code;
+    QString name;
+    bool debit = true;
+    double amount = 0;
+};
+
+struct Voucher {
+    QString period;
+    QString resume;
+    std::vector<Line> cash;
+    std::vector<Line> other;
+};
+
+// Splits each cash line of one voucher over its counterparts, in proportion to their amounts.
+void addFlowsOf(const Voucher &voucher, Flows &flows)
+{
+    if (voucher.cash.empty() || voucher.other.empty())
+        return;
+    std::vector<const Line *> counterparts;
+    for (const Line &line : voucher.other)
+        if (!CashFlowRules::isTaxCounterpart(line.code, line.name))
+            counterparts.push_back(&line);
+    if (counterparts.empty())
+        for (const Line &line : voucher.other)
+            counterparts.push_back(&line);
+    double total = 0;
+    for (const Line *line : counterparts)
+        total += std::fabs(line->amount);
+
+    for (const Line &cash : voucher.cash) {
+        const double moved = std::fabs(cash.amount);
+        if (moved == 0)
+            continue;
+        const bool inflow = cash.debit;
+        if (!(total > 0)) {
+            at(flows, CashFlowRules::classifyCashFlow({}, voucher.resume, inflow)) += moved;
+            continue;
+        }
+        for (const Line *line : counterparts) {
+            const QString &text = line->name.isEmpty() ? voucher.resume : line->name;
+            at(flows, CashFlowRules::classifyCashFlow(line->code, text, inflow)) += std::fabs(line->amount) / total * moved;
+        }
+    }
+}
+
+// The five cash balances the statement reads, each a sum of signed cash lines (debit adds).
+struct CashBalances {
+    double closing = 0;          // through the last month
+    double openingOfSpan = 0;    // before the first month of the granularity
+    double openingOfYear = 0;    // before January of the year
+    double openingOfPrevious = 0; // before January of the previous year
+    double closingOfPrevious = 0; // through December of the previous year
+};
+
+struct Bounds {
+    QString firstOfSpan;
+    QString yearStart;
+    QString previousYearStart;
+    QString previousYearEnd;
+};
+
+void addCash(CashBalances &balances, const Bounds &bounds, const QString &period, double signedAmount)
+{
+    balances.closing += signedAmount;
+    if (period < bounds.firstOfSpan)
+        balances.openingOfSpan += signedAmount;
+    if (period < bounds.yearStart)
+        balances.openingOfYear += signedAmount;
+    if (period < bounds.previousYearStart)
+        balances.openingOfPrevious += signedAmount;
+    if (period <= bounds.previousYearEnd)
+        balances.closingOfPrevious += signedAmount;
+}
+
+struct Column {
+    Flows flows{};
+    double opening = 0;
+    double closing = 0;
+};
+
+double operatingNet(const Flows &f)
+{
+    using enum CashFlowItem;
+    return valueOf(f, salesIn) + valueOf(f, otherOpIn) - valueOf(f, purchaseOut) - valueOf(f, payrollOut)
+        - valueOf(f, taxOut) - valueOf(f, otherOpOut);
+}
+
+double investingNet(const Flows &f)
+{
+    using enum CashFlowItem;
+    return valueOf(f, investRecoverIn) + valueOf(f, investIncomeIn) + valueOf(f, disposeAssetIn)
+        - valueOf(f, investPayOut) - valueOf(f, buyAssetOut);
+}
+
+double financingNet(const Flows &f)
+{
+    using enum CashFlowItem;
+    return valueOf(f, borrowIn) + valueOf(f, capitalIn) - valueOf(f, repayPrincipalOut)
+        - valueOf(f, repayInterestOut) - valueOf(f, dividendOut);
+}
+
+// Lines 2 and 6 absorb whatever the classified movements miss of the real change in cash.
+void alignToNetIncrease(Column &column)
+{
+    const double gap = operatingNet(column.flows) + investingNet(column.flows) + financingNet(column.flows)
+        - (column.closing - column.opening);
+    if (std::fabs(gap) < 0.005)
+        return;
+    if (gap > 0)
+        at(column.flows, CashFlowItem::otherOpOut) += gap;
+    else
+        at(column.flows, CashFlowItem::otherOpIn) += -gap;
+}
+
+struct PrintedLine {
+    const char *label;
+    int rowNo;
+    bool bold;
+    double (*amount)(const Column &);
+};
+
+template <CashFlowItem item> double itemAmount(const Column &c)
+{
+    return valueOf(c.flows, item);
+}
+
+double none(const Column &)
+{
+    return 0;
+}
+
+const std::array<PrintedLine, 25> printedLines = {{
+    {"一、经营活动产生的现金流量：", 0, true, none},
+    {"    销售产成品、商品、提供劳务收到的现金", 1, false, itemAmount<CashFlowItem::salesIn>},
+    {"    收到其他与经营活动有关的现金", 2, false, itemAmount<CashFlowItem::otherOpIn>},
+    {"    购买原材料、商品、接受劳务支付的现金", 3, false, itemAmount<CashFlowItem::purchaseOut>},
+    {"    支付的职工薪酬", 4, false, itemAmount<CashFlowItem::payrollOut>},
+    {"    支付的税费", 5, false, itemAmount<CashFlowItem::taxOut>},
+    {"    支付其他与经营活动有关的现金", 6, false, itemAmount<CashFlowItem::otherOpOut>},
+    {"    经营活动产生的现金流量净额", 7, true, [](const Column &c) { return operatingNet(c.flows); }},
+    {"二、投资活动产生的现金流量：", 0, true, none},
+    {"    收回短期投资、长期债券投资和长期股权投资收到的现金", 8, false, itemAmount<CashFlowItem::investRecoverIn>},
+    {"    取得投资收益收到的现金", 9, false, itemAmount<CashFlowItem::investIncomeIn>},
+    {"    处置固定资产、无形资产和其他非流动资产收回的现金净额", 10, false, itemAmount<CashFlowItem::disposeAssetIn>},
+    {"    短期投资、长期债券投资和长期股权投资支付的现金", 11, false, itemAmount<CashFlowItem::investPayOut>},
+    {"    购建固定资产、无形资产和其他非流动资产支付的现金", 12, false, itemAmount<CashFlowItem::buyAssetOut>},
+    {"    投资活动产生的现金流量净额", 13, true, [](const Column &c) { return investingNet(c.flows); }},
+    {"三、筹资活动产生的现金流量：", 0, true, none},
+    {"    取得借款收到的现金", 14, false, itemAmount<CashFlowItem::borrowIn>},
+    {"    吸收投资者投资收到的现金", 15, false, itemAmount<CashFlowItem::capitalIn>},
+    {"    偿还借款本金支付的现金", 16, false, itemAmount<CashFlowItem::repayPrincipalOut>},
+    {"    偿还借款利息支付的现金", 17, false, itemAmount<CashFlowItem::repayInterestOut>},
+    {"    分配利润支付的现金", 18, false, itemAmount<CashFlowItem::dividendOut>},
+    {"    筹资活动产生的现金流量净额", 19, true, [](const Column &c) { return financingNet(c.flows); }},
+    {"四、现金净增加额", 20, true, [](const Column &c) { return c.closing - c.opening; }},
+    {"加：期初现金余额", 21, false, [](const Column &c) { return c.opening; }},
+    {"五、期末现金余额", 22, true, [](const Column &c) { return c.closing; }},
+}};
+
+} // namespace
+
+CashFlowStatementReport buildCashFlowStatement(SqliteDatabase &db, const QString &period,
+                                               ReportGranularity granularity, const QString &taxId)
+{
+    const StatementColumns months = statementColumns(period, granularity);
+    const int year = PeriodUtil::yearOf(period);
+    const QString previousYear = QString::number(year - 1);
+    const Bounds bounds{PeriodUtil::expandGranularity(period, granularity).first(), QString::number(year) + "-01",
+                        previousYear + "-01", previousYear + "-12"};
+
+    Column first;
+    Column second;
+    CashBalances balances;
+    LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = months.throughPeriod, .byVoucher = true});
+
+    Voucher voucher;
+    qint64 voucherId = -1;
+    bool carry = false;
+    const auto flush = [&] {
+        if (carry)
+            return;
+        if (months.first.contains(voucher.period))
+            addFlowsOf(voucher, first.flows);
+        if (months.second.contains(voucher.period))
+            addFlowsOf(voucher, second.flows);
+    };
+    while (lines.next()) {
+        if (lines.voucherId() != voucherId) {
+            if (voucherId >= 0)
+                flush();
+            voucherId = lines.voucherId();
+            voucher = {lines.period(), lines.voucherResume(), {}, {}};
+            carry = ProfitLossRules::isPlCarryVoucher(voucher.resume);
+        }
+        Line line{lines.classId(), lines.className(), lines.isDebit(), lines.amount()};
+        const bool cash = CashFlowRules::isCashSubject(line.code, line.name);
+        if (cash)
+            addCash(balances, bounds, voucher.period, line.debit ? line.amount : -line.amount);
+        (cash ? voucher.cash : voucher.other).push_back(std::move(line));
+    }
+    if (voucherId >= 0)
+        flush();
+
+    first.opening = balances.openingOfYear;
+    first.closing = balances.closing;
+    if (granularity == ReportGranularity::year) {
+        second.opening = balances.openingOfPrevious;
+        second.closing = balances.closingOfPrevious;
+    } else {
+        second.opening = balances.openingOfSpan;
+        second.closing = balances.closing;
+    }
+    alignToNetIncrease(first);
+    alignToNetIncrease(second);
+
+    CashFlowStatementReport report;
+    report.periodLabel = PeriodUtil::granularityLabel(granularity, months.lastMonth);
+    switch (granularity) {
+    case ReportGranularity::month:
+        report.title = QStringLiteral("现金流量表");
+        report.secondColumnTitle = QStringLiteral("本期金额");
+        break;
+    case ReportGranularity::quarter:
+        report.title = QStringLiteral("现金流量表季报");
+        report.secondColumnTitle = QStringLiteral("本季金额");
+        break;
+    case ReportGranularity::year:
+        report.title = QStringLiteral("现金流量表年报");
+        report.secondColumnTitle = QStringLiteral("上年金额");
+        break;
+    }
+    report.formCode = QStringLiteral("会小企03表");
+    for (const PrintedLine &line : printedLines)
+        report.lines.push_back({QString::fromUtf8(line.label), line.rowNo, line.amount(first), line.amount(second), line.bold});
+    return report;
+}

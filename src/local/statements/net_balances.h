@@ -1,0 +1,40 @@
+#pragma once
+
+#include "local/books/listing_order_name.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class SqliteDatabase;
+
+// A code's debit and credit sums within one column of a statement, with the name it shows.
+struct PlAgg {
+    ListingOrderName naming;
+    double debit = 0;
+    double credit = 0;
+
+    const QString &name() const { return naming.name(); }
+};
+
+// Subject code, as written on the lines (not trimmed), to its sums in one column.
+using NetBalanceMap = QHash<QString, PlAgg>;
+
+struct NetBalanceScan {
+    QString taxId;
+    QString throughPeriod;      // no voucher after this month is read
+    bool dropCarryVouchers = false;
+    // One map per column; a voucher counts in each column whose test takes its period.
+    std::vector<std::function<bool(const QString &period)>> columns;
+};
+
+// The statements' own aggregate of the live vouchers: lines whose amount reads exactly 0 are
+// skipped and make no code known. Imported opening balances never enter.
+std::vector<NetBalanceMap> aggregateNetBalances(SqliteDatabase &db, const NetBalanceScan &scan);
+
+// Codes of all the maps that no other code of them begins with, in code order: only these count
+// in any line of a statement.
+QStringList leafCodesOf(const std::vector<NetBalanceMap> &maps);

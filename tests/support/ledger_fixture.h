@@ -1,0 +1,105 @@
+#pragma once
+
+#include "local/db/sqlite_database.h"
+
+#include <QString>
+
+#include <initializer_list>
+#include <vector>
+
+// Builds small books for the books and statements tests: chart subjects, vouchers with their lines
+// and imported opening balances, written with plain bound inserts into a real ledger file.
+struct FixtureLine {
+    QString code;
+    QString name;
+    int side = 0; // 0 debit, 1 credit
+    QString amount;
+    QString resume = {};
+};
+
+inline FixtureLine dr(const QString &code, const QString &name, const QString &amount, const QString &resume = {})
+{
+    return {code, name, 0, amount, resume};
+}
+
+inline FixtureLine cr(const QString &code, const QString &name, const QString &amount, const QString &resume = {})
+{
+    return {code, name, 1, amount, resume};
+}
+
+class LedgerFixture {
+public:
+    enum class State { live, voided, trashed };
+
+    explicit LedgerFixture(SqliteDatabase &db, QString taxId = QStringLiteral("91310000FIXTURE01"))
+        : _db(db), _taxId(std::move(taxId))
+    {
+    }
+
+    const QString &taxId() const { return _taxId; }
+
+    // A voucher numbered one above the largest of its month, dated on the 15th unless told.
+    qint64 voucher(const QString &period, const QString &resume, const std::vector<FixtureLine> &lines,
+                   State state = State::live, QString date = {})
+    {
+        const qint64 number = _db.scalar(QStringLiteral("SELECT COALESCE(MAX(voucher_no), 0) + 1 FROM local_vouchers"
+                                                        " WHERE tax_id = ? AND period = ?"),
+                                         {_taxId, period})
+                                  .toLongLong();
+        return voucherNumbered(period, number, resume, lines, state, date);
+    }
+
+    qint64 voucherNumbered(const QString &period, qint64 number, const QString &resume,
+                           const std::vector<FixtureLine> &lines, State state = State::live, QString date = {})
+    {
+        if (date.isEmpty())
+            date = period + QStringLiteral("-15");
+        const qint64 id = _db.insert(QStringLiteral("local_vouchers"),
+                                     {{"tax_id", _taxId},
+                                      {"period", period},
+                                      {"voucher_word", QStringLiteral("记")},
+                                      {"voucher_no", number},
+                                      {"date_record", date},
+                                      {"resume", resume},
+                                      {"voided", state == State::live ? 0 : 1},
+                                      {"deleted_at", state == State::trashed ? QStringLiteral("2024-01-01T00:00:00.000") : QString()},
+                                      {"created_at", QStringLiteral("2024-01-01T00:00:00.000")}});
+        int lineNo = 0;
+        for (const FixtureLine &line : lines)
+            _db.insert(QStringLiteral("local_voucher_entries"), {{"voucher_id", id},
+                                                                 {"tax_id", _taxId},
+                                                                 {"line_no", ++lineNo},
+                                                                 {"class_id", line.code},
+                                                                 {"class_name", line.name},
+                                                                 {"class_side", line.side},
+                                                                 {"amount", line.amount},
+                                                                 {"resume", line.resume}});
+        return id;
+    }
+
+    // A company subject; names are the level names from the first level down.
+    void subject(const QString &code, int level, std::initializer_list<QString> names, int classType = 0)
+    {
+        static const char *columns[] = {"class_name_one", "class_name_two", "class_name_three", "class_name_four",
+                                        "class_name_five"};
+        SqlFields fields{{"tax_id", _taxId}, {"class_id", code}, {"class_level", level}, {"class_type", classType}};
+        int i = 0;
+        for (const QString &name : names)
+            fields.append({QString::fromLatin1(columns[i++]), name});
+        _db.insert(QStringLiteral("local_company_subjects"), fields, SqlConflict::replace);
+    }
+
+    void opening(const QString &code, const QString &name, double debit, double credit, const QString &asOfPeriod)
+    {
+        _db.insert(QStringLiteral("local_opening_balances"), {{"tax_id", _taxId},
+                                                              {"class_id", code},
+                                                              {"class_name", name},
+                                                              {"debit", debit},
+                                                              {"credit", credit},
+                                                              {"as_of_period", asOfPeriod}});
+    }
+
+private:
+    SqliteDatabase &_db;
+    QString _taxId;
+};
