@@ -1,0 +1,20 @@
+#include "update/manual_package_installer.h"
+
+#include "api/api_exception.h"
+#include "update/update_errors.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+ManualPackageInstaller::ManualPackageInstaller(Opener opener) : _opener(std::move(opener))
+{
+    if (!_opener)
+        _opener = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+}
+
+QCoro::Task<> ManualPackageInstaller::install(QString packagePath)
+{
+    _opener(packagePath);
+    throw ApiException(update_text::manualInstall, -1);
+    co_return;
+}
