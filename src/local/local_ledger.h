@@ -2,7 +2,9 @@
 
 #include "local/db/ledger_worker.h"
 #include "local/db/sqlite_database.h"
+#include "local/chart/chart_of_accounts.h"
 #include "local/ledger_state_error.h"
+#include "models/audit_log_item.h"
 #include "models/financial_statements.h"
 #include "models/report_granularity.h"
 
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AsyncLatch;
 
@@ -79,6 +82,29 @@ public:
     QCoro::Task<BalanceSheetReport> buildBalanceSheet(QString period, ReportGranularity granularity, QString taxId);
     QCoro::Task<CashFlowStatementReport> buildCashFlowStatement(QString period, ReportGranularity granularity,
                                                                 QString taxId);
+
+    // ---- Audit log (local_ledger_audit.cpp) ----
+
+    // Appends a row on its own; a change that must commit with its row calls the synchronous
+    // addAuditLog (local/audit/audit_log.h) inside its own transaction instead.
+    QCoro::Task<void> addAuditLog(QString action, QString operatorName, QString summary, QString targetId,
+                                  QString targetType, QString taxId, QString detailJson = {});
+    QCoro::Task<std::vector<AuditLogItem>> listAuditLogs(int limit, std::optional<QString> targetType, QString taxId,
+                                                         QString targetId = {});
+
+    // ---- Chart of accounts (local_ledger_chart.cpp) ----
+
+    QCoro::Task<std::vector<SubjectItem>> listLocalBaseSubjects(std::optional<qint64> standard = std::nullopt);
+    QCoro::Task<std::vector<SubjectItem>> listLocalCompanySubjects(QString taxId);
+    QCoro::Task<void> replaceBaseSubjects(std::vector<SubjectItem> items);
+    QCoro::Task<void> replaceCompanySubjects(QString taxId, std::vector<SubjectItem> items);
+    // Never fails: an empty map while no database is open.
+    QCoro::Task<QMap<QString, SubjectMeta>> subjectMetaMap(QString taxId);
+    static QStringList parentClassIds(const QString &classId, const QStringList &knownCodes)
+    {
+        return ChartOfAccounts::parentClassIds(classId, knownCodes);
+    }
+    QCoro::Task<std::vector<LedgerSubject>> listSubjects(QString taxId);
 
 private:
     QCoro::Task<void> switchOwner(int uid);
