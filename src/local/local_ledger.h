@@ -1,12 +1,18 @@
 #pragma once
 
+#include "local/chart/chart_of_accounts.h"
+#include "local/companies/company_summaries.h"
+#include "local/companies/company_upsert.h"
 #include "local/db/ledger_worker.h"
 #include "local/db/sqlite_database.h"
-#include "local/chart/chart_of_accounts.h"
+#include "local/declarations/declare_store.h"
+#include "local/invoices/invoice_register.h"
 #include "local/ledger_state_error.h"
 #include "models/audit_log_item.h"
+#include "models/company_item.h"
 #include "models/financial_statements.h"
 #include "models/report_granularity.h"
+#include "models/workbench_todo_row.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -18,6 +24,7 @@
 #include <vector>
 
 class AsyncLatch;
+class SecureStore;
 
 // The local books of the signed-in user: one SQLite file per user id in the application data
 // folder, opened by bindOwner. One object for the life of the process.
@@ -106,8 +113,56 @@ public:
     }
     QCoro::Task<std::vector<LedgerSubject>> listSubjects(QString taxId);
 
+    // ---- Companies (local_ledger_companies.cpp) ----
+
+    // Where the companies' passwords live; also erases them when all local data is cleared. Not
+    // owned. Without one, every operation that needs a password fails.
+    void setSecureStore(SecureStore *store);
+
+    // Passwords that an older file still holds in its columns are moved to the secure store on every
+    // read, the column emptied only after the store took them.
+    QCoro::Task<std::vector<CompanyItem>> listCompanies(QString keyword = {});
+    // The row as column -> value, passwords from the secure store; none when no tax id equals taxId.
+    QCoro::Task<std::optional<QVariantMap>> getLocalCompany(QString taxId);
+    QCoro::Task<void> upsertCompany(CompanyUpsert company);
+    // Deletes the row, its to-dos and its passwords; vouchers and other records stay.
+    QCoro::Task<void> deleteCompany(QString taxId);
+    QCoro::Task<std::vector<QVariantMap>> listCompanySummaries(CompanySummaryFilter filter);
+    QCoro::Task<qint64> countPendingPostingTasks(QString taxId);
+    QCoro::Task<qint64> countUnauditedVouchers(QString taxId, QString period = {});
+
+    // ---- Workbench to-dos (local_ledger_todos.cpp) ----
+
+    // Rebuilds every company's counts; an empty period counts the vouchers of every period.
+    QCoro::Task<void> refreshWorkbenchTodos(QString period = {});
+    QCoro::Task<void> setTodo(QString companyName, qint64 count, QString taxId, QString todoType);
+    QCoro::Task<std::vector<WorkbenchTodoRow>> listTodos();
+
+    // ---- Invoices (local_ledger_invoices.cpp) ----
+
+    QCoro::Task<std::vector<LocalInvoice>> listInvoices(InvoiceQuery query);
+    // Edits an existing invoice (see InvoiceRegister::update); returns its id.
+    QCoro::Task<qint64> upsertInvoice(InvoiceEdit edit);
+    QCoro::Task<void> deleteInvoice(qint64 invoiceId);
+
+    // ---- Declaration partners, reports and income-tax roster (local_ledger_declarations.cpp) ----
+
+    QCoro::Task<std::vector<DeclarePartnerItem>> listDeclarePartners(QString taxId);
+    QCoro::Task<void> replaceDeclarePartners(std::vector<DeclarePartnerItem> partners, QString taxId);
+    QCoro::Task<std::vector<DeclareReportFile>> listDeclareReports(QString period, QString taxId);
+    QCoro::Task<void> upsertDeclareReport(QString fileName, QString filePath, QString period, QString reportType,
+                                          QString taxId);
+    QCoro::Task<void> clearDeclareReport(QString period, QString reportType, QString taxId);
+    QCoro::Task<std::vector<IitEmployeeRow>> listIitEmployees(QString period, QString taxId);
+    QCoro::Task<void> replaceIitEmployees(std::vector<IitEmployeeRow> employees, QString period, QString taxId);
+    QCoro::Task<void> upsertIitEmployee(IitEmployeeRow employee);
+
 private:
     QCoro::Task<void> switchOwner(int uid);
+    SecureStore &secureStore() const;
+    // Moves the passwords still in the rows' columns to the secure store.
+    QCoro::Task<void> movePasswordsToStore(SqlRows rows);
+    QCoro::Task<QVariantMap> withStoredPasswords(SqlRow row);
     // On the worker: the open database, or LedgerStateError "LocalLedger 未初始化".
     SqliteDatabase &openDatabase();
 
@@ -116,6 +171,7 @@ private:
     int _ownerUid = 0;
     std::shared_ptr<AsyncLatch> _pendingBind;
     CredentialsEraser _credentialsEraser;
+    SecureStore *_secureStore = nullptr;
 
     std::unique_ptr<SqliteDatabase> _db; // touched on the worker only
     LedgerWorker _worker;                // declared last: stops before _db closes

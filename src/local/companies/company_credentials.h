@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+
+class SecureStore;
+
+// The companies' tax-service passwords in the secure store: one entry per bound user, company and
+// password kind (the kinds are the names of the table's password columns). Never in the database.
+class CompanyCredentials {
+public:
+    explicit CompanyCredentials(SecureStore &store) : _store(store) {}
+
+    static QString key(int ownerUid, const QString &taxId, const QString &kind);
+
+    // Kind -> password; a kind without an entry reads as empty text.
+    QCoro::Task<QHash<QString, QString>> read(int ownerUid, QString taxId);
+    QCoro::Task<void> write(int ownerUid, QString taxId, QString kind, QString value);
+    QCoro::Task<void> removeAll(int ownerUid, QString taxId);
+
+private:
+    SecureStore &_store;
+};
