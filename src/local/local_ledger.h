@@ -8,6 +8,7 @@
 #include "local/declarations/declare_store.h"
 #include "local/invoices/invoice_register.h"
 #include "local/ledger_state_error.h"
+#include "local/receipts/bank_receipts.h"
 #include "models/audit_log_item.h"
 #include "models/company_item.h"
 #include "models/financial_statements.h"
@@ -156,6 +157,17 @@ public:
     QCoro::Task<std::vector<IitEmployeeRow>> listIitEmployees(QString period, QString taxId);
     QCoro::Task<void> replaceIitEmployees(std::vector<IitEmployeeRow> employees, QString period, QString taxId);
     QCoro::Task<void> upsertIitEmployee(IitEmployeeRow employee);
+
+    // ---- Bank receipts (local_ledger_receipts.cpp) ----
+
+    QCoro::Task<std::vector<LocalBankReceipt>> listBankReceipts(BankReceiptQuery query);
+    QCoro::Task<std::optional<LocalBankReceipt>> getBankReceipt(qint64 receiptId);
+    // The caller has stored the file through the attachment store; returns the new row's id.
+    QCoro::Task<qint64> archiveBankReceipt(QString fileName, QString filePath, QString period, QString remark,
+                                           QString taxId);
+    QCoro::Task<void> updateBankReceiptMeta(qint64 receiptId, QString period, QString remark);
+    // The stored file stays: the caller deletes it after the row is gone.
+    QCoro::Task<void> deleteBankReceipt(qint64 receiptId);
 
 private:
     QCoro::Task<void> switchOwner(int uid);
