@@ -63,6 +63,11 @@ QAbstractSpinBox QLineEdit, QComboBox QLineEdit {
 QLabel#macFieldLabel { color: {textSecondary}; font-size: {fs13}px; font-weight: 500; }
 QLabel#topToastMessage { color: {toastText}; font-size: {fs14}px; }
 QLabel#dialogTitle { font-size: {fs17}px; font-weight: 600; }
+QLabel#dialogBody { color: {textSecondary}; font-size: {fs13}px; }
+QLabel#dialogSectionTitle { font-size: {fs13}px; font-weight: 600; }
+QLabel#updateNotes { font-size: {fs13}px; }
+QProgressBar { background: {controlFill}; border: none; border-radius: 3px; max-height: 6px; min-height: 6px; }
+QProgressBar::chunk { background: {textPrimary}; border-radius: 3px; }
 QLabel#periodRangeTo { color: {textSecondary}; font-size: {fs13}px; }
 QLineEdit#periodFieldEdit {
     background: transparent; border: none; border-radius: 0; padding: 0;

@@ -1,0 +1,90 @@
+#include "widgets/modal_sheet.h"
+
+#include "widgets/app_theme.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCardPadding = 24;
+constexpr int kWindowMargin = 24;
+
+} // namespace
+
+ModalSheet::ModalSheet(QWidget *context, QWidget *content, bool dismissible)
+    : QWidget(context->window()), _window(context->window()), _content(content), _dismissible(dismissible)
+{
+    setObjectName(QStringLiteral("modalSheet"));
+    setAttribute(Qt::WA_NoSystemBackground);
+
+    _card = new QFrame(this);
+    _card->setProperty("macCard", true);
+    auto *cardLayout = new QVBoxLayout(_card);
+    cardLayout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+    cardLayout->addWidget(content);
+    auto *shadow = new QGraphicsDropShadowEffect(_card);
+    shadow->setBlurRadius(32);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, 60));
+    _card->setGraphicsEffect(shadow);
+
+    auto *center = new QGridLayout(this);
+    center->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
+    center->addWidget(_card, 0, 0, Qt::AlignCenter);
+
+    // Keyboard focus stays inside the sheet while it is shown.
+    setFocusPolicy(Qt::StrongFocus);
+    _window->installEventFilter(this);
+    setGeometry(_window->rect());
+    show();
+    raise();
+    setFocus();
+}
+
+ModalSheet::~ModalSheet()
+{
+    finish();
+}
+
+void ModalSheet::dismiss()
+{
+    hide();
+    finish();
+    deleteLater();
+}
+
+void ModalSheet::finish()
+{
+    if (_finished)
+        return;
+    _finished = true;
+    if (_window)
+        _window->removeEventFilter(this);
+    Q_EMIT closed();
+}
+
+void ModalSheet::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::inEffect().isDark() ? QColor(0, 0, 0, 120) : QColor(0, 0, 0, 70));
+}
+
+void ModalSheet::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (_dismissible && !_card->geometry().contains(event->position().toPoint()))
+        dismiss();
+}
+
+bool ModalSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _window && event->type() == QEvent::Resize)
+        setGeometry(_window->rect());
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QFrame;
+
+// A modal dialog drawn inside a window: a dimmed barrier over the whole window that takes every
+// click, and a card with the content in its middle. A click on the barrier outside the card closes
+// the sheet when it is dismissible. closed() is emitted once, however the sheet goes away.
+class ModalSheet : public QWidget {
+    Q_OBJECT
+public:
+    // The sheet covers the window of the context and owns the content.
+    ModalSheet(QWidget *context, QWidget *content, bool dismissible);
+    ~ModalSheet() override;
+
+    bool isDismissible() const { return _dismissible; }
+    QWidget *content() const { return _content; }
+    QFrame *card() const { return _card; }
+
+    // Closes the sheet and deletes it later.
+    void dismiss();
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void finish();
+
+    QPointer<QWidget> _window;
+    QWidget *_content;
+    QFrame *_card;
+    bool _dismissible;
+    bool _finished = false;
+};
