@@ -28,3 +28,19 @@ QString shortestDecimalText(double value)
         text += QStringLiteral(".0");
     return text;
 }
+
+QString twoDecimalText(double value)
+{
+    return QString::number(roundedToCents(value), 'f', 2);
+}
+
+QString twoDecimalTextOrBlank(double value)
+{
+    return value == 0 ? QString() : twoDecimalText(value);
+}
+
+double roundedToCents(double value)
+{
+    // Adding zero turns the -0 of a tiny negative amount into 0.
+    return QString::number(value, 'f', 2).toDouble() + 0.0;
+}

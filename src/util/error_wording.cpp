@@ -204,3 +204,15 @@ QString friendlyNetworkRequired(const std::exception_ptr &error, const QString &
 {
     return withError(error, [&action](const std::exception &e) { return friendlyNetworkRequired(e, action); });
 }
+
+QString errorDisplayText(const std::exception &error)
+{
+    if (const auto *api = dynamic_cast<const ApiException *>(&error))
+        return api->message();
+    return textOf(error);
+}
+
+QString errorDisplayText(const std::exception_ptr &error)
+{
+    return withError(error, [](const std::exception &e) { return errorDisplayText(e); });
+}

@@ -33,3 +33,8 @@ QString friendlyNetworkRequired(const std::exception_ptr &error, const QString &
 // Whether the error means that the server could not be reached.
 bool isNetworkException(const std::exception &error);
 bool isNetworkException(const std::exception_ptr &error);
+
+// The error's own text, as a screen shows it after a prefix or on its message line: the message of
+// an ApiException or UserError, otherwise the error's description.
+QString errorDisplayText(const std::exception &error);
+QString errorDisplayText(const std::exception_ptr &error);

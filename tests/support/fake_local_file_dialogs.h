@@ -29,6 +29,9 @@ public:
     bool refuseToOpen = false;
     QString chosenDirectory;
     std::optional<QString> chosenSavePath;
+    // When set, the save dialog answers with the suggested name inside this folder, as a user who
+    // only picks the folder would.
+    QString saveFolder;
 
     QList<OpenRequest> openRequests;
     QStringList directoryRequests;
@@ -56,6 +59,8 @@ public:
                                                  QString suggestedName) override
     {
         saveRequests.append({confirmText, group, suggestedName});
+        if (!saveFolder.isEmpty())
+            co_return saveFolder + u'/' + suggestedName;
         co_return chosenSavePath;
     }
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(AmountTest, ParsesWrittenAmountsTheOneSharedWay)
 {
     const struct {
@@ -28,4 +30,23 @@ TEST(AmountTest, WritesTheShortestTextThatReadsBack)
     };
     for (const auto &c : cases)
         EXPECT_EQ(shortestDecimalText(c.value), QString::fromUtf8(c.text));
+}
+
+TEST(AmountTest, WritesTwoDecimalsForStatementsAndBooks)
+{
+    const struct {
+        double value;
+        const char *statement;
+        const char *book;
+        double cents;
+    } cases[] = {
+        {1234.567, "1234.57", "1234.57", 1234.57}, {0, "0.00", "", 0},          {-12.5, "-12.50", "-12.50", -12.5},
+        {-0.001, "0.00", "0.00", 0},               {1e7, "10000000.00", "10000000.00", 1e7},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(twoDecimalText(c.value), QString::fromUtf8(c.statement)) << c.value;
+        EXPECT_EQ(twoDecimalTextOrBlank(c.value), QString::fromUtf8(c.book)) << c.value;
+        EXPECT_EQ(roundedToCents(c.value), c.cents) << c.value;
+        EXPECT_FALSE(std::signbit(roundedToCents(c.value)) && roundedToCents(c.value) == 0) << c.value;
+    }
 }

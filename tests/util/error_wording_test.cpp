@@ -115,3 +115,12 @@ TEST(ErrorWording, AsksForTheNetworkByFeature)
     EXPECT_EQ(friendlyNetworkRequired(std::make_exception_ptr(offline), QString()),
               QStringLiteral("需要联网才能正常使用该功能"));
 }
+
+TEST(ErrorWording, ShowsAnErrorsOwnText)
+{
+    EXPECT_EQ(errorDisplayText(ApiException(QStringLiteral("企业不存在"), 404)), QStringLiteral("企业不存在"));
+    EXPECT_EQ(errorDisplayText(std::make_exception_ptr(UserError(QStringLiteral("请选择有效的会计期间")))),
+              QStringLiteral("请选择有效的会计期间"));
+    EXPECT_EQ(errorDisplayText(std::make_exception_ptr(std::runtime_error("disk full"))), QStringLiteral("disk full"));
+    EXPECT_EQ(errorDisplayText(std::make_exception_ptr(42)), QString());
+}
