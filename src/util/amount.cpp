@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 double parseAmount(const QString &text)
@@ -15,6 +16,58 @@ double parseAmount(const QString &text)
     const double value = QLocale::c().toDouble(cleaned, &ok);
     // "inf" and "nan" parse, but they are no amount and would poison every sum.
     return ok && std::isfinite(value) ? value : 0;
+}
+
+namespace {
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// "-?digits(.digits)?" once the commas are gone and the ends trimmed; nothing else is read here.
+bool isPlainDecimal(const char *text, size_t length)
+{
+    size_t i = text[0] == '-' ? 1 : 0;
+    size_t digits = 0;
+    while (i < length && text[i] >= '0' && text[i] <= '9')
+        ++i, ++digits;
+    if (digits == 0)
+        return false;
+    if (i == length)
+        return true;
+    if (text[i] != '.' || ++i == length)
+        return false;
+    while (i < length && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    return i == length;
+}
+
+} // namespace
+
+double parseAmount(QByteArrayView utf8)
+{
+    char plain[64];
+    size_t length = 0;
+    for (char c : utf8) {
+        if (c == ',')
+            continue;
+        if (length == sizeof plain)
+            return parseAmount(QString::fromUtf8(utf8));
+        plain[length++] = c;
+    }
+    size_t begin = 0;
+    while (begin < length && isAsciiSpace(plain[begin]))
+        ++begin;
+    while (length > begin && isAsciiSpace(plain[length - 1]))
+        --length;
+    if (begin == length)
+        return 0;
+    if (!isPlainDecimal(plain + begin, length - begin))
+        return parseAmount(QString::fromUtf8(utf8));
+    double value = 0;
+    std::from_chars(plain + begin, plain + length, value);
+    return value;
 }
 
 QString shortestDecimalText(double value)

@@ -19,6 +19,15 @@ TEST(AmountTest, ParsesWrittenAmountsTheOneSharedWay)
         EXPECT_DOUBLE_EQ(parseAmount(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 
+TEST(AmountTest, BytesReadExactlyAsText)
+{
+    const char *cases[] = {"1000", "1,000.00", " 12,345.67 ", "-3.5", "0.005", "", "   ", "abc", "12abc", "inf", "nan",
+                           "1,,0", "+7", ".5", "5.", "1e3", "0.1", "123456789.123456789", "-0", "\t8\n", "１２",
+                           "\u3000 9 ", "1 2", "--1", "-", "0x10", "99999999999999999999999999999999999999999999999999999999999999999999.5"};
+    for (const char *text : cases)
+        EXPECT_EQ(parseAmount(QByteArrayView(text)), parseAmount(QString::fromUtf8(text))) << text;
+}
+
 TEST(AmountTest, WritesTheShortestTextThatReadsBack)
 {
     const struct {

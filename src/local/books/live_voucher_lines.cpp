@@ -17,7 +17,7 @@ QString sqlFor(const LiveVoucherLines::Filter &filter)
     if (!filter.codeContains.isEmpty())
         sql += QStringLiteral(" AND instr(e.class_id, ?) > 0");
     if (filter.byVoucher)
-        sql += QStringLiteral(" ORDER BY v.id, e.line_no");
+        sql += QStringLiteral(" ORDER BY v.period, v.id"); // the order of the period index: no sorting
     return sql;
 }
 
@@ -46,5 +46,5 @@ QString LiveVoucherLines::voucherWord() const
 
 double LiveVoucherLines::amount() const
 {
-    return parseAmount(_statement.text(10));
+    return parseAmount(_statement.utf8(10));
 }

@@ -13,7 +13,7 @@ public:
         QString taxId;         // compared unchanged
         QString throughPeriod; // when not empty: vouchers whose period is not after it (text order)
         QString codeContains;  // when not empty: lines whose code contains this text anywhere
-        bool byVoucher = false; // lines of one voucher together, vouchers by id, lines by line number
+        bool byVoucher = false; // lines of one voucher together (vouchers by period, then id)
     };
 
     LiveVoucherLines(SqliteDatabase &db, const Filter &filter);
@@ -29,6 +29,11 @@ public:
     qint64 lineNo() const { return _statement.integer(6); }
     QString classId() const { return _statement.text(7); }
     QString className() const { return _statement.text(8); }
+    // The raw texts, valid until the next line; for lookups that need no copy.
+    QByteArrayView periodUtf8() const { return _statement.utf8(1); }
+    QByteArrayView voucherResumeUtf8() const { return _statement.utf8(5); }
+    QByteArrayView classIdUtf8() const { return _statement.utf8(7); }
+    QByteArrayView classNameUtf8() const { return _statement.utf8(8); }
     // 0 debit; any other value is credit.
     bool isDebit() const { return _statement.integer(9) == 0; }
     // The amount text read by the one amount reader.

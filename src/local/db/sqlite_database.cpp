@@ -136,6 +136,12 @@ QString SqlStatement::text(int column) const
     return data ? QString::fromUtf8(data, sqlite3_column_bytes(_stmt, column)) : QString();
 }
 
+QByteArrayView SqlStatement::utf8(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(_stmt, column)) : QByteArrayView();
+}
+
 qint64 SqlStatement::integer(int column) const
 {
     return sqlite3_column_int64(_stmt, column);

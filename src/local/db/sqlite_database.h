@@ -37,6 +37,8 @@ public:
     bool isNull(int column) const;
     QVariant value(int column) const;
     QString text(int column) const;
+    // The column's UTF-8 text as SQLite holds it, valid until the next step; no copy is made.
+    QByteArrayView utf8(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
     SqlRow row() const;

@@ -1,5 +1,6 @@
 #include "local/statements/cash_flow_statement.h"
 
+#include "local/books/code_index.h"
 #include "local/books/live_voucher_lines.h"
 #include "local/statements/cash_flow_rules.h"
 #include "local/statements/profit_loss_rules.h"
@@ -7,6 +8,7 @@
 #include "util/period_util.h"
 
 #include <array>
+#include <unordered_map>
 #include <cmath>
 #include <vector>
 
@@ -24,28 +26,72 @@ double valueOf(const Flows &flows, CashFlowItem item)
     return flows[size_t(item)];
 }
 
-struct Line {
+// What a line's code and name say for the statement, worked out once per distinct pair.
+struct Subject {
     QString code;
     QString name;
+    bool cash = false;
+    bool tax = false;
+    CashFlowItem inflow{};
+    CashFlowItem outflow{};
+};
+
+class Subjects {
+public:
+    int indexOf(const LiveVoucherLines &line)
+    {
+        const quint64 key = (quint64(quint32(_codes.indexOf(line.classIdUtf8()))) << 32)
+            | quint32(_names.indexOf(line.classNameUtf8()));
+        const auto it = _indexes.find(key);
+        if (it != _indexes.end())
+            return it->second;
+        Subject subject;
+        subject.code = _codes.text(int(key >> 32));
+        subject.name = _names.text(int(key & 0xffffffffu));
+        subject.cash = CashFlowRules::isCashSubject(subject.code, subject.name);
+        subject.tax = CashFlowRules::isTaxCounterpart(subject.code, subject.name);
+        subject.inflow = CashFlowRules::classifyCashFlow(subject.code, subject.name, true);
+        subject.outflow = CashFlowRules::classifyCashFlow(subject.code, subject.name, false);
+        _subjects.push_back(std::move(subject));
+        _indexes.emplace(key, int(_subjects.size()) - 1);
+        return int(_subjects.size()) - 1;
+    }
+
+    const Subject &operator[](int index) const { return _subjects[size_t(index)]; }
+
+private:
+    CodeIndex _codes;
+    CodeIndex _names;
+    std::unordered_map<quint64, int> _indexes;
+    std::vector<Subject> _subjects;
+};
+
+struct Line {
+    int subject = 0;
     bool debit = true;
     double amount = 0;
 };
 
 struct Voucher {
-    QString period;
     QString resume;
     std::vector<Line> cash;
     std::vector<Line> other;
+
+    void clear()
+    {
+        cash.clear();
+        other.clear();
+    }
 };
 
 // Splits each cash line of one voucher over its counterparts, in proportion to their amounts.
-void addFlowsOf(const Voucher &voucher, Flows &flows)
+void addFlowsOf(const Voucher &voucher, const Subjects &subjects, Flows &flows)
 {
     if (voucher.cash.empty() || voucher.other.empty())
         return;
     std::vector<const Line *> counterparts;
     for (const Line &line : voucher.other)
-        if (!CashFlowRules::isTaxCounterpart(line.code, line.name))
+        if (!subjects[line.subject].tax)
             counterparts.push_back(&line);
     if (counterparts.empty())
         for (const Line &line : voucher.other)
@@ -64,8 +110,12 @@ void addFlowsOf(const Voucher &voucher, Flows &flows)
             continue;
         }
         for (const Line *line : counterparts) {
-            const QString &text = line->name.isEmpty() ? voucher.resume : line->name;
-            at(flows, CashFlowRules::classifyCashFlow(line->code, text, inflow)) += std::fabs(line->amount) / total * moved;
+            const Subject &counterpart = subjects[line->subject];
+            // A counterpart without a name is classified by the voucher's summary.
+            const CashFlowItem item = !counterpart.name.isEmpty()
+                ? (inflow ? counterpart.inflow : counterpart.outflow)
+                : CashFlowRules::classifyCashFlow(counterpart.code, voucher.resume, inflow);
+            at(flows, item) += std::fabs(line->amount) / total * moved;
         }
     }
 }
@@ -86,16 +136,30 @@ struct Bounds {
     QString previousYearEnd;
 };
 
-void addCash(CashBalances &balances, const Bounds &bounds, const QString &period, double signedAmount)
+// Which of the balances a voucher's month counts in (every one read counts in the closing).
+struct CashPlaces {
+    bool openingOfSpan = false;
+    bool openingOfYear = false;
+    bool openingOfPrevious = false;
+    bool closingOfPrevious = false;
+};
+
+CashPlaces placesOf(const Bounds &bounds, const QString &period)
+{
+    return {period < bounds.firstOfSpan, period < bounds.yearStart, period < bounds.previousYearStart,
+            period <= bounds.previousYearEnd};
+}
+
+void addCash(CashBalances &balances, const CashPlaces &places, double signedAmount)
 {
     balances.closing += signedAmount;
-    if (period < bounds.firstOfSpan)
+    if (places.openingOfSpan)
         balances.openingOfSpan += signedAmount;
-    if (period < bounds.yearStart)
+    if (places.openingOfYear)
         balances.openingOfYear += signedAmount;
-    if (period < bounds.previousYearStart)
+    if (places.openingOfPrevious)
         balances.openingOfPrevious += signedAmount;
-    if (period <= bounds.previousYearEnd)
+    if (places.closingOfPrevious)
         balances.closingOfPrevious += signedAmount;
 }
 
@@ -200,33 +264,55 @@ CashFlowStatementReport buildCashFlowStatement(SqliteDatabase &db, const QString
     CashBalances balances;
     LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = months.throughPeriod, .byVoucher = true});
 
+    Subjects subjects;
     Voucher voucher;
     qint64 voucherId = -1;
-    bool carry = false;
+    bool inFirst = false;
+    bool inSecond = false;
+    CashPlaces places;
+    // A month's places and a summary's carry test are worked out once per distinct text.
+    struct Month {
+        CashPlaces places;
+        bool inFirst = false;
+        bool inSecond = false;
+    };
+    struct Summary {
+        QString text;
+        bool carry = false;
+    };
+    TextMemo<Month> monthsSeen;
+    TextMemo<Summary> summaries;
     const auto flush = [&] {
-        if (carry)
-            return;
-        if (months.first.contains(voucher.period))
-            addFlowsOf(voucher, first.flows);
-        if (months.second.contains(voucher.period))
-            addFlowsOf(voucher, second.flows);
+        if (inFirst)
+            addFlowsOf(voucher, subjects, first.flows);
+        if (inSecond)
+            addFlowsOf(voucher, subjects, second.flows);
+        voucher.clear();
     };
     while (lines.next()) {
         if (lines.voucherId() != voucherId) {
-            if (voucherId >= 0)
-                flush();
+            flush();
             voucherId = lines.voucherId();
-            voucher = {lines.period(), lines.voucherResume(), {}, {}};
-            carry = ProfitLossRules::isPlCarryVoucher(voucher.resume);
+            const Month &month = monthsSeen.get(lines.periodUtf8(), [&](const QString &period) {
+                return Month{placesOf(bounds, period), months.first.contains(period), months.second.contains(period)};
+            });
+            const Summary &summary = summaries.get(lines.voucherResumeUtf8(), [](const QString &text) {
+                return Summary{text, ProfitLossRules::isPlCarryVoucher(text)};
+            });
+            voucher.resume = summary.text;
+            inFirst = !summary.carry && month.inFirst;
+            inSecond = !summary.carry && month.inSecond;
+            places = month.places;
         }
-        Line line{lines.classId(), lines.className(), lines.isDebit(), lines.amount()};
-        const bool cash = CashFlowRules::isCashSubject(line.code, line.name);
-        if (cash)
-            addCash(balances, bounds, voucher.period, line.debit ? line.amount : -line.amount);
-        (cash ? voucher.cash : voucher.other).push_back(std::move(line));
+        const Line line{subjects.indexOf(lines), lines.isDebit(), lines.amount()};
+        if (subjects[line.subject].cash) {
+            addCash(balances, places, line.debit ? line.amount : -line.amount);
+            voucher.cash.push_back(line);
+        } else {
+            voucher.other.push_back(line);
+        }
     }
-    if (voucherId >= 0)
-        flush();
+    flush();
 
     first.opening = balances.openingOfYear;
     first.closing = balances.closing;

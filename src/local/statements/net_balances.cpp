@@ -1,5 +1,6 @@
 #include "local/statements/net_balances.h"
 
+#include "local/books/code_index.h"
 #include "local/books/live_voucher_lines.h"
 #include "local/statements/profit_loss_rules.h"
 
@@ -7,43 +8,71 @@
 
 std::vector<NetBalanceMap> aggregateNetBalances(SqliteDatabase &db, const NetBalanceScan &scan)
 {
-    std::vector<NetBalanceMap> maps(scan.columns.size());
+    const size_t columnCount = scan.columns.size();
+    CodeIndex codes;
+    // Per code, then per column; a code's entry is kept only once a line made it known there.
+    std::vector<PlAgg> sums;
+    std::vector<char> known;
     LiveVoucherLines lines(db, {.taxId = scan.taxId, .throughPeriod = scan.throughPeriod});
 
-    // Lines of one voucher usually come together: its tests are made once per voucher.
+    // A month's columns and a summary's carry test are worked out once; lines of one voucher
+    // usually come together, so the voucher's own fields are read once per voucher.
+    struct Month {
+        QString period;
+        std::vector<bool> takenBy;
+        bool anyColumn = false;
+    };
+    TextMemo<Month> months;
+    TextMemo<char> carrySummaries; // not bool: vector<bool> hands out no references
     qint64 voucherId = -1;
-    QString period;
+    const Month *month = nullptr;
     qint64 voucherNo = 0;
-    std::vector<bool> takenBy(maps.size());
+    std::vector<bool> takenBy(columnCount);
     bool anyColumn = false;
 
     while (lines.next()) {
         if (lines.voucherId() != voucherId) {
             voucherId = lines.voucherId();
-            period = lines.period();
+            month = &months.get(lines.periodUtf8(), [&](const QString &period) {
+                Month m{period, std::vector<bool>(columnCount), false};
+                for (size_t i = 0; i < columnCount; ++i) {
+                    m.takenBy[i] = scan.columns[i](period);
+                    m.anyColumn = m.anyColumn || m.takenBy[i];
+                }
+                return m;
+            });
             voucherNo = lines.voucherNo();
-            const bool dropped = scan.dropCarryVouchers && ProfitLossRules::isPlCarryVoucher(lines.voucherResume());
-            anyColumn = false;
-            for (size_t i = 0; i < maps.size(); ++i) {
-                takenBy[i] = !dropped && scan.columns[i](period);
-                anyColumn = anyColumn || takenBy[i];
-            }
+            const bool dropped = scan.dropCarryVouchers && month->anyColumn
+                && carrySummaries.get(lines.voucherResumeUtf8(), ProfitLossRules::isPlCarryVoucher);
+            anyColumn = month->anyColumn && !dropped;
+            takenBy = month->takenBy;
         }
         if (!anyColumn)
             continue;
         const double amount = lines.amount();
         if (amount == 0)
             continue;
-        const QString code = lines.classId();
+        const size_t code = size_t(codes.indexOf(lines.classIdUtf8()));
+        if (sums.size() <= code * columnCount) {
+            sums.resize((code + 1) * columnCount);
+            known.resize((code + 1) * columnCount);
+        }
         const bool debit = lines.isDebit();
-        for (size_t i = 0; i < maps.size(); ++i) {
+        for (size_t i = 0; i < columnCount; ++i) {
             if (!takenBy[i])
                 continue;
-            PlAgg &agg = maps[i][code];
-            agg.naming.offer(lines, period, voucherNo);
+            PlAgg &agg = sums[code * columnCount + i];
+            known[code * columnCount + i] = 1;
+            agg.naming.offer(lines, month->period, voucherNo);
             (debit ? agg.debit : agg.credit) += amount;
         }
     }
+
+    std::vector<NetBalanceMap> maps(columnCount);
+    for (size_t code = 0; code < size_t(codes.size()); ++code)
+        for (size_t i = 0; i < columnCount; ++i)
+            if (known[code * columnCount + i])
+                maps[i].insert(codes.text(int(code)), std::move(sums[code * columnCount + i]));
     return maps;
 }
 

@@ -1,0 +1,180 @@
+// The account books and the three statements on realistic books of 10,000 and 100,000 vouchers,
+// against the floor of the bare SQLite aggregate over the same rows (debit and credit per code for
+// the year). The ratios to that floor, taken in the same run, and the peak memory are printed last.
+#include "local/db/ledger_schema.h"
+#include "local/db/sqlite_database.h"
+#include "local/statements/balance_sheet.h"
+#include "local/statements/cash_flow_statement.h"
+#include "local/statements/income_statement.h"
+#include "support/realistic_books.h"
+#include "util/period_util.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+struct BenchBooks {
+    QTemporaryDir dir;
+    std::unique_ptr<SqliteDatabase> db;
+    RealisticBooks books;
+};
+
+BenchBooks &booksOf(int vouchers)
+{
+    static std::map<int, std::unique_ptr<BenchBooks>> made;
+    auto &entry = made[vouchers];
+    if (!entry) {
+        entry = std::make_unique<BenchBooks>();
+        entry->db = openLedgerDatabase(entry->dir.filePath(QStringLiteral("bench.db")));
+        entry->books.vouchers = vouchers;
+        entry->books.writeInto(*entry->db);
+    }
+    return *entry;
+}
+
+const QStringList yearMonths = PeriodUtil::monthsOfYear(2024);
+
+void Floor(benchmark::State &state)
+{
+    BenchBooks &b = booksOf(int(state.range(0)));
+    for (auto _ : state) {
+        SqlStatement statement = b.db->prepare(QStringLiteral(
+            "SELECT e.class_id, SUM(CASE WHEN e.class_side = 0 THEN CAST(e.amount AS REAL) ELSE 0 END),"
+            " SUM(CASE WHEN e.class_side <> 0 THEN CAST(e.amount AS REAL) ELSE 0 END)"
+            " FROM local_vouchers v JOIN local_voucher_entries e ON e.voucher_id = v.id"
+            " WHERE v.tax_id = ? AND v.voided = 0 AND v.period BETWEEN ? AND ? GROUP BY e.class_id"));
+        statement.bind({b.books.taxId, yearMonths.first(), yearMonths.last()});
+        double total = 0;
+        while (statement.next())
+            total += statement.real(1) - statement.real(2);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+void threeStatements(benchmark::State &state, const QString &period, ReportGranularity granularity)
+{
+    BenchBooks &b = booksOf(int(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(buildIncomeStatement(*b.db, period, granularity, b.books.taxId));
+        benchmark::DoNotOptimize(buildBalanceSheet(*b.db, period, granularity, b.books.taxId));
+        benchmark::DoNotOptimize(buildCashFlowStatement(*b.db, period, granularity, b.books.taxId));
+    }
+}
+
+// December: the month whose statements read the most.
+void StatementsMonth(benchmark::State &state)
+{
+    threeStatements(state, QStringLiteral("2024-12"), ReportGranularity::month);
+}
+
+void StatementsQuarter(benchmark::State &state)
+{
+    threeStatements(state, QStringLiteral("2024-12"), ReportGranularity::quarter);
+}
+
+void StatementsYear(benchmark::State &state)
+{
+    threeStatements(state, QStringLiteral("2024-12"), ReportGranularity::year);
+}
+
+// Each statement of December alone, to see where the month's time goes.
+void IncomeMonth(benchmark::State &state)
+{
+    BenchBooks &b = booksOf(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildIncomeStatement(*b.db, QStringLiteral("2024-12"), ReportGranularity::month, b.books.taxId));
+}
+
+void BalanceSheetMonth(benchmark::State &state)
+{
+    BenchBooks &b = booksOf(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildBalanceSheet(*b.db, QStringLiteral("2024-12"), ReportGranularity::month, b.books.taxId));
+}
+
+void CashFlowMonth(benchmark::State &state)
+{
+    BenchBooks &b = booksOf(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildCashFlowStatement(*b.db, QStringLiteral("2024-12"), ReportGranularity::month, b.books.taxId));
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(Floor)->Apply(sizes);
+BENCHMARK(StatementsMonth)->Apply(sizes);
+BENCHMARK(StatementsQuarter)->Apply(sizes);
+BENCHMARK(StatementsYear)->Apply(sizes);
+BENCHMARK(IncomeMonth)->Apply(sizes);
+BENCHMARK(BalanceSheetMonth)->Apply(sizes);
+BENCHMARK(CashFlowMonth)->Apply(sizes);
+
+// Keeps each run's time so the ratios can be printed once every benchmark has run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // With repetitions the median stands for the benchmark; otherwise its one run.
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !_medians.count(run.run_name.str()))
+                _times[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                _medians.insert(run.run_name.str());
+                _times[run.run_name.str()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        std::printf("\nratio to the floor (same run)\n");
+        for (const char *size : {"10000", "100000"}) {
+            const auto floor = _times.find(std::string("Floor/") + size + "/real_time");
+            if (floor == _times.end())
+                continue;
+            for (const auto &[name, time] : _times)
+                if (name.find(std::string("/") + size + "/") != std::string::npos && name.rfind("Floor", 0) != 0)
+                    std::printf("  %-40s %6.2f x\n", name.c_str(), time / floor->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> _times;
+    std::set<std::string> _medians;
+};
+
+long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    std::printf("peak memory: %.1f MB\n", double(peakResidentKb()) / 1024.0);
+    benchmark::Shutdown();
+    return 0;
+}
