@@ -12,7 +12,10 @@
 #include "models/audit_log_item.h"
 #include "models/company_item.h"
 #include "models/financial_statements.h"
+#include "models/ledger_book_rows.h"
 #include "models/report_granularity.h"
+#include "models/report_line.h"
+#include "models/subject_balance_row.h"
 #include "models/workbench_todo_row.h"
 
 #include <QCoroTask>
@@ -80,6 +83,15 @@ public:
     using CredentialsEraser = std::function<QCoro::Task<void>(int ownerUid, QStringList taxIds)>;
     void setCredentialsEraser(CredentialsEraser eraser) { _credentialsEraser = std::move(eraser); }
 
+    // ---- Account books (local_ledger_books.cpp; logic in local/books/) ----
+
+    // Computed on demand from the company's live vouchers and the imported opening balances that
+    // apply to the first month. Callers pass the months of one continuous range, in any order; no
+    // months (or no code) give an empty book without touching the database.
+    QCoro::Task<std::vector<SubjectBalanceRow>> subjectBalanceSheet(QStringList periods, QString taxId);
+    QCoro::Task<std::vector<GeneralLedgerRow>> generalLedgerSheet(QStringList periods, QString taxId);
+    QCoro::Task<std::vector<DetailLedgerRow>> detailLedger(QString classId, QStringList periods, QString taxId);
+
     // ---- Financial statements (local_ledger_statements.cpp; logic in local/statements/) ----
 
     // Computed on demand from the company's live vouchers. period: any form PeriodUtil::normalize
@@ -90,6 +102,9 @@ public:
     QCoro::Task<BalanceSheetReport> buildBalanceSheet(QString period, ReportGranularity granularity, QString taxId);
     QCoro::Task<CashFlowStatementReport> buildCashFlowStatement(QString period, ReportGranularity granularity,
                                                                 QString taxId);
+    // The short view of one month that answers relayed report requests; built on the subject
+    // balance table, so opening balances and carry vouchers count.
+    QCoro::Task<std::vector<ReportLine>> buildFinancialReport(QString period, QString taxId, FinancialReportType type);
 
     // ---- Audit log (local_ledger_audit.cpp) ----
 

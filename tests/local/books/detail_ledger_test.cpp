@@ -1,0 +1,113 @@
+#include "local/books/detail_ledger.h"
+
+#include "support/ledger_fixture.h"
+#include "support/temp_ledger.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = DetailLedgerRowKind;
+
+struct Printed {
+    Kind kind;
+    QString resume;
+    double debit, credit, balance;
+    QString period;
+    bool operator==(const Printed &) const = default;
+};
+
+std::vector<Printed> printed(const std::vector<DetailLedgerRow> &rows)
+{
+    std::vector<Printed> result;
+    for (const DetailLedgerRow &row : rows)
+        result.push_back({row.kind, row.resume, row.debit, row.credit, row.balance, row.period});
+    return result;
+}
+
+void PrintTo(const Printed &p, std::ostream *os)
+{
+    *os << int(p.kind) << " " << p.resume.toStdString() << " " << p.debit << "/" << p.credit << " = " << p.balance
+        << " " << p.period.toStdString();
+}
+
+} // namespace
+
+class DetailLedgerTest : public TempLedgerTest {
+protected:
+    void SetUp() override
+    {
+        TempLedgerTest::SetUp();
+        books = std::make_unique<LedgerFixture>(*db);
+    }
+
+    std::vector<DetailLedgerRow> ledger(const QString &code, const QStringList &periods)
+    {
+        return detailLedger(*db, code, periods, books->taxId());
+    }
+
+    std::unique_ptr<LedgerFixture> books;
+};
+
+TEST_F(DetailLedgerTest, NothingAskedOrNothingBooked)
+{
+    EXPECT_TRUE(ledger(" ", {"2024-01"}).empty());
+    EXPECT_TRUE(ledger("1001", {}).empty());
+    EXPECT_EQ(printed(ledger("1001", {"2024-02", "2024-01"})),
+              (std::vector<Printed>{{Kind::opening, "期初余额", 0, 0, 0, ""},
+                                    {Kind::periodTotal, "本期合计", 0, 0, 0, "2024-02"},
+                                    {Kind::yearTotal, "本年合计", 0, 0, 0, "2024-02"}}));
+}
+
+TEST_F(DetailLedgerTest, LinesOfTheCodeAndItsChildrenInDateOrder)
+{
+    books->voucher("2024-01", "期初前", {dr("1601", "固定资产", "300"), cr("1601", "固定资产", "100"), cr("3001", "实收资本", "200")});
+    books->voucher("2024-03", "购入设备", {dr("1601001", "固定资产-设备", "50", "设备款"), cr("1002", "银行存款", "50")},
+                   LedgerFixture::State::live, "2024-03-20");
+    books->voucher("2024-03", "购入房屋", {dr("1601", "固定资产", "70"), dr("1601", "固定资产", "5", "契税"), cr("1002", "银行存款", "75")},
+                   LedgerFixture::State::live, "2024-03-02");
+    books->voucher("2024-03", "他码", {dr("16010", "别的", "1"), cr("1002", "银行存款", "1")}, LedgerFixture::State::voided);
+
+    const auto rows = ledger("1601", {"2024-03"});
+    EXPECT_EQ(printed(rows), (std::vector<Printed>{
+                                 {Kind::opening, "期初余额", 300, 100, 200, ""},
+                                 {Kind::entry, "购入房屋", 70, 0, 270, "2024-03"},
+                                 {Kind::entry, "契税", 5, 0, 275, "2024-03"},
+                                 {Kind::entry, "[1601001] 设备款", 50, 0, 325, "2024-03"},
+                                 {Kind::periodTotal, "本期合计", 125, 0, 325, "2024-03"},
+                                 {Kind::yearTotal, "本年合计", 425, 100, 325, "2024-03"},
+                             }));
+    EXPECT_EQ(rows[1].date, "2024-03-02");
+    EXPECT_EQ(rows[1].voucherNo, "记-2");
+    EXPECT_TRUE(rows[1].voucherId.has_value());
+    EXPECT_FALSE(rows[0].voucherId.has_value());
+    EXPECT_EQ(rows[0].balanceLabel(), "借 200.00");
+}
+
+TEST_F(DetailLedgerTest, YearToDateAcrossTheTurnOfTheYear)
+{
+    books->opening("2202", "应付账款", 0, 40, "2024-01");
+    books->voucher("2024-03", "三月", {dr("5401", "成本", "10"), cr("2202", "应付账款", "10")});
+    books->voucher("2024-11", "十一月", {dr("5401", "成本", "20"), cr("2202", "应付账款", "20")});
+    books->voucher("2024-12", "十二月", {dr("5401", "成本", "30"), cr("2202", "应付账款", "30")});
+    books->voucher("2025-01", "一月", {dr("5401", "成本", "40"), cr("2202", "应付账款", "40")});
+
+    auto rows = printed(ledger("2202", {"2024-11", "2024-12", "2025-01", "2025-02"}));
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0], (Printed{Kind::opening, "期初余额", 0, 50, -50, ""}));
+    EXPECT_EQ(rows[3], (Printed{Kind::yearTotal, "本年合计", 0, 30, -70, "2024-11"})); // opening balances stay out
+    EXPECT_EQ(rows[6], (Printed{Kind::yearTotal, "本年合计", 0, 60, -100, "2024-12"}));
+    EXPECT_EQ(rows[9], (Printed{Kind::yearTotal, "本年合计", 0, 40, -140, "2025-01"}));
+
+    // Lines only in the new year: its totals are the only ones, counting that year alone.
+    rows = printed(ledger("2202", {"2025-01", "2025-02"}));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3], (Printed{Kind::yearTotal, "本年合计", 0, 40, -140, "2025-01"}));
+}
+
+TEST(DetailLedgerRow, BalanceLabels)
+{
+    EXPECT_EQ((DetailLedgerRow{.balance = 0}).balanceLabel(), "平");
+    EXPECT_EQ((DetailLedgerRow{.balance = 1234.5}).balanceLabel(), "借 1234.50");
+    EXPECT_EQ((DetailLedgerRow{.balance = -50}).balanceLabel(), "贷 50.00");
+}
