@@ -1,6 +1,10 @@
 // The account books and the three statements on realistic books of 10,000 and 100,000 vouchers,
 // against the floor of the bare SQLite aggregate over the same rows (debit and credit per code for
 // the year). The ratios to that floor, taken in the same run, and the peak memory are printed last.
+// Ratios use CPU time: on a shared, loaded machine wall time mostly measures the waiting.
+#include "local/books/detail_ledger.h"
+#include "local/books/general_ledger.h"
+#include "local/books/subject_balance_table.h"
 #include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
 #include "local/statements/balance_sheet.h"
@@ -15,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,6 +62,35 @@ void Floor(benchmark::State &state)
             total += statement.real(1) - statement.real(2);
         benchmark::DoNotOptimize(total);
     }
+}
+
+void SubjectBalanceMonth(benchmark::State &state)
+{
+    BenchBooks &b = booksOf(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(subjectBalanceSheet(*b.db, {QStringLiteral("2024-06")}, b.books.taxId));
+}
+
+void SubjectBalanceYear(benchmark::State &state)
+{
+    BenchBooks &b = booksOf(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(subjectBalanceSheet(*b.db, yearMonths, b.books.taxId));
+}
+
+void GeneralLedgerYear(benchmark::State &state)
+{
+    BenchBooks &b = booksOf(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(generalLedgerSheet(*b.db, yearMonths, b.books.taxId));
+}
+
+// The bank deposits with all their accounts: the busiest code of the books.
+void DetailLedgerYear(benchmark::State &state)
+{
+    BenchBooks &b = booksOf(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(detailLedger(*b.db, QStringLiteral("1002"), yearMonths, b.books.taxId));
 }
 
 void threeStatements(benchmark::State &state, const QString &period, ReportGranularity granularity)
@@ -109,10 +143,14 @@ void CashFlowMonth(benchmark::State &state)
 
 void sizes(benchmark::internal::Benchmark *b)
 {
-    b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(Floor)->Apply(sizes);
+BENCHMARK(SubjectBalanceMonth)->Apply(sizes);
+BENCHMARK(SubjectBalanceYear)->Apply(sizes);
+BENCHMARK(GeneralLedgerYear)->Apply(sizes);
+BENCHMARK(DetailLedgerYear)->Apply(sizes);
 BENCHMARK(StatementsMonth)->Apply(sizes);
 BENCHMARK(StatementsQuarter)->Apply(sizes);
 BENCHMARK(StatementsYear)->Apply(sizes);
@@ -128,10 +166,10 @@ public:
     {
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration && !_medians.count(run.run_name.str()))
-                _times[run.run_name.str()] = run.GetAdjustedRealTime();
+                _times[run.run_name.str()] = run.GetAdjustedCPUTime();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 _medians.insert(run.run_name.str());
-                _times[run.run_name.str()] = run.GetAdjustedRealTime();
+                _times[run.run_name.str()] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -141,11 +179,12 @@ public:
     {
         std::printf("\nratio to the floor (same run)\n");
         for (const char *size : {"10000", "100000"}) {
-            const auto floor = _times.find(std::string("Floor/") + size + "/real_time");
+            const auto floor = _times.find(std::string("Floor/") + size);
             if (floor == _times.end())
                 continue;
             for (const auto &[name, time] : _times)
-                if (name.find(std::string("/") + size + "/") != std::string::npos && name.rfind("Floor", 0) != 0)
+                if (name.size() > std::strlen(size) && name.compare(name.size() - std::strlen(size), std::string::npos, size) == 0
+                    && name[name.size() - std::strlen(size) - 1] == '/' && name.rfind("Floor", 0) != 0)
                     std::printf("  %-40s %6.2f x\n", name.c_str(), time / floor->second);
         }
     }
