@@ -13,6 +13,8 @@
 #include "models/company_item.h"
 #include "models/financial_statements.h"
 #include "models/ledger_book_rows.h"
+#include "models/local_voucher.h"
+#include "models/period_close_info.h"
 #include "models/report_granularity.h"
 #include "models/report_line.h"
 #include "models/subject_balance_row.h"
@@ -183,6 +185,32 @@ public:
     QCoro::Task<void> updateBankReceiptMeta(qint64 receiptId, QString period, QString remark);
     // The stored file stays: the caller deletes it after the row is gone.
     QCoro::Task<void> deleteBankReceipt(qint64 receiptId);
+
+    // ---- Vouchers: listing, numbering, entry and editing (local_ledger_vouchers.cpp) ----
+    // Rule violations fail with UserError carrying the user's message; see local/vouchers/.
+
+    // Live vouchers only, with their lines; newest period and number first.
+    QCoro::Task<std::vector<LocalVoucher>> listVouchers(QString taxId, std::optional<QString> keyword = std::nullopt,
+                                                        std::optional<QString> period = std::nullopt,
+                                                        std::optional<QStringList> periods = std::nullopt);
+    QCoro::Task<std::vector<LocalVoucherEntry>> listVoucherEntries(qint64 voucherId);
+    QCoro::Task<std::optional<LocalVoucher>> getVoucherById(qint64 voucherId);
+    static std::vector<LocalVoucherEntry> orderDebitThenCredit(const std::vector<LocalVoucherEntry> &lines);
+    static QString periodEndDate(const QString &period);
+    static QString dateForAccountingPeriod(const QString &date, const QString &period);
+    static QString defaultPeriod();
+    static std::optional<QString> normalizePeriodYm(const std::optional<QString> &period);
+
+    QCoro::Task<qint64> createManualVoucher(QString date, std::vector<LocalVoucherEntry> lines, QString operatorName,
+                                            QString period, QString summary, QString taxId);
+    QCoro::Task<void> updateVoucher(QString date, std::vector<LocalVoucherEntry> lines, QString operatorName,
+                                    QString summary, qint64 voucherId);
+    // For month close, year close and depreciation: no rules, no audit row.
+    QCoro::Task<qint64> insertManualVoucher(qint64 auditStatus, QString date, std::vector<LocalVoucherEntry> lines,
+                                            QString period, QString summary, QString taxId);
+    static void assertBalanced(const std::vector<LocalVoucherEntry> &lines);
+    QCoro::Task<void> assertPeriodOpen(QString taxId, QString period);
+    QCoro::Task<PeriodCloseInfo> getPeriodClose(QString taxId, QString period);
 
 private:
     QCoro::Task<void> switchOwner(int uid);

@@ -1,0 +1,136 @@
+#include "local/vouchers/voucher_reads.h"
+
+#include "local/db/sqlite_database.h"
+
+namespace Vouchers {
+
+namespace {
+
+const QString voucherColumns = QStringLiteral(
+    "SELECT id, tax_id, period, voucher_word, voucher_no, date_record, resume, posting_id, audit_status, voided, "
+    "deleted_at, attachment_path, attachment_name FROM local_vouchers");
+
+LocalVoucher voucherFromRow(const SqlRow &row)
+{
+    LocalVoucher voucher;
+    voucher.id = row.integer(QStringLiteral("id"));
+    voucher.taxId = row.text(QStringLiteral("tax_id"));
+    voucher.period = row.text(QStringLiteral("period"));
+    if (!row.isNull(QStringLiteral("voucher_word")))
+        voucher.voucherWord = row.text(QStringLiteral("voucher_word"));
+    voucher.voucherNo = row.integer(QStringLiteral("voucher_no"));
+    voucher.date = row.text(QStringLiteral("date_record"));
+    voucher.resume = row.text(QStringLiteral("resume"));
+    voucher.postingId = row.text(QStringLiteral("posting_id"));
+    voucher.auditStatus = row.integer(QStringLiteral("audit_status"));
+    voucher.voided = row.value(QStringLiteral("voided")) == QVariant(qint64(1));
+    voucher.deletedAt = row.text(QStringLiteral("deleted_at"));
+    voucher.attachmentPath = row.text(QStringLiteral("attachment_path"));
+    voucher.attachmentName = row.text(QStringLiteral("attachment_name"));
+    return voucher;
+}
+
+// One statement for the vouchers, then one per voucher for its lines.
+std::vector<LocalVoucher> readVouchers(SqliteDatabase &db, const QString &sql, const QVariantList &params)
+{
+    std::vector<LocalVoucher> vouchers;
+    for (const SqlRow &row : db.query(sql, params))
+        vouchers.push_back(voucherFromRow(row));
+    for (LocalVoucher &voucher : vouchers)
+        voucher.entries = listVoucherEntries(db, voucher.id);
+    return vouchers;
+}
+
+} // namespace
+
+std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId, const std::optional<QString> &keyword,
+                                       const std::optional<QString> &period, const std::optional<QStringList> &periods)
+{
+    QString sql = voucherColumns + QStringLiteral(" WHERE tax_id = ? AND voided = 0");
+    QVariantList params{taxId};
+
+    const QString onePeriod = period.value_or(QString()).trimmed();
+    if (!onePeriod.isEmpty()) {
+        sql += QStringLiteral(" AND period = ?");
+        params << onePeriod;
+    } else if (periods && !periods->isEmpty()) {
+        QStringList placeholders;
+        for (const QString &p : *periods) {
+            placeholders << QStringLiteral("?");
+            params << p.trimmed();
+        }
+        sql += QStringLiteral(" AND period IN (%1)").arg(placeholders.join(QLatin1Char(',')));
+    }
+
+    const QString word = keyword.value_or(QString()).trimmed();
+    if (!word.isEmpty()) {
+        static const QStringList matched = {
+            QStringLiteral("resume"), QStringLiteral("date_record"), QStringLiteral("posting_id"), QStringLiteral("period"),
+            QStringLiteral("CAST(voucher_no AS TEXT)"), QStringLiteral("(COALESCE(voucher_word, '记') || '-' || voucher_no)"),
+        };
+        const QString pattern = QLatin1Char('%') + word + QLatin1Char('%');
+        QStringList likes;
+        for (const QString &column : matched) {
+            likes << column + QStringLiteral(" LIKE ?");
+            params << pattern;
+        }
+        sql += QStringLiteral(" AND (") + likes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    sql += QStringLiteral(" ORDER BY period DESC, voucher_no DESC");
+    return readVouchers(db, sql, params);
+}
+
+std::vector<LocalVoucherEntry> listVoucherEntries(SqliteDatabase &db, qint64 voucherId)
+{
+    std::vector<LocalVoucherEntry> entries;
+    const SqlRows rows = db.query(QStringLiteral("SELECT id, tax_id, line_no, class_id, class_name, class_side, amount, resume "
+                                                 "FROM local_voucher_entries WHERE voucher_id = ? ORDER BY line_no"),
+                                  {voucherId});
+    for (const SqlRow &row : rows) {
+        entries.push_back(LocalVoucherEntry{
+            .id = row.integer(QStringLiteral("id")),
+            .voucherId = voucherId,
+            .taxId = row.text(QStringLiteral("tax_id")),
+            .lineNo = row.integer(QStringLiteral("line_no")),
+            .classId = row.text(QStringLiteral("class_id")),
+            .className = row.text(QStringLiteral("class_name")),
+            .classSide = row.integer(QStringLiteral("class_side")),
+            .amount = row.text(QStringLiteral("amount")),
+            .resume = row.text(QStringLiteral("resume")),
+        });
+    }
+    return entries;
+}
+
+std::optional<LocalVoucher> getVoucherById(SqliteDatabase &db, qint64 voucherId)
+{
+    std::vector<LocalVoucher> found = readVouchers(db, voucherColumns + QStringLiteral(" WHERE id = ? LIMIT 1"), {voucherId});
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
+}
+
+qint64 nextVoucherNumber(SqliteDatabase &db, const QString &taxId, const QString &period, const QString &word)
+{
+    const QVariant largest = db.scalar(
+        QStringLiteral("SELECT MAX(voucher_no) FROM local_vouchers WHERE tax_id = ? AND period = ? AND voucher_word = ?"),
+        {taxId, period, word});
+    return largest.isValid() ? largest.toLongLong() + 1 : 1;
+}
+
+std::vector<LocalVoucherEntry> orderDebitThenCredit(const std::vector<LocalVoucherEntry> &lines)
+{
+    std::vector<LocalVoucherEntry> ordered;
+    ordered.reserve(lines.size());
+    for (const bool debit : {true, false}) {
+        for (const LocalVoucherEntry &line : lines) {
+            if (line.isDebit() == debit)
+                ordered.push_back(line);
+        }
+    }
+    for (size_t i = 0; i < ordered.size(); ++i)
+        ordered[i].lineNo = qint64(i) + 1;
+    return ordered;
+}
+
+} // namespace Vouchers

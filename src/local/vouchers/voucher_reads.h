@@ -1,0 +1,38 @@
+#pragma once
+
+#include "models/local_voucher.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class SqliteDatabase;
+
+// Reading vouchers and numbering them. Plain synchronous code over an open ledger; fails with
+// SqlError, or RowFormatError for a row with text where a number belongs.
+namespace Vouchers {
+
+// The company's live vouchers with their lines, newest period and number first. A non-blank period
+// wins over the periods list; an empty list and a blank period mean every period. The keyword
+// (a LIKE pattern, so "%" and "_" act as wildcards) matches the summary, date, posting id, period,
+// number or "记-<number>".
+std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId,
+                                       const std::optional<QString> &keyword = std::nullopt,
+                                       const std::optional<QString> &period = std::nullopt,
+                                       const std::optional<QStringList> &periods = std::nullopt);
+std::vector<LocalVoucherEntry> listVoucherEntries(SqliteDatabase &db, qint64 voucherId);
+// A voucher in any state (live, voided or in the recycle bin), or none.
+std::optional<LocalVoucher> getVoucherById(SqliteDatabase &db, qint64 voucherId);
+
+// One above the largest number of the company, period and word among all its vouchers, live,
+// voided or in the recycle bin; 1 when there is none. Read it inside the transaction that writes
+// the voucher.
+qint64 nextVoucherNumber(SqliteDatabase &db, const QString &taxId, const QString &period,
+                         const QString &word = QStringLiteral("记"));
+
+// Debit lines first, then the others, each in the order given, renumbered from 1.
+std::vector<LocalVoucherEntry> orderDebitThenCredit(const std::vector<LocalVoucherEntry> &lines);
+
+} // namespace Vouchers
