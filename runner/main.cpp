@@ -1,6 +1,10 @@
 #include "main_window.h"
 
 #include "build_info.h"
+#include "config/app_config.h"
+#include "theme/window_theme_method_channel.h"
+#include "ui/bootstrap_gate_view.h"
+#include "ui/orvane_app.h"
 
 #include <QApplication>
 
@@ -13,7 +17,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromUtf8(build_info::kVersion));
     QApplication::setQuitOnLastWindowClosed(true);
 
+    WindowThemeMethodChannel windowChannel;
+    OrvaneApp root(AppConfig::current(), OrvaneAppStores::system(&windowChannel));
+
     MainWindow window;
+    window.setWindowTitle(root.config().appName);
+    window.setCentralWidget(root.build(&window));
     window.show();
     return app.exec();
 }

@@ -19,6 +19,8 @@ inline QJsonObject subjectJson(const QString &code, const QString &name, int sta
 // the test moves, and the session, all over the test server.
 class SessionFixture : public AuthFixture {
 protected:
+    SessionFixture() { ledger.setSecureStore(secureStore.get()); }
+
     // Signs user `uid` in (contacts bound) and opens their ledger, as the gate would.
     void signIn(int uid)
     {
