@@ -22,6 +22,7 @@
 #include "theme/system_appearance.h"
 #include "theme/theme_controller.h"
 #include "ui/bootstrap_gate_view.h"
+#include "ui/update/desktop_update_prompt.h"
 #include "util/navigator_key.h"
 #include "util/preferences.h"
 #include "util/secure_store.h"
@@ -174,6 +175,7 @@ BootstrapGateView *OrvaneApp::build(QWidget *parent)
     auto *gate = new StartupGate(*_ledger, *_auth, *_session, *_subjectSync, *_desktopBridge, *_companyApi);
     auto *view = new BootstrapGateView(*gate, *_auth, parent);
     gate->setParent(view);
+    view->setUpdatePrompt([](QWidget *context) { maybePromptDesktopUpdate(context); });
     gate->start();
     return view;
 }

@@ -87,7 +87,7 @@ TEST_F(AppSessionTest, ChoosingACompanyRefreshesItsSubjects)
     session.selectCompany(company("T1"));
     EXPECT_EQ(spy.count(), 1);
     ASSERT_TRUE(server->waitForRequests(2));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !subjectSync.companyInSync("T1") && !subjectSync.baseSyncRunning(); }));
     EXPECT_EQ(requestCount("/api/v1/subjects/company"), 1);
 
     // The same company again with a local chart and fresh marks: notified, nothing fetched.
