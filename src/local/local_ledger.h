@@ -1,6 +1,7 @@
 #pragma once
 
 #include "local/chart/chart_of_accounts.h"
+#include "local/companies/company_status_summaries.h"
 #include "local/companies/company_summaries.h"
 #include "local/companies/company_upsert.h"
 #include "local/db/ledger_worker.h"
@@ -146,6 +147,7 @@ public:
     // Deletes the row, its to-dos and its passwords; vouchers and other records stay.
     QCoro::Task<void> deleteCompany(QString taxId);
     QCoro::Task<std::vector<QVariantMap>> listCompanySummaries(CompanySummaryFilter filter);
+    QCoro::Task<std::vector<QVariantMap>> listCompanyStatusSummaries(CompanyStatusFilter filter);
     QCoro::Task<qint64> countPendingPostingTasks(QString taxId);
     QCoro::Task<qint64> countUnauditedVouchers(QString taxId, QString period = {});
 
@@ -211,6 +213,15 @@ public:
     static void assertBalanced(const std::vector<LocalVoucherEntry> &lines);
     QCoro::Task<void> assertPeriodOpen(QString taxId, QString period);
     QCoro::Task<PeriodCloseInfo> getPeriodClose(QString taxId, QString period);
+
+    // ---- Voucher audit, recycle bin and purge (local_ledger_trash.cpp) ----
+
+    // Each change commits with its audit-log row; a refused one fails with its message.
+    QCoro::Task<void> setVoucherAudit(int auditStatus, QString operatorName, qint64 voucherId);
+    QCoro::Task<void> moveVoucherToTrash(QString operatorName, qint64 voucherId);
+    QCoro::Task<void> restoreVoucherFromTrash(QString operatorName, qint64 voucherId);
+    QCoro::Task<std::vector<LocalVoucher>> listTrashedVouchers(QString taxId, std::optional<QString> keyword = std::nullopt);
+    QCoro::Task<void> permanentlyDeleteVoucher(QString operatorName, qint64 voucherId);
 
 private:
     QCoro::Task<void> switchOwner(int uid);

@@ -139,3 +139,8 @@ QCoro::Task<qint64> LocalLedger::countUnauditedVouchers(QString taxId, QString p
 {
     return withDb([taxId, period](SqliteDatabase &db) { return CompanyRows::countUnauditedVouchers(db, taxId, period); });
 }
+
+QCoro::Task<std::vector<QVariantMap>> LocalLedger::listCompanyStatusSummaries(CompanyStatusFilter filter)
+{
+    return withDb([filter](SqliteDatabase &db) { return ::listCompanyStatusSummaries(db, filter); });
+}

@@ -31,7 +31,7 @@ LocalVoucher voucherFromRow(const SqlRow &row)
 }
 
 // One statement for the vouchers, then one per voucher for its lines.
-std::vector<LocalVoucher> readVouchers(SqliteDatabase &db, const QString &sql, const QVariantList &params)
+std::vector<LocalVoucher> readVoucherRows(SqliteDatabase &db, const QString &sql, const QVariantList &params)
 {
     std::vector<LocalVoucher> vouchers;
     for (const SqlRow &row : db.query(sql, params))
@@ -42,6 +42,29 @@ std::vector<LocalVoucher> readVouchers(SqliteDatabase &db, const QString &sql, c
 }
 
 } // namespace
+
+QString keywordCondition(const std::optional<QString> &keyword, QVariantList &params)
+{
+    const QString word = keyword.value_or(QString()).trimmed();
+    if (word.isEmpty())
+        return {};
+    static const QStringList matched = {
+        QStringLiteral("resume"), QStringLiteral("date_record"), QStringLiteral("posting_id"), QStringLiteral("period"),
+        QStringLiteral("CAST(voucher_no AS TEXT)"), QStringLiteral("(COALESCE(voucher_word, '记') || '-' || voucher_no)"),
+    };
+    const QString pattern = QLatin1Char('%') + word + QLatin1Char('%');
+    QStringList likes;
+    for (const QString &column : matched) {
+        likes << column + QStringLiteral(" LIKE ?");
+        params << pattern;
+    }
+    return QStringLiteral(" AND (") + likes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+std::vector<LocalVoucher> readVouchers(SqliteDatabase &db, const QString &where, const QVariantList &params)
+{
+    return readVoucherRows(db, voucherColumns + where, params);
+}
 
 std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId, const std::optional<QString> &keyword,
                                        const std::optional<QString> &period, const std::optional<QStringList> &periods)
@@ -62,22 +85,9 @@ std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId,
         sql += QStringLiteral(" AND period IN (%1)").arg(placeholders.join(QLatin1Char(',')));
     }
 
-    const QString word = keyword.value_or(QString()).trimmed();
-    if (!word.isEmpty()) {
-        static const QStringList matched = {
-            QStringLiteral("resume"), QStringLiteral("date_record"), QStringLiteral("posting_id"), QStringLiteral("period"),
-            QStringLiteral("CAST(voucher_no AS TEXT)"), QStringLiteral("(COALESCE(voucher_word, '记') || '-' || voucher_no)"),
-        };
-        const QString pattern = QLatin1Char('%') + word + QLatin1Char('%');
-        QStringList likes;
-        for (const QString &column : matched) {
-            likes << column + QStringLiteral(" LIKE ?");
-            params << pattern;
-        }
-        sql += QStringLiteral(" AND (") + likes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    }
+    sql += keywordCondition(keyword, params);
     sql += QStringLiteral(" ORDER BY period DESC, voucher_no DESC");
-    return readVouchers(db, sql, params);
+    return readVoucherRows(db, sql, params);
 }
 
 std::vector<LocalVoucherEntry> listVoucherEntries(SqliteDatabase &db, qint64 voucherId)
@@ -104,7 +114,7 @@ std::vector<LocalVoucherEntry> listVoucherEntries(SqliteDatabase &db, qint64 vou
 
 std::optional<LocalVoucher> getVoucherById(SqliteDatabase &db, qint64 voucherId)
 {
-    std::vector<LocalVoucher> found = readVouchers(db, voucherColumns + QStringLiteral(" WHERE id = ? LIMIT 1"), {voucherId});
+    std::vector<LocalVoucher> found = readVoucherRows(db, voucherColumns + QStringLiteral(" WHERE id = ? LIMIT 1"), {voucherId});
     if (found.empty())
         return std::nullopt;
     return std::move(found.front());

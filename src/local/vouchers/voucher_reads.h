@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 #include <vector>
@@ -22,6 +23,13 @@ std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId,
                                        const std::optional<QString> &keyword = std::nullopt,
                                        const std::optional<QString> &period = std::nullopt,
                                        const std::optional<QStringList> &periods = std::nullopt);
+// The keyword condition of the voucher lists (" AND (…)", its values appended to params); empty
+// for a blank keyword.
+QString keywordCondition(const std::optional<QString> &keyword, QVariantList &params);
+// The vouchers of "SELECT … FROM local_vouchers" + where (a WHERE clause and order, values bound),
+// each with its lines.
+std::vector<LocalVoucher> readVouchers(SqliteDatabase &db, const QString &where, const QVariantList &params);
+
 std::vector<LocalVoucherEntry> listVoucherEntries(SqliteDatabase &db, qint64 voucherId);
 // A voucher in any state (live, voided or in the recycle bin), or none.
 std::optional<LocalVoucher> getVoucherById(SqliteDatabase &db, qint64 voucherId);
