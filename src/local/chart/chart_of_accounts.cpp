@@ -2,6 +2,7 @@
 
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
+#include "models/subject_balance_row.h"
 
 #include <QSet>
 
@@ -28,14 +29,7 @@ int levelOf(const SubjectItem &item)
 {
     if (item.classLevel >= 1 && item.classLevel <= 5)
         return int(item.classLevel);
-    const qsizetype length = item.classId.trimmed().size();
-    if (length <= 4)
-        return 1;
-    if (length <= 7)
-        return 2;
-    if (length <= 10)
-        return 3;
-    return length <= 13 ? 4 : 5;
+    return SubjectBalanceRow::inferSubjectLevel(item.classId);
 }
 
 void addMeta(QMap<QString, SubjectMeta> &map, const std::vector<SubjectItem> &items)
