@@ -117,6 +117,26 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; 
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 
 QFrame[frameShape="4"], QFrame[frameShape="5"] { color: {separator}; }
+
+#macShellScaffold, #shellMain { background: {windowBackground}; }
+#shellSidebar { background: {sidebarBackground}; }
+#shellSidebarLine { background: {separator}; }
+#shellTitleBar { background: {windowBackground}; border-bottom: 1px solid {separator}; }
+QScrollArea#shellNavScroll { background: transparent; border: none; }
+QLabel#companyChip {
+    background: {controlFill}; color: {textPrimary}; border-radius: 8px;
+    padding: 5px 12px; font-size: {fs16}px; font-weight: 600;
+}
+
+#loginPage, #bindRequiredPage { background: {windowBackground}; }
+QScrollArea#loginScroll, QScrollArea#bindScroll { background: transparent; border: none; }
+QLabel#loginTitle { font-size: {fs22}px; font-weight: 700; }
+QLabel#loginSubtitle, QLabel#bindNotice { color: {textTertiary}; font-size: {fs13}px; }
+QLabel#loginFootnote { color: {textTertiary}; font-size: {fs11}px; }
+QLabel#loginFooterDot { color: {textTertiary}; font-size: {fs12}px; }
+QLabel#bindTitle { font-size: {fs20}px; font-weight: 700; }
+QLabel#bindOfflineNotice { color: {textSecondary}; font-size: {fs12.5}px; }
+QLabel#bindBoundLine { color: {textSecondary}; font-size: {fs14}px; }
 )css";
 
 QString buildStyleSheet(const AppTheme &theme)
@@ -130,6 +150,7 @@ QString buildStyleSheet(const AppTheme &theme)
         {QStringLiteral("outline"), css(p.outline)},
         {QStringLiteral("controlFill"), css(p.controlFill)},
         {QStringLiteral("windowBackground"), css(p.windowBackground)},
+        {QStringLiteral("sidebarBackground"), css(p.sidebarBackground)},
         {QStringLiteral("surface"), css(p.surface)},
         {QStringLiteral("surfaceHover"), css(lerpColor(p.surface, p.controlFill, 0.35))},
         {QStringLiteral("onPrimary"), css(theme.onPrimary())},
@@ -141,7 +162,7 @@ QString buildStyleSheet(const AppTheme &theme)
         {QStringLiteral("scrollHandle"), css(withAlpha(p.textTertiary, 0.45))},
         {QStringLiteral("scrollHandleHover"), css(withAlpha(p.textTertiary, 0.75))},
     };
-    static const QRegularExpression token(QStringLiteral("\\{(fs)?([A-Za-z0-9]+)\\}"));
+    static const QRegularExpression token(QStringLiteral("\\{(fs)?([A-Za-z0-9.]+)\\}"));
     QString sheet = QString::fromUtf8(kStyleSheet);
     QString out;
     out.reserve(sheet.size() + 512);

@@ -4,9 +4,16 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The few line icons the shared controls use, drawn here so they stay crisp at any scale and
+// The line icons of the controls and the shell, drawn here so they stay crisp at any scale and
 // take the palette's colours.
-enum class MacIcon { chevronLeft, chevronRight, chevronDown, calendar, eye, eyeSlash };
+enum class MacIcon {
+    chevronLeft, chevronRight, chevronDown, calendar, eye, eyeSlash,
+    // sidebar sections
+    grid, building, document, listBullet, cube, table, book, barChart, creditCard, richTextDocument,
+    clipboard, paperPlane, gear,
+    // shell and account screens
+    sun, moon, person, wifiSlash, checkCircleFill, exclamationCircle
+};
 
 namespace mac_icons {
 

@@ -6,6 +6,8 @@
 #include "widgets/kefu_qr_card.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_text_field.h"
+#include "widgets/month_period_picker.h"
+#include "widgets/period_range_bar.h"
 #include "widgets/status_chip.h"
 #include "widgets/sticky_header_table.h"
 #include "widgets/top_toast.h"
@@ -102,6 +104,20 @@ QLayout *chipsRow()
     return row;
 }
 
+QLayout *periodsRow()
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(24);
+    auto *month = new MonthPeriodPicker;
+    month->setPeriod(QStringLiteral("2024-03"));
+    auto *range = new PeriodRangeBar;
+    range->setRange(QStringLiteral("2024-01"), QStringLiteral("2024-03"));
+    row->addWidget(month);
+    row->addWidget(range);
+    row->addStretch();
+    return row;
+}
+
 QLayout *tableRow(QObject *owner)
 {
     const QStringList headers = {QStringLiteral("科目编码"), QStringLiteral("科目名称"), QStringLiteral("期初余额"),
@@ -151,10 +167,11 @@ QMainWindow *buildGallery()
     column->addWidget(card(QStringLiteral("按钮"), buttonsRow()));
     column->addWidget(card(QStringLiteral("输入框"), fieldsRow()));
     column->addWidget(card(QStringLiteral("状态标签、标志与客服二维码"), chipsRow()));
+    column->addWidget(card(QStringLiteral("会计期间"), periodsRow()));
     column->addWidget(card(QStringLiteral("科目余额表"), tableRow(window)));
     column->addStretch();
     window->setCentralWidget(page);
-    window->resize(960, 900);
+    window->resize(960, 1000);
     return window;
 }
 

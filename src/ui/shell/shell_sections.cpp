@@ -1,0 +1,51 @@
+#include "ui/shell/shell_sections.h"
+
+#include "ui/shell/empty_section_page.h"
+
+namespace shell_sections {
+
+const QList<MacNavItem> &navItems()
+{
+    static const QList<MacNavItem> items = {
+        {kWorkbench, QStringLiteral("工作概览"), MacIcon::grid},
+        {QStringLiteral("companies"), QStringLiteral("企业管理"), MacIcon::building},
+        {QStringLiteral("posting"), QStringLiteral("智能分录"), MacIcon::document},
+        {QStringLiteral("vouchers"), QStringLiteral("凭证管理"), MacIcon::listBullet},
+        {QStringLiteral("assets"), QStringLiteral("资产管理"), MacIcon::cube},
+        {QStringLiteral("month_close"), QStringLiteral("结转结账"), MacIcon::calendar},
+        {QStringLiteral("subject_balance"), QStringLiteral("科目余额"), MacIcon::table},
+        {QStringLiteral("ledger_books"), QStringLiteral("账簿查询"), MacIcon::book},
+        {QStringLiteral("reports"), QStringLiteral("财务报表"), MacIcon::barChart},
+        {QStringLiteral("bank_flow"), QStringLiteral("银行流水"), MacIcon::creditCard},
+        {QStringLiteral("bank_receipts"), QStringLiteral("银行回单"), MacIcon::richTextDocument},
+        {QStringLiteral("invoices"), QStringLiteral("智能开票"), MacIcon::clipboard},
+        {QStringLiteral("declare"), QStringLiteral("智能申报"), MacIcon::paperPlane},
+        {QStringLiteral("settings"), QStringLiteral("系统设置"), MacIcon::gear},
+    };
+    return items;
+}
+
+QString titleFor(const QString &key)
+{
+    if (key == kProfile)
+        return QStringLiteral("个人中心");
+    for (const MacNavItem &item : navItems()) {
+        if (item.key == key)
+            return item.label;
+    }
+    return {};
+}
+
+QWidget *createScreen(const QString &key, const SelectNav &selectNav)
+{
+    Q_UNUSED(selectNav) // the workbench's jumps, once its screen is part of the program
+    for (const MacNavItem &item : navItems()) {
+        if (item.key == key)
+            return new EmptySectionPage(item.label, item.icon);
+    }
+    if (key == kProfile)
+        return new EmptySectionPage(titleFor(key), MacIcon::person);
+    return new EmptySectionPage(QString(), std::nullopt);
+}
+
+} // namespace shell_sections

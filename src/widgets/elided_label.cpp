@@ -1,0 +1,84 @@
+#include "widgets/elided_label.h"
+
+#include "widgets/app_theme.h"
+
+#include <QEvent>
+#include <QPainter>
+
+ElidedLabel::ElidedLabel(const QString &text, double fontSize, QFont::Weight weight, QWidget *parent)
+    : QWidget(parent), _text(text), _fontSize(fontSize), _weight(weight)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(text);
+}
+
+void ElidedLabel::setText(const QString &text)
+{
+    if (text == _text)
+        return;
+    _text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setTone(Tone tone)
+{
+    _tone = tone;
+    update();
+}
+
+void ElidedLabel::setWeight(QFont::Weight weight)
+{
+    _weight = weight;
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment)
+{
+    _alignment = alignment;
+    update();
+}
+
+QFont ElidedLabel::currentFont() const
+{
+    return appFont(_fontSize, _weight);
+}
+
+bool ElidedLabel::isElided() const
+{
+    return QFontMetrics(currentFont()).horizontalAdvance(_text) > width();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(currentFont());
+    return {metrics.horizontalAdvance(_text), metrics.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {0, QFontMetrics(currentFont()).height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    const MacPalette &colors = MacColors::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = currentFont();
+    painter.setFont(font);
+    painter.setPen(_tone == Tone::primary     ? colors.textPrimary
+                   : _tone == Tone::secondary ? colors.textSecondary
+                                              : colors.textTertiary);
+    painter.drawText(rect(), int(_alignment), QFontMetrics(font).elidedText(_text, Qt::ElideRight, width()));
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    // A new theme may bring a new text scale.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        updateGeometry();
+    QWidget::changeEvent(event);
+}

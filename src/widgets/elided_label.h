@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+
+// One line of text that ends in "…" when it does not fit. Colour and font come from the caller;
+// the colour is a palette role read at paint time so it follows the theme.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    enum class Tone { primary, secondary, tertiary };
+
+    ElidedLabel(const QString &text, double fontSize, QFont::Weight weight, QWidget *parent = nullptr);
+
+    QString text() const { return _text; }
+    void setText(const QString &text);
+    void setTone(Tone tone);
+    void setWeight(QFont::Weight weight);
+    void setAlignment(Qt::Alignment alignment);
+    // Whether the whole text fits in the current width.
+    bool isElided() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QFont currentFont() const;
+
+    QString _text;
+    double _fontSize;
+    QFont::Weight _weight;
+    Tone _tone = Tone::primary;
+    Qt::Alignment _alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
