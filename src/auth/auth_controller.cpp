@@ -69,10 +69,7 @@ QCoro::Task<> AuthController::_restore()
     }
     bool authFailure = false;
     try {
-        UserInfo fetched = co_await _api.userInfo();
-        _user = fetched;
-        _offline = false;
-        co_await _tokenStore.saveUser(fetched);
+        co_await _fetchUser();
         co_return;
     } catch (const std::exception &error) {
         authFailure = isAuthFailure(error);
@@ -200,10 +197,7 @@ QCoro::Task<> AuthController::refreshUser()
     std::exception_ptr failure;
     bool authFailure = false;
     try {
-        UserInfo fetched = co_await _api.userInfo();
-        _user = fetched;
-        _offline = false;
-        co_await _tokenStore.saveUser(fetched);
+        co_await _fetchUser();
         Q_EMIT changed();
         co_return;
     } catch (const std::exception &error) {
@@ -224,10 +218,7 @@ QCoro::Task<> AuthController::tryGoOnline()
         const std::optional<QString> token = co_await _tokenStore.readToken();
         if (!token || token->isEmpty())
             co_return;
-        UserInfo fetched = co_await _api.userInfo();
-        _user = fetched;
-        _offline = false;
-        co_await _tokenStore.saveUser(fetched);
+        co_await _fetchUser();
         Q_EMIT changed();
         co_return;
     } catch (const std::exception &error) {
