@@ -137,6 +137,22 @@ QLabel#loginFooterDot { color: {textTertiary}; font-size: {fs12}px; }
 QLabel#bindTitle { font-size: {fs20}px; font-weight: 700; }
 QLabel#bindOfflineNotice { color: {textSecondary}; font-size: {fs12.5}px; }
 QLabel#bindBoundLine { color: {textSecondary}; font-size: {fs14}px; }
+
+#vouchersPage { background: {windowBackground}; }
+QLabel#vouchersHeader { color: {textSecondary}; font-size: {fs13}px; }
+QLabel#vouchersNotice { color: {textSecondary}; font-size: {fs12}px; }
+QLabel#vouchersEmpty { color: {textTertiary}; font-size: {fs13}px; }
+QLineEdit#voucherSearch { padding: 7px 10px; }
+QLabel#voucherDetailTitle { font-size: {fs20}px; font-weight: 700; }
+QLabel#voucherDetailHint { color: {textTertiary}; font-size: {fs12}px; }
+QLabel#voucherDetailLine { font-size: {fs13}px; }
+QLabel#voucherDetailCaption { color: {textSecondary}; font-size: {fs13}px; font-weight: 600; }
+QLabel#voucherLogTitle { font-size: {fs13}px; font-weight: 600; }
+QFrame#voucherAttachmentBox { background: {controlFill}; border: 1px solid {separator}; border-radius: 8px; }
+QFrame#voucherAttachmentBox QLabel { background: transparent; }
+QScrollArea#voucherDetailScroll, QWidget#voucherDetailBody, QScrollArea#voucherEditorScroll,
+QWidget#voucherEditorBody { background: transparent; }
+QLabel#voucherLineCaption { font-size: {fs13}px; font-weight: 600; }
 )css";
 
 QString buildStyleSheet(const AppTheme &theme)

@@ -215,6 +215,31 @@ void paintOnGrid(QPainter &p, MacIcon icon)
         p.drawEllipse(QPointF(12, 16.6), 0.6, 0.6);
         p.restore();
         break;
+    case MacIcon::paperclip: {
+        QPainterPath clip;
+        clip.moveTo(16.5, 8);
+        clip.lineTo(16.5, 16.5);
+        clip.arcTo(QRectF(7.5, 12, 9, 9), 0, -180);
+        clip.lineTo(7.5, 6.5);
+        clip.arcTo(QRectF(7.5, 2.5, 6, 6), 180, -180);
+        clip.lineTo(13.5, 15.5);
+        clip.arcTo(QRectF(10.5, 14, 3, 3), 0, -180);
+        clip.lineTo(10.5, 8);
+        p.drawPath(clip);
+        break;
+    }
+    case MacIcon::magnifyingGlass:
+        p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+        p.drawLine(QPointF(15, 15), QPointF(20, 20));
+        break;
+    case MacIcon::plus:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case MacIcon::xmark:
+        p.drawLine(QPointF(6.5, 6.5), QPointF(17.5, 17.5));
+        p.drawLine(QPointF(17.5, 6.5), QPointF(6.5, 17.5));
+        break;
     }
 }
 

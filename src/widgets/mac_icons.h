@@ -12,7 +12,9 @@ enum class MacIcon {
     grid, building, document, listBullet, cube, table, book, barChart, creditCard, richTextDocument,
     clipboard, paperPlane, gear,
     // shell and account screens
-    sun, moon, person, wifiSlash, checkCircleFill, exclamationCircle
+    sun, moon, person, wifiSlash, checkCircleFill, exclamationCircle,
+    // vouchers
+    paperclip, magnifyingGlass, plus, xmark
 };
 
 namespace mac_icons {

@@ -1,6 +1,7 @@
 #include "ui/shell/shell_sections.h"
 
 #include "ui/shell/empty_section_page.h"
+#include "ui/vouchers/vouchers_page.h"
 
 namespace shell_sections {
 
@@ -39,6 +40,8 @@ QString titleFor(const QString &key)
 QWidget *createScreen(const QString &key, const SelectNav &selectNav)
 {
     Q_UNUSED(selectNav) // the workbench's jumps, once its screen is part of the program
+    if (key == QStringLiteral("vouchers"))
+        return new VouchersPage;
     for (const MacNavItem &item : navItems()) {
         if (item.key == key)
             return new EmptySectionPage(item.label, item.icon);

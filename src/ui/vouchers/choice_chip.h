@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// A rounded chip of a one-of-several choice (the screen's tabs, a line's 借/贷): the chosen chip is
+// drawn filled, the others on the control fill.
+class ChoiceChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 30;
+
+    explicit ChoiceChip(const QString &label, QWidget *parent = nullptr);
+
+    void setChosen(bool chosen);
+    bool isChosen() const { return _chosen; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool _chosen = false;
+};

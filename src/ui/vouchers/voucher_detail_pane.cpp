@@ -1,0 +1,145 @@
+#include "ui/vouchers/voucher_detail_pane.h"
+
+#include "ui/vouchers/voucher_texts.h"
+#include "widgets/app_theme.h"
+#include "widgets/mac_button.h"
+#include "widgets/mac_icons.h"
+#include "widgets/voucher_entries_table.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *textLabel(const QString &text, const char *objectName, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QString stateLine(const LocalVoucher &voucher, bool inTrash)
+{
+    const QString head = QStringLiteral("日期 ") + voucher.date + QStringLiteral(" · 期间 ") + voucher.period;
+    if (inTrash)
+        return head + QStringLiteral(" · 删除于 ") + voucher_texts::timeLabel(voucher.deletedAt);
+    return head + QStringLiteral(" · ") + (voucher.auditStatus == 1 ? QStringLiteral("已审核") : QStringLiteral("未审核"));
+}
+
+QString hintFor(const LocalVoucher &voucher, bool inTrash)
+{
+    if (inTrash)
+        return QStringLiteral("回收站凭证：可恢复，或彻底删除（不可恢复）");
+    if (voucher.auditStatus == 1)
+        return QStringLiteral("已审核凭证不可直接修改，请先反审核");
+    return {};
+}
+
+} // namespace
+
+VoucherDetailPane::VoucherDetailPane(const LocalVoucher &voucher, const std::vector<AuditLogItem> &logs, bool inTrash,
+                                     QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("voucherDetailPane"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 16, 18, 0);
+    column->setSpacing(8);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(textLabel(voucher_texts::voucherName(voucher), "voucherDetailTitle", this));
+    titleRow->addStretch();
+    if (!inTrash) {
+        // Printing, audit and the recycle bin are not offered on this screen yet.
+        _edit = new MacButton(QStringLiteral("修改"), MacButtonStyle::surface, this);
+        _edit->setFixedButtonHeight(32);
+        if (voucher.auditStatus != 1)
+            _edit->setOnPressed([this] { Q_EMIT editRequested(); });
+        titleRow->addWidget(_edit);
+    }
+    column->addLayout(titleRow);
+
+    if (const QString hint = hintFor(voucher, inTrash); !hint.isEmpty())
+        column->addWidget(textLabel(hint, "voucherDetailHint", this));
+    column->addWidget(textLabel(stateLine(voucher, inTrash), "voucherDetailHint", this));
+    if (!voucher.postingId.isEmpty())
+        column->addWidget(textLabel(QStringLiteral("来源分录任务 ") + voucher.postingId, "voucherDetailLine", this));
+    column->addWidget(buildAttachment(voucher));
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    column->addWidget(textLabel(QStringLiteral("摘要"), "voucherDetailCaption", this));
+    const QString resume = voucher.resume.trimmed();
+    column->addWidget(textLabel(resume.isEmpty() ? QStringLiteral("（无摘要）") : resume, "voucherDetailLine", this));
+
+    // The lines and the log fill the rest and scroll; the table keeps its minimum width.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("voucherDetailScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("voucherDetailBody"));
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 4, 0, 16);
+    bodyColumn->setSpacing(10);
+    _table = new VoucherEntriesTable(voucher.entries, false, body);
+    bodyColumn->addWidget(_table);
+    bodyColumn->addWidget(textLabel(QStringLiteral("审计日志"), "voucherDetailCaption", body));
+    bodyColumn->addWidget(buildLogs(logs));
+    bodyColumn->addStretch();
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+}
+
+QWidget *VoucherDetailPane::buildAttachment(const LocalVoucher &voucher)
+{
+    if (voucher.attachmentPath.trimmed().isEmpty())
+        return textLabel(QStringLiteral("暂无原始附件（智能分录生成的凭证会自动归档）"), "voucherDetailHint", this);
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("voucherAttachmentBox"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(mac_icons::pixmap(MacIcon::paperclip, 18, MacColors::of(this).textSecondary, devicePixelRatioF()));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const QString name = voucher.attachmentName.isEmpty() ? QStringLiteral("已归档") : voucher.attachmentName;
+    texts->addWidget(textLabel(QStringLiteral("原始凭证：") + name, "voucherDetailLine", box));
+    auto *path = textLabel(voucher.attachmentPath, "voucherDetailHint", box);
+    path->setMaximumHeight(2 * path->fontMetrics().lineSpacing() + 2);
+    texts->addWidget(path);
+    row->addLayout(texts, 1);
+    return box;
+}
+
+QWidget *VoucherDetailPane::buildLogs(const std::vector<AuditLogItem> &logs)
+{
+    auto *list = new QWidget(this);
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (logs.empty())
+        column->addWidget(textLabel(QStringLiteral("暂无操作记录"), "voucherDetailHint", list));
+    for (const AuditLogItem &log : logs) {
+        const QString who = log.operatorName.isEmpty() ? QStringLiteral("本地用户") : log.operatorName;
+        auto *entry = new QWidget(list);
+        auto *lines = new QVBoxLayout(entry);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        lines->addWidget(textLabel(log.actionLabel() + QStringLiteral(" · ") + who, "voucherLogTitle", entry));
+        lines->addWidget(textLabel(log.summary, "voucherDetailLine", entry));
+        lines->addWidget(textLabel(voucher_texts::timeLabel(log.createdAt), "voucherDetailHint", entry));
+        column->addWidget(entry);
+    }
+    return list;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "models/local_voucher.h"
+
+#include <QListView>
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
+class VoucherListModel;
+
+// The list pane of the vouchers screen: one painted row per voucher (check box in the live tab,
+// 记-N, date and summary, paper clip, state chip), so a month of thousands of vouchers costs no
+// widget per row. The screen owns the vouchers and the checks; the list only shows them.
+class VoucherList : public QListView {
+    Q_OBJECT
+public:
+    static constexpr int kActiveRowHeight = 60;
+    static constexpr int kTrashRowHeight = 78;
+
+    explicit VoucherList(QWidget *parent = nullptr);
+
+    // The vouchers and checks live in the screen for as long as the list does.
+    void setRows(const std::vector<LocalVoucher> *vouchers, const QSet<qint64> *checkedIds, bool inTrash);
+    // After the checks or the selection changed.
+    void setSelectedId(std::optional<qint64> id);
+    void refreshChecks();
+
+    bool inTrash() const { return _inTrash; }
+    const LocalVoucher &voucherAt(int row) const { return _vouchers->at(std::size_t(row)); }
+    bool isChecked(int row) const { return _checkedIds->contains(voucherAt(row).id); }
+    bool isSelectedRow(int row) const { return _selectedId && voucherAt(row).id == *_selectedId; }
+    int count() const;
+    // Where a row and its check box are, in viewport coordinates.
+    QRect rowRect(int row) const;
+    QRect checkBoxRect(int row) const;
+
+Q_SIGNALS:
+    void rowClicked(int row);
+    void checkToggled(int row, bool checked);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    VoucherListModel *_model;
+    const std::vector<LocalVoucher> *_vouchers = nullptr;
+    const QSet<qint64> *_checkedIds = nullptr;
+    std::optional<qint64> _selectedId;
+    bool _inTrash = false;
+};

@@ -1,0 +1,507 @@
+#include "ui/vouchers/vouchers_page.h"
+
+#include "auth/auth_controller.h"
+#include "local/local_ledger.h"
+#include "session/app_session.h"
+#include "ui/vouchers/choice_chip.h"
+#include "ui/vouchers/voucher_detail_pane.h"
+#include "ui/vouchers/voucher_editor_dialog.h"
+#include "ui/vouchers/voucher_list.h"
+#include "ui/vouchers/voucher_texts.h"
+#include "util/error_wording.h"
+#include "util/period_util.h"
+#include "util/service_registry.h"
+#include "widgets/app_theme.h"
+#include "widgets/circular_spinner.h"
+#include "widgets/elided_label.h"
+#include "widgets/mac_button.h"
+#include "widgets/mac_icons.h"
+#include "widgets/period_range_bar.h"
+#include "widgets/top_toast.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame *card(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setProperty("macCard", true);
+    return frame;
+}
+
+QLabel *centredNote(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("vouchersEmpty"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+VouchersPage::VouchersPage(QWidget *parent)
+    : QWidget(parent),
+      _ledger(services().get<LocalLedger>()),
+      _session(services().get<AppSession>()),
+      _auth(services().get<AuthController>())
+{
+    setObjectName(QStringLiteral("vouchersPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(12);
+    buildToolRow(column);
+    buildHeader(column);
+    _notice = new QLabel(this);
+    _notice->setObjectName(QStringLiteral("vouchersNotice"));
+    _notice->setWordWrap(true);
+    column->addWidget(_notice);
+    column->addWidget(buildBody(), 1);
+
+    connect(&_session, &AppSession::changed, this, &VouchersPage::onSessionChanged);
+    onSessionChanged();
+    refreshChrome();
+    // The first load runs after the first frame.
+    scheduleLoad();
+}
+
+void VouchersPage::buildToolRow(QVBoxLayout *column)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    _activeChip = new ChoiceChip(QStringLiteral("凭证"), this);
+    _trashChip = new ChoiceChip(QStringLiteral("回收站"), this);
+    connect(_activeChip, &QAbstractButton::clicked, this, [this] { switchTab(Tab::active); });
+    connect(_trashChip, &QAbstractButton::clicked, this, [this] { switchTab(Tab::trash); });
+    row->addWidget(_activeChip);
+    row->addWidget(_trashChip);
+    row->addSpacing(6);
+
+    _search = new QLineEdit(this);
+    _search->setObjectName(QStringLiteral("voucherSearch"));
+    _search->addAction(QIcon(mac_icons::pixmap(MacIcon::magnifyingGlass, 16, MacColors::of(this).textTertiary,
+                                               devicePixelRatioF())),
+                       QLineEdit::LeadingPosition);
+    _search->setMinimumWidth(220);
+    _search->setMaximumWidth(340);
+    connect(_search, &QLineEdit::returnPressed, this, [this] { load(); });
+    row->addWidget(_search, 1);
+
+    _searchButton = new MacButton(QStringLiteral("搜索"), MacButtonStyle::secondary, this);
+    _searchButton->setOnPressed([this] { load(); });
+    _refreshButton = new MacButton(QStringLiteral("刷新"), MacButtonStyle::secondary, this);
+    _refreshButton->setOnPressed([this] { load(); });
+    row->addWidget(_searchButton);
+    row->addWidget(_refreshButton);
+    row->addStretch();
+
+    _checkAll = new MacButton(QStringLiteral("全选"), MacButtonStyle::secondary, this);
+    _manual = new MacButton(QStringLiteral("手工录入"), MacButtonStyle::primary, this);
+    _manual->setOnPressed([this] { createManual(); });
+    row->addWidget(_checkAll);
+    row->addWidget(_manual);
+    for (MacButton *button : {_searchButton, _refreshButton, _checkAll, _manual})
+        button->setFixedButtonHeight(34);
+    column->addLayout(row);
+}
+
+void VouchersPage::buildHeader(QVBoxLayout *column)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(14);
+    _range = new PeriodRangeBar(this);
+    connect(_range, &PeriodRangeBar::changed, this, [this] { load(); });
+    row->addWidget(_range);
+    _header = new ElidedLabel(QString(), 13, QFont::Normal, this);
+    _header->setObjectName(QStringLiteral("vouchersHeader"));
+    _header->setTone(ElidedLabel::Tone::secondary);
+    row->addWidget(_header, 1);
+    column->addLayout(row);
+}
+
+QWidget *VouchersPage::buildBody()
+{
+    _body = new QStackedWidget(this);
+    auto *spinnerPage = new QWidget(_body);
+    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
+    spinnerColumn->addWidget(new CircularSpinner(36, 2, spinnerPage), 0, Qt::AlignCenter);
+    _body->addWidget(spinnerPage);
+
+    auto *panes = new QWidget(_body);
+    auto *row = new QHBoxLayout(panes);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+
+    QFrame *listCard = card(panes);
+    auto *listColumn = new QVBoxLayout(listCard);
+    listColumn->setContentsMargins(1, 1, 1, 1);
+    _listStack = new QStackedWidget(listCard);
+    _emptyList = centredNote(QString(), _listStack);
+    _list = new VoucherList(_listStack);
+    _listStack->addWidget(_emptyList);
+    _listStack->addWidget(_list);
+    listColumn->addWidget(_listStack);
+    connect(_list, &VoucherList::rowClicked, this, [this](int row) { selectVoucher(_list->voucherAt(row)); });
+    connect(_list, &VoucherList::checkToggled, this,
+            [this](int row, bool checked) { toggleCheck(_list->voucherAt(row).id, checked); });
+
+    QFrame *detailCard = card(panes);
+    auto *detailColumn = new QVBoxLayout(detailCard);
+    detailColumn->setContentsMargins(1, 1, 1, 1);
+    _detailHost = new QWidget(detailCard);
+    auto *hostColumn = new QVBoxLayout(_detailHost);
+    hostColumn->setContentsMargins(0, 0, 0, 0);
+    _noSelection = centredNote(QStringLiteral("选择左侧凭证查看分录"), _detailHost);
+    hostColumn->addWidget(_noSelection);
+    detailColumn->addWidget(_detailHost);
+
+    row->addWidget(listCard, 2);
+    row->addWidget(detailCard, 3);
+    _body->addWidget(panes);
+    return _body;
+}
+
+std::optional<QString> VouchersPage::currentTaxId() const
+{
+    const std::optional<CompanyItem> &company = _session.currentCompany();
+    return company ? std::optional<QString>(company->taxId) : std::nullopt;
+}
+
+void VouchersPage::onSessionChanged()
+{
+    QString period = PeriodUtil::normalize(_session.period());
+    if (period.isEmpty())
+        period = PeriodUtil::currentMonth();
+    if (!_periodReady || period != _lastPeriod) {
+        const bool reload = _periodReady;
+        _range->setRange(period, period);
+        _lastPeriod = period;
+        _periodReady = true;
+        if (reload)
+            scheduleLoad();
+    }
+    const std::optional<QString> taxId = currentTaxId();
+    if (taxId != _lastTaxId) {
+        _lastTaxId = taxId;
+        scheduleLoad();
+    }
+    refreshChrome();
+}
+
+void VouchersPage::scheduleLoad()
+{
+    // Bound to this screen: a screen closed before the turn comes loads nothing.
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+QString VouchersPage::defaultPeriod() const
+{
+    for (const QString &text : {_range->toText(), _range->fromText()}) {
+        const QString period = PeriodUtil::normalize(text);
+        if (!period.isEmpty())
+            return period;
+    }
+    return PeriodUtil::currentMonth();
+}
+
+QString VouchersPage::operatorName() const
+{
+    return voucher_texts::operatorName(_auth.user());
+}
+
+QCoro::Task<> VouchersPage::load()
+{
+    QPointer<VouchersPage> self(this);
+    const std::optional<CompanyItem> company = _session.currentCompany();
+    if (!company) {
+        _loading = false;
+        _vouchers.clear();
+        _logs.clear();
+        _selected.reset();
+        _message = QStringLiteral("请先选择企业");
+        refreshList();
+        refreshChrome();
+        co_return;
+    }
+    QStringList months;
+    if (_tab == Tab::active) {
+        months = PeriodUtil::expandRange(_range->fromText(), _range->toText());
+        if (months.isEmpty()) {
+            _loading = false;
+            _message = QStringLiteral("请填写正确的起止年月（YYYY-MM）");
+            refreshChrome();
+            co_return;
+        }
+    }
+    _loading = true;
+    _message.reset();
+    refreshChrome();
+
+    const QString taxId = company->taxId;
+    const QString keyword = _search->text();
+    try {
+        std::vector<LocalVoucher> loaded;
+        if (_tab == Tab::trash) {
+            auto task = _ledger.listTrashedVouchers(taxId, keyword);
+            loaded = co_await task;
+        } else {
+            auto task = _ledger.listVouchers(taxId, keyword, std::nullopt, months);
+            loaded = co_await task;
+        }
+        if (!self)
+            co_return;
+        takeLoadedList(std::move(loaded));
+        std::vector<AuditLogItem> logs;
+        if (_selected) {
+            auto task = fetchLogs(*_selected);
+            logs = co_await task;
+        }
+        if (!self)
+            co_return;
+        _logs = std::move(logs);
+    } catch (...) {
+        if (!self)
+            co_return;
+        _message = errorDisplayText(std::current_exception());
+    }
+    _loading = false;
+    refreshList();
+    refreshChrome();
+}
+
+void VouchersPage::takeLoadedList(std::vector<LocalVoucher> vouchers)
+{
+    _vouchers = std::move(vouchers);
+    QSet<qint64> listed;
+    for (const LocalVoucher &voucher : _vouchers)
+        listed.insert(voucher.id);
+    _checkedIds.intersect(listed);
+    std::optional<LocalVoucher> fresh;
+    if (_selected) {
+        for (const LocalVoucher &voucher : _vouchers) {
+            if (voucher.id == _selected->id) {
+                fresh = voucher;
+                break;
+            }
+        }
+    }
+    if (!fresh && !_vouchers.empty())
+        fresh = _vouchers.front();
+    _selected = std::move(fresh);
+}
+
+QCoro::Task<std::vector<AuditLogItem>> VouchersPage::fetchLogs(LocalVoucher voucher)
+{
+    const QString target = QStringLiteral("voucher");
+    auto task = _ledger.listAuditLogs(30, target, voucher.taxId, QString::number(voucher.id));
+    co_return co_await task;
+}
+
+QCoro::Task<> VouchersPage::loadLogsAfterSelection()
+{
+    QPointer<VouchersPage> self(this);
+    if (!_selected) {
+        _logs.clear();
+        refreshDetail();
+        co_return;
+    }
+    try {
+        auto task = fetchLogs(*_selected);
+        std::vector<AuditLogItem> logs = co_await task;
+        if (!self)
+            co_return;
+        _logs = std::move(logs);
+        refreshDetail();
+    } catch (...) {
+        // The previous log stays; a failed read after a tap is not worth a message.
+    }
+}
+
+void VouchersPage::switchTab(Tab tab)
+{
+    if (tab == _tab)
+        return;
+    _tab = tab;
+    _selected.reset();
+    _logs.clear();
+    refreshList();
+    refreshChrome();
+    load();
+}
+
+void VouchersPage::selectVoucher(const LocalVoucher &voucher)
+{
+    _selected = voucher;
+    _list->setSelectedId(voucher.id);
+    refreshDetail();
+    loadLogsAfterSelection();
+}
+
+void VouchersPage::toggleCheck(qint64 id, bool checked)
+{
+    if (checked)
+        _checkedIds.insert(id);
+    else
+        _checkedIds.remove(id);
+    _list->refreshChecks();
+    refreshChrome();
+}
+
+void VouchersPage::toggleCheckAll(bool checked)
+{
+    _checkedIds.clear();
+    if (checked) {
+        for (const LocalVoucher &voucher : _vouchers)
+            _checkedIds.insert(voucher.id);
+    }
+    _list->refreshChecks();
+    refreshChrome();
+}
+
+bool VouchersPage::allChecked() const
+{
+    return !_vouchers.empty() && qsizetype(_checkedIds.size()) >= qsizetype(_vouchers.size());
+}
+
+ChoiceChip *VouchersPage::tabChip(Tab tab) const
+{
+    return tab == Tab::active ? _activeChip : _trashChip;
+}
+
+void VouchersPage::refreshChrome()
+{
+    const std::optional<CompanyItem> &company = _session.currentCompany();
+    const bool active = _tab == Tab::active;
+    _activeChip->setChosen(active);
+    _trashChip->setChosen(!active);
+    _search->setPlaceholderText(active ? QStringLiteral("搜索凭证号 / 摘要 / 日期")
+                                       : QStringLiteral("搜索回收站凭证号 / 摘要 / 期间"));
+
+    const bool entryTools = company && active;
+    _checkAll->setVisible(entryTools);
+    _manual->setVisible(entryTools);
+    _checkAll->setText(allChecked() ? QStringLiteral("取消全选") : QStringLiteral("全选"));
+    // Replaced only when the list turns empty or not, never from inside its own press.
+    if (_vouchers.empty() && _checkAll->hasAction())
+        _checkAll->setOnPressed(nullptr);
+    else if (!_vouchers.empty() && !_checkAll->hasAction())
+        _checkAll->setOnPressed([this] { toggleCheckAll(!allChecked()); });
+
+    _range->setVisible(active);
+    QString header;
+    if (active) {
+        if (!company) {
+            header = QStringLiteral("本地凭证（请先选择企业）");
+        } else {
+            header = company->companyName + QStringLiteral(" · ")
+                     + PeriodUtil::rangeLabel(_range->fromText(), _range->toText()) + QStringLiteral(" · 共 ")
+                     + QString::number(_vouchers.size()) + QStringLiteral(" 张");
+            if (!_checkedIds.isEmpty())
+                header += QStringLiteral(" · 已选 ") + QString::number(_checkedIds.size());
+        }
+    } else {
+        header = company ? company->companyName + QStringLiteral(" · 回收站 ") + QString::number(_vouchers.size())
+                               + QStringLiteral(" 张（彻底删除不可恢复）")
+                         : QStringLiteral("凭证回收站");
+    }
+    _header->setText(header);
+    _notice->setText(_message.value_or(QString()));
+    _notice->setVisible(_message.has_value());
+    _body->setCurrentIndex(_loading ? 0 : 1);
+}
+
+void VouchersPage::refreshList()
+{
+    const bool active = _tab == Tab::active;
+    _list->setRows(&_vouchers, &_checkedIds, !active);
+    _list->setSelectedId(_selected ? std::optional<qint64>(_selected->id) : std::nullopt);
+    _emptyList->setText(active ? QStringLiteral("暂无凭证\n可调整期间或搜索条件，或在「智能分录」入库")
+                               : QStringLiteral("回收站为空"));
+    _listStack->setCurrentWidget(_vouchers.empty() ? static_cast<QWidget *>(_emptyList) : _list);
+    refreshDetail();
+}
+
+void VouchersPage::refreshDetail()
+{
+    delete _detail;
+    _detail = nullptr;
+    _noSelection->setVisible(!_selected);
+    if (!_selected)
+        return;
+    _detail = new VoucherDetailPane(*_selected, _logs, _tab == Tab::trash, _detailHost);
+    connect(_detail, &VoucherDetailPane::editRequested, this, [this] { editSelected(); });
+    _detailHost->layout()->addWidget(_detail);
+}
+
+QCoro::Task<> VouchersPage::createManual()
+{
+    QPointer<VouchersPage> self(this);
+    const std::optional<CompanyItem> company = _session.currentCompany();
+    if (!company)
+        co_return;
+    auto dialog = openVoucherEditor(this, std::nullopt, defaultPeriod());
+    const std::optional<VoucherDraft> draft = co_await dialog;
+    if (!draft || !self)
+        co_return;
+    const QString period = defaultPeriod();
+    try {
+        auto create = _ledger.createManualVoucher(draft->date, draft->toEntries(company->taxId), operatorName(), period,
+                                                  draft->resume, company->taxId);
+        co_await create;
+        if (!self)
+            co_return;
+        auto todos = _ledger.refreshWorkbenchTodos(period);
+        co_await todos;
+        if (!self)
+            co_return;
+        _range->setRange(period, period);
+        auto reload = load();
+        co_await reload;
+        if (!self)
+            co_return;
+        showTopToast(this, QStringLiteral("凭证已保存"));
+    } catch (...) {
+        if (self)
+            showTopToast(self, errorDisplayText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> VouchersPage::editSelected()
+{
+    QPointer<VouchersPage> self(this);
+    if (!_selected)
+        co_return;
+    if (_selected->auditStatus == 1) {
+        showTopToast(this, QStringLiteral("已审核凭证请先反审核再修改"));
+        co_return;
+    }
+    const LocalVoucher voucher = *_selected;
+    auto dialog = openVoucherEditor(this, voucher, defaultPeriod());
+    const std::optional<VoucherDraft> draft = co_await dialog;
+    if (!draft || !self)
+        co_return;
+    try {
+        auto update = _ledger.updateVoucher(draft->date, draft->toEntries(voucher.taxId, voucher.id), operatorName(),
+                                            draft->resume, voucher.id);
+        co_await update;
+        if (!self)
+            co_return;
+        auto reload = load();
+        co_await reload;
+        if (!self)
+            co_return;
+        showTopToast(this, QStringLiteral("凭证已修改"));
+    } catch (...) {
+        if (self)
+            showTopToast(self, errorDisplayText(std::current_exception()));
+    }
+}

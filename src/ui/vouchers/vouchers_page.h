@@ -1,0 +1,120 @@
+#pragma once
+
+#include "models/audit_log_item.h"
+#include "models/local_voucher.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class AppSession;
+class AuthController;
+class ChoiceChip;
+class LocalLedger;
+class MacButton;
+class PeriodRangeBar;
+class ElidedLabel;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QVBoxLayout;
+class VoucherDetailPane;
+class VoucherList;
+
+// "凭证管理": the current company's vouchers over a range of months, or its recycle bin, with
+// search, selection, checks, the detail pane and manual entry and editing of vouchers.
+class VouchersPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class Tab { active, trash };
+
+    explicit VouchersPage(QWidget *parent = nullptr);
+
+    // Reloads the list of the present tab, company, range and search text.
+    QCoro::Task<> load();
+    void switchTab(Tab tab);
+    void selectVoucher(const LocalVoucher &voucher);
+    void toggleCheck(qint64 id, bool checked);
+    void toggleCheckAll(bool checked);
+    QCoro::Task<> createManual();
+    QCoro::Task<> editSelected();
+
+    // The month new vouchers are written into, also handed to the editor.
+    QString defaultPeriod() const;
+    QString operatorName() const;
+
+    Tab tab() const { return _tab; }
+    bool isLoading() const { return _loading; }
+    const std::optional<QString> &message() const { return _message; }
+    const std::vector<LocalVoucher> &vouchers() const { return _vouchers; }
+    const std::optional<LocalVoucher> &selected() const { return _selected; }
+    const std::vector<AuditLogItem> &logs() const { return _logs; }
+    const QSet<qint64> &checkedIds() const { return _checkedIds; }
+
+    ChoiceChip *tabChip(Tab tab) const;
+    QLineEdit *searchField() const { return _search; }
+    MacButton *searchButton() const { return _searchButton; }
+    MacButton *refreshButton() const { return _refreshButton; }
+    MacButton *checkAllButton() const { return _checkAll; }
+    MacButton *manualButton() const { return _manual; }
+    PeriodRangeBar *rangeBar() const { return _range; }
+    ElidedLabel *headerLabel() const { return _header; }
+    QLabel *noticeLabel() const { return _notice; }
+    QLabel *emptyListLabel() const { return _emptyList; }
+    QLabel *noSelectionLabel() const { return _noSelection; }
+    VoucherList *list() const { return _list; }
+    // The pane of the selected voucher, nullptr while nothing is selected.
+    VoucherDetailPane *detailPane() const { return _detail; }
+
+private:
+    void onSessionChanged();
+    void scheduleLoad();
+    QCoro::Task<> loadLogsAfterSelection();
+    QCoro::Task<std::vector<AuditLogItem>> fetchLogs(LocalVoucher voucher);
+    void takeLoadedList(std::vector<LocalVoucher> vouchers);
+    std::optional<QString> currentTaxId() const;
+    bool allChecked() const;
+
+    void buildToolRow(QVBoxLayout *column);
+    void buildHeader(QVBoxLayout *column);
+    QWidget *buildBody();
+    void refreshChrome();
+    void refreshList();
+    void refreshDetail();
+
+    LocalLedger &_ledger;
+    AppSession &_session;
+    AuthController &_auth;
+
+    Tab _tab = Tab::active;
+    bool _loading = true;
+    std::optional<QString> _message;
+    std::vector<LocalVoucher> _vouchers;
+    std::optional<LocalVoucher> _selected;
+    std::vector<AuditLogItem> _logs;
+    QSet<qint64> _checkedIds;
+    std::optional<QString> _lastTaxId;
+    bool _periodReady = false;
+    QString _lastPeriod;
+
+    ChoiceChip *_activeChip = nullptr;
+    ChoiceChip *_trashChip = nullptr;
+    QLineEdit *_search = nullptr;
+    MacButton *_searchButton = nullptr;
+    MacButton *_refreshButton = nullptr;
+    MacButton *_checkAll = nullptr;
+    MacButton *_manual = nullptr;
+    PeriodRangeBar *_range = nullptr;
+    ElidedLabel *_header = nullptr;
+    QLabel *_notice = nullptr;
+    QStackedWidget *_body = nullptr;
+    QStackedWidget *_listStack = nullptr;
+    QLabel *_emptyList = nullptr;
+    VoucherList *_list = nullptr;
+    QWidget *_detailHost = nullptr;
+    QLabel *_noSelection = nullptr;
+    VoucherDetailPane *_detail = nullptr;
+};

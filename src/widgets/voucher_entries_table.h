@@ -1,0 +1,65 @@
+#pragma once
+
+#include "models/local_voucher.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+class QPainter;
+
+// A voucher's lines drawn like a paper accounting voucher (记账凭证): subject, optionally the line
+// summary, and the debit and credit amounts written digit by digit into eleven unit columns from
+// 亿 down to 分, then a totals row. Read-only; the owner builds a new one when the voucher changes.
+// Narrower than its minimum width it keeps that width, so the owner's scroll area scrolls sideways.
+class VoucherEntriesTable : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDigitCells = 11;
+    static constexpr int kAmountColumnWidth = 198;
+    static constexpr int kDigitRowHeight = 34;
+    static constexpr int kUnitRowHeight = 22;
+    static constexpr int kCreditIndent = 20;
+
+    VoucherEntriesTable(std::vector<LocalVoucherEntry> entries, bool showResume, QWidget *parent = nullptr);
+
+    // The eleven digit cells (亿 .. 分) of one amount text, each empty or one digit.
+    static QStringList amountToDigits(const QString &amount);
+    // The unit labels of the eleven cells, left to right.
+    static const QStringList &unitLabels();
+
+    const std::vector<LocalVoucherEntry> &entries() const { return _entries; }
+    bool showsResume() const { return _showResume; }
+    // The totals as the totals row writes them, two decimals, signs kept.
+    QString debitTotalText() const;
+    QString creditTotalText() const;
+    int minimumTableWidth() const { return _showResume ? 756 : 596; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Columns {
+        QRectF subject;
+        QRectF resume;
+        QRectF debit;
+        QRectF credit;
+    };
+    Columns columnsFor(qreal width) const;
+    int tableHeight() const;
+
+    void _headerCell(QPainter &painter, const QRectF &box, const QString &title) const;
+    void _digitLabelRow(QPainter &painter, const QRectF &box) const;
+    void _digitAmountRow(QPainter &painter, const QRectF &box, const QStringList &digits) const;
+    void _subjectCell(QPainter &painter, const QRectF &box, const LocalVoucherEntry &entry) const;
+    void _resumeCell(QPainter &painter, const QRectF &box, const QString &resume) const;
+    static double _parseAmount(const QString &amount);
+    void paintCellLines(QPainter &painter, const QRectF &box) const;
+
+    std::vector<LocalVoucherEntry> _entries;
+    bool _showResume;
+};

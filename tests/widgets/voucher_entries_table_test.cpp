@@ -1,0 +1,141 @@
+#include "widgets/voucher_entries_table.h"
+
+#include "widgets/app_theme.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The eleven cells written as one text, "." for an empty cell.
+QString cells(const QStringList &digits)
+{
+    QString out;
+    for (const QString &digit : digits)
+        out += digit.isEmpty() ? QStringLiteral(".") : digit;
+    return out;
+}
+
+LocalVoucherEntry line(int side, const QString &amount, const QString &code = QStringLiteral("1001"))
+{
+    return LocalVoucherEntry{.classId = code, .className = QStringLiteral("库存现金"), .classSide = side,
+                             .amount = amount};
+}
+
+TEST(VoucherEntriesTableTest, AmountToDigitsWritesCentsFromTheRight)
+{
+    struct Case {
+        const char *amount;
+        const char *cells; // 亿千百十万千百十元角分
+    };
+    const Case cases[] = {
+        {"1,234.56", ".....123456"},
+        {"￥ 100", "......10000"},
+        {"¥100", "......10000"},
+        {"1250.5", ".....125050"},
+        {"0", "........000"},
+        {"0.00", "........000"},
+        {"0.004", "........000"},
+        {"0.005", "..........1"},
+        {"0.05", "..........5"},
+        {"-88.8", ".......8880"},
+        {"+3", "........300"},
+        {"1e3", ".....100000"},
+        {" 12.3\t", ".......1230"},
+        {"", "..........."},
+        {"abc", "..........."},
+        {"12a", "..........."},
+        {"1.2.3", "..........."},
+        {"inf", "..........."},
+        {"nan", "..........."},
+        {"1e400", "..........."},
+        {"1000000000", "99999999999"},
+        {"999999999.99", "99999999999"},
+        {"999999999.98", "99999999998"},
+        {"12345678.9", ".1234567890"},
+    };
+    for (const Case &c : cases) {
+        const QStringList digits = VoucherEntriesTable::amountToDigits(QString::fromUtf8(c.amount));
+        EXPECT_EQ(digits.size(), 11) << c.amount;
+        EXPECT_EQ(cells(digits), QString::fromUtf8(c.cells)) << c.amount;
+    }
+}
+
+TEST(VoucherEntriesTableTest, UnitLabelsRunFromYiToFen)
+{
+    EXPECT_EQ(VoucherEntriesTable::unitLabels().join(QString()), QStringLiteral("亿千百十万千百十元角分"));
+}
+
+TEST(VoucherEntriesTableTest, TotalsKeepSignsAndSkipUnreadableText)
+{
+    VoucherEntriesTable table({line(0, QStringLiteral("100.00")), line(1, QStringLiteral("100")),
+                               line(1, QStringLiteral("-20")), line(1, QStringLiteral("n/a")),
+                               line(0, QStringLiteral("￥1,000"))},
+                              false);
+    EXPECT_EQ(table.debitTotalText(), QStringLiteral("1100.00"));
+    EXPECT_EQ(table.creditTotalText(), QStringLiteral("80.00"));
+
+    VoucherEntriesTable empty({}, false);
+    EXPECT_EQ(empty.debitTotalText(), QStringLiteral("0.00"));
+    EXPECT_EQ(cells(VoucherEntriesTable::amountToDigits(empty.creditTotalText())), QStringLiteral("........000"));
+}
+
+TEST(VoucherEntriesTableTest, WidthsFollowTheSummaryColumnAndRowsSetTheHeight)
+{
+    VoucherEntriesTable plain({line(0, QStringLiteral("1")), line(1, QStringLiteral("1"))}, false);
+    VoucherEntriesTable withResume({}, true);
+    EXPECT_EQ(plain.minimumSizeHint().width(), 596);
+    EXPECT_EQ(withResume.minimumSizeHint().width(), 756);
+    // Header, unit strip, two lines and the totals.
+    EXPECT_EQ(plain.sizeHint().height(), 34 + 22 + 3 * 34);
+    EXPECT_EQ(withResume.sizeHint().height(), 34 + 22 + 34);
+}
+
+// Whether any pixel of the box differs from the fill colour.
+bool inked(const QImage &image, const QRect &box, const QColor &fill)
+{
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (image.pixelColor(x, y) != fill)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(VoucherEntriesTableTest, CreditLineLeavesTheDebitStripEmptyAndIsIndented)
+{
+    AppTheme::light().apply();
+    const MacPalette &colors = MacPalette::light();
+    VoucherEntriesTable table({line(0, QStringLiteral("5")), line(1, QStringLiteral("5"))}, false);
+    table.resize(800, table.sizeHint().height());
+    const QImage image = table.grab().toImage();
+
+    const int debitLeft = 800 - 2 * 198;
+    const int creditLeft = 800 - 198;
+    const qreal cell = 198.0 / 11;
+    auto cellBox = [&](int left, int k, int row) {
+        const int top = 34 + 22 + 34 * row;
+        return QRect(int(left + cell * k) + 3, top + 4, int(cell) - 6, 34 - 8);
+    };
+    // 元 (cell 9) of the debit line's debit strip holds "5"; its credit strip is empty, not zeros.
+    EXPECT_TRUE(inked(image, cellBox(debitLeft, 8, 0), colors.surface));
+    EXPECT_FALSE(inked(image, cellBox(creditLeft, 8, 0), colors.surface));
+    EXPECT_FALSE(inked(image, cellBox(creditLeft, 10, 0), colors.surface));
+    EXPECT_TRUE(inked(image, cellBox(creditLeft, 8, 1), colors.surface));
+    EXPECT_FALSE(inked(image, cellBox(debitLeft, 8, 1), colors.surface));
+
+    // The credit line's subject starts further right than the debit line's.
+    auto firstInkX = [&](int row) {
+        const int top = 34 + 22 + 34 * row;
+        for (int x = 1; x < debitLeft; ++x) {
+            if (inked(image, QRect(x, top + 4, 1, 34 - 8), colors.surface))
+                return x;
+        }
+        return -1;
+    };
+    EXPECT_GE(firstInkX(1) - firstInkX(0), 18);
+}
+
+} // namespace
