@@ -143,7 +143,8 @@ QWidget *VouchersPage::buildBody()
 
     QFrame *listCard = card(panes);
     auto *listColumn = new QVBoxLayout(listCard);
-    listColumn->setContentsMargins(1, 1, 1, 1);
+    // Rows stay clear of the card's rounded corners.
+    listColumn->setContentsMargins(1, 8, 1, 8);
     _listStack = new QStackedWidget(listCard);
     _emptyList = centredNote(QString(), _listStack);
     _list = new VoucherList(_listStack);

@@ -278,6 +278,7 @@ TEST_F(VouchersPageTest, EnterFindEditAndRecycleAVoucher)
     EXPECT_EQ(page->detailPane()->entriesTable()->creditTotalText(), QStringLiteral("688.00"));
     EXPECT_EQ(page->logs().front().actionLabel(), QStringLiteral("修改凭证"));
 
+    delete currentTopToast();
     saveWidgetScreenshot(window.get(), QStringLiteral("vouchers_page_light"));
     AppTheme::dark().apply();
     page->load();
@@ -424,6 +425,8 @@ TEST_F(VouchersPageTest, EditorLinesAlternateSidesDropBlankLinesAndKeepTwo)
     for (int i = 0; i < 3; ++i)
         click(editor->addLineButton());
     ASSERT_EQ(editor->lines().size(), 5u);
+    QTest::qWait(50);
+    saveWidgetScreenshot(editor, QStringLiteral("voucher_editor_dialog"));
     EXPECT_TRUE(editor->lines()[2].debit->isChosen());
     EXPECT_TRUE(editor->lines()[3].credit->isChosen());
     EXPECT_TRUE(editor->lines()[4].debit->isChosen());
