@@ -75,6 +75,13 @@ QLineEdit#periodFieldEdit {
 }
 QLabel#kefuCaption { color: {textSecondary}; font-size: {fs12}px; }
 
+#reportsPage { background: {windowBackground}; }
+QLabel#reportsSubtitle, QLabel#statementCaption { color: {textTertiary}; font-size: {fs12}px; }
+QLabel#reportsNote { color: {textTertiary}; font-size: {fs11}px; }
+QLabel#reportsMessage, QLabel#statementExportSummary { color: {textSecondary}; font-size: {fs12}px; }
+QLabel#reportsEmpty { color: {textTertiary}; font-size: {fs13}px; }
+QScrollArea#reportsPeriodScroll, QWidget#reportsPeriodControls { background: transparent; border: none; }
+
 QPushButton {
     background: {surface}; color: {textPrimary};
     border: 1px solid {separator}; border-radius: 10px;

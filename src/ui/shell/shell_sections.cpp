@@ -1,6 +1,7 @@
 #include "ui/shell/shell_sections.h"
 
 #include "ui/shell/empty_section_page.h"
+#include "ui/statements/reports_page.h"
 #include "ui/vouchers/vouchers_page.h"
 
 namespace shell_sections {
@@ -42,6 +43,8 @@ QWidget *createScreen(const QString &key, const SelectNav &selectNav)
     Q_UNUSED(selectNav) // the workbench's jumps, once its screen is part of the program
     if (key == QStringLiteral("vouchers"))
         return new VouchersPage;
+    if (key == QStringLiteral("reports"))
+        return new ReportsPage;
     for (const MacNavItem &item : navItems()) {
         if (item.key == key)
             return new EmptySectionPage(item.label, item.icon);

@@ -1,0 +1,531 @@
+#include "ui/statements/reports_page.h"
+
+#include "local/local_ledger.h"
+#include "session/app_session.h"
+#include "ui/statements/month_picker_field.h"
+#include "ui/statements/statement_chip.h"
+#include "ui/statements/statement_export_dialog.h"
+#include "ui/statements/statement_filter.h"
+#include "ui/statements/statement_sheet.h"
+#include "ui/statements/year_stepper.h"
+#include "util/error_wording.h"
+#include "util/period_util.h"
+#include "util/report_excel_export.h"
+#include "util/save_local_file.h"
+#include "util/service_registry.h"
+#include "widgets/app_theme.h"
+#include "widgets/circular_spinner.h"
+#include "widgets/mac_button.h"
+#include "widgets/mac_icons.h"
+#include "widgets/mac_text_field.h"
+#include "widgets/top_toast.h"
+
+#include <QAction>
+#include <QDate>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const FinancialReportType reportTypes[] = {FinancialReportType::income, FinancialReportType::balance,
+                                           FinancialReportType::cashFlow};
+const ReportGranularity granularities[] = {ReportGranularity::month, ReportGranularity::quarter,
+                                           ReportGranularity::year};
+const QString noCompanyMessage = QStringLiteral("请先选择企业");
+const QString noDataText = QStringLiteral("暂无报表数据");
+
+QLabel *styledLabel(const QString &text, const char *objectName)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    return label;
+}
+
+QIcon searchIcon()
+{
+    return QIcon(mac_icons::pixmap(MacIcon::magnifyingGlass, 16, MacColors::of(nullptr).textTertiary, 2));
+}
+
+std::optional<QString> taxIdOf(const std::optional<CompanyItem> &company)
+{
+    return company ? std::optional(company->taxId) : std::nullopt;
+}
+
+} // namespace
+
+ReportsPage::ReportsPage(QWidget *parent)
+    : QWidget(parent), _session(services().find<AppSession>()), _year(QDate::currentDate().year())
+{
+    setObjectName(QStringLiteral("reportsPage"));
+    buildLayout();
+    redraw();
+    // The first frame is drawn before the session's period is taken and the first load starts.
+    QTimer::singleShot(0, this, &ReportsPage::start);
+    if (_session) {
+        connect(_session, &AppSession::changed, this, &ReportsPage::onSessionChanged);
+        onSessionChanged();
+    }
+}
+
+void ReportsPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange && _searchIcon)
+        _searchIcon->setIcon(searchIcon()); // the icon is drawn in the palette of its time
+}
+
+void ReportsPage::buildLayout()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(10);
+
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setSpacing(8);
+    auto *searchField = new MacTextField;
+    searchField->setHint(QStringLiteral("搜索报表项目 / 行次 / 金额"));
+    _search = searchField->lineEdit();
+    _searchIcon = _search->addAction(searchIcon(), QLineEdit::LeadingPosition);
+    connect(_search, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    connect(_search, &QLineEdit::returnPressed, this, [this] { applyFilter(); });
+    _searchButton = new MacButton(QStringLiteral("搜索"), MacButtonStyle::surface);
+    _searchButton->setOnPressed([this] { applyFilter(); });
+    _refreshButton = new MacButton(QStringLiteral("刷新"), MacButtonStyle::surface);
+    _refreshButton->setOnPressed([this] { reload(); });
+    _exportButton = new MacButton(QStringLiteral("导出 Excel"), MacButtonStyle::primary);
+    searchRow->addWidget(searchField, 1);
+    searchRow->addWidget(_searchButton);
+    searchRow->addWidget(_refreshButton);
+    searchRow->addWidget(_exportButton);
+    column->addLayout(searchRow);
+
+    auto *chooseRow = new QHBoxLayout;
+    chooseRow->setSpacing(8);
+    const QStringList typeLabels = {QStringLiteral("利润表"), QStringLiteral("资产负债表"), QStringLiteral("现金流量表")};
+    for (int i = 0; i < 3; ++i) {
+        auto *chip = new StatementChip(typeLabels[i], StatementChip::Look::solid);
+        const FinancialReportType type = reportTypes[i];
+        connect(chip, &QAbstractButton::clicked, this, [this, type] { setType(type); });
+        _typeChips << chip;
+        chooseRow->addWidget(chip);
+    }
+    chooseRow->addSpacing(12);
+    auto *periodScroll = new QScrollArea;
+    periodScroll->setObjectName(QStringLiteral("reportsPeriodScroll"));
+    periodScroll->setFrameShape(QFrame::NoFrame);
+    periodScroll->setWidgetResizable(true);
+    periodScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    periodScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    periodScroll->setWidget(buildPeriodControls());
+    periodScroll->setFixedHeight(periodScroll->widget()->sizeHint().height() + 14);
+    chooseRow->addWidget(periodScroll, 1);
+    column->addLayout(chooseRow);
+
+    _subtitle = styledLabel({}, "reportsSubtitle");
+    column->addWidget(_subtitle);
+    auto *note = styledLabel(QStringLiteral("表样对齐小企业会计准则（会小企01/02/03）；可按月/季/年查看与导出。"
+                                            "利润表与现金流量表已排除损益结转凭证；资产负债表未分配利润含未结转损益。"),
+                             "reportsNote");
+    note->setWordWrap(true);
+    column->addWidget(note);
+    _messageLabel = styledLabel({}, "reportsMessage");
+    _messageLabel->setWordWrap(true);
+    column->addWidget(_messageLabel);
+
+    auto *card = new QFrame;
+    card->setProperty("macCard", true);
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(1, 1, 1, 1);
+    _body = new QStackedWidget;
+    auto *spinnerPage = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    _spinner = new CircularSpinner(28, 2);
+    spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
+    _empty = styledLabel(noDataText, "reportsEmpty");
+    _empty->setAlignment(Qt::AlignCenter);
+    _sheet = new StatementSheet;
+    _body->addWidget(spinnerPage);
+    _body->addWidget(_sheet);
+    _body->addWidget(_empty);
+    cardLayout->addWidget(_body);
+    column->addWidget(card, 1);
+}
+
+QWidget *ReportsPage::buildPeriodControls()
+{
+    auto *controls = new QWidget;
+    controls->setObjectName(QStringLiteral("reportsPeriodControls"));
+    auto *row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const QStringList labels = {QStringLiteral("月"), QStringLiteral("季"), QStringLiteral("年")};
+    for (int i = 0; i < 3; ++i) {
+        auto *chip = new StatementChip(labels[i], StatementChip::Look::tinted);
+        const ReportGranularity granularity = granularities[i];
+        connect(chip, &QAbstractButton::clicked, this, [this, granularity] { setGranularity(granularity); });
+        _granularityChips << chip;
+        row->addWidget(chip);
+    }
+    row->addSpacing(8);
+
+    _monthField = new MonthPickerField(PeriodUtil::currentMonth());
+    connect(_monthField, &MonthPickerField::changed, this, &ReportsPage::setMonth);
+    row->addWidget(_monthField);
+
+    _yearStepper = new YearStepper(_year);
+    _yearStepper->setFixedWidth(120);
+    connect(_yearStepper, &YearStepper::changed, this, &ReportsPage::setYear);
+    row->addWidget(_yearStepper);
+
+    _quarterRow = new QWidget;
+    auto *quarters = new QHBoxLayout(_quarterRow);
+    quarters->setContentsMargins(0, 0, 0, 0);
+    quarters->setSpacing(6);
+    for (int quarter = 1; quarter <= 4; ++quarter) {
+        auto *chip = new StatementChip(QStringLiteral("Q%1").arg(quarter), StatementChip::Look::tinted);
+        connect(chip, &QAbstractButton::clicked, this, [this, quarter] { setQuarter(quarter); });
+        _quarterChips << chip;
+        quarters->addWidget(chip);
+    }
+    row->addWidget(_quarterRow);
+    row->addStretch();
+    return controls;
+}
+
+void ReportsPage::start()
+{
+    const QString period = _session ? PeriodUtil::normalize(_session->period()) : QString();
+    _month = period.isEmpty() ? PeriodUtil::currentMonth() : period;
+    _year = PeriodUtil::yearOf(_month);
+    _quarter = PeriodUtil::quarterOf(_month);
+    redraw();
+    load();
+}
+
+void ReportsPage::onSessionChanged()
+{
+    const std::optional<QString> taxId = taxIdOf(_session->currentCompany());
+    if (taxId != _lastTaxId) {
+        _lastTaxId = taxId;
+        QTimer::singleShot(0, this, [this] { load(); });
+    }
+    redraw();
+}
+
+QString ReportsPage::anchor() const
+{
+    return reportAnchor(_granularity, _month, _year, _quarter);
+}
+
+void ReportsPage::reload()
+{
+    redraw();
+    load();
+}
+
+void ReportsPage::setType(FinancialReportType type)
+{
+    if (type == _type)
+        return;
+    _type = type;
+    reload();
+}
+
+void ReportsPage::setGranularity(ReportGranularity granularity)
+{
+    if (granularity == _granularity)
+        return;
+    _granularity = granularity;
+    reload();
+}
+
+void ReportsPage::setYear(int year)
+{
+    _year = year;
+    reload();
+}
+
+void ReportsPage::setQuarter(int quarter)
+{
+    _quarter = quarter;
+    reload();
+}
+
+void ReportsPage::setMonth(const QString &month)
+{
+    _month = month;
+    reload();
+}
+
+void ReportsPage::syncPeriod(const ReportPeriodChoice &choice)
+{
+    _granularity = choice.granularity;
+    switch (choice.granularity) {
+    case ReportGranularity::year: _year = PeriodUtil::yearOf(choice.anchor); break;
+    case ReportGranularity::quarter:
+        _year = PeriodUtil::yearOf(choice.anchor);
+        _quarter = PeriodUtil::quarterOf(choice.anchor);
+        break;
+    case ReportGranularity::month: _month = choice.anchor; break;
+    }
+}
+
+QCoro::Task<> ReportsPage::load()
+{
+    const std::optional<CompanyItem> company = _session ? _session->currentCompany() : std::nullopt;
+    if (!company) {
+        _income.reset();
+        _cashFlow.reset();
+        _balance.reset();
+        _shownLines.clear();
+        _shownBalanceRows.clear();
+        _message = noCompanyMessage;
+        redraw();
+        co_return;
+    }
+    const QString anchorMonth = anchor();
+    if (anchorMonth.isEmpty()) {
+        _message = QStringLiteral("请选择有效的月/季/年");
+        redraw();
+        co_return;
+    }
+    _loading = true;
+    _message.reset();
+    redraw();
+
+    QPointer<ReportsPage> self(this);
+    LocalLedger &ledger = services().get<LocalLedger>();
+    const FinancialReportType type = _type;
+    const ReportGranularity granularity = _granularity;
+    const QString taxId = company->taxId;
+    try {
+        if (type == FinancialReportType::cashFlow) {
+            auto task = ledger.buildCashFlowStatement(anchorMonth, granularity, taxId);
+            CashFlowStatementReport report = co_await task;
+            if (!self)
+                co_return;
+            _cashFlow = std::move(report);
+            _income.reset();
+            _balance.reset();
+        } else if (type == FinancialReportType::balance) {
+            auto task = ledger.buildBalanceSheet(anchorMonth, granularity, taxId);
+            BalanceSheetReport report = co_await task;
+            if (!self)
+                co_return;
+            _balance = std::move(report);
+            _income.reset();
+            _cashFlow.reset();
+        } else {
+            auto task = ledger.buildIncomeStatement(anchorMonth, granularity, taxId);
+            IncomeStatementReport report = co_await task;
+            if (!self)
+                co_return;
+            _income = std::move(report);
+            _cashFlow.reset();
+            _balance.reset();
+        }
+        applyFilter();
+    } catch (...) {
+        if (self)
+            _message = errorDisplayText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    _loading = false;
+    redraw();
+}
+
+void ReportsPage::applyFilter()
+{
+    const QString query = _search->text();
+    _shownBalanceRows.clear();
+    _shownLines.clear();
+    if (_type == FinancialReportType::balance) {
+        if (_balance)
+            _shownBalanceRows = filterBalanceRows(_balance->rows, query);
+    } else if (_type == FinancialReportType::income) {
+        if (_income)
+            _shownLines = filterStatementLines(_income->lines, query);
+    } else if (_cashFlow) {
+        _shownLines = filterStatementLines(_cashFlow->lines, query);
+    }
+    redraw();
+}
+
+bool ReportsPage::hasData() const
+{
+    switch (_type) {
+    case FinancialReportType::income: return _income && !_income->lines.empty();
+    case FinancialReportType::balance: return _balance && !_balance->rows.empty();
+    case FinancialReportType::cashFlow: return _cashFlow && !_cashFlow->lines.empty();
+    }
+    return false;
+}
+
+QString ReportsPage::subtitleText() const
+{
+    const std::optional<CompanyItem> company = _session ? _session->currentCompany() : std::nullopt;
+    if (!company)
+        return QStringLiteral("财务报表");
+    const QString separator = QStringLiteral(" · ");
+    if (_type == FinancialReportType::balance)
+        return company->companyName + QStringLiteral(" · 资产负债表 · ")
+            + (_balance ? _balance->asOfDate : PeriodUtil::periodEndDate(anchor()));
+    const bool income = _type == FinancialReportType::income;
+    QString title = income ? QStringLiteral("利润表") : QStringLiteral("现金流量表");
+    QString periodLabel = PeriodUtil::granularityLabel(_granularity, anchor());
+    if (income && _income) {
+        title = _income->title;
+        periodLabel = _income->periodLabel;
+    } else if (!income && _cashFlow) {
+        title = _cashFlow->title;
+        periodLabel = _cashFlow->periodLabel;
+    }
+    return company->companyName + separator + title + separator + periodLabel;
+}
+
+ReportsPage::BodyState ReportsPage::bodyState() const
+{
+    if (_loading)
+        return BodyState::spinner;
+    return _body->currentWidget() == _sheet ? BodyState::table : BodyState::empty;
+}
+
+StatementChip *ReportsPage::typeChip(FinancialReportType type) const
+{
+    return _typeChips.value(int(type));
+}
+
+StatementChip *ReportsPage::granularityChip(ReportGranularity granularity) const
+{
+    return _granularityChips.value(int(granularity));
+}
+
+StatementChip *ReportsPage::quarterChip(int quarter) const
+{
+    return _quarterChips.value(quarter - 1);
+}
+
+void ReportsPage::redraw()
+{
+    for (int i = 0; i < _typeChips.size(); ++i)
+        _typeChips[i]->setChosen(reportTypes[i] == _type);
+    for (int i = 0; i < _granularityChips.size(); ++i)
+        _granularityChips[i]->setChosen(granularities[i] == _granularity);
+    for (int i = 0; i < _quarterChips.size(); ++i)
+        _quarterChips[i]->setChosen(i + 1 == _quarter);
+    const QString month = PeriodUtil::normalize(_month);
+    _monthField->setPeriod(month.isEmpty() ? PeriodUtil::currentMonth() : month);
+    _yearStepper->setYear(_year);
+    _monthField->setVisible(_granularity == ReportGranularity::month);
+    _yearStepper->setVisible(_granularity != ReportGranularity::month);
+    _quarterRow->setVisible(_granularity == ReportGranularity::quarter);
+
+    _subtitle->setText(subtitleText());
+    _messageLabel->setText(_message.value_or(QString()));
+    _messageLabel->setVisible(_message.has_value());
+    if (!_loading && hasData())
+        _exportButton->setOnPressed([this] { exportExcel(); });
+    else
+        _exportButton->setOnPressed(nullptr);
+
+    if (_loading) {
+        _body->setCurrentIndex(0);
+        return;
+    }
+    bool table = false;
+    if (_type == FinancialReportType::balance && _balance && !_shownBalanceRows.empty()) {
+        _sheet->showBalanceSheet(*_balance, _shownBalanceRows);
+        table = true;
+    } else if (_type == FinancialReportType::income && _income && !_shownLines.empty()) {
+        _sheet->showPeriodStatement(_income->title, QStringLiteral("会小企02表"), _income->periodLabel,
+                                    _income->secondColumnTitle, _shownLines);
+        table = true;
+    } else if (_type == FinancialReportType::cashFlow && _cashFlow && !_shownLines.empty()) {
+        _sheet->showPeriodStatement(_cashFlow->title, QStringLiteral("会小企03表"), _cashFlow->periodLabel,
+                                    _cashFlow->secondColumnTitle, _shownLines);
+        table = true;
+    }
+    _body->setCurrentWidget(table ? static_cast<QWidget *>(_sheet) : _empty);
+}
+
+QCoro::Task<std::optional<ReportPeriodChoice>> ReportsPage::pickExportPeriod()
+{
+    const StatementExportStart start{_granularity, _month, _year, _quarter};
+    return pickStatementExportPeriod(this, _type, start);
+}
+
+QCoro::Task<> ReportsPage::exportExcel()
+{
+    const std::optional<CompanyItem> company = _session ? _session->currentCompany() : std::nullopt;
+    if (!company) {
+        showTopToast(this, noCompanyMessage);
+        co_return;
+    }
+    QPointer<ReportsPage> self(this);
+    const FinancialReportType type = _type;
+    const QString taxId = company->taxId;
+    const QString companyName = company->companyName;
+    try {
+        auto picking = pickExportPeriod();
+        const std::optional<ReportPeriodChoice> choice = co_await picking;
+        if (!choice || !self)
+            co_return;
+        LocalLedger &ledger = services().get<LocalLedger>();
+        QByteArray bytes;
+        QString fileName;
+        if (type == FinancialReportType::cashFlow) {
+            auto task = ledger.buildCashFlowStatement(choice->anchor, choice->granularity, taxId);
+            CashFlowStatementReport report = co_await task;
+            if (!self)
+                co_return;
+            bytes = buildCashFlowStatementExcel(companyName, report);
+            fileName = suggestedExcelFileName(companyName, report.periodLabel, report.title);
+            _cashFlow = std::move(report);
+            _income.reset();
+            _balance.reset();
+        } else if (type == FinancialReportType::balance) {
+            auto task = ledger.buildBalanceSheet(choice->anchor, choice->granularity, taxId);
+            BalanceSheetReport report = co_await task;
+            if (!self)
+                co_return;
+            bytes = buildBalanceSheetExcel(companyName, report);
+            fileName = suggestedExcelFileName(companyName, report.asOfDate, QStringLiteral("资产负债表"));
+            _balance = std::move(report);
+            _income.reset();
+            _cashFlow.reset();
+        } else {
+            auto task = ledger.buildIncomeStatement(choice->anchor, choice->granularity, taxId);
+            IncomeStatementReport report = co_await task;
+            if (!self)
+                co_return;
+            bytes = buildIncomeStatementExcel(companyName, report);
+            fileName = suggestedExcelFileName(companyName, report.periodLabel, report.title);
+            _income = std::move(report);
+            _cashFlow.reset();
+            _balance.reset();
+        }
+        // The screen shows the exported statement even when the save is then cancelled.
+        syncPeriod(*choice);
+        applyFilter();
+
+        const QStringList extensions = {QStringLiteral("xlsx")};
+        const QString typeLabel = QStringLiteral("Excel");
+        auto saving = saveLocalFile(bytes, extensions, typeLabel, fileName);
+        const std::optional<QString> path = co_await saving;
+        if (!path || !self)
+            co_return;
+        showTopToast(self, QStringLiteral("已导出到 ") + *path);
+    } catch (...) {
+        if (self)
+            showTopToast(self, QStringLiteral("导出失败：") + errorDisplayText(std::current_exception()));
+    }
+}
