@@ -3,8 +3,11 @@
 #include "widgets/app_theme.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
@@ -102,7 +105,9 @@ int MacButton::minimumHeight() const
 QSize MacButton::sizeHint() const
 {
     const QFontMetrics metrics(captionFont());
-    const int width = std::max(kMinimumWidth, metrics.horizontalAdvance(text()) + 2 * horizontalPadding());
+    // Rounded up: Latin captions have fractional advances, and a width rounded down elides them.
+    const int textWidth = static_cast<int>(std::ceil(QFontMetricsF(captionFont()).horizontalAdvance(text())));
+    const int width = std::max(kMinimumWidth, textWidth + 2 * horizontalPadding());
     int height = std::max(minimumHeight(), metrics.height() + (_style == MacButtonStyle::plain ? 16 : 24));
     // A plain button only takes the height as its minimum; the others are exactly that high.
     if (_fixedHeight && _style != MacButtonStyle::plain)

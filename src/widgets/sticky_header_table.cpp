@@ -77,6 +77,9 @@ public:
     StickyHeader(StickyHeaderTable *table) : QHeaderView(Qt::Horizontal, table), _table(table)
     {
         setSectionResizeMode(QHeaderView::Fixed);
+        // The table sets every width itself; the style's minimum would widen narrow columns past
+        // the table's width.
+        setMinimumSectionSize(0);
         setSectionsClickable(false);
         setHighlightSections(false);
         setStretchLastSection(false);

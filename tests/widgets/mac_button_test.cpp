@@ -129,3 +129,14 @@ TEST(MacButtonTest, ExpandTakesTheFullWidthAndCaptionFollowsTheTextScale)
 }
 
 } // namespace
+
+TEST(MacButtonTest, ALatinCaptionFitsItsSizeHintWithoutEliding)
+{
+    AppTheme::light().apply();
+    for (const MacButtonStyle style : {MacButtonStyle::primary, MacButtonStyle::surface}) {
+        MacButton button(QStringLiteral("导出 Excel"), style);
+        const QFont font = appFont(14, style == MacButtonStyle::primary ? QFont::DemiBold : QFont::Medium);
+        const int textRoom = button.sizeHint().width() - 2 * 18;
+        EXPECT_EQ(QFontMetrics(font).elidedText(button.text(), Qt::ElideRight, textRoom), button.text());
+    }
+}

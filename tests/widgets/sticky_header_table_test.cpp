@@ -63,6 +63,17 @@ TEST_F(StickyHeaderTableTest, ColumnsFillTheSpaceAndNeverShrinkBelowWhatTheyNeed
     EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
 }
 
+TEST_F(StickyHeaderTableTest, NarrowFixedColumnsKeepTheirWidthAndTheTableFitsItsSpace)
+{
+    table.setModel(ledgerModel(5, 4, &table));
+    table.setColumnWidths({{0, TableColumnWidth::flex()}, {1, TableColumnWidth::fixed(24)},
+                           {2, TableColumnWidth::flex()}, {3, TableColumnWidth::fixed(24)}});
+    showAt(700, 300);
+    EXPECT_EQ(table.columnWidth(1), 24);
+    EXPECT_EQ(table.horizontalHeader()->length(), table.viewport()->width());
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
+}
+
 TEST_F(StickyHeaderTableTest, HeaderScrollsSidewaysWithTheRowsButStaysWhileTheyScrollDown)
 {
     table.setModel(ledgerModel(300, 9, &table));
