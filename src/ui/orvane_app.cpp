@@ -21,7 +21,11 @@
 #include "session/ui_mode_controller.h"
 #include "theme/system_appearance.h"
 #include "theme/theme_controller.h"
+#include "theme/window_theme_channel.h"
+#include "ui/auth/bind_required_page.h"
+#include "ui/auth/login_page.h"
 #include "ui/bootstrap_gate_view.h"
+#include "ui/shell/workspace_page.h"
 #include "ui/update/desktop_update_prompt.h"
 #include "util/navigator_key.h"
 #include "util/preferences.h"
@@ -71,6 +75,8 @@ OrvaneApp::~OrvaneApp()
     registry.remove<ThemeController>();
     registry.remove<VoucherPrintSettings>();
     registry.remove<UiModeController>();
+    registry.remove<Preferences>();
+    registry.remove<WindowThemeChannel>();
 }
 
 std::optional<QLocale> OrvaneApp::deviceLocale()
@@ -143,6 +149,11 @@ void OrvaneApp::_registerServices()
     registry.provide<ThemeController>(_theme.get());
     registry.provide<VoucherPrintSettings>(_voucherPrintSettings.get());
     registry.provide<UiModeController>(_uiMode.get());
+    // The login screen remembers the account in the same preferences; the screens' zoom goes to
+    // the runner's window.
+    registry.provide<Preferences>(_stores.preferences.get());
+    if (_stores.windowChannel)
+        registry.provide<WindowThemeChannel>(_stores.windowChannel);
 }
 
 void OrvaneApp::_installToolkitTranslations()
@@ -175,6 +186,9 @@ BootstrapGateView *OrvaneApp::build(QWidget *parent)
     auto *gate = new StartupGate(*_ledger, *_auth, *_session, *_subjectSync, *_desktopBridge, *_companyApi);
     auto *view = new BootstrapGateView(*gate, *_auth, parent);
     gate->setParent(view);
+    view->setPageFactory(StartupGate::Screen::login, [](QWidget *parent) { return new LoginPage(parent); });
+    view->setPageFactory(StartupGate::Screen::binding, [](QWidget *parent) { return new BindRequiredPage(parent); });
+    view->setPageFactory(StartupGate::Screen::workspace, [](QWidget *parent) { return new WorkspacePage(parent); });
     view->setUpdatePrompt([](QWidget *context) { maybePromptDesktopUpdate(context); });
     gate->start();
     return view;
