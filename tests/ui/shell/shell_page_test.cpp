@@ -1,11 +1,20 @@
 #include "ui/shell/shell_page.h"
 
+#include "api/agent_job_api.h"
+#include "api/company_api.h"
+#include "api/declare_api.h"
+#include "api/mobile_relay_api.h"
+#include "api/posting_api.h"
+#include "api/subject_api.h"
+#include "local/local_ledger.h"
 #include "session/app_session.h"
+#include "session/subject_sync_service.h"
 #include "session/ui_mode_controller.h"
 #include "support/widget_screenshot.h"
 #include "theme/recording_window_channel.h"
 #include "theme/system_appearance.h"
 #include "theme/theme_controller.h"
+#include "util/voucher_print_settings.h"
 #include "support/screen_fixture.h"
 #include "ui/shell/empty_section_page.h"
 #include "ui/shell/mac_shell_scaffold.h"
@@ -18,6 +27,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -30,7 +40,26 @@ protected:
         services().provide<ThemeController>(&theme);
         services().provide<UiModeController>(&uiMode);
         services().provide<WindowThemeChannel>(&windowChannel);
+        // What the section screens look up, as the root provides it.
+        services().provide<LocalLedger>(&ledger);
+        services().provide<CompanyApi>(&companyApi);
+        services().provide<PostingApi>(&postingApi);
+        services().provide<SubjectApi>(&subjectApi);
+        services().provide<DeclareApi>(&declareApi);
+        services().provide<AgentJobApi>(&agentJobApi);
+        services().provide<MobileRelayApi>(&relayApi);
+        services().provide<SubjectSyncService>(&subjectSync);
+        services().provide<VoucherPrintSettings>(&printSettings);
+        session.setSubjectSync(&subjectSync);
         signIn(QJsonObject{{"uid", 9}, {"nickname", "王会计"}, {"phone", "13800000009"}, {"email", "u9@example.cn"}});
+        ledger.setSecureStore(secureStore.get());
+        await(ledger.bindOwner(9));
+    }
+
+    void TearDown() override
+    {
+        delete shell; // before the services its screens hold
+        ScreenFixture::TearDown();
     }
 
     void open()
@@ -49,6 +78,16 @@ protected:
         return item;
     }
 
+    QTemporaryDir dir;
+    LocalLedger ledger{dir.path()};
+    CompanyApi companyApi{client};
+    PostingApi postingApi{client};
+    SubjectApi subjectApi{client};
+    DeclareApi declareApi{client};
+    AgentJobApi agentJobApi{client};
+    MobileRelayApi relayApi{client};
+    SubjectSyncService subjectSync{subjectApi, auth, ledger, *preferences};
+    VoucherPrintSettings printSettings{*preferences};
     AppSession session{*preferences};
     RecordingWindowChannel windowChannel;
     ThemeController theme{*preferences, &windowChannel};
@@ -67,9 +106,7 @@ TEST_F(ShellPageTest, OpensOnTheWorkbenchAndSwitchesSections)
     clickEntry(QStringLiteral("ledger_books"));
     EXPECT_EQ(shell->current(), QStringLiteral("ledger_books"));
     EXPECT_EQ(shell->scaffold()->title(), QStringLiteral("账簿查询"));
-    auto *page = qobject_cast<EmptySectionPage *>(shell->currentScreen());
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->title(), QStringLiteral("账簿查询"));
+    ASSERT_TRUE(shell->currentScreen());
 
     // The entry of the shown section keeps its screen.
     QPointer<QWidget> screen = shell->currentScreen();
@@ -88,6 +125,9 @@ TEST_F(ShellPageTest, OpensOnTheWorkbenchAndSwitchesSections)
 
     shell->selectNav(QStringLiteral("nowhere"));
     EXPECT_EQ(shell->scaffold()->title(), QString());
+    auto *empty = qobject_cast<EmptySectionPage *>(shell->currentScreen());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->title(), QString());
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 1000)); // left sections drop their screens
 }
 
