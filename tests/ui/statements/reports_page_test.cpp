@@ -7,6 +7,7 @@
 #include "support/ledger_fixture.h"
 #include "support/widget_screenshot.h"
 #include "support/xlsx_reader.h"
+#include "ui/shell/shell_sections.h"
 #include "ui/statements/month_picker_field.h"
 #include "ui/statements/statement_chip.h"
 #include "ui/statements/statement_export_dialog.h"
@@ -505,20 +506,28 @@ TEST_F(ReportsPageTest, WithoutACompanyThereIsNothingToShowOrExport)
     EXPECT_EQ(toastText(), QStringLiteral("请先选择企业"));
 }
 
+TEST_F(ReportsPageTest, TheShellOpensItForTheReportsSection)
+{
+    const std::unique_ptr<QWidget> screen(shell_sections::createScreen(QStringLiteral("reports"), {}));
+    EXPECT_TRUE(qobject_cast<ReportsPage *>(screen.get()));
+}
+
 // Pictures of each statement in both looks, for a person to check the layout.
 TEST_F(ReportsPageTest, ScreenshotsOfEachStatementInBothLooks)
 {
     const std::pair<AppTheme, QString> looks[] = {{AppTheme::light(), QStringLiteral("light")},
                                                   {AppTheme::dark(), QStringLiteral("dark")}};
-    const std::pair<FinancialReportType, QString> statements[] = {
-        {FinancialReportType::balance, QStringLiteral("balance_sheet")},
-        {FinancialReportType::income, QStringLiteral("income_statement")},
-        {FinancialReportType::cashFlow, QStringLiteral("cash_flow_statement")}};
+    // Each statement at another granularity, so that every period control is seen.
+    const std::tuple<FinancialReportType, ReportGranularity, QString> statements[] = {
+        {FinancialReportType::balance, ReportGranularity::month, QStringLiteral("balance_sheet")},
+        {FinancialReportType::income, ReportGranularity::year, QStringLiteral("income_statement")},
+        {FinancialReportType::cashFlow, ReportGranularity::quarter, QStringLiteral("cash_flow_statement")}};
     for (const auto &[theme, look] : looks) {
         theme.apply();
         ReportsPage &reports = open();
-        for (const auto &[type, name] : statements) {
+        for (const auto &[type, granularity, name] : statements) {
             clickAndLoad(reports.typeChip(type));
+            clickAndLoad(reports.granularityChip(granularity));
             ASSERT_EQ(reports.bodyState(), ReportsPage::BodyState::table);
             saveWidgetScreenshot(window.get(), QStringLiteral("reports_%1_%2").arg(name, look));
         }
