@@ -109,7 +109,8 @@ QWidget *VoucherDetailPane::buildAttachment(const LocalVoucher &voucher)
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
     auto *icon = new QLabel(box);
-    icon->setPixmap(mac_icons::pixmap(MacIcon::paperclip, 18, MacColors::of(this).textSecondary, devicePixelRatioF()));
+    // The tertiary grey is the same in both looks, so the icon needs no redraw on a theme change.
+    icon->setPixmap(mac_icons::pixmap(MacIcon::paperclip, 18, MacColors::of(this).textTertiary, devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
