@@ -7,7 +7,9 @@
 #include "session/subject_sync_service.h"
 #include "session/ui_mode_controller.h"
 #include "support/test_server.h"
+#include "theme/recording_window_channel.h"
 #include "theme/theme_controller.h"
+#include "ui/auth/login_page.h"
 #include "ui/bootstrap_gate_view.h"
 #include "util/preferences.h"
 #include "util/secure_store.h"
@@ -23,11 +25,12 @@ class OrvaneAppTest : public ::testing::Test {
 protected:
     OrvaneAppStores stores()
     {
-        return {SecureStore::createInMemory(), Preferences::createInMemory(), dir.path(), nullptr};
+        return {SecureStore::createInMemory(), Preferences::createInMemory(), dir.path(), &windowChannel};
     }
 
     TestServer server;
     QTemporaryDir dir;
+    RecordingWindowChannel windowChannel;
     AppConfig config{AppFlavor::user, QStringLiteral("Orvane财务智能体"), server.baseUrl()};
 };
 
@@ -47,14 +50,20 @@ TEST_F(OrvaneAppTest, ProvidesEachServiceOnceAndStartsOnTheSpinner)
     EXPECT_NE(services().find<ThemeController>(), nullptr);
     EXPECT_NE(services().find<VoucherPrintSettings>(), nullptr);
     EXPECT_NE(services().find<UiModeController>(), nullptr);
+    // The login screen's remembered account and the screens' zoom go through these.
+    EXPECT_NE(services().find<Preferences>(), nullptr);
+    EXPECT_EQ(services().find<WindowThemeChannel>(), &windowChannel);
     EXPECT_FALSE(root->ledger().initialized());
 
     // Nobody is signed in: the gate ends on the login screen with the ledger still closed.
     EXPECT_TRUE(QTest::qWaitFor([&] { return home->shownScreen() == StartupGate::Screen::login; }, 5000));
+    EXPECT_NE(qobject_cast<LoginPage *>(home->currentPage()), nullptr);
     EXPECT_FALSE(root->ledger().initialized());
 
     // Once the root is gone the registry hands out nothing of it.
     root.reset();
     EXPECT_EQ(services().find<AuthController>(), nullptr);
     EXPECT_EQ(services().find<LocalLedger>(), nullptr);
+    EXPECT_EQ(services().find<Preferences>(), nullptr);
+    EXPECT_EQ(services().find<WindowThemeChannel>(), nullptr);
 }
