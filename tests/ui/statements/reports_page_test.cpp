@@ -20,6 +20,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_icon_button.h"
+#include "widgets/sticky_header_table.h"
 #include "widgets/top_toast.h"
 #include "widgets/wheel_picker.h"
 #include "widgets/year_month_period_dialog.h"
@@ -504,6 +505,18 @@ TEST_F(ReportsPageTest, WithoutACompanyThereIsNothingToShowOrExport)
     EXPECT_FALSE(reports.exportButton()->isEnabled());
     reports.exportExcel();
     EXPECT_EQ(toastText(), QStringLiteral("请先选择企业"));
+}
+
+TEST_F(ReportsPageTest, LineNumbersAndRulesFollowAThemeChangedWhileShown)
+{
+    ReportsPage &reports = open();
+    AppTheme::dark().apply();
+    QTest::qWait(20);
+    const QModelIndex lineNo = reports.sheet()->model()->index(1, 1);
+    EXPECT_EQ(lineNo.data(Qt::ForegroundRole).value<QColor>(), MacPalette::dark().textTertiary);
+    ASSERT_TRUE(reports.sheet()->table()->border());
+    EXPECT_EQ(reports.sheet()->table()->border()->horizontalInside.color, MacPalette::dark().separator);
+    AppTheme::light().apply();
 }
 
 TEST_F(ReportsPageTest, TheShellOpensItForTheReportsSection)
