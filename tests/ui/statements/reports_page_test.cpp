@@ -519,6 +519,24 @@ TEST_F(ReportsPageTest, LineNumbersAndRulesFollowAThemeChangedWhileShown)
     AppTheme::light().apply();
 }
 
+TEST_F(ReportsPageTest, AScreenClosedWhileItLoadsOrExportsIsLeftAlone)
+{
+    ReportsPage &reports = open();
+    click(reports.typeChip(FinancialReportType::balance));
+    ASSERT_TRUE(reports.isLoading());
+    window.reset();
+    QTest::qWait(100);
+
+    ReportsPage &again = open();
+    click(again.exportButton());
+    StatementExportDialog *dialog = waitForExportDialog();
+    ASSERT_TRUE(dialog);
+    click(dialog->exportButton());
+    window.reset();
+    QTest::qWait(100);
+    EXPECT_TRUE(dialogs.saveRequests.isEmpty());
+}
+
 TEST_F(ReportsPageTest, TheShellOpensItForTheReportsSection)
 {
     const std::unique_ptr<QWidget> screen(shell_sections::createScreen(QStringLiteral("reports"), {}));
