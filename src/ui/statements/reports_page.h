@@ -16,7 +16,6 @@ class MacButton;
 class MonthPickerField;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QStackedWidget;
 class StatementChip;
 class StatementSheet;
