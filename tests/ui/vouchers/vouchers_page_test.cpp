@@ -13,6 +13,7 @@
 #include "widgets/period_range_bar.h"
 #include "widgets/top_toast.h"
 #include "widgets/voucher_entries_table.h"
+#include "widgets/year_month_period_dialog.h"
 
 #include "support/ledger_fixture.h"
 #include "support/session_fixture.h"
@@ -527,6 +528,33 @@ TEST_F(VouchersPageTest, DetailPaneShowsStateSourceAttachmentAndAudit)
     page->editSelected();
     expectToast(QStringLiteral("已审核凭证请先反审核再修改"));
     EXPECT_EQ(window->findChild<VoucherEditorDialog *>(), nullptr);
+}
+
+TEST_F(VouchersPageTest, CalendarSetsTheMonthsLastDayAndCancelKeepsTheField)
+{
+    selectCompany();
+    open();
+    click(page->manualButton());
+    VoucherEditorDialog *editor = waitForEditor();
+    ASSERT_TRUE(editor);
+    type(editor->dateField(), QStringLiteral("2024-02"));
+
+    auto pick = [&](bool confirm) {
+        click(editor->calendarButton());
+        YearMonthPeriodDialog *picker = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            picker = editor->findChild<YearMonthPeriodDialog *>();
+            return picker && picker->isVisible();
+        }, 3000));
+        EXPECT_EQ(picker->chosenPeriod(), QStringLiteral("2024-02"));
+        confirm ? picker->accept() : picker->reject();
+        QTest::qWait(5);
+    };
+    pick(false);
+    EXPECT_EQ(editor->dateField()->text(), QStringLiteral("2024-02"));
+    pick(true);
+    EXPECT_EQ(editor->dateField()->text(), QStringLiteral("2024-02-29"));
+    click(editor->cancelButton());
 }
 
 } // namespace
