@@ -99,21 +99,43 @@ QCoro::Task<void> LocalLedger::upsertCompany(CompanyUpsert company)
         auto moving = movePasswordsToStore({*stored});
         co_await moving;
     }
-    auto writing = withDb([company, stored](SqliteDatabase &db) { CompanyRows::upsert(db, company, stored); });
-    co_await writing;
 
+    // Passwords first, then the row: a store that refuses a password (a locked keyring) leaves the
+    // row untouched, and the passwords written before it are put back.
+    CompanyCredentials credentials(secureStore());
+    auto reading = credentials.read(_ownerUid, taxId);
+    const QHash<QString, QString> before = co_await reading;
     const std::pair<const QString &, const std::optional<QString> &> given[] = {
         {CompanyRows::passwordColumns().at(0), company.taxLoginPassword},
         {CompanyRows::passwordColumns().at(1), company.personalTaxPassword},
         {CompanyRows::passwordColumns().at(2), company.businessLoginPassword},
     };
-    for (const auto &[kind, value] : given) {
-        if (!value)
-            continue;
-        CompanyCredentials credentials(secureStore());
-        auto storing = credentials.write(_ownerUid, taxId, kind, *value);
-        co_await storing;
+    QStringList written;
+    std::exception_ptr failure;
+    try {
+        for (const auto &[kind, value] : given) {
+            if (!value)
+                continue;
+            auto storing = credentials.write(_ownerUid, taxId, kind, *value);
+            co_await storing;
+            written.append(kind);
+        }
+        auto writing = withDb([company, stored](SqliteDatabase &db) { CompanyRows::upsert(db, company, stored); });
+        co_await writing;
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (!failure)
+        co_return;
+    for (const QString &kind : written) {
+        try {
+            auto restoring = credentials.write(_ownerUid, taxId, kind, before.value(kind));
+            co_await restoring;
+        } catch (...) {
+            // The first failure is the one the caller hears about.
+        }
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> LocalLedger::deleteCompany(QString taxId)

@@ -74,6 +74,22 @@ QLineEdit#periodFieldEdit {
     font-size: {fs13}px; font-weight: 600;
 }
 QLabel#kefuCaption { color: {textSecondary}; font-size: {fs12}px; }
+QLabel#pageNotice { color: {danger}; font-size: {fs13}px; }
+QLabel#emptyListText { color: {textTertiary}; font-size: {fs14}px; }
+
+QComboBox {
+    background: {controlFill}; color: {textPrimary};
+    border: 1px solid transparent; border-radius: 10px;
+    padding: 10px 36px 10px 13px; font-size: {fs14}px;
+}
+QComboBox:focus, QComboBox:on { border: 1px solid {textPrimary}; }
+QComboBox:disabled { color: {textTertiary}; }
+QComboBox::drop-down { border: none; width: 30px; }
+QComboBox::down-arrow { image: none; }
+QComboBox QAbstractItemView {
+    background: {surface}; border: 1px solid {separator}; border-radius: 8px; padding: 4px;
+    selection-background-color: {controlFill}; selection-color: {textPrimary}; outline: none;
+}
 
 #reportsPage { background: {windowBackground}; }
 QLabel#reportsSubtitle, QLabel#statementCaption { color: {textTertiary}; font-size: {fs12}px; }
@@ -175,6 +191,7 @@ QString buildStyleSheet(const AppTheme &theme)
         {QStringLiteral("windowBackground"), css(p.windowBackground)},
         {QStringLiteral("sidebarBackground"), css(p.sidebarBackground)},
         {QStringLiteral("surface"), css(p.surface)},
+        {QStringLiteral("danger"), css(p.danger)},
         {QStringLiteral("surfaceHover"), css(lerpColor(p.surface, p.controlFill, 0.35))},
         {QStringLiteral("onPrimary"), css(theme.onPrimary())},
         {QStringLiteral("primaryDisabled"), css(withAlpha(p.textPrimary, 0.35))},

@@ -48,6 +48,12 @@ void MacButton::setOnPressed(std::function<void()> action)
     refreshEnabled();
 }
 
+void MacButton::setDestructive(bool destructive)
+{
+    _destructive = destructive;
+    update();
+}
+
 void MacButton::setLoading(bool loading)
 {
     if (loading == _loading)
@@ -125,8 +131,10 @@ QColor MacButton::fillColor() const
     const AppTheme &theme = AppTheme::inEffect();
     const MacPalette &colors = theme.palette;
     switch (_style) {
-    case MacButtonStyle::primary:
-        return isEnabled() ? colors.textPrimary : withAlpha(colors.textPrimary, 0.38);
+    case MacButtonStyle::primary: {
+        const QColor fill = _destructive ? colors.danger : colors.textPrimary;
+        return isEnabled() ? fill : withAlpha(fill, 0.38);
+    }
     case MacButtonStyle::secondary:
     case MacButtonStyle::surface:
         return colors.surface;
@@ -140,14 +148,18 @@ QColor MacButton::captionColor() const
 {
     const AppTheme &theme = AppTheme::inEffect();
     if (_style == MacButtonStyle::primary)
-        return theme.onPrimary();
-    return isEnabled() ? theme.palette.textPrimary : theme.palette.textTertiary;
+        return _destructive ? QColor(Qt::white) : theme.onPrimary();
+    if (!isEnabled())
+        return theme.palette.textTertiary;
+    return _destructive ? theme.palette.danger : theme.palette.textPrimary;
 }
 
 QColor MacButton::spinnerColor() const
 {
     const AppTheme &theme = AppTheme::inEffect();
-    return _style == MacButtonStyle::primary ? theme.onPrimary() : theme.palette.textPrimary;
+    if (_style == MacButtonStyle::primary)
+        return _destructive ? QColor(Qt::white) : theme.onPrimary();
+    return _destructive ? theme.palette.danger : theme.palette.textPrimary;
 }
 
 void MacButton::paintEvent(QPaintEvent *)

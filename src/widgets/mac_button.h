@@ -31,6 +31,9 @@ public:
     // A fixed height (the width stays free); nullopt for the style's own.
     void setFixedButtonHeight(std::optional<int> height);
     MacButtonStyle buttonStyle() const { return _style; }
+    // A destructive action ("删除"): a primary button is filled, any other captioned, in the danger colour.
+    void setDestructive(bool destructive);
+    bool isDestructive() const { return _destructive; }
 
     // Whether the spinner is what the button shows now.
     bool showsSpinner() const;
@@ -56,6 +59,7 @@ private:
     MacButtonStyle _style;
     std::function<void()> _onPressed;
     bool _loading = false;
+    bool _destructive = false;
     std::optional<int> _fixedHeight;
     QVariantAnimation *_spin = nullptr;
 };

@@ -240,6 +240,25 @@ void paintOnGrid(QPainter &p, MacIcon icon)
         p.drawLine(QPointF(6.5, 6.5), QPointF(17.5, 17.5));
         p.drawLine(QPointF(17.5, 6.5), QPointF(6.5, 17.5));
         break;
+    case MacIcon::pencil: {
+        QPainterPath body;
+        body.moveTo(15.5, 4.5);
+        body.lineTo(19.5, 8.5);
+        body.lineTo(8.5, 19.5);
+        body.lineTo(4, 20);
+        body.lineTo(4.5, 15.5);
+        body.closeSubpath();
+        p.drawPath(body);
+        p.drawLine(QPointF(13, 7), QPointF(17, 11));
+        break;
+    }
+    case MacIcon::trash:
+        p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+        p.drawPolyline(QPolygonF{{9, 6.5}, {9.5, 3.8}, {14.5, 3.8}, {15, 6.5}});
+        p.drawPolyline(QPolygonF{{6, 6.5}, {7, 20}, {17, 20}, {18, 6.5}});
+        p.drawLine(QPointF(10, 10), QPointF(10.3, 16.5));
+        p.drawLine(QPointF(14, 10), QPointF(13.7, 16.5));
+        break;
     }
 }
 

@@ -14,7 +14,9 @@ enum class MacIcon {
     // shell and account screens
     sun, moon, person, wifiSlash, checkCircleFill, exclamationCircle,
     // vouchers
-    paperclip, magnifyingGlass, plus, xmark
+    paperclip, magnifyingGlass, plus, xmark,
+    // row actions
+    pencil, trash
 };
 
 namespace mac_icons {

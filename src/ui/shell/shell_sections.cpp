@@ -1,5 +1,6 @@
 #include "ui/shell/shell_sections.h"
 
+#include "ui/companies/companies_page.h"
 #include "ui/shell/empty_section_page.h"
 #include "ui/statements/reports_page.h"
 #include "ui/vouchers/vouchers_page.h"
@@ -41,6 +42,8 @@ QString titleFor(const QString &key)
 QWidget *createScreen(const QString &key, const SelectNav &selectNav)
 {
     Q_UNUSED(selectNav) // the workbench's jumps, once its screen is part of the program
+    if (key == QStringLiteral("companies"))
+        return new CompaniesPage;
     if (key == QStringLiteral("vouchers"))
         return new VouchersPage;
     if (key == QStringLiteral("reports"))

@@ -37,6 +37,26 @@ public:
     QCoro::Task<void> remove(QString) override { co_return; }
 };
 
+// Passes everything to another store but refuses to write one kind of password.
+class KindRefusingStore final : public SecureStore {
+public:
+    KindRefusingStore(SecureStore &inner, QString refusedKind) : _inner(inner), _refusedKind(std::move(refusedKind)) {}
+
+    QCoro::Task<std::optional<QString>> read(QString key) override { return _inner.read(key); }
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        if (key.contains(QString("/" + _refusedKind + "/")))
+            throw SecureStoreError("系统密钥环不可用（locked）");
+        auto writing = _inner.write(key, value);
+        co_await writing;
+    }
+    QCoro::Task<void> remove(QString key) override { return _inner.remove(key); }
+
+private:
+    SecureStore &_inner;
+    QString _refusedKind;
+};
+
 } // namespace
 
 class LocalCompaniesTest : public ::testing::Test {
@@ -191,6 +211,25 @@ TEST_F(LocalCompaniesTest, ARefusedStoreWriteLeavesTheOldPasswordsInTheirColumns
 
     ledger.setSecureStore(nullptr);
     EXPECT_THROW(await(ledger.listCompanies()), SecureStoreError);
+}
+
+TEST_F(LocalCompaniesTest, ARefusedPasswordLeavesTheCompanyAsItWas)
+{
+    await(ledger.upsertCompany({.companyName = "旧名", .taxId = "T1", .taxLoginPassword = "old-tax",
+                                .personalTaxPassword = "old-iit"}));
+    // The login password is written before the personal-tax one is refused: it goes back.
+    KindRefusingStore refusing(*store, "personal_tax_password");
+    ledger.setSecureStore(&refusing);
+    EXPECT_THROW(await(ledger.upsertCompany({.companyName = "新名", .taxId = "T1", .taxLoginPassword = "new-tax",
+                                             .personalTaxPassword = "new-iit"})),
+                 SecureStoreError);
+    EXPECT_EQ(rawRow("T1").text("company_name"), "旧名");
+    EXPECT_EQ(stored("T1", "tax_login_password"), "old-tax");
+    EXPECT_EQ(stored("T1", "personal_tax_password"), "old-iit");
+
+    EXPECT_THROW(await(ledger.upsertCompany({.companyName = "新公司", .taxId = "T2", .personalTaxPassword = "x"})),
+                 SecureStoreError);
+    EXPECT_EQ(await(ledger.getLocalCompany("T2")), std::nullopt);
 }
 
 TEST_F(LocalCompaniesTest, ListingSearchesNameAndTaxIdAndSortsIgnoringCase)

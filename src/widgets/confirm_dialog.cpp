@@ -1,0 +1,69 @@
+#include "widgets/confirm_dialog.h"
+
+#include "util/async_latch.h"
+#include "widgets/mac_button.h"
+#include "widgets/modal_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int kContentWidth = 360;
+
+QLabel *wrappedLabel(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+QCoro::Task<bool> showConfirmDialog(QWidget *context, ConfirmRequest request)
+{
+    if (!context)
+        co_return false;
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("confirmDialog"));
+    content->setFixedWidth(kContentWidth);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(wrappedLabel(request.title, QStringLiteral("dialogTitle"), content));
+    column->addWidget(wrappedLabel(request.text, QStringLiteral("dialogBody"), content));
+
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 8, 0, 0);
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    auto *cancel = new MacButton(QStringLiteral("取消"), MacButtonStyle::secondary, content);
+    auto *confirm = new MacButton(request.confirmLabel, MacButtonStyle::primary, content);
+    confirm->setDestructive(request.destructive);
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    column->addLayout(actions);
+
+    auto answer = std::make_shared<bool>(false);
+    auto *sheet = new ModalSheet(context, content, true);
+    QPointer<ModalSheet> guard(sheet);
+    cancel->setOnPressed([guard] {
+        if (guard)
+            guard->dismiss();
+    });
+    confirm->setOnPressed([guard, answer] {
+        *answer = true;
+        if (guard)
+            guard->dismiss();
+    });
+    auto closed = std::make_shared<AsyncLatch>();
+    QObject::connect(sheet, &ModalSheet::closed, [closed] { closed->open(); });
+    co_await *closed;
+    co_return *answer;
+}
