@@ -20,6 +20,8 @@
 #include "support/widget_screenshot.h"
 
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -199,6 +201,17 @@ protected:
         ASSERT_FALSE(visibleForm());
     }
 
+    // The row's bin, then "删除" in the confirmation.
+    void confirmDelete(const QString &taxId)
+    {
+        click(tileOf(taxId)->deleteButton());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleConfirm() != nullptr; }, 5000));
+        for (MacButton *button : visibleConfirm()->findChildren<MacButton *>()) {
+            if (button->text() == "删除")
+                click(button);
+        }
+    }
+
     CompanyListTile *tileOf(const QString &taxId) const
     {
         for (CompanyListTile *tile : page->tiles()) {
@@ -309,12 +322,7 @@ TEST_F(CompaniesPageTest, AddSelectEditAndDeleteCompanies)
     EXPECT_TRUE(server->requests("POST", "/api/v1/company/delete").isEmpty());
     EXPECT_EQ(page->tiles().size(), 2);
 
-    click(tileOf(kYunfan)->deleteButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleConfirm() != nullptr; }, 5000));
-    for (MacButton *button : visibleConfirm()->findChildren<MacButton *>()) {
-        if (button->text() == "删除")
-            click(button);
-    }
+    confirmDelete(kYunfan);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().size() == 1 && !page->isLoading(); }, 5000));
     EXPECT_EQ(server->requests("POST", "/api/v1/company/delete").last().json()["tax_id"].toString(), kYunfan);
     EXPECT_TRUE(serverCompany(kYunfan).isEmpty());
@@ -322,12 +330,7 @@ TEST_F(CompaniesPageTest, AddSelectEditAndDeleteCompanies)
     EXPECT_EQ(session.currentCompany()->taxId, kQinghe);
 
     // Deleting the current company leaves the session without one.
-    click(tileOf(kQinghe)->deleteButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleConfirm() != nullptr; }, 5000));
-    for (MacButton *button : visibleConfirm()->findChildren<MacButton *>()) {
-        if (button->text() == "删除")
-            click(button);
-    }
+    confirmDelete(kQinghe);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().isEmpty() && !page->isLoading(); }, 5000));
     EXPECT_FALSE(session.currentCompany());
     EXPECT_TRUE(page->emptyLabel()->isVisible());
@@ -368,6 +371,46 @@ TEST_F(CompaniesPageTest, ANewCompanyNeedsATaxIdTheBooksDoNotHoldYet)
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].companyName, "杭州青禾商贸有限公司");
     EXPECT_EQ(stored[0].companyPerson, "王敏");
+}
+
+TEST_F(CompaniesPageTest, StoredValuesOutsideTheChoicesOpenAtTheDefaultsAndAreSavedSo)
+{
+    const struct {
+        QString taxType;
+        QString standard;
+        QString enablePeriod;
+        QString shownTaxType;
+        QString shownStandard;
+    } cases[] = {
+        {"一般", "", "", "小规模纳税人", "小企业会计准则"},
+        {"", "企业会计准则 ", "2024年13月", "小规模纳税人", "小企业会计准则"},
+        {"一般纳税人", "企业会计准则", "abc", "一般纳税人", "企业会计准则"},
+    };
+    await(ledger.upsertCompany({.companyName = "深圳云帆科技有限公司", .taxId = kYunfan}));
+    openPage();
+    QTest::mouseClick(tileOf(kYunfan), Qt::LeftButton, {}, QPoint(30, 12));
+    const QString month = PeriodUtil::currentMonth();
+    for (const auto &c : cases) {
+        await(ledger.upsertCompany({.companyName = "杭州青禾商贸有限公司", .taxId = kQinghe, .taxType = c.taxType,
+                                    .accountingStandard = c.standard, .enablePeriod = c.enablePeriod}));
+        click(page->searchButton());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading() && tileOf(kQinghe); }, 5000));
+        CompanyEditorForm *form = openEditor(tileOf(kQinghe)->editButton());
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->choice("纳税人类型")->currentText(), c.shownTaxType) << c.taxType.toStdString();
+        EXPECT_EQ(form->choice("会计准则")->currentText(), c.shownStandard) << c.standard.toStdString();
+        EXPECT_EQ(form->enablePeriodPicker()->period(), month) << c.enablePeriod.toStdString();
+        click(form->saveButton());
+        // The reloaded row shows the start month it was saved with.
+        const QString started = "启用 " + PeriodUtil::monthLabel(month);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tileOf(kQinghe) && tileOf(kQinghe)->detailText().endsWith(started); }, 5000));
+        const QVariantMap saved = *await(ledger.getLocalCompany(kQinghe));
+        EXPECT_EQ(saved["tax_type"].toString(), c.shownTaxType);
+        EXPECT_EQ(saved["accounting_standard"].toString(), c.shownStandard);
+        EXPECT_EQ(saved["enable_period"].toString(), month);
+        // Another company was edited: the current one is left alone.
+        EXPECT_EQ(session.currentCompany()->taxId, kYunfan);
+    }
 }
 
 TEST_F(CompaniesPageTest, FailuresLeaveTheCompaniesAsTheyWere)
@@ -412,12 +455,7 @@ TEST_F(CompaniesPageTest, FailuresLeaveTheCompaniesAsTheyWere)
 
     // The server fails a delete: nothing is deleted anywhere.
     server->on("POST", "/api/v1/company/delete", TestReply::failure(500, "服务繁忙"));
-    click(tileOf(kQinghe)->deleteButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleConfirm() != nullptr; }, 5000));
-    for (MacButton *button : visibleConfirm()->findChildren<MacButton *>()) {
-        if (button->text() == "删除")
-            click(button);
-    }
+    confirmDelete(kQinghe);
     EXPECT_TRUE(waitToast("云端删除失败：服务繁忙"));
     EXPECT_TRUE(await(ledger.getLocalCompany(kQinghe)).has_value());
     EXPECT_EQ(page->tiles().size(), 1);
@@ -448,6 +486,33 @@ TEST_F(CompaniesPageTest, SearchListsWhatMatchesAndAFailedLoadKeepsTheRows)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->errorLabel()->isVisible() && !page->isLoading(); }, 5000));
     EXPECT_TRUE(page->errorLabel()->text().contains("LocalLedger 未初始化")) << page->errorLabel()->text().toStdString();
     EXPECT_EQ(page->tiles().size(), 3);
+}
+
+// The desktop's Secret Service, as the program uses it; run under scripts/with-keyring.
+TEST_F(CompaniesPageTest, PasswordsTypedInTheEditorReachTheSystemKeyring)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered("org.freedesktop.secrets").value()) {
+        if (qEnvironmentVariableIsSet("ORVANE_KEYRING_READY"))
+            FAIL() << "scripts/with-keyring ran, but no Secret Service is on the session bus";
+        GTEST_SKIP() << "no Secret Service on the session bus; run under scripts/with-keyring";
+    }
+    std::unique_ptr<SecureStore> system = SecureStore::createSystem();
+    ledger.setSecureStore(system.get());
+    const QString taxId = "KEYRING" + QString::number(QCoreApplication::applicationPid());
+    const QString key = CompanyCredentials::key(kOwner, taxId, "tax_login_password");
+    openPage();
+
+    addCompany({"钥匙环商贸有限公司", taxId, {}, {}, "Kr-密码-1"});
+    EXPECT_EQ(await(SecureStore::createSystem()->read(key)), "Kr-密码-1");
+    EXPECT_EQ(tileOf(taxId)->credentialsText(), "税局已填  ·  个税未填  ·  工商未填");
+    EXPECT_FALSE(ledgerFileBytes().contains("Kr-密码-1"));
+
+    confirmDelete(taxId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().isEmpty() && !page->isLoading(); }, 5000));
+    EXPECT_EQ(await(SecureStore::createSystem()->read(key)), std::nullopt);
+    ledger.setSecureStore(secureStore.get());
 }
 
 TEST_F(CompaniesPageTest, TheShellOpensTheScreenForItsKey)
