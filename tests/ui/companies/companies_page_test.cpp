@@ -551,6 +551,16 @@ TEST_F(CompaniesPageTest, ScreenshotsInLightAndDark)
         saveWidgetScreenshot(window.get(), "company_editor" + suffix);
         click(form->cancelButton());
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleForm() == nullptr; }, 5000));
+
+        click(tileOf(kQinghe)->deleteButton());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleConfirm() != nullptr; }, 5000));
+        QTest::qWait(50);
+        saveWidgetScreenshot(window.get(), "company_delete_confirm" + suffix);
+        for (MacButton *button : visibleConfirm()->findChildren<MacButton *>()) {
+            if (button->text() == "取消")
+                click(button);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleConfirm() == nullptr; }, 5000));
         window.reset();
         session.selectCompany(std::nullopt);
     }
