@@ -465,15 +465,22 @@ TEST_F(CompaniesPageTest, SearchListsWhatMatchesAndAFailedLoadKeepsTheRows)
 {
     await(ledger.upsertCompany({.companyName = "杭州青禾商贸有限公司", .taxId = kQinghe}));
     await(ledger.upsertCompany({.companyName = "深圳云帆科技有限公司", .taxId = kYunfan}));
-    await(ledger.upsertCompany({.companyName = QString(), .taxId = "91110000NONAME001"}));
+    await(ledger.upsertCompany({.companyName = QString(), .taxId = QString()}));
     openPage();
     ASSERT_EQ(page->tiles().size(), 3);
-    EXPECT_EQ(tileOf("91110000NONAME001")->nameText(), "未命名企业");
+    EXPECT_EQ(tileOf("")->nameText(), "未命名企业");
+    EXPECT_EQ(tileOf("")->detailText(), "正常申报套餐");
 
     typeInto(page->searchField()->lineEdit(), "云帆");
     QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().size() == 1 && !page->isLoading(); }, 5000));
     EXPECT_EQ(page->tiles()[0]->company().taxId, kYunfan);
+
+    // A keyword is matched as typed, its spaces included.
+    page->searchField()->setText("青禾 ");
+    click(page->searchButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().isEmpty() && !page->isLoading(); }, 5000));
+    EXPECT_TRUE(page->emptyLabel()->isVisible());
 
     page->searchField()->setText("   ");
     click(page->searchButton());
