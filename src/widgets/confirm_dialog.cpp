@@ -1,6 +1,5 @@
 #include "widgets/confirm_dialog.h"
 
-#include "util/async_latch.h"
 #include "widgets/mac_button.h"
 #include "widgets/modal_sheet.h"
 
@@ -62,8 +61,7 @@ QCoro::Task<bool> showConfirmDialog(QWidget *context, ConfirmRequest request)
         if (guard)
             guard->dismiss();
     });
-    auto closed = std::make_shared<AsyncLatch>();
-    QObject::connect(sheet, &ModalSheet::closed, [closed] { closed->open(); });
-    co_await *closed;
+    AsyncLatch closed = sheet->whenClosed();
+    co_await closed;
     co_return *answer;
 }

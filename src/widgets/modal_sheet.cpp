@@ -88,3 +88,10 @@ bool ModalSheet::eventFilter(QObject *watched, QEvent *event)
         setGeometry(_window->rect());
     return QWidget::eventFilter(watched, event);
 }
+
+AsyncLatch ModalSheet::whenClosed()
+{
+    AsyncLatch latch;
+    connect(this, &ModalSheet::closed, [latch]() mutable { latch.open(); });
+    return latch;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/async_latch.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -21,6 +23,9 @@ public:
 
     // Closes the sheet and deletes it later.
     void dismiss();
+
+    // A latch that opens once the sheet has closed, for a coroutine to await.
+    AsyncLatch whenClosed();
 
 Q_SIGNALS:
     void closed();

@@ -1,7 +1,7 @@
 #include "widgets/year_month_period_dialog.h"
 
-#include "util/async_latch.h"
 #include "util/period_util.h"
+#include "widgets/dialog_outcome.h"
 #include "widgets/mac_button.h"
 #include "widgets/wheel_picker.h"
 
@@ -96,37 +96,22 @@ QString YearMonthPeriodDialog::chosenPeriod() const
 
 namespace {
 
-struct PickerOutcome {
-    AsyncLatch closed;
-    std::optional<QString> period;
-};
-
-// Opens the dialog; the outcome's latch opens once when it closes or goes away with its window.
 // Kept out of the coroutine so no lambda lives in its frame.
-std::shared_ptr<PickerOutcome> openPicker(QWidget *context, const QString &title, const QString &initial)
+std::shared_ptr<DialogOutcome<QString>> openPicker(QWidget *context, const QString &title, const QString &initial)
 {
-    auto outcome = std::make_shared<PickerOutcome>();
     auto *dialog = new YearMonthPeriodDialog(title, initial, context ? context->window() : nullptr);
-    QObject::connect(dialog, &QDialog::finished, dialog, [outcome, dialog](int result) {
-        if (result == QDialog::Accepted)
-            outcome->period = dialog->chosenPeriod();
-        if (!outcome->closed.isOpen())
-            outcome->closed.open();
-        dialog->deleteLater();
+    return openDialogForOutcome<QString>(dialog, [dialog](int result) -> std::optional<QString> {
+        if (result != QDialog::Accepted)
+            return std::nullopt;
+        return dialog->chosenPeriod();
     });
-    QObject::connect(dialog, &QObject::destroyed, [outcome] {
-        if (!outcome->closed.isOpen())
-            outcome->closed.open();
-    });
-    dialog->open();
-    return outcome;
 }
 
 } // namespace
 
 QCoro::Task<std::optional<QString>> showYearMonthPeriodPicker(QWidget *context, QString title, QString initial)
 {
-    std::shared_ptr<PickerOutcome> outcome = openPicker(context, title, initial);
+    std::shared_ptr<DialogOutcome<QString>> outcome = openPicker(context, title, initial);
     co_await outcome->closed;
-    co_return outcome->period;
+    co_return outcome->value;
 }

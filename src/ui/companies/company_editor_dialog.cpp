@@ -1,7 +1,6 @@
 #include "ui/companies/company_editor_dialog.h"
 
 #include "ui/companies/company_editor_form.h"
-#include "util/async_latch.h"
 #include "widgets/mac_text_field.h"
 #include "util/error_wording.h"
 #include "widgets/modal_sheet.h"
@@ -57,8 +56,7 @@ QCoro::Task<std::optional<CompanyItem>> showCompanyEditor(QWidget *context, std:
     QObject::connect(form, &CompanyEditorForm::saveRequested, sheet,
                      [formGuard, sheetGuard, outcome, check] { checkAndClose(formGuard, sheetGuard, outcome, check); });
     form->field(QStringLiteral("企业名称"))->setFocus();
-    auto closed = std::make_shared<AsyncLatch>();
-    QObject::connect(sheet, &ModalSheet::closed, [closed] { closed->open(); });
-    co_await *closed;
+    AsyncLatch closed = sheet->whenClosed();
+    co_await closed;
     co_return *outcome;
 }

@@ -3,8 +3,8 @@
 #include "ui/statements/month_picker_field.h"
 #include "ui/statements/statement_chip.h"
 #include "ui/statements/year_stepper.h"
-#include "util/async_latch.h"
 #include "util/period_util.h"
+#include "widgets/dialog_outcome.h"
 #include "widgets/mac_button.h"
 
 #include <QHBoxLayout>
@@ -185,29 +185,12 @@ void StatementExportDialog::refresh()
 
 namespace {
 
-struct ExportOutcome {
-    AsyncLatch closed;
-    std::optional<ReportPeriodChoice> choice;
-};
-
 // Kept out of the coroutine so that no lambda lives in its frame.
-std::shared_ptr<ExportOutcome> openExportDialog(QWidget *context, FinancialReportType type,
-                                                const StatementExportStart &start)
+std::shared_ptr<DialogOutcome<ReportPeriodChoice>> openExportDialog(QWidget *context, FinancialReportType type,
+                                                                    const StatementExportStart &start)
 {
-    auto outcome = std::make_shared<ExportOutcome>();
     auto *dialog = new StatementExportDialog(type, start, context ? context->window() : nullptr);
-    QObject::connect(dialog, &QDialog::finished, dialog, [outcome, dialog](int) {
-        outcome->choice = dialog->choice();
-        if (!outcome->closed.isOpen())
-            outcome->closed.open();
-        dialog->deleteLater();
-    });
-    QObject::connect(dialog, &QObject::destroyed, [outcome] {
-        if (!outcome->closed.isOpen())
-            outcome->closed.open();
-    });
-    dialog->open();
-    return outcome;
+    return openDialogForOutcome<ReportPeriodChoice>(dialog, [dialog](int) { return dialog->choice(); });
 }
 
 } // namespace
@@ -215,7 +198,7 @@ std::shared_ptr<ExportOutcome> openExportDialog(QWidget *context, FinancialRepor
 QCoro::Task<std::optional<ReportPeriodChoice>> pickStatementExportPeriod(QWidget *context, FinancialReportType type,
                                                                          StatementExportStart start)
 {
-    std::shared_ptr<ExportOutcome> outcome = openExportDialog(context, type, start);
+    std::shared_ptr<DialogOutcome<ReportPeriodChoice>> outcome = openExportDialog(context, type, start);
     co_await outcome->closed;
-    co_return outcome->choice;
+    co_return outcome->value;
 }

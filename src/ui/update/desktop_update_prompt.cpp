@@ -3,7 +3,6 @@
 #include "api/api_client.h"
 #include "ui/update/update_dialog.h"
 #include "update/desktop_update_service.h"
-#include "util/async_latch.h"
 #include "util/service_registry.h"
 #include "widgets/modal_sheet.h"
 
@@ -54,7 +53,6 @@ QCoro::Task<> showDesktopUpdateDialog(QWidget *context, DesktopUpdateCheckResult
     auto *sheet = new ModalSheet(context, dialog, dismissible);
     QObject::connect(dialog, &UpdateDialog::finished, sheet, &ModalSheet::dismiss);
     // The sheet may also go away with its window; closed() comes either way.
-    auto closed = std::make_shared<AsyncLatch>();
-    QObject::connect(sheet, &ModalSheet::closed, [closed] { closed->open(); });
-    co_await *closed;
+    AsyncLatch closed = sheet->whenClosed();
+    co_await closed;
 }

@@ -3,9 +3,9 @@
 #include "local/local_ledger.h"
 #include "ui/vouchers/choice_chip.h"
 #include "ui/vouchers/voucher_texts.h"
-#include "util/async_latch.h"
 #include "util/period_util.h"
 #include "util/user_error.h"
+#include "widgets/dialog_outcome.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_icon_button.h"
 #include "widgets/mac_text_field.h"
@@ -248,29 +248,12 @@ QCoro::Task<> VoucherEditorDialog::pickMonth()
 
 namespace {
 
-struct EditorOutcome {
-    AsyncLatch closed;
-    std::optional<VoucherDraft> draft;
-};
-
 // Kept out of the coroutine so no lambda lives in its frame.
-std::shared_ptr<EditorOutcome> openEditor(QWidget *context, const std::optional<LocalVoucher> &existing,
-                                          const QString &defaultPeriod)
+std::shared_ptr<DialogOutcome<VoucherDraft>> openEditor(QWidget *context, const std::optional<LocalVoucher> &existing,
+                                                        const QString &defaultPeriod)
 {
-    auto outcome = std::make_shared<EditorOutcome>();
     auto *dialog = new VoucherEditorDialog(existing, defaultPeriod, context ? context->window() : nullptr);
-    QObject::connect(dialog, &QDialog::finished, dialog, [outcome, dialog](int) {
-        outcome->draft = dialog->submitted();
-        if (!outcome->closed.isOpen())
-            outcome->closed.open();
-        dialog->deleteLater();
-    });
-    QObject::connect(dialog, &QObject::destroyed, [outcome] {
-        if (!outcome->closed.isOpen())
-            outcome->closed.open();
-    });
-    dialog->open();
-    return outcome;
+    return openDialogForOutcome<VoucherDraft>(dialog, [dialog](int) { return dialog->submitted(); });
 }
 
 } // namespace
@@ -278,7 +261,7 @@ std::shared_ptr<EditorOutcome> openEditor(QWidget *context, const std::optional<
 QCoro::Task<std::optional<VoucherDraft>> openVoucherEditor(QWidget *context, std::optional<LocalVoucher> existing,
                                                            QString defaultPeriod)
 {
-    std::shared_ptr<EditorOutcome> outcome = openEditor(context, existing, defaultPeriod);
+    std::shared_ptr<DialogOutcome<VoucherDraft>> outcome = openEditor(context, existing, defaultPeriod);
     co_await outcome->closed;
-    co_return outcome->draft;
+    co_return outcome->value;
 }
