@@ -1,10 +1,10 @@
 #include "widgets/modal_sheet.h"
 
 #include "widgets/app_theme.h"
+#include "widgets/drop_shadow.h"
 
 #include <QEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,11 +28,7 @@ ModalSheet::ModalSheet(QWidget *context, QWidget *content, bool dismissible)
     auto *cardLayout = new QVBoxLayout(_card);
     cardLayout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     cardLayout->addWidget(content);
-    auto *shadow = new QGraphicsDropShadowEffect(_card);
-    shadow->setBlurRadius(32);
-    shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 60));
-    _card->setGraphicsEffect(shadow);
+    setDropShadow(_card, 32, 8, 60);
 
     auto *center = new QGridLayout(this);
     center->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);

@@ -1,9 +1,9 @@
 #include "widgets/top_toast.h"
 
 #include "widgets/app_theme.h"
+#include "widgets/drop_shadow.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -60,11 +60,7 @@ TopToastBanner::TopToastBanner(QWidget *overlay, const QString &message) : QWidg
     _message->setTextFormat(Qt::PlainText);
     column->addWidget(_message);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    setGraphicsEffect(shadow);
+    setDropShadow(this, 18, 3, 70);
 
     _slide = new QVariantAnimation(this);
     connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &offset) {

@@ -8,11 +8,11 @@
 #include "ui/auth/contact_bind_section.h"
 #include "util/service_registry.h"
 #include "util/wait_clock.h"
+#include "widgets/drop_shadow.h"
 #include "widgets/mac_button.h"
 #include "widgets/window_theme_channel_lookup.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -84,11 +84,7 @@ BindRequiredPage::BindRequiredPage(WaitClock &clock, QWidget *parent)
     card->setObjectName(QStringLiteral("bindCard"));
     card->setProperty("macCard", true);
     card->setMaximumWidth(kCardMaxWidth);
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 22));
-    card->setGraphicsEffect(shadow);
+    setDropShadow(card, 40, 8, 22);
     _card = card;
     auto *content = new QVBoxLayout(card);
     content->setContentsMargins(36, 32, 36, 28);

@@ -12,6 +12,7 @@
 #include "util/service_registry.h"
 #include "util/wait_clock.h"
 #include "widgets/app_logo.h"
+#include "widgets/drop_shadow.h"
 #include "widgets/kefu_qr_card.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_check_box.h"
@@ -20,7 +21,6 @@
 #include "widgets/window_theme_channel_lookup.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -142,11 +142,7 @@ LoginPage::LoginPage(WaitClock &clock, QWidget *parent)
     serviceColumn->setContentsMargins(16, 16, 16, 14);
     serviceColumn->addWidget(new KefuQrCard(112, service));
     serviceColumn->setSizeConstraint(QLayout::SetFixedSize);
-    auto *shadow = new QGraphicsDropShadowEffect(service);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 28));
-    service->setGraphicsEffect(shadow);
+    setDropShadow(service, 24, 4, 28);
     _serviceCard = service;
 
     refresh();
@@ -161,11 +157,7 @@ void LoginPage::buildCard()
     card->setObjectName(QStringLiteral("loginCard"));
     card->setProperty("macCard", true);
     card->setMaximumWidth(kCardMaxWidth);
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 22));
-    card->setGraphicsEffect(shadow);
+    setDropShadow(card, 40, 8, 22);
     _card = card;
 
     auto *column = new QVBoxLayout(card);
