@@ -2,6 +2,7 @@
 
 #include "widgets/mac_button.h"
 #include "widgets/modal_sheet.h"
+#include "widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,15 +14,6 @@
 namespace {
 
 constexpr int kContentWidth = 360;
-
-QLabel *wrappedLabel(const QString &text, const QString &objectName, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 } // namespace
 
@@ -35,8 +27,8 @@ QCoro::Task<bool> showConfirmDialog(QWidget *context, ConfirmRequest request)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(wrappedLabel(request.title, QStringLiteral("dialogTitle"), content));
-    column->addWidget(wrappedLabel(request.text, QStringLiteral("dialogBody"), content));
+    column->addWidget(wrappedLabel(request.title, "dialogTitle", content));
+    column->addWidget(wrappedLabel(request.text, "dialogBody", content));
 
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(0, 8, 0, 0);

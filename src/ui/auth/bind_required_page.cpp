@@ -10,6 +10,7 @@
 #include "util/wait_clock.h"
 #include "widgets/drop_shadow.h"
 #include "widgets/mac_button.h"
+#include "widgets/plain_label.h"
 #include "widgets/window_theme_channel_lookup.h"
 
 #include <QEvent>
@@ -43,11 +44,8 @@ QCoro::Task<> bindEmailWith(std::shared_ptr<UserProfileApi> api, QString email, 
 
 QLabel *centredLabel(const QString &text, const char *objectName, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = wrappedLabel(text, objectName, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     return label;
 }
 

@@ -17,6 +17,7 @@
 #include "widgets/mac_button.h"
 #include "widgets/mac_check_box.h"
 #include "widgets/mac_text_field.h"
+#include "widgets/plain_label.h"
 #include "widgets/top_toast.h"
 #include "widgets/window_theme_channel_lookup.h"
 
@@ -74,14 +75,6 @@ QString mainButtonText(LoginPage::Mode mode)
 }
 
 // Size, weight and colour come from the style sheet, by object name.
-QLabel *textLabel(const QString &text, const char *objectName, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel *footerDot(QWidget *parent)
 {
     auto *dot = new QLabel(QStringLiteral("·"), parent);
@@ -167,11 +160,11 @@ void LoginPage::buildCard()
 
     column->addWidget(new AppLogo(72, 16, card), 0, Qt::AlignHCenter);
     column->addSpacing(14);
-    auto *title = textLabel(services().get<AppConfig>().appName, "loginTitle", card);
+    auto *title = plainLabel(services().get<AppConfig>().appName, "loginTitle", card);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(6);
-    _subtitle = textLabel(QString(), "loginSubtitle", card);
+    _subtitle = plainLabel(QString(), "loginSubtitle", card);
     _subtitle->setAlignment(Qt::AlignCenter);
     column->addWidget(_subtitle);
     column->addSpacing(22);
@@ -275,7 +268,7 @@ void LoginPage::buildCard()
     column->addWidget(_backLink);
     column->addSpacing(12);
 
-    _footnote = textLabel(QString(), "loginFootnote", card);
+    _footnote = plainLabel(QString(), "loginFootnote", card);
     _footnote->setAlignment(Qt::AlignCenter);
     _footnote->setWordWrap(true);
     column->addWidget(_footnote);

@@ -6,6 +6,7 @@
 #include "util/error_wording.h"
 #include "util/service_registry.h"
 #include "widgets/mac_button.h"
+#include "widgets/plain_label.h"
 #include "widgets/top_toast.h"
 
 #include <QHBoxLayout>
@@ -29,15 +30,6 @@ QString installSentence()
 #endif
 }
 
-QLabel *wrappedLabel(const QString &text, const QString &objectName, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 UpdateDialog::UpdateDialog(DesktopUpdateCheckResult result, QWidget *parent)
@@ -52,16 +44,16 @@ UpdateDialog::UpdateDialog(DesktopUpdateCheckResult result, QWidget *parent)
     column->setSpacing(12);
 
     _title = wrappedLabel(isForced() ? QStringLiteral("需要更新到 ") + version : QStringLiteral("发现新版本 ") + version,
-                          QStringLiteral("dialogTitle"), this);
+                          "dialogTitle", this);
     column->addWidget(_title);
     column->addWidget(wrappedLabel(QStringLiteral("当前版本 ") + _result.local + QStringLiteral("，可更新到 ") + version +
                                        QStringLiteral("。") + installSentence(),
-                                   QStringLiteral("dialogBody"), this));
+                                   "dialogBody", this));
 
     const QString notes = _result.remote.notes.trimmed();
     if (!notes.isEmpty()) {
-        column->addWidget(wrappedLabel(QStringLiteral("更新说明"), QStringLiteral("dialogSectionTitle"), this));
-        column->addWidget(wrappedLabel(_result.remote.notes, QStringLiteral("updateNotes"), this));
+        column->addWidget(wrappedLabel(QStringLiteral("更新说明"), "dialogSectionTitle", this));
+        column->addWidget(wrappedLabel(_result.remote.notes, "updateNotes", this));
     }
 
     _progressRow = new QWidget(this);
@@ -70,7 +62,7 @@ UpdateDialog::UpdateDialog(DesktopUpdateCheckResult result, QWidget *parent)
     progressColumn->setSpacing(6);
     _progressBar = new QProgressBar(_progressRow);
     _progressBar->setTextVisible(false);
-    _progressText = wrappedLabel(QString(), QStringLiteral("dialogBody"), _progressRow);
+    _progressText = wrappedLabel(QString(), "dialogBody", _progressRow);
     progressColumn->addWidget(_progressBar);
     progressColumn->addWidget(_progressText);
     column->addWidget(_progressRow);

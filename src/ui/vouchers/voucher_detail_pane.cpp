@@ -4,6 +4,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_icons.h"
+#include "widgets/plain_label.h"
 #include "widgets/voucher_entries_table.h"
 
 #include <QFrame>
@@ -16,10 +17,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, const char *objectName, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel *label = wrappedLabel(text, objectName, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }

@@ -5,6 +5,7 @@
 
 #include "local/record_rows.h"
 #include "support/async.h"
+#include "support/locked_secure_store.h"
 #include "support/qt_printers.h"
 
 #include <QDBusConnection>
@@ -24,18 +25,6 @@ QByteArray fileBytes(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// A store that holds what it has but refuses every new write, as a locked keyring does.
-class RefusingStore final : public SecureStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override
-    {
-        throw SecureStoreError("系统密钥环不可用（locked）");
-        co_return;
-    }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 // Passes everything to another store but refuses to write one kind of password.
 class KindRefusingStore final : public SecureStore {
@@ -201,7 +190,7 @@ TEST_F(LocalCompaniesTest, AnOldFileGivesUpItsPasswordsOnFirstReadAndKeepsNoTrac
 TEST_F(LocalCompaniesTest, ARefusedStoreWriteLeavesTheOldPasswordsInTheirColumns)
 {
     addOldRowWithPasswords("OLD1", "旧公司", "pw");
-    RefusingStore refusing;
+    LockedSecureStore refusing;
     ledger.setSecureStore(&refusing);
     EXPECT_THROW(await(ledger.listCompanies()), SecureStoreError);
     EXPECT_THROW(await(ledger.upsertCompany({.companyName = "新名", .taxId = "OLD1"})), SecureStoreError);

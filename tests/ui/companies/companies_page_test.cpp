@@ -16,6 +16,7 @@
 #include "widgets/status_chip.h"
 #include "widgets/top_toast.h"
 
+#include "support/locked_secure_store.h"
 #include "support/session_fixture.h"
 #include "support/widget_screenshot.h"
 
@@ -37,18 +38,6 @@ namespace {
 constexpr int kOwner = 7;
 const QString kQinghe = QStringLiteral("91330100MA2H3X7Q1K");
 const QString kYunfan = QStringLiteral("91440300MA5FYF2K8C");
-
-// A store that refuses every write, as a locked keyring does.
-class LockedStore final : public SecureStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override
-    {
-        throw SecureStoreError("系统密钥环不可用");
-        co_return;
-    }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 struct NewCompany {
     QString name;
@@ -429,7 +418,7 @@ TEST_F(CompaniesPageTest, FailuresLeaveTheCompaniesAsTheyWere)
 
     // The keyring refuses the password after the server took it: the books stay as they were.
     serveCompanies();
-    LockedStore locked;
+    LockedSecureStore locked;
     ledger.setSecureStore(&locked);
     form = openEditor(page->addButton());
     ASSERT_TRUE(form);
