@@ -4,19 +4,15 @@
 #include "api/auth_api.h"
 #include "api/user_profile_api.h"
 #include "auth/auth_controller.h"
-#include "theme/window_chrome.h"
+#include "ui/auth/centred_card_frame.h"
 #include "ui/auth/contact_bind_section.h"
 #include "util/service_registry.h"
 #include "util/wait_clock.h"
 #include "widgets/drop_shadow.h"
 #include "widgets/mac_button.h"
 #include "widgets/plain_label.h"
-#include "widgets/window_theme_channel_lookup.h"
 
-#include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,25 +56,7 @@ BindRequiredPage::BindRequiredPage(WaitClock &clock, QWidget *parent)
 {
     setObjectName(QStringLiteral("bindRequiredPage"));
     setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    _topStrip = new QWidget(this);
-    _topStrip->setFixedHeight(kTopStrip);
-    _topStrip->installEventFilter(this);
-    column->addWidget(_topStrip);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("bindScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *canvas = new QWidget(scroll);
-    auto *centre = new QVBoxLayout(canvas);
-    centre->setContentsMargins(24, 0, 24, 24);
-    auto *row = new QHBoxLayout;
-
-    auto *card = new QFrame(canvas);
+    auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("bindCard"));
     card->setProperty("macCard", true);
     card->setMaximumWidth(kCardMaxWidth);
@@ -132,16 +110,7 @@ BindRequiredPage::BindRequiredPage(WaitClock &clock, QWidget *parent)
     _logout->setOnPressed([&auth] { auth.logout(); });
     content->addWidget(_logout);
 
-    row->addStretch(1);
-    row->addWidget(card, 100);
-    row->addStretch(1);
-    centre->addStretch(1);
-    centre->addLayout(row);
-    centre->addStretch(1);
-    scroll->setWidget(canvas);
-    scroll->viewport()->setAutoFillBackground(false);
-    canvas->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
+    layOutCentredCard(this, card, QStringLiteral("bindScroll"));
 
     // The fields start with what the user record already has.
     if (const auto &user = _auth.user()) {
@@ -165,11 +134,3 @@ void BindRequiredPage::refresh()
     _email->setState(user && user->hasEmailBound(), user ? user->email : QString(), offline);
 }
 
-bool BindRequiredPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _topStrip && event->type() == QEvent::MouseButtonDblClick) {
-        WindowChrome::toggleZoom(windowThemeChannel());
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}

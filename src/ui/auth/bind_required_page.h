@@ -20,7 +20,6 @@ class BindRequiredPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCardMaxWidth = 480;
-    static constexpr int kTopStrip = 28;
 
     explicit BindRequiredPage(WaitClock &clock, QWidget *parent = nullptr);
     explicit BindRequiredPage(QWidget *parent = nullptr);
@@ -32,16 +31,12 @@ public:
     MacButton *logoutButton() const { return _logout; }
     QWidget *card() const { return _card; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void refresh();
 
     AuthController &_auth;
     std::shared_ptr<UserProfileApi> _profileApi;
     std::shared_ptr<AuthApi> _authApi;
-    QWidget *_topStrip;
     QWidget *_card;
     QLabel *_offlineNotice;
     ContactBindSection *_phone;

@@ -4,7 +4,7 @@
 #include "api/auth_api.h"
 #include "auth/auth_controller.h"
 #include "config/app_config.h"
-#include "theme/window_chrome.h"
+#include "ui/auth/centred_card_frame.h"
 #include "ui/auth/code_countdown.h"
 #include "ui/auth/login_tab_chip.h"
 #include "util/error_wording.h"
@@ -19,9 +19,7 @@
 #include "widgets/mac_text_field.h"
 #include "widgets/plain_label.h"
 #include "widgets/top_toast.h"
-#include "widgets/window_theme_channel_lookup.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -97,35 +95,8 @@ LoginPage::LoginPage(WaitClock &clock, QWidget *parent)
     connect(_countdown, &CodeCountdown::changed, this, &LoginPage::refresh);
     connect(&_auth, &AuthController::changed, this, &LoginPage::refresh);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    _topStrip = new QWidget(this);
-    _topStrip->setFixedHeight(kTopStrip);
-    _topStrip->installEventFilter(this);
-    column->addWidget(_topStrip);
-
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("loginScroll"));
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *canvas = new QWidget(_scroll);
-    canvas->setObjectName(QStringLiteral("loginCanvas"));
-    auto *centre = new QVBoxLayout(canvas);
-    centre->setContentsMargins(24, 0, 24, 24);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
     buildCard();
-    row->addWidget(_card, 100);
-    row->addStretch(1);
-    centre->addStretch(1);
-    centre->addLayout(row);
-    centre->addStretch(1);
-    _scroll->setWidget(canvas);
-    _scroll->viewport()->setAutoFillBackground(false);
-    canvas->setAutoFillBackground(false);
-    column->addWidget(_scroll, 1);
+    _scroll = layOutCentredCard(this, _card, QStringLiteral("loginScroll"));
 
     // The service card floats at the right edge, over the page.
     auto *service = new QFrame(this);
@@ -374,15 +345,6 @@ void LoginPage::placeServiceCard()
     _serviceCard->adjustSize();
     _serviceCard->move(width() - kServiceCardInset - _serviceCard->width(), (height() - _serviceCard->height()) / 2);
     _serviceCard->raise();
-}
-
-bool LoginPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _topStrip && event->type() == QEvent::MouseButtonDblClick) {
-        WindowChrome::toggleZoom(windowThemeChannel());
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void LoginPage::loadRemembered()

@@ -28,7 +28,6 @@ public:
     static constexpr int kEmailTab = RememberedAccount::kEmailTab;
     static constexpr int kPhoneTab = RememberedAccount::kPhoneTab;
     static constexpr int kCardMaxWidth = 440;
-    static constexpr int kTopStrip = 28;
 
     explicit LoginPage(WaitClock &clock, QWidget *parent = nullptr);
     explicit LoginPage(QWidget *parent = nullptr);
@@ -60,7 +59,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildCard();
@@ -115,5 +113,4 @@ private:
     QWidget *_loginLinks = nullptr;
     QWidget *_backLink = nullptr;
     QLabel *_footnote = nullptr;
-    QWidget *_topStrip = nullptr;
 };
