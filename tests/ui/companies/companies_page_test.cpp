@@ -16,7 +16,10 @@
 #include "widgets/status_chip.h"
 #include "widgets/top_toast.h"
 
+#include "support/companies_screen_steps.h"
+#include "support/company_server.h"
 #include "support/locked_secure_store.h"
+#include "support/screen_input.h"
 #include "support/session_fixture.h"
 #include "support/widget_screenshot.h"
 
@@ -24,10 +27,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -39,18 +40,16 @@ constexpr int kOwner = 7;
 const QString kQinghe = QStringLiteral("91330100MA2H3X7Q1K");
 const QString kYunfan = QStringLiteral("91440300MA5FYF2K8C");
 
-struct NewCompany {
-    QString name;
-    QString taxId;
-    QString person = {};
-    QString taxType = {};
-    QString taxPassword = {};
-};
+using screen_input::click;
+using screen_input::typeInto;
+using screen_input::waitToast;
 
 } // namespace
 
-class CompaniesPageTest : public SessionFixture {
+class CompaniesPageTest : public SessionFixture, public CompaniesScreenSteps {
 protected:
+    CompaniesPage *companiesPage() const override { return page; }
+
     void SetUp() override
     {
         topToastTiming() = TopToastTiming{1, 1, 60000};
@@ -60,7 +59,6 @@ protected:
         services().provide<CompanyApi>(&companyApi);
         services().provide<SubjectSyncService>(&subjectSync);
         services().provide<AppSession>(&session);
-        serveCompanies();
     }
 
     void TearDown() override
@@ -74,29 +72,6 @@ protected:
         services().remove<AppSession>();
         topToastTiming() = TopToastTiming{};
     }
-
-    // The server keeps the companies it was sent, by tax id.
-    void serveCompanies()
-    {
-        server->on("POST", "/api/v1/company/upsert", [this](const RecordedRequest &request) {
-            QMutexLocker lock(&serverMutex);
-            serverCompanies.insert(request.json()["tax_id"].toString(), request.json());
-            return TestReply::envelope();
-        });
-        server->on("POST", "/api/v1/company/delete", [this](const RecordedRequest &request) {
-            QMutexLocker lock(&serverMutex);
-            serverCompanies.remove(request.json()["tax_id"].toString());
-            return TestReply::envelope();
-        });
-    }
-
-    QJsonObject serverCompany(const QString &taxId)
-    {
-        QMutexLocker lock(&serverMutex);
-        return serverCompanies.value(taxId);
-    }
-
-    int upsertCount() const { return server->requests("POST", "/api/v1/company/upsert").size(); }
 
     void openPage()
     {
@@ -116,29 +91,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return !page->isLoading(); }, 5000));
     }
 
-    static void click(QAbstractButton *button)
-    {
-        ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    CompanyEditorForm *openEditor(QAbstractButton *trigger)
-    {
-        click(trigger);
-        CompanyEditorForm *form = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (form = visibleForm()) != nullptr; }, 5000));
-        return form;
-    }
-
-    CompanyEditorForm *visibleForm() const
-    {
-        for (CompanyEditorForm *form : window->findChildren<CompanyEditorForm *>()) {
-            if (form->isVisible())
-                return form;
-        }
-        return nullptr;
-    }
-
     QWidget *visibleConfirm() const
     {
         for (QWidget *dialog : window->findChildren<QWidget *>(QStringLiteral("confirmDialog"))) {
@@ -146,48 +98,6 @@ protected:
                 return dialog;
         }
         return nullptr;
-    }
-
-    static void type(CompanyEditorForm *form, const QString &label, const QString &text)
-    {
-        QLineEdit *edit = form->field(label)->lineEdit();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        typeInto(edit, text);
-    }
-
-    // Chinese arrives as an input method's commit, as it does from the user's keyboard.
-    static void typeInto(QLineEdit *edit, const QString &text)
-    {
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QCoreApplication::sendEvent(edit, &commit);
-    }
-
-    bool waitToast(const QString &message)
-    {
-        const bool shown = QTest::qWaitFor([&] { return currentTopToast() && currentTopToast()->message() == message; }, 5000);
-        if (!shown)
-            ADD_FAILURE() << "toast " << message.toStdString() << " not shown; shown: "
-                          << (currentTopToast() ? currentTopToast()->message().toStdString() : std::string("none"));
-        return shown;
-    }
-
-    // "新增账套", the fields, "保存", and the list reloaded with the new row.
-    void addCompany(const NewCompany &company)
-    {
-        const int rowsBefore = int(page->rows().size());
-        CompanyEditorForm *form = openEditor(page->addButton());
-        ASSERT_TRUE(form);
-        type(form, QStringLiteral("企业名称"), company.name);
-        type(form, QStringLiteral("税号"), company.taxId);
-        type(form, QStringLiteral("法人"), company.person);
-        if (!company.taxType.isEmpty())
-            form->choice(QStringLiteral("纳税人类型"))->setCurrentText(company.taxType);
-        type(form, QStringLiteral("税局登陆密码"), company.taxPassword);
-        click(form->saveButton());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return int(page->rows().size()) == rowsBefore + 1 && !page->isLoading(); }, 5000));
-        ASSERT_FALSE(visibleForm());
     }
 
     // The row's bin, then "删除" in the confirmation.
@@ -199,15 +109,6 @@ protected:
             if (button->text() == "删除")
                 click(button);
         }
-    }
-
-    CompanyListTile *tileOf(const QString &taxId) const
-    {
-        for (CompanyListTile *tile : page->tiles()) {
-            if (tile->company().taxId == taxId)
-                return tile;
-        }
-        return nullptr;
     }
 
     QByteArray ledgerFileBytes() const
@@ -222,8 +123,7 @@ protected:
     }
 
     CompanyApi companyApi{client};
-    QMutex serverMutex;
-    QHash<QString, QJsonObject> serverCompanies;
+    CompanyServer companyServer{*server};
     std::unique_ptr<QWidget> window;
     CompaniesPage *page = nullptr;
 };
@@ -236,7 +136,7 @@ TEST_F(CompaniesPageTest, AddSelectEditAndDeleteCompanies)
 
     addCompany({"杭州青禾商贸有限公司", " " + kQinghe + " ", "王敏", "一般纳税人", "Qh#2024-tax"});
     // The server has every field, the password as typed; the start month stays at home.
-    const QJsonObject sent = serverCompany(kQinghe);
+    const QJsonObject sent = companyServer.company(kQinghe);
     EXPECT_EQ(sent["company_name"].toString(), "杭州青禾商贸有限公司");
     EXPECT_EQ(sent["tax_type"].toString(), "一般纳税人");
     EXPECT_EQ(sent["company_person"].toString(), "王敏");
@@ -276,7 +176,7 @@ TEST_F(CompaniesPageTest, AddSelectEditAndDeleteCompanies)
     EXPECT_EQ(form->field("税号")->text(), kQinghe);
     EXPECT_EQ(form->choice("纳税人类型")->currentText(), "一般纳税人");
     EXPECT_TRUE(form->field("税局登陆密码")->isObscured());
-    type(form, "企业名称", "杭州青禾商贸集团有限公司");
+    typeField(form, "企业名称", "杭州青禾商贸集团有限公司");
     click(form->enablePeriodPicker()->nextButton());
     click(form->saveButton());
     const QString nextMonth = PeriodUtil::shift(month, 1);
@@ -286,7 +186,7 @@ TEST_F(CompaniesPageTest, AddSelectEditAndDeleteCompanies)
     EXPECT_EQ(session.currentCompany()->companyName, "杭州青禾商贸集团有限公司");
     EXPECT_EQ(session.currentCompany()->enablePeriod, nextMonth);
     EXPECT_EQ(session.period(), month);
-    EXPECT_EQ(serverCompany(kQinghe)["company_name"].toString(), "杭州青禾商贸集团有限公司");
+    EXPECT_EQ(companyServer.company(kQinghe)["company_name"].toString(), "杭州青禾商贸集团有限公司");
     EXPECT_EQ(await(secureStore->read(CompanyCredentials::key(kOwner, kQinghe, "tax_login_password"))), "Qh#2024-tax");
     EXPECT_TRUE(tileOf(kQinghe)->currentChip()->isVisible());
 
@@ -314,7 +214,7 @@ TEST_F(CompaniesPageTest, AddSelectEditAndDeleteCompanies)
     confirmDelete(kYunfan);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().size() == 1 && !page->isLoading(); }, 5000));
     EXPECT_EQ(server->requests("POST", "/api/v1/company/delete").last().json()["tax_id"].toString(), kYunfan);
-    EXPECT_TRUE(serverCompany(kYunfan).isEmpty());
+    EXPECT_TRUE(companyServer.company(kYunfan).isEmpty());
     EXPECT_EQ(await(ledger.getLocalCompany(kYunfan)), std::nullopt);
     EXPECT_EQ(session.currentCompany()->taxId, kQinghe);
 
@@ -330,7 +230,7 @@ TEST_F(CompaniesPageTest, ANewCompanyNeedsATaxIdTheBooksDoNotHoldYet)
 {
     openPage();
     addCompany({"杭州青禾商贸有限公司", kQinghe, "王敏"});
-    const int sent = upsertCount();
+    const int sent = companyServer.upsertCount();
 
     const struct {
         QString taxId;
@@ -343,8 +243,8 @@ TEST_F(CompaniesPageTest, ANewCompanyNeedsATaxIdTheBooksDoNotHoldYet)
         CompanyEditorForm *form = openEditor(page->addButton());
         ASSERT_TRUE(form);
         EXPECT_EQ(form->title()->text(), "新增客户企业");
-        type(form, "企业名称", "另一家公司");
-        type(form, "税号", refusal.taxId);
+        typeField(form, "企业名称", "另一家公司");
+        typeField(form, "税号", refusal.taxId);
         click(form->saveButton());
         EXPECT_TRUE(waitToast(refusal.message));
         // The dialog stays with what was typed, so nothing has to be entered again.
@@ -354,8 +254,8 @@ TEST_F(CompaniesPageTest, ANewCompanyNeedsATaxIdTheBooksDoNotHoldYet)
         click(form->cancelButton());
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleForm() == nullptr; }, 5000));
     }
-    EXPECT_EQ(upsertCount(), sent);
-    EXPECT_EQ(serverCompany(kQinghe)["company_name"].toString(), "杭州青禾商贸有限公司");
+    EXPECT_EQ(companyServer.upsertCount(), sent);
+    EXPECT_EQ(companyServer.company(kQinghe)["company_name"].toString(), "杭州青禾商贸有限公司");
     const std::vector<CompanyItem> stored = await(ledger.listCompanies());
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].companyName, "杭州青禾商贸有限公司");
@@ -409,21 +309,21 @@ TEST_F(CompaniesPageTest, FailuresLeaveTheCompaniesAsTheyWere)
     server->on("POST", "/api/v1/company/upsert", TestReply::failure(4001, "税号格式不正确"));
     CompanyEditorForm *form = openEditor(page->addButton());
     ASSERT_TRUE(form);
-    type(form, "企业名称", "杭州青禾商贸有限公司");
-    type(form, "税号", kQinghe);
+    typeField(form, "企业名称", "杭州青禾商贸有限公司");
+    typeField(form, "税号", kQinghe);
     click(form->saveButton());
     EXPECT_TRUE(waitToast("税号格式不正确"));
     EXPECT_TRUE(await(ledger.listCompanies()).empty());
     EXPECT_TRUE(page->tiles().isEmpty());
 
     // The keyring refuses the password after the server took it: the books stay as they were.
-    serveCompanies();
+    companyServer.serve();
     LockedSecureStore locked;
     ledger.setSecureStore(&locked);
     form = openEditor(page->addButton());
     ASSERT_TRUE(form);
-    type(form, "企业名称", "杭州青禾商贸有限公司");
-    type(form, "税号", kQinghe);
+    typeField(form, "企业名称", "杭州青禾商贸有限公司");
+    typeField(form, "税号", kQinghe);
     click(form->saveButton());
     EXPECT_TRUE(waitToast("系统密钥环不可用"));
     ledger.setSecureStore(secureStore.get());
@@ -436,7 +336,7 @@ TEST_F(CompaniesPageTest, FailuresLeaveTheCompaniesAsTheyWere)
     server->on("POST", "/api/v1/company/upsert", TestReply::failure(500, "服务繁忙"));
     form = openEditor(tileOf(kQinghe)->editButton());
     ASSERT_TRUE(form);
-    type(form, "法人", "李娜");
+    typeField(form, "法人", "李娜");
     click(form->saveButton());
     EXPECT_TRUE(waitToast("本地已保存，云端同步失败：服务繁忙"));
     EXPECT_EQ(tileOf(kQinghe)->detailText().contains("法人 李娜"), true);

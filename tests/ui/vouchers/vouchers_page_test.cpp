@@ -16,7 +16,9 @@
 #include "widgets/year_month_period_dialog.h"
 
 #include "support/ledger_fixture.h"
+#include "support/screen_input.h"
 #include "support/session_fixture.h"
+#include "support/vouchers_screen_steps.h"
 #include "support/widget_screenshot.h"
 
 #include <QLabel>
@@ -29,8 +31,13 @@ namespace {
 const QString kTaxId = QStringLiteral("91330100MA2TEST01X");
 const QString kCompanyName = QStringLiteral("杭州青禾贸易有限公司");
 
-class VouchersPageTest : public SessionFixture {
+using screen_input::click;
+using screen_input::waitToast;
+
+class VouchersPageTest : public SessionFixture, public VouchersScreenSteps {
 protected:
+    VouchersPage *vouchersPage() const override { return page; }
+
     void SetUp() override
     {
         AppTheme::light().apply();
@@ -67,14 +74,6 @@ protected:
         settle();
     }
 
-    // Lets the scheduled loads start, then waits for the last one to finish.
-    void settle()
-    {
-        QTest::qWait(5);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
-        QCoreApplication::processEvents();
-    }
-
     qint64 seed(const QString &period, const QString &resume, const std::vector<FixtureLine> &lines,
                 LedgerFixture::State state = LedgerFixture::State::live)
     {
@@ -84,83 +83,9 @@ protected:
         }));
     }
 
-    static QString toastText()
-    {
-        TopToastBanner *banner = currentTopToast();
-        return banner ? banner->message() : QString();
-    }
-
-    void expectToast(const QString &text)
-    {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return toastText() == text; }, 5000)) << toastText().toStdString();
-    }
-
-    void click(QAbstractButton *button)
-    {
-        ASSERT_TRUE(button);
-        ASSERT_TRUE(button->isVisible());
-        ASSERT_TRUE(button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    void clickRow(int row)
-    {
-        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, page->list()->rowRect(row).center());
-    }
-
     void clickCheck(int row)
     {
         QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, page->list()->checkBoxRect(row).center());
-    }
-
-    VoucherEditorDialog *waitForEditor()
-    {
-        VoucherEditorDialog *dialog = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            dialog = window->findChild<VoucherEditorDialog *>();
-            return dialog && dialog->isVisible();
-        }, 3000));
-        return dialog;
-    }
-
-    // Key presses for what a keyboard types directly; Chinese comes from the input method as a whole.
-    static void typeInto(QLineEdit *edit, const QString &text)
-    {
-        edit->clear();
-        bool ascii = true;
-        for (QChar c : text)
-            ascii = ascii && c.unicode() < 0x80;
-        if (ascii)
-            QTest::keyClicks(edit, text);
-        else
-            edit->insert(text);
-    }
-
-    static void type(MacTextField *field, const QString &text) { typeInto(field->lineEdit(), text); }
-
-    static void fillLine(VoucherEditorDialog *dialog, int index, const QString &code, const QString &name,
-                         const QString &amount)
-    {
-        const VoucherEditorDialog::Line &line = dialog->lines().at(std::size_t(index));
-        type(line.classId, code);
-        line.className->setText(name);
-        type(line.amount, amount);
-    }
-
-    QStringList listedNames() const
-    {
-        QStringList names;
-        for (const LocalVoucher &voucher : page->vouchers())
-            names << voucher.voucherWord + QLatin1Char('-') + QString::number(voucher.voucherNo);
-        return names;
-    }
-
-    QString search(const QString &keyword)
-    {
-        typeInto(page->searchField(), keyword);
-        QTest::keyClick(page->searchField(), Qt::Key_Return);
-        settle();
-        return listedNames().join(QLatin1Char(','));
     }
 
     std::unique_ptr<QMainWindow> window;
@@ -220,7 +145,7 @@ TEST_F(VouchersPageTest, EnterFindEditAndRecycleAVoucher)
     fillLine(editor, 1, QStringLiteral("1002"), QStringLiteral("银行存款"), QStringLiteral("678.00"));
     fillLine(editor, 2, QStringLiteral("2221"), QStringLiteral("应交税费"), QStringLiteral("78"));
     click(editor->saveButton());
-    expectToast(QStringLiteral("凭证已保存"));
+    waitToast(QStringLiteral("凭证已保存"));
     settle();
 
     ASSERT_EQ(listedNames(), (QStringList{QStringLiteral("记-2"), QStringLiteral("记-1")}));
@@ -263,14 +188,14 @@ TEST_F(VouchersPageTest, EnterFindEditAndRecycleAVoucher)
     EXPECT_FALSE(editor->lines()[0].remove->isHidden());
     type(editor->lines()[1].amount, QStringLiteral("88"));
     click(editor->saveButton());
-    expectToast(QStringLiteral("借贷不平衡：借 688.0 / 贷 678.0"));
+    waitToast(QStringLiteral("借贷不平衡：借 688.0 / 贷 678.0"));
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(page->selected()->entries[1].amount, QStringLiteral("78"));
 
     type(editor->lines()[2].amount, QStringLiteral("688"));
     type(editor->dateField(), QStringLiteral("2025-03-20"));
     click(editor->saveButton());
-    expectToast(QStringLiteral("凭证已修改"));
+    waitToast(QStringLiteral("凭证已修改"));
     settle();
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("记-2")}); // the search text stays
     ASSERT_TRUE(page->selected());
@@ -451,7 +376,7 @@ TEST_F(VouchersPageTest, EditorLinesAlternateSidesDropBlankLinesAndKeepTwo)
 
     // One line is refused in place, with what was typed kept.
     click(editor->saveButton());
-    expectToast(QStringLiteral("至少需要两行分录"));
+    waitToast(QStringLiteral("至少需要两行分录"));
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->lines()[1].amount->text(), QStringLiteral(" 5 "));
     click(editor->cancelButton());
@@ -486,7 +411,7 @@ TEST_F(VouchersPageTest, BalanceIsJudgedByTheBooksAmountReader)
         editor->lines()[0].amount->setText(QString::fromUtf8(c.debit));
         editor->lines()[1].amount->setText(QString::fromUtf8(c.credit));
         click(editor->saveButton());
-        expectToast(QString::fromUtf8(c.toast));
+        waitToast(QString::fromUtf8(c.toast));
         if (QString::fromUtf8(c.toast) == QStringLiteral("凭证已保存")) {
             ++saved;
         } else {
@@ -526,7 +451,7 @@ TEST_F(VouchersPageTest, DetailPaneShowsStateSourceAttachmentAndAudit)
     EXPECT_FALSE(page->detailPane()->editButton()->isEnabled());
     // An audited voucher is turned away before the editor opens.
     page->editSelected();
-    expectToast(QStringLiteral("已审核凭证请先反审核再修改"));
+    waitToast(QStringLiteral("已审核凭证请先反审核再修改"));
     EXPECT_EQ(window->findChild<VoucherEditorDialog *>(), nullptr);
 }
 
