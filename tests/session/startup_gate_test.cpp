@@ -1,20 +1,12 @@
 #include "session/startup_gate.h"
 
-#include "api/company_api.h"
 #include "local/attachment_store.h"
-#include "local/bridge/desktop_bridge_service.h"
+#include "support/gate_bridge.h"
 #include "support/session_fixture.h"
-#include "util/navigator_key.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-
-#include "api/agent_job_api.h"
-#include "api/declare_api.h"
-#include "api/desktop_sync_api.h"
-#include "api/mobile_relay_api.h"
-#include "api/posting_api.h"
 
 using Screen = StartupGate::Screen;
 
@@ -57,17 +49,10 @@ protected:
         await(ledger.upsertCompany(company));
     }
 
-    CompanyApi companyApi{client};
-    AgentJobApi agentJobApi{client};
-    DeclareApi declareApi{client};
-    DesktopSyncApi desktopSyncApi{client};
-    PostingApi postingApi{client};
-    MobileRelayApi relayApi{client};
-    NavigatorKey navigatorKey;
-    DesktopBridgeService bridge{agentJobApi, companyApi,  declareApi, desktopSyncApi, ledger,
-                                navigatorKey, postingApi, relayApi,   session};
+    GateBridge gateBridge{client, ledger, session};
+    DesktopBridgeService &bridge = gateBridge.bridge;
     std::unique_ptr<StartupGate> gate =
-        std::make_unique<StartupGate>(ledger, auth, session, subjectSync, bridge, companyApi);
+        std::make_unique<StartupGate>(ledger, auth, session, subjectSync, bridge, gateBridge.companyApi);
     QStringList toasts;
     int updatePrompts = 0;
 };

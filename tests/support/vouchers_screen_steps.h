@@ -62,6 +62,23 @@ protected:
         return names;
     }
 
+    // After the voucher came back from the recycle bin outside the screen, shown on the bin's tab:
+    // a refresh empties the bin, and the vouchers tab lists it again, selected, with the restore logged.
+    void expectBackFromTrash(const LocalVoucher &voucher, const QString &name)
+    {
+        VouchersPage *page = vouchersPage();
+        screen_input::click(page->refreshButton());
+        settle();
+        EXPECT_TRUE(page->vouchers().empty());
+        EXPECT_EQ(page->emptyListLabel()->text(), QStringLiteral("回收站为空"));
+        screen_input::click(page->tabChip(VouchersPage::Tab::active));
+        settle();
+        EXPECT_EQ(listedNames(), QStringList{name});
+        ASSERT_TRUE(page->selected());
+        EXPECT_EQ(page->selected()->id, voucher.id);
+        EXPECT_EQ(page->logs().front().actionLabel(), QStringLiteral("恢复凭证"));
+    }
+
     QString search(const QString &keyword)
     {
         screen_input::typeInto(vouchersPage()->searchField(), keyword);

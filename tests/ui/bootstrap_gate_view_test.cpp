@@ -1,14 +1,7 @@
 #include "ui/bootstrap_gate_view.h"
 
-#include "api/agent_job_api.h"
-#include "api/company_api.h"
-#include "api/declare_api.h"
-#include "api/desktop_sync_api.h"
-#include "api/mobile_relay_api.h"
-#include "api/posting_api.h"
-#include "local/bridge/desktop_bridge_service.h"
+#include "support/gate_bridge.h"
 #include "support/session_fixture.h"
-#include "util/navigator_key.h"
 #include "widgets/circular_spinner.h"
 #include "widgets/mac_button.h"
 
@@ -39,16 +32,9 @@ protected:
                && view.currentPage()->objectName() == QStringLiteral("page%1").arg(int(screen));
     }
 
-    CompanyApi companyApi{client};
-    AgentJobApi agentJobApi{client};
-    DeclareApi declareApi{client};
-    DesktopSyncApi desktopSyncApi{client};
-    PostingApi postingApi{client};
-    MobileRelayApi relayApi{client};
-    NavigatorKey navigatorKey;
-    DesktopBridgeService bridge{agentJobApi, companyApi,  declareApi, desktopSyncApi, ledger,
-                                navigatorKey, postingApi, relayApi,   session};
-    StartupGate gate{ledger, auth, session, subjectSync, bridge, companyApi};
+    GateBridge gateBridge{client, ledger, session};
+    DesktopBridgeService &bridge = gateBridge.bridge;
+    StartupGate gate{ledger, auth, session, subjectSync, bridge, gateBridge.companyApi};
     BootstrapGateView view{gate, auth};
 };
 

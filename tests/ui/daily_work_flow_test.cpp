@@ -160,15 +160,7 @@ TEST_F(DailyWorkFlowTest, AddAndChooseACompanyThenEnterFindCorrectAndRecycleAVou
     EXPECT_EQ(page->logs().front().actionLabel(), QStringLiteral("移入回收站"));
 
     await(ledger.restoreVoucherFromTrash(kOperator, created.id));
-    click(page->refreshButton());
-    settle();
-    EXPECT_TRUE(page->vouchers().empty());
-    EXPECT_EQ(page->emptyListLabel()->text(), QStringLiteral("回收站为空"));
-    click(page->tabChip(VouchersPage::Tab::active));
-    settle();
-    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("记-1")});
-    EXPECT_EQ(page->selected()->id, created.id);
-    EXPECT_EQ(page->logs().front().actionLabel(), QStringLiteral("恢复凭证"));
+    expectBackFromTrash(created, QStringLiteral("记-1"));
 
     // Back on 企业管理 the company is still the current one.
     clickEntry(QStringLiteral("companies"));

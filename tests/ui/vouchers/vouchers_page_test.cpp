@@ -230,15 +230,7 @@ TEST_F(VouchersPageTest, EnterFindEditAndRecycleAVoucher)
     saveWidgetScreenshot(window.get(), QStringLiteral("vouchers_page_trash"));
 
     await(ledger.restoreVoucherFromTrash(QStringLiteral("u7@example.cn"), created.id));
-    click(page->refreshButton());
-    settle();
-    EXPECT_TRUE(page->vouchers().empty());
-    EXPECT_EQ(page->emptyListLabel()->text(), QStringLiteral("回收站为空"));
-    click(page->tabChip(VouchersPage::Tab::active));
-    settle();
-    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("记-2")});
-    EXPECT_EQ(page->selected()->id, created.id);
-    EXPECT_EQ(page->logs().front().actionLabel(), QStringLiteral("恢复凭证"));
+    expectBackFromTrash(created, QStringLiteral("记-2"));
 }
 
 TEST_F(VouchersPageTest, RangeInEitherOrderListsEveryMonthAndABadMonthKeepsTheList)
