@@ -1,5 +1,6 @@
 #pragma once
 
+#include "local/assets/fixed_asset_register.h"
 #include "local/chart/chart_of_accounts.h"
 #include "local/companies/company_status_summaries.h"
 #include "local/companies/company_summaries.h"
@@ -222,6 +223,17 @@ public:
     QCoro::Task<void> restoreVoucherFromTrash(QString operatorName, qint64 voucherId);
     QCoro::Task<std::vector<LocalVoucher>> listTrashedVouchers(QString taxId, std::optional<QString> keyword = std::nullopt);
     QCoro::Task<void> permanentlyDeleteVoucher(QString operatorName, qint64 voucherId);
+
+    // ---- Fixed asset register (local_ledger_assets.cpp; logic in local/assets/) ----
+    // Each change commits with its audit row; a rule violation fails with UserError.
+
+    // Adds (no id: returns the new id) or edits an asset (returns its id).
+    QCoro::Task<qint64> upsertFixedAsset(FixedAssetUpsert asset);
+    // Whatever its company.
+    QCoro::Task<std::optional<LocalFixedAsset>> getFixedAsset(qint64 id);
+    QCoro::Task<void> deleteFixedAsset(qint64 id);
+    QCoro::Task<void> setFixedAssetStatus(qint64 id, QString status);
+    QCoro::Task<std::vector<LocalFixedAsset>> listFixedAssets(FixedAssetQuery query);
 
 private:
     QCoro::Task<void> switchOwner(int uid);
