@@ -2,6 +2,9 @@
 
 #include "local/assets/fixed_asset_register.h"
 #include "local/chart/chart_of_accounts.h"
+#include "local/close/month_close.h"
+#include "local/close/period_states.h"
+#include "local/close/year_close.h"
 #include "local/companies/company_status_summaries.h"
 #include "local/companies/company_summaries.h"
 #include "local/companies/company_upsert.h"
@@ -234,6 +237,31 @@ public:
     QCoro::Task<void> deleteFixedAsset(qint64 id);
     QCoro::Task<void> setFixedAssetStatus(qint64 id, QString status);
     QCoro::Task<std::vector<LocalFixedAsset>> listFixedAssets(FixedAssetQuery query);
+
+    // ---- Monthly depreciation (local_ledger_depreciation.cpp; logic in local/assets/) ----
+
+    QCoro::Task<DepreciationPreview> previewDepreciation(QString taxId, QString period);
+    QCoro::Task<bool> hasDepreciationForPeriod(QString taxId, QString period);
+    // A closed month fails with UserError; a booked month or nothing due is a result.
+    QCoro::Task<DepreciationRunResult> runMonthlyDepreciation(QString period, QString taxId);
+    // Text-keyed maps, see Depreciation::listSummaries.
+    QCoro::Task<std::vector<QVariantMap>> listAssetDepreciationSummaries(QString keyword, int limit, QString period,
+                                                                         QString taxId);
+
+    // ---- Month and year close (local_ledger_close.cpp; logic in local/close/) ----
+    // Refusals are results with created false; reopening rule violations fail with UserError.
+
+    QCoro::Task<MonthClosePreview> previewMonthClose(QString taxId, QString period);
+    QCoro::Task<ImportPostingResult> runMonthClose(QString period, QString taxId, bool forceAuditAll = false);
+    QCoro::Task<void> reopenPeriods(QString taxId, QStringList periods);
+    QCoro::Task<void> reopenPeriod(QString taxId, QString period);
+    QCoro::Task<std::vector<PeriodCloseInfo>> listClosedPeriods(QString taxId);
+    QCoro::Task<std::vector<QVariantMap>> listPeriodSummaries(std::optional<bool> closed, int limit, QString taxId,
+                                                              std::optional<QString> year);
+    QCoro::Task<YearCloseState> getYearClose(QString taxId, int year);
+    QCoro::Task<YearClosePreview> previewYearClose(QString taxId, QString period);
+    QCoro::Task<ImportPostingResult> runYearClose(QString period, QString taxId);
+    QCoro::Task<void> reopenYearClose(QString taxId, int year);
 
 private:
     QCoro::Task<void> switchOwner(int uid);

@@ -73,3 +73,13 @@ struct DepreciationRunResult {
     double total = 0;
     QString message;
 };
+
+// What a month's depreciation run would book, or booked when the month is booked already.
+struct DepreciationPreview {
+    qint64 activeCount = 0; // the company's assets with status "active"
+    bool alreadyRun = false; // the month is booked
+    double dueAmount = 0;    // what the run would charge, or what was charged
+    qint64 dueCount = 0;     // how many assets that covers
+
+    bool operator==(const DepreciationPreview &) const = default;
+};
