@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include <cmath>

@@ -18,23 +18,11 @@ QString readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-void writeFile(const QString &path, const QByteArray &content)
+void writeLegacyFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
-}
-
-template <class T> QString errorOf(QCoro::Task<T> &&task)
-{
-    try {
-        await(std::move(task));
-    } catch (const UserError &error) {
-        return error.message();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
 }
 
 QCoro::Task<qint64> companyCount(LocalLedger &ledger)
@@ -109,7 +97,7 @@ TEST_F(LocalLedgerLifecycleTest, LegacyFileGoesToItsFirstOwnerWithItsLogIntact)
 {
     makeLegacyWithWalOnlyRow();
     QDir(dir.path()).mkdir("attachments");
-    writeFile(path("attachments/a.pdf"), "pdf");
+    writeLegacyFile(path("attachments/a.pdf"), "pdf");
 
     LocalLedger ledger(dir.path());
     await(ledger.bindOwner(8));
@@ -134,7 +122,7 @@ TEST_F(LocalLedgerLifecycleTest, FailedHandOverLeavesTheLegacyFileWhole)
     makeLegacyWithWalOnlyRow();
     // The log cannot move: something else already holds its target name.
     QDir(dir.path()).mkdir("orvane_ledger_u8.db-wal");
-    writeFile(path("orvane_ledger_u8.db-wal/blocker"), "x");
+    writeLegacyFile(path("orvane_ledger_u8.db-wal/blocker"), "x");
 
     LocalLedger ledger(dir.path());
     EXPECT_FALSE(errorOf(ledger.bindOwner(8)).isEmpty());
@@ -148,7 +136,7 @@ TEST_F(LocalLedgerLifecycleTest, MarkerRulesForOwnFilesAndUnreadableMarkers)
 {
     // A marker that is no number counts as missing.
     makeLegacyWithWalOnlyRow();
-    writeFile(path("orvane_ledger_legacy_owner.txt"), "not a uid");
+    writeLegacyFile(path("orvane_ledger_legacy_owner.txt"), "not a uid");
     LocalLedger ledger(dir.path());
     await(ledger.bindOwner(3));
     EXPECT_EQ(await(companyCount(ledger)), 1);

@@ -7,20 +7,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-template <class T> QString errorOf(QCoro::Task<T> &&task)
-{
-    try {
-        await(std::move(task));
-    } catch (const UserError &error) {
-        return error.message();
-    }
-    return {};
-}
-
-} // namespace
-
 TEST(LocalLedgerStatements, PeriodIsCheckedFirstThenTheOpenLedger)
 {
     QTemporaryDir dir;

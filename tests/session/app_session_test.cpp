@@ -4,6 +4,7 @@
 #include "util/period_util.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 class AppSessionTest : public SessionFixture {
 protected:

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "util/user_error.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QString>
 
 #include <exception>
 #include <optional>
@@ -38,4 +41,17 @@ template <class T> T await(QCoro::Task<T> &&task)
         std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
+}
+
+// The message a task fails with, or empty when it succeeds.
+template <class T> QString errorOf(QCoro::Task<T> &&task)
+{
+    try {
+        await(std::move(task));
+    } catch (const UserError &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
 }

@@ -21,6 +21,7 @@
 #include "support/screen_fixture.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 // The workspace with every service its section screens look up, as the root provides them, over
 // the test server and a ledger file in a temporary folder, signed in as user 9.

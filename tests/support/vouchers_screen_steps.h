@@ -7,6 +7,7 @@
 
 #include "support/screen_input.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QTest>
 
 using Screen = StartupGate::Screen;
 

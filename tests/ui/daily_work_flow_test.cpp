@@ -21,6 +21,7 @@
 
 #include <QDate>
 #include <QLabel>
+#include <QTest>
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kManual = QStringLiteral("已打开安装包，请将应用拖到「应用程序」后重新打开");
+const QString kDmgManualStep = QStringLiteral("已打开安装包，请将应用拖到「应用程序」后重新打开");
 const QString kCopyFailed = QStringLiteral("自动安装失败，已打开安装包，请手动拖到「应用程序」");
 const QString kImage = QStringLiteral("/tmp/orvane_update_ab12/OrvaneClient.dmg");
 const QString kMount = QStringLiteral("/Volumes/Orvane 财务 1.5");
@@ -144,7 +144,7 @@ TEST_F(MacDmgInstallerTest, ImageThatCannotBeUsedIsOpenedForAManualInstall)
             QDir(root.path() + kMount).removeRecursively();
         const std::optional<ApiException> error = install();
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->message(), kManual);
+        EXPECT_EQ(error->message(), kDmgManualStep);
         EXPECT_EQ(error->code(), -1);
         EXPECT_EQ(runner->commands, c.commands) << "the installed application is never touched";
     }

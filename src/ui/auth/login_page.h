@@ -12,6 +12,7 @@ class CodeCountdown;
 class MacButton;
 class MacCheckBox;
 class MacTextField;
+class QAbstractButton;
 class QLabel;
 class QScrollArea;
 class WaitClock;

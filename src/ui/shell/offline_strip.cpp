@@ -6,8 +6,8 @@
 #include <QPainter>
 
 namespace {
-constexpr int kIconSize = 15;
-constexpr int kGap = 8;
+constexpr int kStripIconSize = 15;
+constexpr int kStripGap = 8;
 } // namespace
 
 OfflineStrip::OfflineStrip(QWidget *parent) : QAbstractButton(parent)
@@ -35,13 +35,13 @@ void OfflineStrip::paintEvent(QPaintEvent *)
 
     const QFont font = appFont(12.5);
     const QFontMetrics metrics(font);
-    const int textWidth = std::min(metrics.horizontalAdvance(text()), width() - 40 - kIconSize - kGap);
+    const int textWidth = std::min(metrics.horizontalAdvance(text()), width() - 40 - kStripIconSize - kStripGap);
     const double left = 20;
     const double middle = (height() - 1) / 2.0;
-    mac_icons::paint(painter, MacIcon::wifiSlash, QRectF(left, middle - kIconSize / 2.0, kIconSize, kIconSize),
+    mac_icons::paint(painter, MacIcon::wifiSlash, QRectF(left, middle - kStripIconSize / 2.0, kStripIconSize, kStripIconSize),
                      colors.textSecondary);
     painter.setFont(font);
     painter.setPen(colors.textSecondary);
-    painter.drawText(QRectF(left + kIconSize + kGap, 0, textWidth, height() - 1), Qt::AlignVCenter | Qt::AlignLeft,
+    painter.drawText(QRectF(left + kStripIconSize + kStripGap, 0, textWidth, height() - 1), Qt::AlignVCenter | Qt::AlignLeft,
                      metrics.elidedText(text(), Qt::ElideRight, textWidth));
 }

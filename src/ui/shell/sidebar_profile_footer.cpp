@@ -7,8 +7,8 @@
 #include <QPainter>
 
 namespace {
-constexpr int kPaddingX = 8;
-constexpr int kGap = 10;
+constexpr int kFooterPaddingX = 8;
+constexpr int kFooterGap = 10;
 } // namespace
 
 SidebarProfileFooter::SidebarProfileFooter(QWidget *parent) : QAbstractButton(parent)
@@ -89,7 +89,7 @@ void SidebarProfileFooter::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
 
-    const double avatarX = _collapsed ? (width() - kAvatarSize) / 2.0 : kPaddingX;
+    const double avatarX = _collapsed ? (width() - kAvatarSize) / 2.0 : kFooterPaddingX;
     const QRectF avatar(avatarX, (height() - kAvatarSize) / 2.0, kAvatarSize, kAvatarSize);
     painter.setPen(Qt::NoPen);
     // The avatar also stands out on the selected fill, which is the control fill in dark.
@@ -102,8 +102,8 @@ void SidebarProfileFooter::paintEvent(QPaintEvent *)
     if (_collapsed)
         return;
 
-    const double x = avatar.right() + kGap;
-    const double textWidth = width() - x - kPaddingX;
+    const double x = avatar.right() + kFooterGap;
+    const double textWidth = width() - x - kFooterPaddingX;
     const QFont nameFont = appFont(13, _selected ? QFont::DemiBold : QFont::Medium);
     const QFont statusFont = appFont(11);
     const QFontMetrics nameMetrics(nameFont);

@@ -5,9 +5,9 @@
 #include <QPainter>
 
 namespace {
-constexpr int kPaddingX = 14;
-constexpr int kHeight = 30;
-constexpr double kTextSize = 13;
+constexpr int kChipPaddingX = 14;
+constexpr int kChipHeight = 30;
+constexpr double kChipTextSize = 13;
 } // namespace
 
 StatementChip::StatementChip(const QString &label, Look look, QWidget *parent)
@@ -50,8 +50,8 @@ QColor StatementChip::labelColor() const
 
 QSize StatementChip::sizeHint() const
 {
-    const QFontMetrics metrics(appFont(kTextSize, QFont::DemiBold));
-    return {metrics.horizontalAdvance(text()) + 2 * kPaddingX, kHeight};
+    const QFontMetrics metrics(appFont(kChipTextSize, QFont::DemiBold));
+    return {metrics.horizontalAdvance(text()) + 2 * kChipPaddingX, kChipHeight};
 }
 
 void StatementChip::paintEvent(QPaintEvent *)
@@ -62,7 +62,7 @@ void StatementChip::paintEvent(QPaintEvent *)
     painter.setPen(QPen(borderColor(), 1));
     painter.setBrush(fillColor());
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.setFont(appFont(kTextSize, _chosen ? QFont::DemiBold : QFont::Medium));
+    painter.setFont(appFont(kChipTextSize, _chosen ? QFont::DemiBold : QFont::Medium));
     painter.setPen(labelColor());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-const ReportGranularity granularities[] = {ReportGranularity::month, ReportGranularity::quarter,
+const ReportGranularity exportGranularities[] = {ReportGranularity::month, ReportGranularity::quarter,
                                            ReportGranularity::year};
 
 QLabel *caption(const QString &text, const char *objectName)
@@ -58,7 +58,7 @@ StatementExportDialog::StatementExportDialog(FinancialReportType type, const Sta
     const QStringList labels = {QStringLiteral("按月"), QStringLiteral("按季"), QStringLiteral("按年")};
     for (int i = 0; i < 3; ++i) {
         auto *chip = new StatementChip(labels[i], StatementChip::Look::solid);
-        const ReportGranularity granularity = granularities[i];
+        const ReportGranularity granularity = exportGranularities[i];
         connect(chip, &QAbstractButton::clicked, this, [this, granularity] { setGranularity(granularity); });
         _granularityChips << chip;
         chips->addWidget(chip);
@@ -163,7 +163,7 @@ void StatementExportDialog::confirm()
 void StatementExportDialog::refresh()
 {
     for (int i = 0; i < _granularityChips.size(); ++i)
-        _granularityChips[i]->setChosen(granularities[i] == _granularity);
+        _granularityChips[i]->setChosen(exportGranularities[i] == _granularity);
     for (int i = 0; i < _quarterChips.size(); ++i)
         _quarterChips[i]->setChosen(i + 1 == _quarter);
     _monthField->setPeriod(_month);

@@ -7,26 +7,26 @@
 
 namespace {
 
-using Kind = GeneralLedgerRowKind;
+using GeneralKind = GeneralLedgerRowKind;
 
 // The rows of one code as (kind, period, debit, credit, balance).
-struct Printed {
-    Kind kind;
+struct GeneralPrinted {
+    GeneralKind kind;
     QString period;
     double debit, credit, balance;
-    bool operator==(const Printed &) const = default;
+    bool operator==(const GeneralPrinted &) const = default;
 };
 
-std::vector<Printed> rowsOf(const std::vector<GeneralLedgerRow> &rows, const QString &code)
+std::vector<GeneralPrinted> rowsOf(const std::vector<GeneralLedgerRow> &rows, const QString &code)
 {
-    std::vector<Printed> printed;
+    std::vector<GeneralPrinted> printed;
     for (const GeneralLedgerRow &row : rows)
         if (row.classId == code)
             printed.push_back({row.kind, row.period, row.debit, row.credit, row.balance});
     return printed;
 }
 
-void PrintTo(const Printed &p, std::ostream *os)
+void PrintTo(const GeneralPrinted &p, std::ostream *os)
 {
     *os << int(p.kind) << " " << p.period.toStdString() << " " << p.debit << "/" << p.credit << " = " << p.balance;
 }
@@ -66,21 +66,21 @@ TEST_F(GeneralLedgerTest, MonthTotalsYearToDateAndRunningBalance)
     // The range starts in March: the opening holds every earlier line of all years plus the
     // applicable opening balance; the year to date of March still counts January and February.
     const auto rows = ledger({"2024-04", "2024-03", "2024-05"});
-    EXPECT_EQ(rowsOf(rows, "1001"), (std::vector<Printed>{
-                                        {Kind::opening, "", 1500, 30, 1470},
-                                        {Kind::periodTotal, "2024-03", 0, 0, 1470},
-                                        {Kind::yearTotal, "2024-03", 0, 30, 1470},
-                                        {Kind::periodTotal, "2024-04", 0, 40, 1430},
-                                        {Kind::yearTotal, "2024-04", 0, 70, 1430},
-                                        {Kind::periodTotal, "2024-05", 0, 0, 1430},
-                                        {Kind::yearTotal, "2024-05", 0, 70, 1430},
+    EXPECT_EQ(rowsOf(rows, "1001"), (std::vector<GeneralPrinted>{
+                                        {GeneralKind::opening, "", 1500, 30, 1470},
+                                        {GeneralKind::periodTotal, "2024-03", 0, 0, 1470},
+                                        {GeneralKind::yearTotal, "2024-03", 0, 30, 1470},
+                                        {GeneralKind::periodTotal, "2024-04", 0, 40, 1430},
+                                        {GeneralKind::yearTotal, "2024-04", 0, 70, 1430},
+                                        {GeneralKind::periodTotal, "2024-05", 0, 0, 1430},
+                                        {GeneralKind::yearTotal, "2024-05", 0, 70, 1430},
                                     }));
     const GeneralLedgerRow &opening = rows.front();
     EXPECT_EQ(opening.classId, "1001");
     EXPECT_EQ(opening.summary, "期初余额");
     EXPECT_EQ(rows[1].summary, "本期合计");
     EXPECT_EQ(rows[2].summary, "本年合计");
-    EXPECT_EQ(rowsOf(rows, "6602").front(), (Printed{Kind::opening, "", 30, 0, 30}));
+    EXPECT_EQ(rowsOf(rows, "6602").front(), (GeneralPrinted{GeneralKind::opening, "", 30, 0, 30}));
 }
 
 TEST_F(GeneralLedgerTest, YearToDateRestartsWithTheNewYear)
@@ -91,10 +91,10 @@ TEST_F(GeneralLedgerTest, YearToDateRestartsWithTheNewYear)
     books->voucher("2025-01", "一月", {dr("1122", "应收账款", "1000"), cr("5001", "主营业务收入", "1000")});
     const auto rows = rowsOf(ledger({"2024-11", "2024-12", "2025-01", "2025-02"}), "1122");
     ASSERT_EQ(rows.size(), 9u);
-    EXPECT_EQ(rows[2], (Printed{Kind::yearTotal, "2024-11", 11, 0, 11}));
-    EXPECT_EQ(rows[4], (Printed{Kind::yearTotal, "2024-12", 111, 0, 111}));
-    EXPECT_EQ(rows[6], (Printed{Kind::yearTotal, "2025-01", 1000, 0, 1111}));
-    EXPECT_EQ(rows[8], (Printed{Kind::yearTotal, "2025-02", 1000, 0, 1111}));
+    EXPECT_EQ(rows[2], (GeneralPrinted{GeneralKind::yearTotal, "2024-11", 11, 0, 11}));
+    EXPECT_EQ(rows[4], (GeneralPrinted{GeneralKind::yearTotal, "2024-12", 111, 0, 111}));
+    EXPECT_EQ(rows[6], (GeneralPrinted{GeneralKind::yearTotal, "2025-01", 1000, 0, 1111}));
+    EXPECT_EQ(rows[8], (GeneralPrinted{GeneralKind::yearTotal, "2025-02", 1000, 0, 1111}));
 }
 
 TEST_F(GeneralLedgerTest, OpeningBalanceAloneAndRollUp)
@@ -102,9 +102,9 @@ TEST_F(GeneralLedgerTest, OpeningBalanceAloneAndRollUp)
     books->opening("1002", "银行存款", 500, 0, "2024-01");
     books->voucher("2024-02", "收款", {dr("1002001", "银行存款-工行", "30"), cr("  ", "空科目", "30")});
     const auto rows = ledger({"2024-02"});
-    EXPECT_EQ(rowsOf(rows, "1002"), (std::vector<Printed>{{Kind::opening, "", 500, 0, 500},
-                                                          {Kind::periodTotal, "2024-02", 30, 0, 530},
-                                                          {Kind::yearTotal, "2024-02", 30, 0, 530}}));
+    EXPECT_EQ(rowsOf(rows, "1002"), (std::vector<GeneralPrinted>{{GeneralKind::opening, "", 500, 0, 500},
+                                                          {GeneralKind::periodTotal, "2024-02", 30, 0, 530},
+                                                          {GeneralKind::yearTotal, "2024-02", 30, 0, 530}}));
     EXPECT_EQ(rows.size(), 6u); // 1002 and 1002001; the blank code is left out
     EXPECT_EQ(rows[3].classId, "1002001");
     EXPECT_EQ(rows[3].level, 2);

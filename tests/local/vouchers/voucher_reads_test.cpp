@@ -11,14 +11,14 @@ using namespace Vouchers;
 
 namespace {
 
-const QString taxId = QStringLiteral("T1");
+const QString kReadsTaxId = QStringLiteral("T1");
 
 class VoucherReadsTest : public TempLedgerTest {
 protected:
     qint64 add(const QString &period, const QString &summary, const QString &postingId = {})
     {
         const qint64 id = insertManualVoucher(*db, 0, period + QStringLiteral("-10"), {debitLine("5602", "1"), creditLine("1001", "1")},
-                                              period, summary, taxId);
+                                              period, summary, kReadsTaxId);
         db->execute(QStringLiteral("UPDATE local_vouchers SET posting_id = ? WHERE id = ?"), {postingId, id});
         return id;
     }
@@ -27,7 +27,7 @@ protected:
                        const std::optional<QStringList> &periods = std::nullopt)
     {
         QStringList out;
-        for (const LocalVoucher &v : listVouchers(*db, taxId, keyword, period, periods))
+        for (const LocalVoucher &v : listVouchers(*db, kReadsTaxId, keyword, period, periods))
             out << QStringLiteral("%1/%2").arg(v.period.right(2)).arg(v.voucherNo);
         return out;
     }
@@ -100,21 +100,21 @@ TEST(LocalLedgerVoucherTest, OperationsNeedAnOpenLedger)
 {
     QTemporaryDir dir;
     LocalLedger ledger(dir.path());
-    EXPECT_THROW(await(ledger.listVouchers(taxId)), LedgerStateError);
-    EXPECT_THROW(await(ledger.getPeriodClose(taxId, QStringLiteral("2024-03"))), LedgerStateError);
-    EXPECT_THROW(await(ledger.createManualVoucher("2024-03-01", {}, "", "2024-03", "", taxId)), LedgerStateError);
+    EXPECT_THROW(await(ledger.listVouchers(kReadsTaxId)), LedgerStateError);
+    EXPECT_THROW(await(ledger.getPeriodClose(kReadsTaxId, QStringLiteral("2024-03"))), LedgerStateError);
+    EXPECT_THROW(await(ledger.createManualVoucher("2024-03-01", {}, "", "2024-03", "", kReadsTaxId)), LedgerStateError);
 
     await(ledger.bindOwner(5));
     const std::vector<LocalVoucherEntry> lines = {creditLine("1001", "10"), debitLine("5602", "10")};
-    const qint64 id = await(ledger.createManualVoucher("2024-03-01", lines, "张三", "2024-03", "报销", taxId));
+    const qint64 id = await(ledger.createManualVoucher("2024-03-01", lines, "张三", "2024-03", "报销", kReadsTaxId));
     await(ledger.updateVoucher("2024-03-02", lines, "张三", "报销二", id));
-    const auto vouchers = await(ledger.listVouchers(taxId, std::nullopt, QStringLiteral("2024-03")));
+    const auto vouchers = await(ledger.listVouchers(kReadsTaxId, std::nullopt, QStringLiteral("2024-03")));
     ASSERT_EQ(vouchers.size(), 1u);
     EXPECT_EQ(vouchers[0].resume, QStringLiteral("报销二"));
     EXPECT_EQ(await(ledger.listVoucherEntries(id)).size(), 2u);
     EXPECT_EQ(await(ledger.getVoucherById(id))->date, QStringLiteral("2024-03-02"));
-    EXPECT_EQ(await(ledger.insertManualVoucher(0, "2024-03-31", lines, "2024-03", "结转", taxId)), id + 1);
-    EXPECT_EQ(await(ledger.listAuditLogs(30, QStringLiteral("voucher"), taxId)).size(), 2u);
+    EXPECT_EQ(await(ledger.insertManualVoucher(0, "2024-03-31", lines, "2024-03", "结转", kReadsTaxId)), id + 1);
+    EXPECT_EQ(await(ledger.listAuditLogs(30, QStringLiteral("voucher"), kReadsTaxId)).size(), 2u);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 
 namespace {
 

@@ -1,0 +1,40 @@
+# Unity builds: a target's .cpp files compile as a few larger files, one group per folder, at most
+# ORVANE_UNITY_BATCH files to a group, so a header is parsed once per group instead of once per file.
+# Groups never span folders: a new file can only meet the files of its own folder.
+#
+# A clash ("redefinition of ..." between two files of one group) is fixed where it starts: make the
+# file-local helper a private static member of the file's class, or give it a name specific to the file.
+option(ORVANE_UNITY_BUILD "Compile each folder's files in groups (unity build)" ON)
+set(ORVANE_UNITY_BATCH 8 CACHE STRING "Most .cpp files compiled together in one unity group")
+
+function(orvane_unity_build target)
+  if(NOT ORVANE_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  # First count each folder's files, then spread them evenly over as few groups as the batch allows.
+  set(keys)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$")
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_dir} OUTPUT_VARIABLE path)
+      cmake_path(GET path PARENT_PATH dir)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+      string(MAKE_C_IDENTIFIER "${target}_${rel}" key)
+      list(APPEND keys ${key})
+      list(APPEND paths_${key} ${path})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES keys)
+  foreach(key IN LISTS keys)
+    list(LENGTH paths_${key} count)
+    math(EXPR groups "(${count} + ${ORVANE_UNITY_BATCH} - 1) / ${ORVANE_UNITY_BATCH}")
+    set(index 0)
+    foreach(path IN LISTS paths_${key})
+      math(EXPR group "${index} * ${groups} / ${count}")
+      set_property(SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${key}_${group}")
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
