@@ -10,19 +10,17 @@
 #include "local/statements/balance_sheet.h"
 #include "local/statements/cash_flow_statement.h"
 #include "local/statements/income_statement.h"
+#include "support/floor.h"
 #include "support/realistic_books.h"
 #include "util/period_util.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -50,18 +48,8 @@ const QStringList yearMonths = PeriodUtil::monthsOfYear(2024);
 void Floor(benchmark::State &state)
 {
     BenchBooks &b = booksOf(int(state.range(0)));
-    for (auto _ : state) {
-        SqlStatement statement = b.db->prepare(QStringLiteral(
-            "SELECT e.class_id, SUM(CASE WHEN e.class_side = 0 THEN CAST(e.amount AS REAL) ELSE 0 END),"
-            " SUM(CASE WHEN e.class_side <> 0 THEN CAST(e.amount AS REAL) ELSE 0 END)"
-            " FROM local_vouchers v JOIN local_voucher_entries e ON e.voucher_id = v.id"
-            " WHERE v.tax_id = ? AND v.voided = 0 AND v.period BETWEEN ? AND ? GROUP BY e.class_id"));
-        statement.bind({b.books.taxId, yearMonths.first(), yearMonths.last()});
-        double total = 0;
-        while (statement.next())
-            total += statement.real(1) - statement.real(2);
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floorAggregate(*b.db, b.books.taxId, yearMonths));
 }
 
 void SubjectBalanceMonth(benchmark::State &state)
@@ -158,61 +146,14 @@ BENCHMARK(IncomeMonth)->Apply(sizes);
 BENCHMARK(BalanceSheetMonth)->Apply(sizes);
 BENCHMARK(CashFlowMonth)->Apply(sizes);
 
-// Keeps each run's time so the ratios can be printed once every benchmark has run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // With repetitions the median stands for the benchmark; otherwise its one run.
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !_medians.count(run.run_name.str()))
-                _times[run.run_name.str()] = run.GetAdjustedCPUTime();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                _medians.insert(run.run_name.str());
-                _times[run.run_name.str()] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        std::printf("\nratio to the floor (same run)\n");
-        for (const char *size : {"10000", "100000"}) {
-            const auto floor = _times.find(std::string("Floor/") + size);
-            if (floor == _times.end())
-                continue;
-            for (const auto &[name, time] : _times)
-                if (name.size() > std::strlen(size) && name.compare(name.size() - std::strlen(size), std::string::npos, size) == 0
-                    && name[name.size() - std::strlen(size) - 1] == '/' && name.rfind("Floor", 0) != 0)
-                    std::printf("  %-40s %6.2f x\n", name.c_str(), time / floor->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> _times;
-    std::set<std::string> _medians;
-};
-
-long peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    FloorRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    reporter.printRatios({"10000", "100000"});
     std::printf("peak memory: %.1f MB\n", double(peakResidentKb()) / 1024.0);
     benchmark::Shutdown();
     return 0;

@@ -77,7 +77,7 @@ protected:
     CompanyApi companyApi{client};
     PostingApi postingApi{client};
     SubjectApi subjectApi{client};
-    DeclareApi declareApi{client};
+    DeclareApi declareApi{client, clock}; // its task waits move with the test's clock
     AgentJobApi agentJobApi{client};
     MobileRelayApi relayApi{client};
     SubjectSyncService subjectSync{subjectApi, auth, ledger, *preferences};

@@ -6,6 +6,7 @@
 //
 // Sign in with demo@orvane.cn / demo123456, or the phone 13800000000 with the SMS code 123456.
 
+#include "support/declare_server.h"
 #include "support/test_server.h"
 
 #include <QCoreApplication>
@@ -135,6 +136,14 @@ int main(int argc, char *argv[])
     server.on("POST", "/api/v1/company/delete", signedIn([&](const RecordedRequest &r) {
                   return state.remove(r.json().value("tax_id").toString().trimmed());
               }));
+
+    // Declaration states of the demo companies, and blue invoices that the demo bureau issues at once.
+    DeclareServer declare(server, [&state](const RecordedRequest &r) { return state.signedIn(r); });
+    declare.setStatus("91330100MA0000001X", DeclareServer::declared("91330100MA0000001X", false, true));
+    declare.setStatus("91330100MA0000001X", DeclareServer::declared("91330100MA0000001X", false, true), true);
+    declare.setStatus("91330200MA0000002Y", DeclareServer::declared("91330200MA0000002Y", true, true));
+    declare.setStatus("91330200MA0000002Y", DeclareServer::declared("91330200MA0000002Y", true, true), true);
+    declare.setInvoiceTask("success", QString());
 
     std::printf("test server on %s\n"
                 "  start the program with ORVANE_API_BASE_URL=%s\n"

@@ -4,6 +4,7 @@
 #include "ui/shell/empty_section_page.h"
 #include "ui/statements/reports_page.h"
 #include "ui/vouchers/vouchers_page.h"
+#include "ui/workbench/workbench_page.h"
 
 namespace shell_sections {
 
@@ -41,7 +42,8 @@ QString titleFor(const QString &key)
 
 QWidget *createScreen(const QString &key, const SelectNav &selectNav)
 {
-    Q_UNUSED(selectNav) // the workbench's jumps, once its screen is part of the program
+    if (key == kWorkbench)
+        return new WorkbenchPage(selectNav);
     if (key == QStringLiteral("companies"))
         return new CompaniesPage;
     if (key == QStringLiteral("vouchers"))
