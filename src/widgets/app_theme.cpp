@@ -99,6 +99,11 @@ QLabel#reportsMessage, QLabel#statementExportSummary { color: {textSecondary}; f
 QLabel#reportsEmpty { color: {textTertiary}; font-size: {fs13}px; }
 QScrollArea#reportsPeriodScroll, QWidget#reportsPeriodControls { background: transparent; border: none; }
 
+QLabel#invoiceNumber { font-size: {fs14}px; font-weight: 600; }
+QLabel#invoiceDetail { color: {textSecondary}; font-size: {fs12}px; }
+QLabel#invoiceRemark { color: {textTertiary}; font-size: {fs12}px; }
+QLabel#invoiceTotal { font-family: "DejaVu Sans Mono"; font-size: {fs14}px; font-weight: 600; }
+
 QPushButton {
     background: {surface}; color: {textPrimary};
     border: 1px solid {separator}; border-radius: 10px;

@@ -1,6 +1,7 @@
 #include "ui/shell/shell_sections.h"
 
 #include "ui/companies/companies_page.h"
+#include "ui/invoices/invoices_page.h"
 #include "ui/shell/empty_section_page.h"
 #include "ui/statements/reports_page.h"
 #include "ui/vouchers/vouchers_page.h"
@@ -50,6 +51,8 @@ QWidget *createScreen(const QString &key, const SelectNav &selectNav)
         return new VouchersPage;
     if (key == QStringLiteral("reports"))
         return new ReportsPage;
+    if (key == QStringLiteral("invoices"))
+        return new InvoicesPage;
     for (const MacNavItem &item : navItems()) {
         if (item.key == key)
             return new EmptySectionPage(item.label, item.icon);
