@@ -2,6 +2,7 @@
 
 #include "ui/companies/companies_page.h"
 #include "ui/invoices/invoices_page.h"
+#include "ui/receipts/bank_receipts_page.h"
 #include "ui/shell/empty_section_page.h"
 #include "ui/statements/reports_page.h"
 #include "ui/vouchers/vouchers_page.h"
@@ -53,6 +54,8 @@ QWidget *createScreen(const QString &key, const SelectNav &selectNav)
         return new ReportsPage;
     if (key == QStringLiteral("invoices"))
         return new InvoicesPage;
+    if (key == QStringLiteral("bank_receipts"))
+        return new BankReceiptsPage;
     for (const MacNavItem &item : navItems()) {
         if (item.key == key)
             return new EmptySectionPage(item.label, item.icon);
