@@ -23,7 +23,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using screen_input::click;
 using screen_input::waitToast;
 
@@ -343,7 +342,7 @@ TEST_F(InvoicesPageTest, APersonsInvoiceWaitsForItsTaskAndShowsItsOutcome)
     EXPECT_TRUE(page()->isIssuing());
     EXPECT_EQ(page()->issueButton()->text(), QStringLiteral("开具中…"));
     EXPECT_FALSE(page()->issueButton()->isEnabled());
-    tick(2s);
+    tick(std::chrono::seconds(2));
     EXPECT_TRUE(waitToast("开票成功"));
     EXPECT_FALSE(page()->isIssuing());
     EXPECT_EQ(page()->issueButton()->text(), QStringLiteral("开具发票"));
