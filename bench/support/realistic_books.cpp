@@ -1,5 +1,6 @@
 #include "support/realistic_books.h"
 
+#include "local/assets/fixed_asset_register.h"
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 
@@ -174,6 +175,22 @@ QString amountText(qint64 cents, bool grouped)
 
 } // namespace
 
+void RealisticBooks::writeAssets(SqliteDatabase &db) const
+{
+    static const char *categories[] = {"building", "machine", "vehicle", "electronics", "furniture", "other"};
+    std::mt19937 random(seed + 1);
+    for (int i = 0; i < fixedAssets; ++i) {
+        const int month = 1 + int(random() % 12);
+        FixedAssets::upsert(db, {.taxId = taxId,
+                                 .categoryId = QString::fromLatin1(categories[i % 6]),
+                                 .name = QStringLiteral("资产") + QString::number(i + 1),
+                                 .originalValue = double(1000 + random() % 200000),
+                                 .startUseDate = QString::number(year - 1) + QLatin1Char('-')
+                                                 + QString::number(month).rightJustified(2, QLatin1Char('0'))
+                                                 + QStringLiteral("-15")});
+    }
+}
+
 qint64 RealisticBooks::writeInto(SqliteDatabase &db) const
 {
     const Chart chart = makeChart();
@@ -223,11 +240,12 @@ qint64 RealisticBooks::writeInto(SqliteDatabase &db) const
                 carry.push_back({it.key(), it.value() > 0 ? 1 : 0, std::abs(it.value())});
                 net += it.value();
             }
-            if (!carry.empty()) {
+            if (monthEndCarry && !carry.empty()) {
                 carry.push_back({&chart.profit, net > 0 ? 0 : 1, std::abs(net)});
                 write(period, count + 1, period + QStringLiteral("月末损益结转"), carry);
             }
         }
+        writeAssets(db);
     });
     return lineCount;
 }

@@ -12,7 +12,14 @@ struct RealisticBooks {
     int year = 2024;
     int vouchers = 10000;
     unsigned seed = 20240101;
+    // Without them the months stand open, as books look before their close.
+    bool monthEndCarry = true;
+    // Fixed assets put to use over the year before, each charged monthly from then on.
+    int fixedAssets = 0;
 
     // Writes the chart and the vouchers in one transaction; returns the number of voucher lines.
     qint64 writeInto(SqliteDatabase &db) const;
+
+private:
+    void writeAssets(SqliteDatabase &db) const;
 };
