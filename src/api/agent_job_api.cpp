@@ -47,5 +47,5 @@ QCoro::Task<AgentJob> AgentJobApi::cancel(QString jobId)
 QCoro::Task<AgentJob> AgentJobApi::reportStepResult(QString jobId, AgentStepLocalResult result, qint64 stepNo)
 {
     const QString path = jobPath(jobId) + QStringLiteral("/steps/%1/result").arg(stepNo);
-    co_return jobOf(co_await _client.postJson(path, result.toJson()));
+    co_return jobOf(co_await _client.postJsonText(path, result.toJson().toJsonText().toUtf8()));
 }

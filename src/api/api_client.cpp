@@ -246,6 +246,11 @@ QCoro::Task<QJsonObject> ApiClient::postJson(QString path, QJsonObject body, boo
                                  QJsonDocument(body).toJson(QJsonDocument::Compact), kJson, nullptr);
 }
 
+QCoro::Task<QJsonObject> ApiClient::postJsonText(QString path, QByteArray body, bool auth)
+{
+    co_return co_await _sendJson(_uri(path, std::nullopt), auth, "POST", std::move(body), kJson, nullptr);
+}
+
 QCoro::Task<QJsonObject> ApiClient::postMultipart(QByteArray bytes, QueryMap fields, QString filename)
 {
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);

@@ -38,6 +38,8 @@ public:
 
     QCoro::Task<QJsonObject> get(QString path, std::optional<QueryMap> query = std::nullopt, bool auth = true);
     QCoro::Task<QJsonObject> postJson(QString path, QJsonObject body, bool auth = true);
+    // A body that is already compact JSON text, sent as it is (agent answers keep their key order).
+    QCoro::Task<QJsonObject> postJsonText(QString path, QByteArray body, bool auth = true);
     // A file that needs the bearer token.
     QCoro::Task<QByteArray> getBytes(QString path);
     // The smart-posting upload: the fields and one file part "file".

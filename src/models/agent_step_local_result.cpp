@@ -1,17 +1,15 @@
 #include "models/agent_step_local_result.h"
 
-#include <QJsonArray>
-
-QJsonObject AgentStepLocalResult::toJson() const
+OrderedJsonMap AgentStepLocalResult::toJson() const
 {
-    QJsonObject body{
+    OrderedJsonMap body{
         {"ok", ok},
         {"message", message},
-        {"missing", QJsonArray::fromStringList(missing)},
+        {"missing", missing},
         {"summary", summary},
     };
     const QString code = errorCode.trimmed();
     if (!code.isEmpty())
-        body.insert("error_code", code);
+        body.set(QStringLiteral("error_code"), code);
     return body;
 }

@@ -59,12 +59,13 @@ TEST_F(AgentJobApiTest, StepResultIsPostedUnderItsNumber)
 {
     server.on("POST", "/api/v1/agent/jobs/*", TestReply::envelope(job));
     const AgentStepLocalResult result{.ok = false, .message = "缺少报表", .missing = {"账本报表"},
-                                      .summary = QJsonObject{{"tool", "ensure_reports"}}, .errorCode = " missing_reports "};
+                                      .summary = {{"tool", "ensure_reports"}, {"step", 3}}, .errorCode = " missing_reports "};
     await(jobs.reportStepResult("J1", result, 3));
     const RecordedRequest request = onlyRequest();
     EXPECT_EQ(request.path, "/api/v1/agent/jobs/J1/steps/3/result");
-    EXPECT_EQ(request.json(), jsonObject(R"({"ok": false, "message": "缺少报表", "missing": ["账本报表"],
-        "summary": {"tool": "ensure_reports"}, "error_code": "missing_reports"})"));
+    // The summary's keys reach the server in the order the tool wrote them.
+    EXPECT_EQ(request.body, R"({"ok":false,"message":"缺少报表","missing":["账本报表"],)"
+                            R"("summary":{"tool":"ensure_reports","step":3},"error_code":"missing_reports"})");
 
     await(jobs.reportStepResult("J1", AgentStepLocalResult{.ok = true, .message = "好", .errorCode = "  "}, 4));
     EXPECT_FALSE(server.lastRequest().json().contains("error_code"));

@@ -96,17 +96,12 @@ TEST(AgentToolCall, ChoosesTheToolOfAStep)
 
 TEST(AgentStepLocalResult, BodyOfTheStepResult)
 {
-    const AgentStepLocalResult failed{
-        .ok = false, .message = "缺少企业", .missing = {"企业", "属期"}, .summary = jsonObject(R"({"tool": "x"})"),
-        .cancelled = true, .errorCode = " missing_context "};
-    const QJsonObject body = failed.toJson();
-    EXPECT_EQ(body.value("ok"), QJsonValue(false));
-    EXPECT_EQ(body.value("message"), QJsonValue("缺少企业"));
-    EXPECT_EQ(body.value("missing").toArray(), (QJsonArray{"企业", "属期"}));
-    EXPECT_EQ(body.value("summary").toObject(), jsonObject(R"({"tool": "x"})"));
-    EXPECT_EQ(body.value("error_code"), QJsonValue("missing_context"));
-    EXPECT_FALSE(body.contains("cancelled"));
+    const AgentStepLocalResult failed{.ok = false, .message = "缺少企业", .missing = {"企业", "属期"},
+                                      .summary = {{"tool", "x"}, {"a", 1}}, .cancelled = true,
+                                      .errorCode = " missing_context "};
+    EXPECT_EQ(failed.toJson().toJsonText(), R"({"ok":false,"message":"缺少企业","missing":["企业","属期"],)"
+                                            R"("summary":{"tool":"x","a":1},"error_code":"missing_context"})");
 
     const AgentStepLocalResult blankCode{.ok = true, .message = "好", .errorCode = "   "};
-    EXPECT_FALSE(blankCode.toJson().contains("error_code"));
+    EXPECT_EQ(blankCode.toJson().toJsonText(), R"({"ok":true,"message":"好","missing":[],"summary":{}})");
 }

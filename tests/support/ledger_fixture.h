@@ -7,8 +7,9 @@
 #include <initializer_list>
 #include <vector>
 
-// Builds small books for the books and statements tests: chart subjects, vouchers with their lines
-// and imported opening balances, written with plain bound inserts into a real ledger file.
+// Builds small books for the books, statements and agent tests: chart subjects, vouchers with their
+// lines (live, voided or in the recycle bin; audited; with a source file), and imported opening
+// balances, written with plain bound inserts into a real ledger file.
 struct FixtureLine {
     QString code;
     QString name;
@@ -75,6 +76,18 @@ public:
                                                                  {"amount", line.amount},
                                                                  {"resume", line.resume}});
         return id;
+    }
+
+    // The voucher's audit status (1 audited) and stored source file, as the audit and upload set them.
+    void audit(qint64 voucherId, int status = 1)
+    {
+        _db.execute(QStringLiteral("UPDATE local_vouchers SET audit_status = ? WHERE id = ?"), {status, voucherId});
+    }
+
+    void attach(qint64 voucherId, const QString &path = QStringLiteral("/attachments/invoice.pdf"))
+    {
+        _db.execute(QStringLiteral("UPDATE local_vouchers SET attachment_path = ?, attachment_name = ? WHERE id = ?"),
+                    {path, path.section(QLatin1Char('/'), -1), voucherId});
     }
 
     // A company subject; names are the level names from the first level down.

@@ -1,6 +1,11 @@
 #include "local/vouchers/voucher_reads.h"
 
+#include "local/db/sql_error.h"
 #include "local/db/sqlite_database.h"
+
+#include <QHash>
+
+#include <cmath>
 
 namespace Vouchers {
 
@@ -30,14 +35,53 @@ LocalVoucher voucherFromRow(const SqlRow &row)
     return voucher;
 }
 
-// One statement for the vouchers, then one per voucher for its lines.
-std::vector<LocalVoucher> readVoucherRows(SqliteDatabase &db, const QString &sql, const QVariantList &params)
+// A number column of a line: NULL reads 0, a real is truncated, text makes the row unreadable.
+qint64 entryNumberColumn(const SqlStatement &statement, int column, const char *name)
+{
+    const QVariant value = statement.value(column);
+    if (!value.isValid())
+        return 0;
+    if (value.typeId() == QMetaType::LongLong)
+        return value.toLongLong();
+    if (value.typeId() == QMetaType::Double)
+        return qint64(std::trunc(value.toDouble()));
+    throw RowFormatError(std::string("not a number in column ") + name);
+}
+
+// The vouchers of "FROM local_vouchers" + where, then the lines of all of them in one statement.
+std::vector<LocalVoucher> readVoucherRows(SqliteDatabase &db, const QString &where, const QVariantList &params)
 {
     std::vector<LocalVoucher> vouchers;
-    for (const SqlRow &row : db.query(sql, params))
+    QHash<qint64, size_t> indexOfId;
+    for (const SqlRow &row : db.query(voucherColumns + where, params)) {
         vouchers.push_back(voucherFromRow(row));
-    for (LocalVoucher &voucher : vouchers)
-        voucher.entries = listVoucherEntries(db, voucher.id);
+        indexOfId.insert(vouchers.back().id, vouchers.size() - 1);
+    }
+    if (vouchers.empty())
+        return vouchers;
+
+    SqlStatement lines = db.prepare(
+        QStringLiteral("SELECT voucher_id, id, tax_id, line_no, class_id, class_name, class_side, amount, resume "
+                       "FROM local_voucher_entries WHERE voucher_id IN (SELECT id FROM local_vouchers")
+        + where + QStringLiteral(") ORDER BY voucher_id, line_no"));
+    lines.bind(params);
+    while (lines.next()) {
+        const auto owner = indexOfId.constFind(entryNumberColumn(lines, 0, "voucher_id"));
+        if (owner == indexOfId.constEnd())
+            continue;
+        LocalVoucher &voucher = vouchers[*owner];
+        voucher.entries.push_back(LocalVoucherEntry{
+            .id = entryNumberColumn(lines, 1, "id"),
+            .voucherId = voucher.id,
+            .taxId = lines.text(2),
+            .lineNo = entryNumberColumn(lines, 3, "line_no"),
+            .classId = lines.text(4),
+            .className = lines.text(5),
+            .classSide = entryNumberColumn(lines, 6, "class_side"),
+            .amount = lines.text(7),
+            .resume = lines.text(8),
+        });
+    }
     return vouchers;
 }
 
@@ -63,18 +107,18 @@ QString keywordCondition(const std::optional<QString> &keyword, QVariantList &pa
 
 std::vector<LocalVoucher> readVouchers(SqliteDatabase &db, const QString &where, const QVariantList &params)
 {
-    return readVoucherRows(db, voucherColumns + where, params);
+    return readVoucherRows(db, where, params);
 }
 
 std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId, const std::optional<QString> &keyword,
                                        const std::optional<QString> &period, const std::optional<QStringList> &periods)
 {
-    QString sql = voucherColumns + QStringLiteral(" WHERE tax_id = ? AND voided = 0");
+    QString where = QStringLiteral(" WHERE tax_id = ? AND voided = 0");
     QVariantList params{taxId};
 
     const QString onePeriod = period.value_or(QString()).trimmed();
     if (!onePeriod.isEmpty()) {
-        sql += QStringLiteral(" AND period = ?");
+        where += QStringLiteral(" AND period = ?");
         params << onePeriod;
     } else if (periods && !periods->isEmpty()) {
         QStringList placeholders;
@@ -82,12 +126,12 @@ std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId,
             placeholders << QStringLiteral("?");
             params << p.trimmed();
         }
-        sql += QStringLiteral(" AND period IN (%1)").arg(placeholders.join(QLatin1Char(',')));
+        where += QStringLiteral(" AND period IN (%1)").arg(placeholders.join(QLatin1Char(',')));
     }
 
-    sql += keywordCondition(keyword, params);
-    sql += QStringLiteral(" ORDER BY period DESC, voucher_no DESC");
-    return readVoucherRows(db, sql, params);
+    where += keywordCondition(keyword, params);
+    where += QStringLiteral(" ORDER BY period DESC, voucher_no DESC");
+    return readVoucherRows(db, where, params);
 }
 
 std::vector<LocalVoucherEntry> listVoucherEntries(SqliteDatabase &db, qint64 voucherId)
@@ -114,7 +158,7 @@ std::vector<LocalVoucherEntry> listVoucherEntries(SqliteDatabase &db, qint64 vou
 
 std::optional<LocalVoucher> getVoucherById(SqliteDatabase &db, qint64 voucherId)
 {
-    std::vector<LocalVoucher> found = readVoucherRows(db, voucherColumns + QStringLiteral(" WHERE id = ? LIMIT 1"), {voucherId});
+    std::vector<LocalVoucher> found = readVoucherRows(db, QStringLiteral(" WHERE id = ? LIMIT 1"), {voucherId});
     if (found.empty())
         return std::nullopt;
     return std::move(found.front());

@@ -1,0 +1,50 @@
+// The entities of the ledger query tool, in dispatch order. A new entity fills in the handler of its
+// row (declared in its family's header, e.g. voucher_entities.h); rows never move or change names.
+#include "local/agent_query/ledger_query_table.h"
+
+#include "local/agent_query/local_agent_ledger_query.h"
+#include "local/agent_query/voucher_entities.h"
+
+const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
+{
+    static const std::vector<LedgerQueryEntity> table = {
+        {{"voucher", "vouchers"}, &VoucherEntities::vouchers},
+        {{"voucher_entry", "voucher_entries", "entry"}, &VoucherEntities::voucherEntries},
+        {{"invoice", "invoices"}, nullptr},
+        {{"bank_flow", "bank_flows"}, nullptr},
+        {{"bank_receipt", "bank_receipts"}, nullptr},
+        {{"open_item", "open_items"}, nullptr},
+        {{"subject_balance"}, nullptr},
+        {{"subject_dict", "subject"}, nullptr},
+        {{"fixed_asset", "fixed_assets"}, nullptr},
+        {{"iit_employee", "employee", "roster"}, nullptr},
+        {{"report_line", "report"}, nullptr},
+        {{"opening_balance"}, nullptr},
+        {{"period_close", "month_close"}, nullptr},
+        {{"year_close"}, nullptr},
+        {{"audit_log", "audit"}, nullptr},
+        {{"todo", "todos"}, nullptr},
+        {{"posting_task", "posting_tasks"}, nullptr},
+        {{"asset_depreciation", "depreciation"}, nullptr},
+        {{"declare_report", "declare_reports"}, nullptr},
+        {{"declare_partner", "partner", "partners"}, nullptr},
+        {{"company", "company_info"}, nullptr},
+        {{"companies", "company_list", "clients"}, nullptr},
+        {{"company_status", "company_workbench", "clients_status"}, nullptr},
+        {{"trashed_voucher", "voucher_trash", "recycle_bin"}, &VoucherEntities::trashedVouchers},
+        {{"closed_period", "closed_periods"}, nullptr},
+        {{"period", "periods", "period_list"}, nullptr},
+        {{"detail_ledger", "subsidiary_ledger"}, nullptr},
+        {{"general_ledger", "gl"}, nullptr},
+    };
+    return table;
+}
+
+const LedgerQueryEntity *findLedgerQueryEntity(const QString &name)
+{
+    for (const LedgerQueryEntity &entity : ledgerQueryEntities()) {
+        if (entity.names.contains(name))
+            return &entity;
+    }
+    return nullptr;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "models/agent_step_local_result.h"
+#include "models/company_item.h"
+#include "models/local_voucher.h"
+#include "models/subject_balance_row.h"
+#include "util/ordered_json_map.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class SqliteDatabase;
+
+// One check's view of the books: the open database on the ledger's worker, the job's question,
+// company, period and (for the checks that take them) the step's arguments. Checks are plain
+// synchronous code over it; they only read. The composite checks run their members on the same
+// context, or on withArgs of it.
+class LedgerCheckContext {
+public:
+    LedgerCheckContext(SqliteDatabase &db, QString question, CompanyItem company, QString period, QJsonObject args = {})
+        : _db(&db), _question(std::move(question)), _company(std::move(company)), _period(std::move(period)),
+          _args(std::move(args))
+    {
+    }
+
+    SqliteDatabase &db() const { return *_db; }
+    const QString &question() const { return _question; }
+    const CompanyItem &company() const { return _company; }
+    const QString &taxId() const { return _company.taxId; }
+    const QString &period() const { return _period; }
+    const QJsonObject &args() const { return _args; }
+    LedgerCheckContext withArgs(QJsonObject args) const;
+
+    // ---- Reads ----
+
+    // The company's live vouchers of the month with their lines, newest period and number first.
+    std::vector<LocalVoucher> vouchers() const { return vouchers(_period); }
+    std::vector<LocalVoucher> vouchers(const QString &period) const;
+    // The subject balance table of the one month, parent codes included, by code.
+    std::vector<SubjectBalanceRow> balances() const { return balances(_period); }
+    std::vector<SubjectBalanceRow> balances(const QString &period) const;
+    // Revenue (credit lines of revenue subjects) and cost of sales (debit lines of cost subjects)
+    // of the month straight from its vouchers, not rounded.
+    struct RevenueAndCost {
+        double rev = 0;
+        double cost = 0;
+    };
+    RevenueAndCost periodRevCostFromVouchers(const QString &period) const;
+
+    // ---- Wording ----
+
+    // The check period in Chinese: 2024-03 → 2024年3月.
+    QString periodZh() const;
+    // The no-data message for the detail (which normally begins with periodZh()).
+    QString empty(const QString &detail) const;
+
+    // ---- Answers ----
+
+    // A check that ran: ok true, whatever it found.
+    static AgentStepLocalResult answer(QString message, OrderedJsonMap summary);
+    // The no-data answer: empty(periodZh() + detail), summary check and hit_count 0.
+    AgentStepLocalResult noDataAnswer(const QString &checkId, const QString &detailAfterPeriod) const;
+    // headline + "：\n" + one "· " line per finding, joined by "\n".
+    static QString withFindingLines(const QString &headline, const QStringList &lines);
+
+private:
+    SqliteDatabase *_db;
+    QString _question;
+    CompanyItem _company;
+    QString _period;
+    QJsonObject _args;
+};

@@ -1,0 +1,168 @@
+#include "local/checks/check_routines.h"
+
+#include "util/agent_answer_text.h"
+#include "util/amount.h"
+
+#include <QJsonValue>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace CheckRoutines {
+
+double entryAmt(const LocalVoucherEntry &line)
+{
+    return parseAmount(line.amount);
+}
+
+double debitTotal(const LocalVoucher &voucher)
+{
+    double total = 0;
+    for (const LocalVoucherEntry &line : voucher.entries) {
+        if (line.classSide == 0)
+            total += entryAmt(line);
+    }
+    return total;
+}
+
+namespace {
+
+bool startsWithAnyCode(const QString &code, std::initializer_list<const char *> prefixes)
+{
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&code](const char *prefix) { return code.startsWith(QLatin1String(prefix)); });
+}
+
+bool containsAnyName(const QString &name, std::initializer_list<const char *> words)
+{
+    return std::any_of(words.begin(), words.end(),
+                       [&name](const char *word) { return name.contains(QString::fromUtf8(word)); });
+}
+
+} // namespace
+
+bool isRevenueCredit(const LocalVoucherEntry &line)
+{
+    return startsWithAnyCode(line.classId, {"5001", "5051", "6001", "6051"})
+        || containsAnyName(line.className, {"主营业务收入", "其他业务收入", "营业收入"});
+}
+
+bool isCogsDebit(const LocalVoucherEntry &line)
+{
+    return startsWithAnyCode(line.classId, {"5401", "5402", "6401", "6402"})
+        || containsAnyName(line.className, {"主营业务成本", "其他业务成本", "营业成本"});
+}
+
+bool isPlClassId(const QString &code)
+{
+    const QString trimmed = code.trimmed();
+    return trimmed.startsWith(QLatin1Char('5')) || trimmed.startsWith(QLatin1Char('6'));
+}
+
+double lineAmount(const std::vector<IncomeStatementLine> &lines, const QStringList &names, bool ytd)
+{
+    for (const IncomeStatementLine &line : lines) {
+        for (const QString &name : names) {
+            if (line.name.contains(name))
+                return ytd ? line.ytdAmount : line.periodAmount;
+        }
+    }
+    return 0;
+}
+
+double preferProfit(const std::vector<IncomeStatementLine> &lines, bool ytd)
+{
+    const double total = lineAmount(lines, {QStringLiteral("利润总额")}, ytd);
+    if (std::abs(total) > zeroTolerance)
+        return total;
+    return lineAmount(lines, {QStringLiteral("净利润")}, ytd);
+}
+
+int monthDiff(const QString &from, const QString &to)
+{
+    if (from.size() < 7 || to.size() < 7)
+        return 0;
+    const auto part = [](const QString &text, qsizetype at, qsizetype length) {
+        bool ok = false;
+        const int value = text.mid(at, length).toInt(&ok);
+        return ok ? value : 0;
+    };
+    return (part(to, 0, 4) - part(from, 0, 4)) * 12 + part(to, 5, 2) - part(from, 5, 2);
+}
+
+QString dateToYm(const QString &date)
+{
+    QString text = date.trimmed();
+    text.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QStringLiteral("年"), QStringLiteral("-")).replace(QStringLiteral("月"), QStringLiteral("-"));
+    static const QRegularExpression yearMonth(QStringLiteral("(20\\d{2})-(\\d{1,2})"));
+    const QRegularExpressionMatch match = yearMonth.match(text);
+    if (!match.hasMatch())
+        return {};
+    bool ok = false;
+    const int month = match.captured(2).toInt(&ok);
+    return match.captured(1) + QLatin1Char('-') + QStringLiteral("%1").arg(ok ? month : 0, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace CheckRoutines
+
+namespace CheckArgs {
+
+namespace {
+
+bool checkArgGiven(const QJsonValue &value)
+{
+    return !value.isUndefined() && !value.isNull();
+}
+
+std::optional<double> checkArgNumber(const QJsonValue &value)
+{
+    if (!checkArgGiven(value))
+        return std::nullopt;
+    if (value.isDouble())
+        return value.toDouble();
+    bool ok = false;
+    const double read = QLocale::c().toDouble(AgentAnswerText::argumentText(value).trimmed(), &ok);
+    if (!ok || !std::isfinite(read))
+        return std::nullopt;
+    return read;
+}
+
+} // namespace
+
+int integer(const QJsonObject &args, const QString &key, int fallback, int min, int max)
+{
+    const QJsonValue value = args.value(key);
+    if (!checkArgGiven(value))
+        return fallback;
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return fallback;
+        return int(std::trunc(std::clamp(number, double(min), double(max))));
+    }
+    bool ok = false;
+    const qint64 read = AgentAnswerText::argumentText(value).trimmed().toLongLong(&ok);
+    if (!ok)
+        return fallback;
+    return int(std::clamp<qint64>(read, min, max));
+}
+
+double decimal(const QJsonObject &args, const QString &key, double fallback)
+{
+    return checkArgNumber(args.value(key)).value_or(fallback);
+}
+
+double decimal(const QJsonObject &args, const QString &key, double fallback, double min, double max)
+{
+    return std::clamp(decimal(args, key, fallback), min, max);
+}
+
+QString text(const QJsonObject &args, const QString &key, const QString &fallback)
+{
+    const QString read = AgentAnswerText::argumentText(args.value(key)).trimmed().toLower();
+    return read.isEmpty() ? fallback : read;
+}
+
+} // namespace CheckArgs

@@ -1,0 +1,104 @@
+// The checks of the agent's "ledger_check" tool, in dispatch order. A new check fills in the function
+// of its row (declared in its family's header, e.g. voucher_integrity_checks.h); rows never move, and
+// the ids and their "takes the arguments" flags stay as they are.
+#include "local/checks/ledger_check_table.h"
+
+#include "local/checks/voucher_integrity_checks.h"
+
+const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
+{
+    constexpr bool args = true;
+    constexpr bool noArgs = false;
+    static const std::vector<LedgerCheckEntry> table = {
+        {"voucher_balance", &VoucherIntegrityChecks::voucherBalance, noArgs},
+        {"pl_zero", nullptr, noArgs},
+        {"bs_tie", nullptr, noArgs},
+        {"gross_margin", nullptr, args},
+        {"cash_bank", nullptr, noArgs},
+        {"cost_no_invoice", nullptr, noArgs},
+        {"unpaid_salary", nullptr, noArgs},
+        {"red_voucher", &VoucherIntegrityChecks::redVoucher, noArgs},
+        {"abnormal_balance", nullptr, noArgs},
+        {"fixed_asset", nullptr, noArgs},
+        {"tax_payable", nullptr, args},
+        {"profit_plain", nullptr, noArgs},
+        {"non_operating", nullptr, noArgs},
+        {"bank_in_out", nullptr, noArgs},
+        {"private_transfer", nullptr, args},
+        {"entertainment_adjust", nullptr, noArgs},
+        {"missing_attachment", &VoucherIntegrityChecks::missingAttachment, noArgs},
+        {"cit_estimate", nullptr, noArgs},
+        {"cash_earned", nullptr, noArgs},
+        {"expense_ratio", nullptr, noArgs},
+        {"risk_overview", nullptr, noArgs},
+        {"period_compare", nullptr, args},
+        {"summary_norm", nullptr, noArgs},
+        {"three_reports", nullptr, noArgs},
+        {"revenue_cost", nullptr, noArgs},
+        {"dept_expense", nullptr, noArgs},
+        {"duplicate_voucher", &VoucherIntegrityChecks::duplicateVoucher, noArgs},
+        {"aging", nullptr, noArgs},
+        {"dual_hang", nullptr, noArgs},
+        {"prepaid_stuck", nullptr, noArgs},
+        {"inventory_out", nullptr, noArgs},
+        {"employee_loan", nullptr, noArgs},
+        {"cross_period", nullptr, noArgs},
+        {"tax_policy", nullptr, noArgs}, // reads neither the books nor the period
+        {"vat_estimate", nullptr, noArgs},
+        {"tax_burden", nullptr, noArgs},
+        {"large_amount", nullptr, args},
+        {"profit_cash_gap", nullptr, noArgs},
+        {"depreciation_miss", nullptr, noArgs},
+        {"voided_voucher", &VoucherIntegrityChecks::voidedVoucher, noArgs},
+        {"cash_on_hand", nullptr, args},
+        {"unaudited_voucher", &VoucherIntegrityChecks::unauditedVoucher, noArgs},
+        {"weekend_voucher", nullptr, noArgs},
+        {"ar_concentration", nullptr, args},
+        {"si_unpaid", nullptr, noArgs},
+        {"bank_unmatched", nullptr, noArgs},
+        {"consecutive_loss", nullptr, args},
+        {"unbilled_revenue", nullptr, noArgs},
+        {"same_day_reverse", &VoucherIntegrityChecks::sameDayReverse, noArgs},
+        {"roster_payroll", nullptr, noArgs},
+        {"inventory_turnover", nullptr, noArgs},
+        {"advance_stuck", nullptr, args},
+        {"tax_rate_anomaly", nullptr, noArgs},
+        {"margin_breakdown", nullptr, args},
+        {"expense_yoy", nullptr, noArgs},
+        {"close_blockers", nullptr, noArgs},
+        {"collection_days", nullptr, noArgs},
+        {"expense_share", nullptr, args},
+        {"tax_identity_rate", nullptr, noArgs},
+        {"payment_days", nullptr, noArgs},
+        {"cash_cycle", nullptr, noArgs},
+        {"input_cert", nullptr, noArgs},
+        {"advance_progress", nullptr, noArgs},
+        {"related_party", nullptr, noArgs},
+        {"round_amount", nullptr, args},
+        {"suspense_stuck", nullptr, args},
+        {"cross_company", nullptr, noArgs},
+        {"bank_overdraft", nullptr, noArgs},
+        {"revenue_cutoff", nullptr, args},
+        {"fixed_asset_tie", nullptr, args},
+        {"empty_period", nullptr, noArgs},
+        {"deferred_amort", nullptr, noArgs},
+        {"note_due", nullptr, args},
+        {"rev_cost_vol", nullptr, args},
+        {"bad_debt", nullptr, args},
+        {"payroll_complete", nullptr, noArgs},
+        {"bank_recon", nullptr, noArgs},
+        {"inv_impair", nullptr, noArgs},
+        {"tax_accrual", nullptr, noArgs},
+        {"pl_carry", nullptr, noArgs},
+    };
+    return table;
+}
+
+const LedgerCheckEntry *findLedgerCheck(const QString &id)
+{
+    for (const LedgerCheckEntry &entry : ledgerCheckEntries()) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
