@@ -3,6 +3,7 @@
 #include "local/agent_query/ledger_query_table.h"
 
 #include "local/agent_query/local_agent_ledger_query.h"
+#include "local/agent_query/period_entities.h"
 #include "local/agent_query/voucher_entities.h"
 
 const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
@@ -20,8 +21,8 @@ const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
         {{"iit_employee", "employee", "roster"}, nullptr},
         {{"report_line", "report"}, nullptr},
         {{"opening_balance"}, nullptr},
-        {{"period_close", "month_close"}, nullptr},
-        {{"year_close"}, nullptr},
+        {{"period_close", "month_close"}, &PeriodEntities::periodClose},
+        {{"year_close"}, &PeriodEntities::yearClose},
         {{"audit_log", "audit"}, nullptr},
         {{"todo", "todos"}, nullptr},
         {{"posting_task", "posting_tasks"}, nullptr},
@@ -32,8 +33,8 @@ const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
         {{"companies", "company_list", "clients"}, nullptr},
         {{"company_status", "company_workbench", "clients_status"}, nullptr},
         {{"trashed_voucher", "voucher_trash", "recycle_bin"}, &VoucherEntities::trashedVouchers},
-        {{"closed_period", "closed_periods"}, nullptr},
-        {{"period", "periods", "period_list"}, nullptr},
+        {{"closed_period", "closed_periods"}, &PeriodEntities::closedPeriods},
+        {{"period", "periods", "period_list"}, &PeriodEntities::periods},
         {{"detail_ledger", "subsidiary_ledger"}, nullptr},
         {{"general_ledger", "gl"}, nullptr},
     };
