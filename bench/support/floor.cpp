@@ -42,7 +42,9 @@ void FloorRatioReporter::printRatios(const std::vector<std::string> &sizes) cons
             continue;
         const std::string suffix = "/" + size;
         for (const auto &[name, time] : _times) {
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), std::string::npos, suffix) == 0
+            // A benchmark timed over all threads carries "/process_time" after its size.
+            const std::string plain = name.substr(0, name.rfind("/process_time"));
+            if (plain.size() > suffix.size() && plain.compare(plain.size() - suffix.size(), std::string::npos, suffix) == 0
                 && name.rfind("Floor", 0) != 0)
                 std::printf("  %-40s %6.3f x\n", name.c_str(), time / floor->second);
         }

@@ -271,33 +271,38 @@ AgentStepLocalResult sameDayReverse(const LedgerCheckContext &context)
         std::vector<const LocalVoucher *> others;
         for (const LocalVoucher *v : day.vouchers)
             (looksRed(v) ? reds : others).push_back(v);
-        if (!reds.empty() && !others.empty()) {
+        // A day without a red voucher pairs nothing; a busy month has hundreds of vouchers a day.
+        if (reds.empty())
+            continue;
+        std::vector<double> otherSizes;
+        for (const LocalVoucher *other : others)
+            otherSizes.push_back(absoluteDebitTotal(*other));
+        if (!others.empty()) {
             for (const LocalVoucher *red : reds) {
                 const double size = absoluteDebitTotal(*red);
                 if (size < zeroTolerance)
                     continue;
-                const LocalVoucher *closest = nullptr;
-                double closestDifference = 0;
-                for (const LocalVoucher *other : others) {
-                    const double difference = std::abs(absoluteDebitTotal(*other) - size);
-                    if (!closest || difference < closestDifference) {
-                        closest = other;
-                        closestDifference = difference;
-                    }
+                size_t closest = 0;
+                for (size_t k = 1; k < others.size(); ++k) {
+                    if (std::abs(otherSizes[k] - size) < std::abs(otherSizes[closest] - size))
+                        closest = k;
                 }
-                if (amountsAgree(closestDifference, size))
-                    findings.push_back({day.date, closest, red, roundedToCents(size)});
+                if (amountsAgree(std::abs(otherSizes[closest] - size), size))
+                    findings.push_back({day.date, others[closest], red, roundedToCents(size)});
             }
             continue;
         }
+        // Every voucher of the day is red: each pair of about the same amount.
+        std::vector<double> sizes;
+        for (const LocalVoucher *v : day.vouchers)
+            sizes.push_back(absoluteDebitTotal(*v));
         for (size_t i = 0; i < day.vouchers.size(); ++i) {
             for (size_t j = i + 1; j < day.vouchers.size(); ++j) {
-                const double a = absoluteDebitTotal(*day.vouchers[i]);
-                const double b = absoluteDebitTotal(*day.vouchers[j]);
+                const double a = sizes[i];
+                const double b = sizes[j];
                 if (a < zeroTolerance || b < zeroTolerance || !amountsAgree(std::abs(a - b), std::max(a, b)))
                     continue;
-                if (looksRed(day.vouchers[i]) || looksRed(day.vouchers[j]))
-                    findings.push_back({day.date, day.vouchers[i], day.vouchers[j], roundedToCents(a)});
+                findings.push_back({day.date, day.vouchers[i], day.vouchers[j], roundedToCents(a)});
             }
         }
     }
