@@ -15,10 +15,13 @@
 #include "local/ledger_state_error.h"
 #include "local/receipts/bank_receipts.h"
 #include "models/audit_log_item.h"
+#include "models/auto_write_off_result.h"
+#include "models/bank_flow_item.h"
 #include "models/company_item.h"
 #include "models/financial_statements.h"
 #include "models/ledger_book_rows.h"
 #include "models/local_voucher.h"
+#include "models/open_item.h"
 #include "models/period_close_info.h"
 #include "models/report_granularity.h"
 #include "models/report_line.h"
@@ -262,6 +265,28 @@ public:
     QCoro::Task<YearClosePreview> previewYearClose(QString taxId, QString period);
     QCoro::Task<ImportPostingResult> runYearClose(QString period, QString taxId);
     QCoro::Task<void> reopenYearClose(QString taxId, int year);
+
+    // ---- Bank flows, open items and their write-off (local_ledger_bank_flows.cpp; logic in local/bank_flows/) ----
+
+    // Newest trade date first; a non-empty period (as given) keeps the flows dated in that month.
+    QCoro::Task<std::vector<BankFlowItem>> listBankFlows(QString taxId, QString period);
+    // The flow only: its write-off voucher and the items it paid stay.
+    QCoro::Task<void> deleteBankFlow(qint64 flowId);
+    // Newest period first; activeOnly keeps what is still to pay; a period matches the item's period
+    // or its expected pay period.
+    QCoro::Task<std::vector<OpenItem>> listOpenItems(QString taxId, bool activeOnly,
+                                                     std::optional<QString> itemType = std::nullopt,
+                                                     std::optional<QString> period = std::nullopt);
+    static std::vector<OpenItemMatchCandidate> rankOpenItemMatches(const BankFlowItem &flow,
+                                                                   const std::vector<OpenItem> &items);
+    // The month after "YYYY-MM", or "" for any other text.
+    static QString nextPeriod(const QString &period);
+    // Pays the item with the flow (default: its whole amount); a refusal fails with UserError and the
+    // books stay as they were. The audit row commits with the write-off.
+    QCoro::Task<WriteOffResult> writeOffBankFlow(BankFlowItem flow, OpenItem item, std::optional<double> amount = std::nullopt,
+                                                 bool linkFlow = true);
+    // Settles the month's unlinked outgoing flows; each flow's bookings commit together or not at all.
+    QCoro::Task<AutoWriteOffResult> autoWriteOffBankFlows(QString period, QString taxId);
 
 private:
     QCoro::Task<void> switchOwner(int uid);

@@ -1,0 +1,72 @@
+#include "local/bank_flows/bank_flow_records.h"
+
+#include "local/db/sqlite_database.h"
+
+namespace BankFlows {
+
+std::vector<BankFlowItem> listBankFlows(SqliteDatabase &db, const QString &taxId, const QString &period)
+{
+    QString sql = QStringLiteral("SELECT * FROM local_bank_flows WHERE tax_id = ?");
+    QVariantList params{taxId};
+    if (!period.isEmpty()) {
+        sql += QStringLiteral(" AND substr(trade_date, 1, 7) = ?");
+        params << period;
+    }
+    sql += QStringLiteral(" ORDER BY trade_date DESC, id DESC");
+    std::vector<BankFlowItem> flows;
+    for (const SqlRow &row : db.query(sql, params))
+        flows.push_back(BankFlowItem::fromRow(row.toMap()));
+    return flows;
+}
+
+std::optional<BankFlowItem> getBankFlow(SqliteDatabase &db, qint64 flowId)
+{
+    const std::optional<SqlRow> row = db.queryOne(QStringLiteral("SELECT * FROM local_bank_flows WHERE id = ?"), {flowId});
+    if (!row)
+        return std::nullopt;
+    return BankFlowItem::fromRow(row->toMap());
+}
+
+void deleteBankFlow(SqliteDatabase &db, qint64 flowId)
+{
+    db.execute(QStringLiteral("DELETE FROM local_bank_flows WHERE id = ?"), {flowId});
+}
+
+std::vector<OpenItem> listOpenItems(SqliteDatabase &db, const QString &taxId, bool activeOnly,
+                                    const std::optional<QString> &itemType, const std::optional<QString> &period)
+{
+    QString sql = QStringLiteral("SELECT * FROM local_open_items WHERE tax_id = ?");
+    QVariantList params{taxId};
+    if (activeOnly)
+        sql += QStringLiteral(" AND status != 2 AND remaining > 0.009");
+    const QString month = period.value_or(QString()).trimmed();
+    if (!month.isEmpty()) {
+        sql += QStringLiteral(" AND (period = ? OR expect_pay_period = ?)");
+        params << month << month;
+    }
+    const QString type = itemType.value_or(QString()).trimmed();
+    if (!type.isEmpty()) {
+        sql += QStringLiteral(" AND item_type = ?");
+        params << type;
+    }
+    sql += QStringLiteral(" ORDER BY period DESC, id DESC");
+    std::vector<OpenItem> items;
+    for (const SqlRow &row : db.query(sql, params))
+        items.push_back(OpenItem::fromRow(row.toMap()));
+    return items;
+}
+
+std::optional<OpenItem> getOpenItem(SqliteDatabase &db, qint64 itemId)
+{
+    const std::optional<SqlRow> row = db.queryOne(QStringLiteral("SELECT * FROM local_open_items WHERE id = ?"), {itemId});
+    if (!row)
+        return std::nullopt;
+    return OpenItem::fromRow(row->toMap());
+}
+
+void linkFlow(SqliteDatabase &db, qint64 flowId, qint64 voucherId)
+{
+    db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {voucherId, flowId});
+}
+
+} // namespace BankFlows

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "models/bank_flow_item.h"
+#include "models/open_item.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class SqliteDatabase;
+
+// Reading bank flows and open items, and deleting a flow. Plain synchronous code over an open ledger.
+namespace BankFlows {
+
+// The company's flows, newest trade date first, then newest id; a non-empty period (as given, not
+// trimmed) keeps the flows whose trade date begins with it.
+std::vector<BankFlowItem> listBankFlows(SqliteDatabase &db, const QString &taxId, const QString &period);
+std::optional<BankFlowItem> getBankFlow(SqliteDatabase &db, qint64 flowId);
+// Deletes the row only: its write-off voucher and the items it paid stay. A missing id is no error.
+void deleteBankFlow(SqliteDatabase &db, qint64 flowId);
+
+// The company's open items, newest period first, then newest id. activeOnly keeps the items not
+// fully written off with more than 0.009 left; a non-blank period (trimmed) matches the period or
+// the expected pay period; a non-blank item type (trimmed) matches exactly.
+std::vector<OpenItem> listOpenItems(SqliteDatabase &db, const QString &taxId, bool activeOnly,
+                                    const std::optional<QString> &itemType = std::nullopt,
+                                    const std::optional<QString> &period = std::nullopt);
+std::optional<OpenItem> getOpenItem(SqliteDatabase &db, qint64 itemId);
+
+// Links the flow to the voucher that settled it.
+void linkFlow(SqliteDatabase &db, qint64 flowId, qint64 voucherId);
+
+} // namespace BankFlows

@@ -1,0 +1,84 @@
+#include "local/bank_flows/bank_flow_write_off.h"
+
+#include "local/audit/audit_log.h"
+#include "local/bank_flows/bank_flow_records.h"
+#include "local/bank_flows/bank_subject.h"
+#include "local/bank_flows/flow_booking.h"
+#include "local/bank_flows/payment_kinds.h"
+#include "local/db/sql_transaction.h"
+#include "local/db/sqlite_database.h"
+#include "util/user_error.h"
+
+namespace BankFlows {
+
+namespace {
+
+QString writeOffSummary(const BankFlowItem &flow, const OpenItem &item)
+{
+    if (flow.resume.isEmpty())
+        return QStringLiteral("核销") + item.typeLabel() + QLatin1Char(' ') + item.period;
+    return QStringLiteral("核销") + item.typeLabel() + QStringLiteral("：") + flow.resume;
+}
+
+// The flow as stored now: the caller's copy may predate another write-off of it.
+void refuseIfLinkedMeanwhile(SqliteDatabase &db, qint64 flowId)
+{
+    const std::optional<BankFlowItem> stored = getBankFlow(db, flowId);
+    if (stored && stored->isLinked())
+        throw UserError(QStringLiteral("该流水已关联凭证 #") + QString::number(*stored->voucherId));
+}
+
+} // namespace
+
+WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, const OpenItem &item,
+                                std::optional<double> amount, bool linkFlow)
+{
+    if (!flow.isOutgoing())
+        throw UserError(QStringLiteral("仅支出流水可核销"));
+    if (linkFlow && flow.isLinked())
+        throw UserError(QStringLiteral("该流水已关联凭证 #") + QString::number(*flow.voucherId));
+    if (!PaymentKinds::isActive(item))
+        throw UserError(QStringLiteral("开放项已核销完毕"));
+    const double paid = roundToCents(amount.value_or(flow.amount));
+    if (!(paid > 0))
+        throw UserError(QStringLiteral("核销金额无效"));
+    if (paid - item.remaining > 0.01)
+        throw UserError(QStringLiteral("核销金额 ") + QString::number(paid, 'f', 2) + QStringLiteral(" 超过待核销余额 ")
+                        + QString::number(item.remaining, 'f', 2));
+
+    const BankSubject bank = resolveBankSubject(db, item.taxId, flow);
+    const FlowBooking booking = flowBooking(flow.tradeDate, item.expectPayPeriod, item.period);
+    const QString summary = writeOffSummary(flow, item);
+
+    return inTransaction(db, [&] {
+        const std::optional<OpenItem> current = getOpenItem(db, item.id);
+        if (!current)
+            throw UserError(QStringLiteral("开放项不存在"));
+        if (!PaymentKinds::isActive(*current))
+            throw UserError(QStringLiteral("开放项已核销"));
+        if (paid - current->remaining > 0.01)
+            throw UserError(QStringLiteral("待核销余额不足"));
+        if (linkFlow)
+            refuseIfLinkedMeanwhile(db, flow.id);
+
+        const WrittenVoucher voucher = writeTwoLineVoucher(
+            db, {.taxId = item.taxId, .booking = booking, .summary = summary,
+                 .debit = {current->classId, current->className}, .credit = bank, .amount = paid});
+
+        const double left = roundToCents(current->remaining - paid);
+        const bool settled = !(left > 0.009);
+        db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
+                   {settled ? 0.0 : left, settled ? 2 : 1, voucher.createdAt, item.id});
+        if (linkFlow)
+            BankFlows::linkFlow(db, flow.id, voucher.id);
+
+        addAuditLog(db, {AuditAction::bankFlowWriteoff, QString(),
+                         QStringLiteral("流水#") + QString::number(flow.id) + QStringLiteral(" 核销 ") + item.typeLabel()
+                             + QLatin1Char(' ') + QString::number(paid, 'f', 2) + QStringLiteral(" → 凭证#")
+                             + QString::number(voucher.id),
+                         QString::number(item.id), AuditTarget::openItem, item.taxId, QString()});
+        return WriteOffResult{voucher.id, QStringLiteral("已核销并生成凭证 记-") + QString::number(voucher.number)};
+    });
+}
+
+} // namespace BankFlows

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "models/bank_flow_item.h"
+#include "models/open_item.h"
+
+#include <optional>
+
+class SqliteDatabase;
+
+namespace BankFlows {
+
+// Pays an open item with an outgoing flow: a voucher debiting the item's subject and crediting the
+// bank subject, the item's remaining lowered, the flow linked (unless linkFlow is false) and the
+// "bank_flow_writeoff" audit row, all in one transaction that joins the caller's. The amount
+// (default: the flow's) is rounded to cents. A refusal fails with UserError and writes nothing.
+WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, const OpenItem &item,
+                                std::optional<double> amount = std::nullopt, bool linkFlow = true);
+
+} // namespace BankFlows

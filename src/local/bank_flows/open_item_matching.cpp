@@ -1,0 +1,68 @@
+#include "local/bank_flows/open_item_matching.h"
+
+#include "local/bank_flows/payment_kinds.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace BankFlows {
+
+std::vector<OpenItemMatchCandidate> rankOpenItemMatches(const BankFlowItem &flow, const std::vector<OpenItem> &items)
+{
+    std::vector<OpenItemMatchCandidate> candidates;
+    if (!flow.isOutgoing() || !(flow.amount > 0))
+        return candidates;
+    const QString flowText = (flow.resume + QLatin1Char(' ') + flow.counterpart).toLower();
+    const QString flowMonth = flow.tradeDate.size() >= 7 ? flow.tradeDate.left(7) : QString();
+    const QString kind = PaymentKinds::flowKind(flow);
+
+    for (const OpenItem &item : items) {
+        if (!PaymentKinds::isActive(item))
+            continue;
+        int score = 0;
+        QStringList reasons;
+        const double gap = std::fabs(item.remaining - flow.amount);
+        if (gap <= 0.01) {
+            score = 100;
+            reasons << QStringLiteral("金额精确匹配");
+        } else if (gap <= 1.00) {
+            score = 40;
+            reasons << QStringLiteral("金额接近");
+        } else {
+            continue;
+        }
+
+        if (!flowMonth.isEmpty()) {
+            if (item.expectPayPeriod == flowMonth) {
+                score += 35;
+                reasons << QStringLiteral("符合预计付款月(上月计提本月付)");
+            } else if (PaymentKinds::nextPeriod(item.period) == flowMonth) {
+                score += 30;
+                reasons << QStringLiteral("归属期次月");
+            } else if (item.period == flowMonth) {
+                score += 15;
+                reasons << QStringLiteral("归属期同月");
+            }
+        }
+
+        if (!kind.isEmpty() && kind != PaymentKinds::taxFee && kind == item.itemType) {
+            score += 40;
+            reasons << QStringLiteral("类型命中") + item.typeLabel();
+        } else {
+            const int keywordPoints = PaymentKinds::openItemKeywordScore(item.itemType, flowText);
+            if (keywordPoints > 0)
+                reasons << QStringLiteral("摘要命中") + item.typeLabel();
+            score += keywordPoints;
+        }
+
+        if (score >= 100)
+            candidates.push_back({item, score, reasons.join(QStringLiteral("；"))});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const OpenItemMatchCandidate &a, const OpenItemMatchCandidate &b) { return a.score > b.score; });
+    return candidates;
+}
+
+} // namespace BankFlows
