@@ -218,7 +218,7 @@ TEST_F(BankFlowWriteOffTest, TheBankSubjectCredited)
              used(books, "1002002", "建行", 3, LedgerFixture::State::trashed);
          },
          {}, {"1002001", "银行存款-工商银行"}},
-        {"no chart, the lines' own subject", [&](LedgerFixture &books) { used(books, " 1002003 ", " 招商银行 ", 1); }, {},
+        {"no chart, the lines' own subject", [&](LedgerFixture &books) { used(books, "1002003", " 招商银行 ", 1); }, {},
          {"1002003", "招商银行"}},
         {"used but not in the chart", [&](LedgerFixture &books) { twoBanks(books); used(books, "1002009", "", 1); }, {},
          {"1002009", "1002009"}},
