@@ -19,10 +19,12 @@
 #include "models/bank_flow_item.h"
 #include "models/company_item.h"
 #include "models/financial_statements.h"
+#include "models/import_posting_result.h"
 #include "models/ledger_book_rows.h"
 #include "models/local_voucher.h"
 #include "models/open_item.h"
 #include "models/period_close_info.h"
+#include "models/posting_task.h"
 #include "models/report_granularity.h"
 #include "models/report_line.h"
 #include "models/subject_balance_row.h"
@@ -287,6 +289,39 @@ public:
                                                  bool linkFlow = true);
     // Settles the month's unlinked outgoing flows; each flow's bookings commit together or not at all.
     QCoro::Task<AutoWriteOffResult> autoWriteOffBankFlows(QString period, QString taxId);
+
+    // ---- Posting tasks: cache, import and opening balances (local_ledger_posting.cpp; logic in local/posting/) ----
+
+    // Records an uploaded file for a task (blank posting id: nothing). An empty path keeps the file
+    // stored before; a task already in a voucher gives the voucher the new file.
+    QCoro::Task<void> savePostingSourceFile(QString fileName, QString filePath, QString postingId, QString taxId,
+                                            QString fileHash = {}, qint64 remoteId = 0,
+                                            std::optional<qint64> status = std::nullopt, QString userAsk = {});
+    QCoro::Task<void> markPostingTaskFailedLocally(QString errorText, QString postingId);
+    // Whether a file with this digest is waiting or running for the company.
+    QCoro::Task<bool> existsPostingFileHash(QString fileHash, QString taxId);
+    // The row id of the voucher the task went into, or none.
+    QCoro::Task<std::optional<qint64>> localVoucherIdOf(QString postingId);
+    QCoro::Task<void> discardLocalPostingTask(QString postingId);
+    // The waiting, running and failed tasks, newest first, after dropping the done ones.
+    QCoro::Task<std::vector<PostingTaskDetail>> listActiveLocalPostingTasks(std::optional<QString> taxId);
+    QCoro::Task<std::vector<QVariantMap>> listLocalPostingTaskSummaries(QString keyword, int limit,
+                                                                        std::optional<QString> period,
+                                                                        std::optional<qint64> status, QString taxId);
+    static PostingTaskDetail postingDetailFromLocalRow(const QVariantMap &row);
+    // Caches a fetched task and imports it once done, exactly once; none for a task without any id.
+    // The whole import runs as one piece of work on the worker, so two callers importing one task
+    // at the same moment make one set of records.
+    QCoro::Task<std::optional<ImportPostingResult>> syncPostingTask(PostingTaskDetail task,
+                                                                    std::optional<QString> companyName,
+                                                                    QString requestedPeriod);
+    QCoro::Task<ImportPostingResult> materializeVoucherFromPosting(PostingTaskDetail task, QString requestedPeriod);
+    // The month's opening balances replaced by a trial-balance task's; returns the codes summed.
+    QCoro::Task<int> replaceOpeningBalancesFromPosting(QString asOfPeriod, PostingTaskDetail task, QString taxId);
+    QCoro::Task<bool> canImportOpeningBalance(QString taxId);
+    QCoro::Task<std::vector<QVariantMap>> listOpeningBalanceSummaries(std::optional<QString> asOfPeriod,
+                                                                      std::optional<QString> classId, QString keyword,
+                                                                      int limit, QString taxId);
 
 private:
     QCoro::Task<void> switchOwner(int uid);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "models/import_posting_result.h"
+#include "models/posting_task.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class SqliteDatabase;
+
+// Turns a finished posting task into the books of one company and one month, exactly once: its
+// vouchers, bank flows, open items and the task's binding in one transaction; then the company's
+// bank subjects and the automatic write-off of the month. A trial-balance task becomes opening
+// balances instead. A task's own vouchers carry its posting id ("id" or "id#group"), which is what
+// keeps a second import from making a second set. Plain synchronous code on the ledger's worker.
+class PostingImport {
+public:
+    // The lines of one voucher to be made.
+    struct EntryVoucherGroup {
+        QString groupKey; // "" for the default group
+        std::vector<PostingEntry> entries;
+        QString date; // "YYYY-MM-DD" from the lines, or ""
+        QString resume;
+    };
+
+    // Caches the task and imports it once it is done. None for a task without any id.
+    static std::optional<ImportPostingResult> syncPostingTask(SqliteDatabase &db, const PostingTaskDetail &task,
+                                                              const std::optional<QString> &companyName,
+                                                              const QString &requestedPeriod);
+    static ImportPostingResult materializeVoucherFromPosting(SqliteDatabase &db, const PostingTaskDetail &task,
+                                                             const QString &requestedPeriod);
+
+    static std::vector<EntryVoucherGroup> groupEntriesForVouchers(const std::vector<PostingEntry> &entries);
+    static QString resolveBookPeriod(const QString &requestedPeriod, const PostingTaskDetail &task);
+    static std::optional<QString> periodFromEntries(const PostingTaskDetail &task);
+    static std::optional<QString> dateFromEntries(const PostingTaskDetail &task);
+
+private:
+    struct Import;
+    struct TransactionOutcome;
+
+    static bool isImportable(const PostingTaskDetail &task);
+    static bool isOpeningBalanceTask(const PostingTaskDetail &task);
+    static QString taskSummary(const PostingTaskDetail &task);
+    static TransactionOutcome importTransaction(SqliteDatabase &db, const Import &import);
+    static std::vector<qint64> createVouchers(SqliteDatabase &db, const Import &import, const QString &attachmentPath,
+                                              const QString &attachmentName, QHash<QString, qint64> &voucherOfGroup);
+    static std::optional<qint64> ownVoucherOf(SqliteDatabase &db, const Import &import);
+    static std::optional<qint64> voucherOfSameFile(SqliteDatabase &db, const Import &import, const QString &fileHash);
+    // The steps after the commit, each adding only what is missing: a task found in the books again
+    // (or killed before these ran) gets its bank subjects and assets all the same.
+    static void addMissingBankSubjects(SqliteDatabase &db, const PostingTaskDetail &task, const QString &taxId);
+    static void addMissingSideRecords(SqliteDatabase &db, const PostingTaskDetail &task, const QString &bookPeriod,
+                                      const QString &postingId, const QString &taxId, qint64 voucherId);
+    static QString foundMessage(const QString &base, int openItems);
+};

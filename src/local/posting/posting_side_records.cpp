@@ -1,0 +1,276 @@
+#include "local/posting/posting_side_records.h"
+
+#include "local/bank_flows/payment_kinds.h"
+#include "local/db/sqlite_database.h"
+#include "local/vouchers/voucher_dates.h"
+#include "models/fixed_asset.h"
+#include "util/amount.h"
+#include "util/local_timestamp.h"
+
+namespace PostingSideRecords {
+
+namespace {
+
+// A payable kind recognised on credit lines, in the order kinds are tested and emitted.
+struct PayableKind {
+    QString kind;
+    QStringList codes;
+    std::function<bool(const QString &name)> nameMatches;
+    QString code;
+    QString name;
+    QString label;
+};
+
+const std::vector<PayableKind> &payableKinds()
+{
+    const auto all = [](QStringList words) {
+        return [words](const QString &name) {
+            for (const QString &word : words) {
+                if (!name.contains(word))
+                    return false;
+            }
+            return true;
+        };
+    };
+    const auto any = [](QStringList words) {
+        return [words](const QString &name) {
+            for (const QString &word : words) {
+                if (name.contains(word))
+                    return true;
+            }
+            return false;
+        };
+    };
+    static const std::vector<PayableKind> kinds = {
+        {PaymentKinds::payrollNet, {"2211001"}, all({"应付职工薪酬", "工资"}), "2211001", "应付职工薪酬-工资", "实发"},
+        {PaymentKinds::siPersonal, {"1221002"}, all({"其他应收款", "社保"}), "1221002", "其他应收款-社保", "个人社保"},
+        {PaymentKinds::iit, {"2221011"}, any({"个人所得税"}), "2221011", "应交税费-应交个人所得税", "个税"},
+        {PaymentKinds::siCompany, {"2211003"}, all({"应付职工薪酬", "社保"}), "2211003", "应付职工薪酬-社保（企业部分）",
+         "企业社保"},
+        {PaymentKinds::vat, {"2221002"}, any({"未交增值税"}), "2221002", "应交税费-未交增值税", "增值税"},
+        {PaymentKinds::stamp, {"2221016"}, any({"印花税"}), "2221016", "应交税费-印花税", "印花税"},
+        {PaymentKinds::urban, {"2221007"}, any({"城市维护建设税", "城建税"}), "2221007", "应交税费-应交城市维护建设税",
+         "城建税"},
+        {PaymentKinds::surcharge, {"2221012", "2221013"}, any({"教育费附加"}), "2221012", "应交税费-教育费附加", "附加税"},
+        {PaymentKinds::cit, {"2221005"},
+         [](const QString &name) { return name.contains(QStringLiteral("应交所得税")) && !name.contains(QStringLiteral("个人")); },
+         "2221005", "应交税费-应交所得税", "企业所得税"},
+    };
+    return kinds;
+}
+
+// Social insurance is paid in the month it accrues; wages and taxes the month after.
+QString duePeriodOf(const QString &kind, const QString &period)
+{
+    if (kind == PaymentKinds::siCompany || kind == PaymentKinds::siPersonal)
+        return VoucherDates::normalizePeriodYm(period).value_or(period);
+    return PaymentKinds::nextPeriod(period);
+}
+
+} // namespace
+
+int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints, const FlowContext &context)
+{
+    int waiting = 0;
+    for (const BankFlowTxHint &hint : hints) {
+        if (!(hint.amount > 0))
+            continue;
+        const QString tradeDate = VoucherDates::dateForAccountingPeriod(
+            hint.tradeDate.isEmpty() ? context.taskDate : hint.tradeDate, context.bookPeriod);
+        // The default group's voucher is never a flow's own.
+        const std::optional<qint64> voucherId =
+            !hint.skipPosting && !hint.group.isEmpty() && context.voucherOfGroup.contains(hint.group)
+                ? std::optional<qint64>(context.voucherOfGroup.value(hint.group))
+                : std::nullopt;
+        const QString resume = !hint.resume.isEmpty() ? hint.resume : !hint.txType.isEmpty() ? hint.txType : context.taskSummary;
+        db.insert(QStringLiteral("local_bank_flows"), {
+            {QStringLiteral("tax_id"), context.taxId},
+            {QStringLiteral("trade_date"), tradeDate},
+            {QStringLiteral("direction"), hint.direction},
+            {QStringLiteral("amount"), hint.amount},
+            {QStringLiteral("balance"), 0.0},
+            {QStringLiteral("counterpart"), hint.counterpart},
+            {QStringLiteral("resume"), resume},
+            {QStringLiteral("account_no"), hint.accountNo},
+            {QStringLiteral("voucher_id"), voucherId ? QVariant(*voucherId) : QVariant()},
+            {QStringLiteral("match_type"), hint.matchType},
+            {QStringLiteral("need_accrue"), hint.needAccrue ? 1 : 0},
+            {QStringLiteral("source_posting_id"), context.postingId},
+            {QStringLiteral("created_at"), context.createdAt},
+        });
+        if (hint.skipPosting || !voucherId)
+            ++waiting;
+    }
+    return waiting;
+}
+
+int upsertOpenItemsFromPosting(SqliteDatabase &db, const PostingTaskDetail &task, const QString &postingId,
+                               const QString &taxId, const QString &period, qint64 voucherId)
+{
+    if (db.queryOne(QStringLiteral("SELECT 1 FROM local_open_items WHERE source_posting_id = ? LIMIT 1"), {postingId}))
+        return 0;
+    const std::vector<PostingOpenItemHint> hints =
+        task.openItems.empty() ? deriveOpenItemHintsFromEntries(task, period) : task.openItems;
+    if (hints.empty())
+        return 0;
+    const QString bookPeriod = VoucherDates::normalizePeriodYm(period).value_or(period.trimmed());
+    const QString now = localTimestampNow();
+    int written = 0;
+    for (const PostingOpenItemHint &hint : hints) {
+        if (!(hint.amount > 0.009) || hint.classId.trimmed().isEmpty())
+            continue;
+        const QString itemPeriod = bookPeriod.isEmpty() ? hint.period.trimmed() : bookPeriod;
+        db.insert(QStringLiteral("local_open_items"), {
+            {QStringLiteral("tax_id"), taxId},
+            {QStringLiteral("item_type"), hint.itemType},
+            {QStringLiteral("class_id"), hint.classId},
+            {QStringLiteral("class_name"), hint.className},
+            {QStringLiteral("amount"), hint.amount},
+            {QStringLiteral("remaining"), hint.amount},
+            {QStringLiteral("period"), itemPeriod},
+            {QStringLiteral("expect_pay_period"), duePeriodOf(hint.itemType, itemPeriod)},
+            {QStringLiteral("source_posting_id"), postingId},
+            {QStringLiteral("source_voucher_id"), voucherId},
+            {QStringLiteral("status"), 0},
+            {QStringLiteral("counterpart"), QString()},
+            {QStringLiteral("resume"), hint.resume.isEmpty() ? task.summary : hint.resume},
+            {QStringLiteral("created_at"), now},
+            {QStringLiteral("updated_at"), now},
+        });
+        ++written;
+    }
+    return written;
+}
+
+std::vector<PostingOpenItemHint> deriveOpenItemHintsFromEntries(const PostingTaskDetail &task, const QString &period)
+{
+    const std::vector<PayableKind> &kinds = payableKinds();
+    std::vector<double> sums(kinds.size(), 0.0);
+    for (const PostingEntry &entry : task.entries) {
+        if (entry.classSide != 1)
+            continue;
+        const double amount = parseAmount(entry.amount);
+        if (!(amount > 0))
+            continue;
+        const QString code = entry.classId.trimmed();
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            if (kinds[i].codes.contains(code) || kinds[i].nameMatches(entry.className)) {
+                sums[i] += amount;
+                break;
+            }
+        }
+    }
+    const QString summary = task.summary.isEmpty() ? QStringLiteral("计提待核销") : task.summary;
+    std::vector<PostingOpenItemHint> hints;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (sums[i] > 0.009)
+            hints.push_back({kinds[i].kind, kinds[i].code, kinds[i].name, sums[i], period,
+                             summary + QStringLiteral("（") + kinds[i].label + QStringLiteral("）")});
+    }
+    return hints;
+}
+
+void ensureCompanyBankSubjectsFromEntries(SqliteDatabase &db, const QString &taxId, const std::vector<PostingEntry> &entries)
+{
+    const QString company = taxId.trimmed();
+    if (company.isEmpty())
+        return;
+    const QString bankDeposit = QStringLiteral("银行存款");
+    for (const PostingEntry &entry : entries) {
+        const QString code = entry.classId.trimmed();
+        if (!code.startsWith(QStringLiteral("1002")) || code.size() <= 4)
+            continue;
+        const QString name = entry.className.trimmed();
+        QString levelOne = bankDeposit;
+        QString levelTwo;
+        if (name.contains(QLatin1Char('-'))) {
+            QStringList parts = name.split(QLatin1Char('-'));
+            const QString first = parts.takeFirst().trimmed();
+            if (!first.isEmpty())
+                levelOne = first;
+            levelTwo = parts.join(QLatin1Char('-')).trimmed();
+        } else if (!name.isEmpty() && name != bankDeposit) {
+            levelTwo = name.startsWith(bankDeposit) ? name.mid(bankDeposit.size()).trimmed() : name;
+        }
+        db.insert(QStringLiteral("local_company_subjects"),
+                  {
+                      {QStringLiteral("tax_id"), company},
+                      {QStringLiteral("class_id"), code},
+                      {QStringLiteral("class_level"), 2},
+                      {QStringLiteral("class_name_one"), levelOne},
+                      {QStringLiteral("class_name_two"), levelTwo.isEmpty() ? code : levelTwo},
+                      {QStringLiteral("class_name_three"), QString()},
+                      {QStringLiteral("class_name_four"), QString()},
+                      {QStringLiteral("class_name_five"), QString()},
+                      {QStringLiteral("class_side"), 1},
+                      {QStringLiteral("class_type"), 1},
+                      {QStringLiteral("status"), 0},
+                  },
+                  SqlConflict::ignore);
+    }
+}
+
+std::vector<FixedAssetHint> fixedAssetHintsFromDetail(const PostingTaskDetail &task)
+{
+    std::vector<FixedAssetHint> hints;
+    if (!task.fixedAssets.empty()) {
+        for (const PostingFixedAssetHint &hint : task.fixedAssets)
+            hints.push_back({hint.categoryId, hint.classId, hint.className, hint.name, hint.resume, hint.usefulYears,
+                             hint.originalValue});
+        return hints;
+    }
+    for (const PostingEntry &entry : task.entries) {
+        if (entry.classSide != 0)
+            continue;
+        const double amount = parseAmount(entry.amount);
+        const QString code = entry.classId.trimmed();
+        const QString subjectName = entry.className.trimmed();
+        const bool assetSubject = code.startsWith(QStringLiteral("1601"))
+                                  || (subjectName.contains(QStringLiteral("固定资产")) && !subjectName.contains(QStringLiteral("清理")));
+        if (!(amount >= 0.005) || !assetSubject)
+            continue;
+        const QString categoryId = guessAssetCategoryId(entry.resume + entry.className + task.summary + task.bizType);
+        hints.push_back({categoryId, entry.classId, entry.className, guessAssetName(entry.resume, entry.className, task.summary),
+                         entry.resume, FixedAssetCategory::byIdOrOther(categoryId).defaultYears, amount});
+    }
+    return hints;
+}
+
+QString guessAssetName(const QString &resume, const QString &subjectName, const QString &summary)
+{
+    const QString fixedAsset = QStringLiteral("固定资产");
+    const QString line = resume.trimmed();
+    if (!line.isEmpty() && !line.contains(fixedAsset))
+        return line;
+    const QString subject = subjectName.trimmed();
+    if (subject.contains(QLatin1Char('-'))) {
+        const QString last = subject.section(QLatin1Char('-'), -1).trimmed();
+        if (!last.isEmpty() && last != fixedAsset)
+            return last;
+    }
+    const QString text = summary.trimmed();
+    if (text.isEmpty())
+        return fixedAsset;
+    return text.size() > 40 ? text.left(40) : text;
+}
+
+QString guessAssetCategoryId(const QString &text)
+{
+    static const std::vector<std::pair<QStringList, QString>> rules = {
+        {{"房", "楼", "建筑"}, "building"},
+        {{"车", "汽车", "运输"}, "vehicle"},
+        {{"电脑", "笔记本", "手机", "平板", "电子", "显示器"}, "electronics"},
+        {{"机器", "机械", "生产设备", "设备"}, "machine"},
+        {{"桌", "椅", "家具", "办公"}, "furniture"},
+    };
+    const QString lower = text.toLower();
+    for (const auto &[words, category] : rules) {
+        for (const QString &word : words) {
+            if (lower.contains(word))
+                return category;
+        }
+    }
+    return QStringLiteral("other");
+}
+
+} // namespace PostingSideRecords

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "models/posting_task.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+class SqliteDatabase;
+
+// What an imported posting leaves besides its vouchers: bank flows, open items (written inside the
+// import's transaction) and the company's bank subjects (after it).
+namespace PostingSideRecords {
+
+// Where the flows of one import are written.
+struct FlowContext {
+    QString taxId;
+    QString postingId;
+    QString bookPeriod;
+    QString taskDate;    // for a hint without a trade date
+    QString taskSummary; // for a hint without a summary or kind of transaction
+    QString createdAt;   // the import's timestamp
+    QHash<QString, qint64> voucherOfGroup;
+};
+// One row per hint with an amount, dated inside the book period, linked to its group's voucher unless
+// it is to be written off. Returns the number left waiting for a write-off.
+int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints, const FlowContext &context);
+
+// The posting's open items, from its hints or derived from its credit lines, once per posting: none
+// when any item of the posting exists. Joins the caller's transaction; returns the items written.
+int upsertOpenItemsFromPosting(SqliteDatabase &db, const PostingTaskDetail &task, const QString &postingId,
+                               const QString &taxId, const QString &period, qint64 voucherId);
+// The amounts the credit lines leave owing, one hint per payable kind.
+std::vector<PostingOpenItemHint> deriveOpenItemHintsFromEntries(const PostingTaskDetail &task, const QString &period);
+
+// Adds the level-2 bank accounts (1002…) that the lines use to the company's chart; a code already
+// there keeps its names.
+void ensureCompanyBankSubjectsFromEntries(SqliteDatabase &db, const QString &taxId,
+                                          const std::vector<PostingEntry> &entries);
+
+// A fixed asset the posting buys: from its hints, else from its debit lines on fixed-asset subjects.
+struct FixedAssetHint {
+    QString categoryId;
+    QString classId;
+    QString className;
+    QString name;
+    QString resume;
+    qint64 usefulYears = 0;
+    double value = 0;
+
+    bool operator==(const FixedAssetHint &) const = default;
+};
+std::vector<FixedAssetHint> fixedAssetHintsFromDetail(const PostingTaskDetail &task);
+QString guessAssetName(const QString &resume, const QString &subjectName, const QString &summary);
+QString guessAssetCategoryId(const QString &text);
+
+} // namespace PostingSideRecords

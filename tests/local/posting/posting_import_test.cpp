@@ -1,0 +1,278 @@
+#include "local/local_ledger.h"
+#include "local/posting/posting_import.h"
+#include "local/posting/posting_task_cache.h"
+
+#include "posting_fixture.h"
+#include "support/async.h"
+#include "support/ledger_fixture.h"
+
+#include <functional>
+
+namespace {
+
+// Wages accrued in one voucher; income tax and a computer paid in another, booked with the income
+// tax's flow; a VAT payment left waiting for a write-off.
+PostingTaskDetail payrollTask(QString postingId, QString taxId)
+{
+    return doneTask(postingId, taxId,
+                    {line("5602", "管理费用", 0, "3,000.00", "计提工资", "2024-03-31", "A"),
+                     line("2211001", "应付职工薪酬-工资", 1, "3,000.00", "计提工资", "2024-03-31", "A"),
+                     line("2221011", "应交税费-应交个人所得税", 0, "45", "缴个税", "2024-03-15", "B"),
+                     line("1002001", "银行存款-工商银行", 1, "45", "缴个税", "2024-03-15", "B"),
+                     line("1601", "固定资产", 0, "5,000.00", "购入笔记本电脑", "2024-03-15", "B"),
+                     line("1002001", "银行存款-工商银行", 1, "5,000.00", "购入笔记本电脑", "2024-03-15", "B")},
+                    {flowHint("2024-03-15", 45, "个税", false, "iit", "B"),
+                     flowHint("2024-03-20", 999, "缴纳增值税", true, "vat")});
+}
+
+class PostingImportTest : public PostingTest {
+protected:
+    ImportPostingResult sync(const PostingTaskDetail &task, QString period = "2024-03")
+    {
+        return *PostingImport::syncPostingTask(*db, task, std::nullopt, period);
+    }
+
+    ImportPostingResult materialize(const PostingTaskDetail &task, QString period = "2024-03")
+    {
+        return PostingImport::materializeVoucherFromPosting(*db, task, period);
+    }
+
+    void clearBooks()
+    {
+        for (const char *table : {"local_vouchers", "local_voucher_entries", "local_bank_flows", "local_open_items",
+                                  "local_posting_tasks", "local_company_subjects", "local_audit_logs"})
+            db->execute(QStringLiteral("DELETE FROM ") + table);
+    }
+};
+
+TEST_F(PostingImportTest, ATaskGoesIntoTheBooksExactlyOnce)
+{
+    struct Case {
+        const char *name;
+        std::function<ImportPostingResult()> imports; // the last import's result
+        QString counts; // vouchers/lines/flows/items/assets
+        bool created;
+        QString message; // "#first" stands for the first voucher's row id
+    };
+    const PostingTaskDetail task = payrollTask("P-1", taxId);
+    const Case cases[] = {
+        {"imported twice",
+         [&] {
+             sync(task);
+             return sync(task);
+         },
+         "2/6/2/1/1", false, "已入库（凭证已存在）"},
+        {"imported again after all its vouchers went to the bin",
+         [&] {
+             sync(task);
+             db->execute("UPDATE local_vouchers SET voided = 1, deleted_at = '2024-04-01T00:00:00.000'");
+             return sync(task);
+         },
+         "4/12/4/1/1", true, "已入库：共 2 张，待核销流水 1 笔"},
+        {"the same file under another task",
+         [&] {
+             PostingTaskCache::savePostingSourceFile(*db, "工资表.xlsx", "/att/工资表.xlsx", "P-1", taxId, "ABC", 0, 1);
+             materialize(task);
+             PostingTaskCache::savePostingSourceFile(*db, "工资表.xlsx", "/att/工资表 (1).xlsx", "P-2", taxId, " abc ", 0, 1);
+             return materialize(payrollTask("P-2", taxId));
+         },
+         "2/6/2/1/1", false, "文件重复，已跳过入库（已有凭证 ##first）"},
+        {"a bound cached task imported directly",
+         [&] {
+             PostingTaskCache::savePostingSourceFile(*db, "工资表.xlsx", "/att/工资表.xlsx", "P-1", taxId);
+             materialize(task);
+             return materialize(task);
+         },
+         "2/6/2/1/1", false, "已入库"},
+        {"a direct import, then the task synced",
+         [&] {
+             materialize(task);
+             return sync(task);
+         },
+         "2/6/2/1/1", false, "已入库"},
+        {"a task whose group suffix looks like a pattern",
+         [&] {
+             sync(payrollTask("P_1", taxId));
+             return sync(task); // "P-1" matches "P_1#A" only by LIKE
+         },
+         "4/12/4/2/1", true, "已入库：共 2 张，并生成 1 条待核销开放项，待核销流水 1 笔"},
+    };
+    for (const Case &c : cases) {
+        clearBooks();
+        const ImportPostingResult result = c.imports();
+        const qint64 first = db->scalar("SELECT MIN(id) FROM local_vouchers WHERE posting_id LIKE 'P-1%'").toLongLong();
+        EXPECT_EQ(counts(), c.counts) << c.name;
+        EXPECT_EQ(result.created, c.created) << c.name;
+        EXPECT_EQ(result.message, QString(c.message).replace("#first", QString::number(first))) << c.name;
+    }
+}
+
+TEST_F(PostingImportTest, TwoImportsOfOneTaskStartedTogetherMakeOneSet)
+{
+    LocalLedger ledger(dir.filePath("support"));
+    await(ledger.bindOwner(2));
+    const PostingTaskDetail task = payrollTask("P-1", taxId);
+    // The posting screen and the bridge, both before either has finished.
+    QCoro::Task<std::optional<ImportPostingResult>> fromBridge = ledger.syncPostingTask(task, QStringLiteral("某某公司"), "2024-03");
+    QCoro::Task<ImportPostingResult> fromScreen = ledger.materializeVoucherFromPosting(task, "2024-03");
+    const std::optional<ImportPostingResult> first = await(std::move(fromBridge));
+    const ImportPostingResult second = await(std::move(fromScreen));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->created);
+    EXPECT_FALSE(second.created);
+    EXPECT_EQ(second.voucherId, first->voucherId);
+    await(ledger.closeDatabase());
+    db = openLedgerDatabase(ledger.databaseFilePath());
+    EXPECT_EQ(counts(), "2/6/2/1/1");
+    EXPECT_EQ(count("local_companies", "company_name = '某某公司'"), 1); // a company new to this desktop is added
+}
+
+TEST_F(PostingImportTest, GroupsBecomeVouchersNumberedPastTheBin)
+{
+    LedgerFixture books(*db, taxId);
+    for (int i = 1; i <= 5; ++i)
+        books.voucher("2024-03", "旧凭证", {dr("5602", "管理费用", "1"), cr("1001", "库存现金", "1")},
+                      i == 5 ? LedgerFixture::State::trashed : LedgerFixture::State::live);
+    PostingTaskDetail task = doneTask("P-G", taxId,
+                                      {line("6001", "主营业务收入", 1, "100.00", "销售", "2024-03-10", "A"),
+                                       line("1122", "应收账款", 0, "100.00", "", "", " A "),
+                                       line("5602", "管理费用", 0, "50", "办公费", "", ""),
+                                       line("1001", "库存现金", 1, "50", "", "", "  "),
+                                       line("1002001", "银行存款-工商银行", 0, "1,000.00", "收款", "2024-03-20", "B"),
+                                       line("1122", "应收账款", 1, "1,000.00", "收款", "", "B")});
+    task.summary = "三月账单";
+    const ImportPostingResult result = materialize(task);
+    EXPECT_EQ(result, (ImportPostingResult{true, result.voucherId, "P-G", "已入库：共 3 张", 3}));
+    EXPECT_EQ(vouchers().mid(5), (QStringList{
+        "记-6 2024-03-10 P-G#A 销售 | 1122 0 100.00 销售; 6001 1 100.00 销售",
+        "记-7 2024-03-10 P-G 办公费 | 5602 0 50 办公费; 1001 1 50 办公费",
+        "记-8 2024-03-20 P-G#B 收款 | 1002001 0 1,000.00 收款; 1122 1 1,000.00 收款"}));
+    EXPECT_EQ(db->scalar("SELECT voucher_no FROM local_vouchers WHERE id = ?", {result.voucherId}).toLongLong(), 6);
+
+    // One voucher: its label; the amount text stays as the task gave it.
+    const ImportPostingResult single =
+        materialize(doneTask("P-S", taxId, {line("5602", "管理费用", 0, "1,000.00"), line("1001", "库存现金", 1, "1000")}));
+    EXPECT_EQ(single.message, "已入库：记-9");
+    EXPECT_EQ(single.count, 1);
+    // A voucher without a summary of its own takes the task's first line, else "智能分录".
+    EXPECT_EQ(vouchers().last(), "记-9 2024-03-31 P-S 智能分录 | 5602 0 1,000.00 智能分录; 1001 1 1000 智能分录");
+}
+
+TEST_F(PostingImportTest, BookPeriodAndDates)
+{
+    const QString now = LocalLedger::defaultPeriod();
+    struct Case {
+        QString requested;
+        std::vector<PostingEntry> entries;
+        QString period;
+        QString date;
+    };
+    const Case cases[] = {
+        {"2024/3", {line("5602", "", 0, "1", "", "2024-05-31"), line("1001", "", 1, "1")}, "2024-03", "2024-03-31"},
+        {"三月", {line("5602", "", 0, "1", "", "2024-05-31"), line("1001", "", 1, "1")}, now,
+         LocalLedger::dateForAccountingPeriod("2024-05-31", now)},
+        {"", {line("5602", "", 0, "1", "", " 2024-05-31 "), line("1001", "", 1, "1")}, "2024-05", "2024-05-31"},
+        {"2024-02", {line("5602", "", 0, "1", "", "2024-03-31"), line("1001", "", 1, "1")}, "2024-02", "2024-02-29"},
+        {"2024-05", {line("5602", "", 0, "1", "", "2024-05", "G"), line("1001", "", 1, "1", "", "", "G")}, "2024-05",
+         "2024-05-01"},
+        {"2024-05", {line("5602", "", 0, "1"), line("1001", "", 1, "1")}, "2024-05", "2024-05-31"},
+        {"", {line("5602", "", 0, "1", "", "2024-06"), line("1001", "", 1, "1")}, "2024-06", "2024-06-30"},
+    };
+    for (const Case &c : cases) {
+        clearBooks();
+        materialize(doneTask("P-D", taxId, c.entries), c.requested);
+        const SqlRow voucher = *db->queryOne("SELECT period, date_record FROM local_vouchers");
+        EXPECT_EQ(voucher.text("period"), c.period) << qPrintable(c.requested);
+        EXPECT_EQ(voucher.text("date_record"), c.date) << qPrintable(c.requested);
+    }
+}
+
+TEST_F(PostingImportTest, OutcomesThatImportNothing)
+{
+    PostingTaskDetail noTax = payrollTask("P-1", " ");
+    EXPECT_EQ(sync(noTax), (ImportPostingResult{false, 0, "P-1", "缺少税号，无法入库", 1}));
+    EXPECT_EQ(count("local_posting_tasks"), 0);
+
+    PostingTaskDetail noId = doneTask("", taxId, {});
+    EXPECT_EQ(PostingImport::syncPostingTask(*db, noId, std::nullopt, "2024-03"), std::nullopt);
+    noId.id = 42; // known by its number
+    EXPECT_EQ(sync(noId), (ImportPostingResult{false, 0, "42", "成功但无分录/待核销流水", 1}));
+
+    PostingTaskDetail failed = payrollTask("P-F", taxId);
+    failed.status = 3;
+    EXPECT_EQ(sync(failed), (ImportPostingResult{false, 0, "P-F", "任务未成功，仅缓存状态", 1}));
+    EXPECT_EQ(count("local_posting_tasks", "posting_id = 'P-F' AND status = 3"), 1);
+    EXPECT_EQ(materialize(failed), (ImportPostingResult{false, 0, "P-F", "仅成功且含分录/待核销流水的任务可入库", 1}));
+
+    const PostingTaskDetail empty = doneTask("P-E", taxId, {});
+    EXPECT_EQ(sync(empty), (ImportPostingResult{false, 0, "P-E", "成功但无分录/待核销流水", 1}));
+    EXPECT_EQ(count("local_posting_tasks", "posting_id = 'P-E'"), 0);
+
+    // A trial balance becomes opening balances, also when it carries bank flows.
+    PostingTaskDetail balances = doneTask("P-O", taxId, {line("1001", "库存现金", 0, "100"), line("2202", "应付账款", 1, "40")},
+                                          {flowHint("2024-03-20", 10, "x")});
+    balances.bizType = "期初余额";
+    EXPECT_EQ(sync(balances), (ImportPostingResult{false, 0, "P-O", "已写入 2 条期初余额（未生成凭证）", 1}));
+    EXPECT_EQ(count("local_opening_balances", "as_of_period = '2024-03'"), 2);
+    EXPECT_EQ(count("local_vouchers") + count("local_bank_flows"), 0);
+}
+
+TEST_F(PostingImportTest, FlowsOnlyAreWrittenOffAfterTheCommit)
+{
+    // Wages accrued before, paid by a flow of this task.
+    db->execute("INSERT INTO local_open_items (tax_id, item_type, class_id, class_name, amount, remaining, period,"
+                " expect_pay_period, created_at, updated_at) VALUES (?, 'payroll_net', '2211001', '应付职工薪酬-工资',"
+                " 3000, 3000, '2024-02', '2024-03', 'x', 'x')",
+                {taxId});
+    const ImportPostingResult result = sync(doneTask("P-W", taxId, {}, {flowHint("", 3000, "代发工资", true, "payroll_net")}));
+    EXPECT_EQ(result, (ImportPostingResult{true, 0, "P-W", "已入库：无直接入账分录，待核销流水 1 笔，已自动核销 1 笔", 0}));
+    EXPECT_EQ(vouchers(), QStringList{"记-1 2024-03-31  核销实发工资：代发工资 | 2211001 0 3000.00 核销实发工资：代发工资; "
+                                      "1002 1 3000.00 核销实发工资：代发工资"});
+    EXPECT_EQ(db->scalar("SELECT trade_date FROM local_bank_flows").toString(), "2024-03-31"); // the task date
+}
+
+TEST_F(PostingImportTest, AssetsAreRegisteredWithTheVouchersOnce)
+{
+    const ImportPostingResult first = sync(payrollTask("P-1", taxId));
+    EXPECT_EQ(first.message, "已入库：共 2 张，并生成 1 条待核销开放项，待核销流水 1 笔，已登记固定资产 1 项");
+    const SqlRow asset = *db->queryOne("SELECT * FROM local_fixed_assets");
+    EXPECT_EQ(QStringList({asset.text("asset_no"), asset.text("name"), asset.text("category_id"), asset.text("useful_years"),
+                           asset.text("original_value"), asset.text("start_use_date"), asset.text("expense_class_id"),
+                           asset.text("remark")})
+                  .join(' '),
+              QStringLiteral("DZ-0001 购入笔记本电脑 electronics 3 5000.0 2024-03-31 5602 智能分录:P-1 凭证#%1 购入笔记本电脑")
+                  .arg(first.voucherId));
+
+    // Killed after the commit, before the assets: the next import of the task finds its vouchers
+    // and registers what is missing.
+    db->execute("DELETE FROM local_fixed_assets");
+    db->execute("DELETE FROM local_company_subjects");
+    EXPECT_EQ(sync(payrollTask("P-1", taxId)).message, "已入库（凭证已存在）");
+    EXPECT_EQ(counts(), "2/6/2/1/1");
+    EXPECT_EQ(count("local_company_subjects", "class_id = '1002001'"), 1);
+
+    // A refusal of the register is told, and the vouchers stay.
+    PostingTaskDetail refused = doneTask("P-Z", taxId, {line("5602", "", 0, "1"), line("1001", "", 1, "1")});
+    refused.fixedAssets = {{"赠送设备", "machine", 0, 0, "1601", "固定资产", ""}};
+    EXPECT_EQ(sync(refused).message, "已入库：记-3，固定资产登记失败：原值必须大于 0");
+    EXPECT_EQ(count("local_vouchers", "posting_id = 'P-Z'"), 1);
+}
+
+TEST_F(PostingImportTest, TheResultAndTheCacheNameVouchersByRowId)
+{
+    LedgerFixture books(*db, taxId);
+    books.voucher("2023-12", "别的月份", {dr("5602", "管理费用", "1"), cr("1001", "库存现金", "1")});
+    PostingTaskCache::savePostingSourceFile(*db, "单据.pdf", "/att/单据.pdf", "P-R", taxId);
+    const ImportPostingResult result =
+        materialize(doneTask("P-R", taxId, {line("5602", "管理费用", 0, "10"), line("1001", "库存现金", 1, "10")}));
+    EXPECT_EQ(result.voucherId, db->scalar("SELECT id FROM local_vouchers WHERE posting_id = 'P-R'").toLongLong());
+    EXPECT_NE(result.voucherId, 1); // its number is 1, its row id is not
+    EXPECT_EQ(PostingTaskCache::localVoucherIdOf(*db, "P-R"), result.voucherId);
+    // The archived source file is the voucher's attachment.
+    const SqlRow voucher = *db->queryOne("SELECT attachment_path, attachment_name FROM local_vouchers WHERE id = ?",
+                                         {result.voucherId});
+    EXPECT_EQ(voucher.text("attachment_path"), "/att/单据.pdf");
+    EXPECT_EQ(voucher.text("attachment_name"), "单据.pdf");
+}
+
+} // namespace
