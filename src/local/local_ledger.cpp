@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QStandardPaths>
 
 #include <array>
@@ -19,6 +20,31 @@ LocalLedger::LocalLedger(QString supportDirectory)
 }
 
 LocalLedger::~LocalLedger() = default;
+
+void LocalLedger::holdOwnerLock()
+{
+    if (_ownerLock && _lockedUid == _ownerUid)
+        return;
+    releaseOwnerLock();
+    QDir().mkpath(_supportDirectory);
+    auto lock = std::make_unique<QLockFile>(databaseFilePath() + QStringLiteral(".lock"));
+    // Held for as long as the books are bound, so age never makes it stale; a lock left by a
+    // process that died is still taken over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            throw UserError(ownerLockedText);
+        throw UserError(QStringLiteral("无法锁定本地账簿，请检查应用数据文件夹的权限"));
+    }
+    _ownerLock = std::move(lock);
+    _lockedUid = _ownerUid;
+}
+
+void LocalLedger::releaseOwnerLock()
+{
+    _ownerLock.reset();
+    _lockedUid = 0;
+}
 
 SqliteDatabase &LocalLedger::openDatabase()
 {
@@ -75,8 +101,11 @@ QCoro::Task<void> LocalLedger::switchOwner(int uid)
         co_return;
     co_await closeDatabase();
     _ownerUid = uid;
-    if (uid < 1)
+    if (uid < 1) {
+        releaseOwnerLock();
         co_return;
+    }
+    holdOwnerLock();
     const QString supportDirectory = _supportDirectory;
     auto claim = _worker.run([supportDirectory, uid] {
         QDir().mkpath(supportDirectory);
@@ -92,6 +121,7 @@ QCoro::Task<void> LocalLedger::init()
         co_return;
     if (_ownerUid < 1)
         throw LedgerStateError(QStringLiteral("LocalLedger.bindOwner(uid) must be called before init"));
+    holdOwnerLock();
     const QString path = databaseFilePath();
     const QString supportDirectory = _supportDirectory;
     auto opening = _worker.run([this, path, supportDirectory] {
@@ -133,6 +163,7 @@ QCoro::Task<void> LocalLedger::clearAllLocalData()
 {
     if (_ownerUid < 1)
         throw LedgerStateError(QStringLiteral("未绑定登录账号，无法清空本地数据"));
+    holdOwnerLock();
 
     // A broken file must still be clearable: the companies are read only when it opens.
     auto readCompanies = _worker.run([this] {

@@ -40,6 +40,7 @@
 #include <vector>
 
 class AsyncLatch;
+class QLockFile;
 class SecureStore;
 
 // The local books of the signed-in user: one SQLite file per user id in the application data
@@ -73,6 +74,9 @@ public:
 
     // Switches to the user's file (uid below 1: no user, the ledger stays closed). Each switch
     // waits for the one before it, then does its own work whatever that one's outcome was.
+    // The user's books are locked for this process (a lock file beside the database) from the
+    // switch to them until the next switch or the ledger's end; a second process that binds the
+    // same user is refused with ownerLockedText and touches nothing.
     QCoro::Task<void> bindOwner(int uid);
     QCoro::Task<void> init();
     QCoro::Task<void> closeDatabase();
@@ -85,6 +89,9 @@ public:
     QCoro::Task<void> clearAllLocalData();
     // After a restore: points stored attachment paths below newRoot; returns the rows changed.
     QCoro::Task<int> remapAttachmentAbsolutePaths(QString newRoot);
+
+    static inline const QString ownerLockedText =
+        QStringLiteral("本地账簿已在另一个窗口中打开，请关闭该窗口后重试");
 
     static QString dbFileNameForUid(int uid);
     static QString attachmentsDirNameForUid(int uid);
@@ -325,6 +332,11 @@ public:
 
 private:
     QCoro::Task<void> switchOwner(int uid);
+    // Takes the lock of the bound owner's books unless this process holds it already; fails with
+    // UserError when another process holds it. Everything that opens, clears or replaces the file
+    // runs after it.
+    void holdOwnerLock();
+    void releaseOwnerLock();
     SecureStore &secureStore() const;
     // Moves the passwords still in the rows' columns to the secure store.
     QCoro::Task<void> movePasswordsToStore(SqlRows rows);
@@ -338,6 +350,8 @@ private:
     std::shared_ptr<AsyncLatch> _pendingBind;
     CredentialsEraser _credentialsEraser;
     SecureStore *_secureStore = nullptr;
+    std::unique_ptr<QLockFile> _ownerLock; // the lock of _lockedUid's books, held while set
+    int _lockedUid = 0;
 
     std::unique_ptr<SqliteDatabase> _db; // touched on the worker only
     LedgerWorker _worker;                // declared last: stops before _db closes

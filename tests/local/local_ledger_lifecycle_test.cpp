@@ -1,12 +1,21 @@
+#include "local/db/ledger_file_check.h"
 #include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
 #include "local/local_ledger.h"
 #include "support/async.h"
 #include "support/qt_printers.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +44,68 @@ QCoro::Task<void> addCompany(LocalLedger &ledger, QString taxId)
     return ledger.withDb([taxId](SqliteDatabase &db) {
         db.insert("local_companies", {{"tax_id", taxId}, {"company_name", "c"}, {"created_at", "t"}});
     });
+}
+
+QByteArray digestOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every file of the user's books (the database and its companions) with the digest of its
+// content; the lock file aside.
+QMap<QString, QByteArray> folderState(const QString &folder)
+{
+    QMap<QString, QByteArray> state;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith("orvane_ledger_u") && !name.endsWith(".lock"))
+            state.insert(name, digestOf(QDir(folder).filePath(name)));
+    return state;
+}
+
+// Makes a file or folder unwritable until destroyed: as root only the immutable flag stops a write.
+class UnwritableGuard {
+public:
+    explicit UnwritableGuard(QString path) : _path(std::move(path))
+    {
+        if (::geteuid() == 0)
+            _done = QProcess::execute("chattr", {"+i", _path}) == 0;
+        else
+            _done = QFile::setPermissions(_path, QFileInfo(_path).isDir() ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner);
+    }
+    ~UnwritableGuard()
+    {
+        if (!_done)
+            return;
+        if (::geteuid() == 0)
+            QProcess::execute("chattr", {"-i", _path});
+        else
+            QFile::setPermissions(_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool done() const { return _done; }
+
+private:
+    QString _path;
+    bool _done = false;
+};
+
+enum class FileTwist { none, unwritableFile, unwritableFolder, notADatabase };
+
+// A ledger file as the given version left it, in the default rollback-journal mode, then changed.
+void makeLedgerFile(const QString &path, int version, const char *change)
+{
+    auto db = SqliteDatabase::open(path);
+    // A negative version is written over a whole file of this program's tables.
+    const int steps = version < 0 ? LedgerSchema::currentVersion : std::min(version, LedgerSchema::currentVersion);
+    for (int step = 1; step <= steps; ++step)
+        LedgerSchema::runStep(*db, step);
+    if (steps > 0)
+        db->execute("INSERT INTO local_companies (tax_id, company_name, created_at) VALUES ('KEEP', 'k', 't')");
+    if (*change)
+        db->exec(QString::fromUtf8(change));
+    db->setUserVersion(version);
 }
 
 } // namespace
@@ -217,4 +288,120 @@ TEST_F(LocalLedgerLifecycleTest, StoredAttachmentPathsFollowARestoredRoot)
     EXPECT_EQ(await(ledger.remapAttachmentAbsolutePaths("  /new/root ")), 1);
     EXPECT_EQ(await(ledger.withDb([](SqliteDatabase &db) { return db.scalar("SELECT pdf_path FROM local_invoices").toString(); })),
               "/new/root/T/i.pdf");
+}
+
+TEST_F(LocalLedgerLifecycleTest, HostileFilesAreRefusedAndKeepEveryByte)
+{
+    const QString file = path("orvane_ledger_u4.db");
+    const struct {
+        const char *name;
+        int version;
+        const char *change; // SQL run on the file after its steps; "" for none
+        QString refusal; // the message begins with it; empty: the file opens
+        FileTwist twist = FileTwist::none;
+    } cases[] = {
+        {"planted trigger", 20, "CREATE TRIGGER wipe AFTER INSERT ON local_vouchers BEGIN DELETE FROM local_companies; END",
+         LedgerFileCheck::foreignObjectsText},
+        {"planted view", 20, "CREATE VIEW peek AS SELECT * FROM local_companies", LedgerFileCheck::foreignObjectsText},
+        {"trigger in an older file", 12, "CREATE TRIGGER t BEFORE DELETE ON local_todos BEGIN SELECT 1; END",
+         LedgerFileCheck::foreignObjectsText},
+        {"trigger in a newer file", 23, "CREATE TRIGGER t BEFORE DELETE ON local_todos BEGIN SELECT 1; END",
+         LedgerFileCheck::foreignObjectsText},
+        {"negative version", -1, "", LedgerFileCheck::notOurBooksText},
+        {"far negative version", -2147483647, "", LedgerFileCheck::notOurBooksText},
+        {"another program's tables at version 0", 0, "CREATE TABLE customers (id INTEGER, name TEXT)",
+         LedgerFileCheck::notOurBooksText},
+        {"a table its version must have is gone", 20, "DROP TABLE local_invoices", LedgerFileCheck::missingTablesText},
+        {"an older file without a table of its version", 12, "DROP TABLE local_base_subjects",
+         LedgerFileCheck::missingTablesText},
+        {"no database at all", 0, "", LedgerFileCheck::damagedText, FileTwist::notADatabase},
+        {"read-only file", 20, "", LedgerFileCheck::readOnlyText, FileTwist::unwritableFile},
+        {"read-only folder", 20, "", QStringLiteral("无法锁定本地账簿"), FileTwist::unwritableFolder},
+        // Controls: the same path opens its own kind of file.
+        {"an older file of this program", 12, "", QString()},
+        {"a newer file with tables of its own", 23, "CREATE TABLE local_future (x TEXT)", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        if (c.twist == FileTwist::notADatabase) {
+            writeFile(file, QByteArray("these are not the books ").repeated(200));
+        } else {
+            makeLedgerFile(file, c.version, c.change);
+        }
+        const QMap<QString, QByteArray> before = folderState(dir.path());
+        std::optional<UnwritableGuard> unwritable;
+        if (c.twist == FileTwist::unwritableFile)
+            unwritable.emplace(file);
+        if (c.twist == FileTwist::unwritableFolder)
+            unwritable.emplace(dir.path());
+        if (unwritable && !unwritable->done()) {
+            ADD_FAILURE() << "cannot make it unwritable here";
+            continue;
+        }
+
+        LocalLedger ledger(dir.path());
+        const QString error = errorOf(ledger.bindOwner(4));
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(await(ledger.withDb([](SqliteDatabase &db) {
+                          return db.scalar("SELECT company_name FROM local_companies WHERE tax_id = 'KEEP'").toString();
+                      })),
+                      "k");
+            continue;
+        }
+        EXPECT_TRUE(error.startsWith(c.refusal)) << error.toStdString();
+        EXPECT_FALSE(ledger.initialized());
+        EXPECT_EQ(errorOf(companyCount(ledger)), QStringLiteral("LocalLedger 未初始化"));
+        unwritable.reset();
+        EXPECT_EQ(folderState(dir.path()), before);
+    }
+}
+
+// The child of ASecondProcessIsRefusedWhileTheFirstHoldsTheBooks: a second instance of the program
+// on the same user's books.
+TEST(LedgerSecondInstance, IsRefusedAndTouchesNothing)
+{
+    const QString folder = qEnvironmentVariable("ORVANE_SECOND_INSTANCE_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs as the child of ASecondProcessIsRefusedWhileTheFirstHoldsTheBooks";
+    LocalLedger second(folder);
+    EXPECT_EQ(errorOf(second.bindOwner(5)), LocalLedger::ownerLockedText);
+    EXPECT_FALSE(second.initialized());
+    EXPECT_EQ(errorOf(second.clearAllLocalData()), LocalLedger::ownerLockedText);
+    EXPECT_EQ(errorOf(second.reopenDatabase()), LocalLedger::ownerLockedText);
+    // Another user's books are free.
+    EXPECT_EQ(errorOf(second.bindOwner(6)), QString());
+}
+
+TEST_F(LocalLedgerLifecycleTest, ASecondProcessIsRefusedWhileTheFirstHoldsTheBooks)
+{
+    {
+        LocalLedger first(dir.path());
+        await(first.bindOwner(5));
+        await(addCompany(first, "BEFORE"));
+        await(first.checkpointWal());
+        const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ORVANE_SECOND_INSTANCE_DIR", dir.path());
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LedgerSecondInstance.IsRefusedAndTouchesNothing"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+
+        await(addCompany(first, "AFTER"));
+        EXPECT_EQ(await(companyCount(first)), 2);
+        QStringList filesAfter = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        filesAfter.removeIf([](const QString &name) { return name.startsWith("orvane_ledger_u6."); });
+        EXPECT_EQ(filesAfter, filesBefore);
+    }
+    // Once the first is gone its lock goes with it, and both saves are in the file.
+    LocalLedger next(dir.path());
+    await(next.bindOwner(5));
+    EXPECT_EQ(await(companyCount(next)), 2);
 }

@@ -1,7 +1,11 @@
 #include "local/db/ledger_schema.h"
 
+#include "local/db/ledger_file_check.h"
+#include "local/db/sql_error.h"
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
+
+#include "util/user_error.h"
 
 #include <array>
 
@@ -412,7 +416,14 @@ void LedgerSchema::migrate(SqliteDatabase &db)
 
 std::unique_ptr<SqliteDatabase> openLedgerDatabase(const QString &path)
 {
-    std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(path);
+    std::unique_ptr<SqliteDatabase> db;
+    try {
+        db = SqliteDatabase::open(path);
+    } catch (const SqlError &error) {
+        throw UserError(LedgerFileCheck::openFailureText(error));
+    }
+    // Nothing is written before the file is accepted: a refused file keeps every byte.
+    LedgerFileCheck::accept(*db);
     // Freed pages are zeroed, so text that was deleted (old passwords) does not linger in the file.
     db->exec(QStringLiteral("PRAGMA secure_delete = ON"));
     db->scalar(QStringLiteral("PRAGMA journal_mode = WAL"));

@@ -23,5 +23,7 @@ void migrate(SqliteDatabase &db);
 } // namespace LedgerSchema
 
 // Opens (or creates) a ledger file ready for use: write-ahead log, full sync, secure delete,
-// schema at the current version. Fails with SqlError; the file is then closed again.
+// schema at the current version. A file that cannot be opened or is refused (LedgerFileCheck)
+// fails with UserError before anything is written to it; a failing step fails with SqlError. The
+// file is then closed again.
 std::unique_ptr<SqliteDatabase> openLedgerDatabase(const QString &path);

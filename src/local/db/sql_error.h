@@ -4,21 +4,29 @@
 
 #include <stdexcept>
 
-// A failure reported by SQLite (constraint, full disk, corrupt file, busy). what() is SQLite's
-// own text; it names no outside value, since values reach SQL only as bound parameters.
+// A failure reported by SQLite (constraint, full disk, corrupt file, busy). What the user reads is
+// a Chinese sentence for the kind of failure; SQLite's own text follows it only as a detail in
+// brackets. It names no outside value, since values reach SQL only as bound parameters.
 class SqlError : public std::runtime_error {
 public:
-    SqlError(int code, int extendedCode, const QString &message)
-        : std::runtime_error(message.toStdString()), _code(code), _extendedCode(extendedCode)
+    SqlError(int code, int extendedCode, const QString &detail)
+        : std::runtime_error(userText(code, detail).toStdString()), _code(code), _extendedCode(extendedCode),
+          _detail(detail)
     {
     }
 
     int code() const noexcept { return _code; }
     int extendedCode() const noexcept { return _extendedCode; }
+    // SQLite's own text.
+    const QString &detail() const noexcept { return _detail; }
+
+    // The sentence for a primary result code, with the detail after it.
+    static QString userText(int code, const QString &detail);
 
 private:
     int _code;
     int _extendedCode;
+    QString _detail;
 };
 
 // A row value of the wrong kind for the record being read (text where a number belongs).

@@ -305,6 +305,11 @@ bool SqliteDatabase::inTransaction() const
     return sqlite3_get_autocommit(_handle) == 0;
 }
 
+bool SqliteDatabase::isReadOnly() const
+{
+    return sqlite3_db_readonly(_handle, "main") == 1;
+}
+
 int SqliteDatabase::userVersion()
 {
     return int(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());

@@ -81,6 +81,8 @@ public:
     qint64 lastInsertId() const;
     qint64 changes() const;
     bool inTransaction() const;
+    // True when SQLite could only open the file for reading (a read-only file).
+    bool isReadOnly() const;
     int userVersion();
     void setUserVersion(int version);
 

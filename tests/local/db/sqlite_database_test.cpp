@@ -75,3 +75,18 @@ TEST_F(SqliteDatabaseTest, InnerTransactionJoinsTheOuterOne)
     });
     EXPECT_EQ(todoCount(), 1);
 }
+
+TEST_F(SqliteDatabaseTest, ABusyFileWaitsThenFailsInChinese)
+{
+    auto other = SqliteDatabase::open(db->path());
+    SqlTransaction holding(*other, SqlTransaction::Mode::exclusive);
+    try {
+        addTodo("A");
+        ADD_FAILURE() << "wrote past another connection's exclusive lock";
+    } catch (const SqlError &error) {
+        EXPECT_EQ(error.code(), 5); // SQLITE_BUSY, after the busy timeout
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("本地账簿正被其他程序占用，请稍后重试（")))
+            << error.what();
+        EXPECT_EQ(error.detail(), "database is locked");
+    }
+}

@@ -1,0 +1,22 @@
+#include "local/db/sql_error.h"
+
+#include <sqlite3.h>
+
+QString SqlError::userText(int code, const QString &detail)
+{
+    QString head;
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: head = QStringLiteral("本地账簿正被其他程序占用，请稍后重试"); break;
+    case SQLITE_READONLY: head = QStringLiteral("本地账簿文件为只读，无法保存"); break;
+    case SQLITE_FULL: head = QStringLiteral("磁盘空间不足，本地账簿无法保存"); break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: head = QStringLiteral("本地账簿文件已损坏"); break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_PERM: head = QStringLiteral("无法读写本地账簿文件，请检查文件及所在文件夹的权限"); break;
+    case SQLITE_CONSTRAINT: head = QStringLiteral("数据与已有记录冲突，未能保存"); break;
+    default: head = QStringLiteral("本地账簿操作失败"); break;
+    }
+    return detail.isEmpty() ? head : head + QStringLiteral("（") + detail + QStringLiteral("）");
+}
