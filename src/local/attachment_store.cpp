@@ -126,9 +126,7 @@ ArchivedAttachment AttachmentStore::archive(const QByteArray &bytes, const QStri
 ArchivedAttachment AttachmentStore::archiveUnder(const QByteArray &bytes, const QString &folder,
                                                  const QString &fileName, const QString &taxId) const
 {
-    const QDir target(QDir(_root()).filePath(safeSegment(taxId) + u'/' + safeSegment(folder)));
-    if (!QDir().mkpath(target.path()))
-        throw UserError(QStringLiteral("无法创建附件目录：") + target.path());
+    const QDir target(_folderInsideRoot({safeSegment(taxId), safeSegment(folder)}));
 
     const QString name = _safeFileName(fileName);
     const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
@@ -145,6 +143,23 @@ ArchivedAttachment AttachmentStore::archiveUnder(const QByteArray &bytes, const 
             throw UserError(QStringLiteral("保存附件失败：") + file.errorString());
     }
     throw UserError(QStringLiteral("保存附件失败：同名文件过多"));
+}
+
+QString AttachmentStore::_folderInsideRoot(const QStringList &segments)
+{
+    const QString root = QFileInfo(_root()).canonicalFilePath();
+    QString folder = root;
+    // One level at a time, each checked before the next is made: a company folder that is a link
+    // to somewhere else must not receive even an empty folder.
+    for (const QString &segment : segments) {
+        const QString path = folder + u'/' + segment;
+        if (!QFileInfo(path).isDir() && !QDir(folder).mkdir(segment) && !QFileInfo(path).isDir())
+            throw UserError(QStringLiteral("无法创建附件目录：") + path);
+        folder = QFileInfo(path).canonicalFilePath();
+        if (root.isEmpty() || folder.isEmpty() || !folder.startsWith(root + u'/'))
+            throw UserError(QStringLiteral("附件目录指向附件文件夹以外的位置，已拒绝保存：") + path);
+    }
+    return folder;
 }
 
 std::optional<QString> AttachmentStore::storedFile(const QString &path)

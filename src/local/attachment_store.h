@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -48,4 +49,7 @@ public:
 private:
     static QString _safeFileName(const QString &name);
     static QString _root();
+    // The canonical path of root/segments..., made where missing; UserError when it leads out of
+    // the root (a linked folder).
+    static QString _folderInsideRoot(const QStringList &segments);
 };

@@ -154,6 +154,32 @@ TEST_F(AttachmentStoreTest, NamesFromOutsideStayInsideTheFolder)
     }
 }
 
+TEST_F(AttachmentStoreTest, ALinkedFolderThatLeadsOutsideReceivesNothing)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir().mkpath(root()));
+    // The company folder, and in a second company the posting folder, are links out of the root.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), QDir(root()).filePath(QStringLiteral("91LINKED"))));
+    ASSERT_TRUE(QDir().mkpath(QDir(root()).filePath(QStringLiteral("91PLAIN"))));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), QDir(root()).filePath(QStringLiteral("91PLAIN/P-1"))));
+
+    for (const auto &[taxId, folder] : {std::pair{"91LINKED", "P-1"}, std::pair{"91PLAIN", "P-1"}}) {
+        try {
+            _store.archiveUnder("payload", QString::fromUtf8(folder), QStringLiteral("a.pdf"), QString::fromUtf8(taxId));
+            ADD_FAILURE() << taxId << " was stored through a link";
+        } catch (const UserError &error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("附件目录指向附件文件夹以外的位置"))) << error.message().toStdString();
+        }
+    }
+    EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+    // A link that stays inside the root is still a folder of the root.
+    ASSERT_TRUE(QFile::link(QDir(root()).filePath(QStringLiteral("91PLAIN")), QDir(root()).filePath(QStringLiteral("91ALIAS"))));
+    const ArchivedAttachment stored = _store.archiveUnder("inside", "P-2", "b.pdf", "91ALIAS");
+    EXPECT_TRUE(insideRoot(stored.path));
+    EXPECT_EQ(readAll(stored.path), "inside");
+}
+
 TEST_F(AttachmentStoreTest, ArchiveFilesUnderThePostingId)
 {
     const ArchivedAttachment stored = _store.archive("x", "凭证.jpg", "P-77", "91330");
