@@ -92,6 +92,8 @@ QCoro::Task<std::optional<QVariantMap>> LocalLedger::getLocalCompany(QString tax
 QCoro::Task<void> LocalLedger::upsertCompany(CompanyUpsert company)
 {
     const QString taxId = company.taxId.trimmed();
+    if (CompanyCredentials::hasControlCharacter(taxId))
+        throw UserError(QStringLiteral("税号含有不可见的控制字符，请检查后重新输入"));
     // The row is replaced with empty password columns: old passwords must reach the store first.
     auto finding = withDb([taxId](SqliteDatabase &db) { return CompanyRows::find(db, taxId); });
     const std::optional<SqlRow> stored = co_await finding;
@@ -140,11 +142,13 @@ QCoro::Task<void> LocalLedger::upsertCompany(CompanyUpsert company)
 
 QCoro::Task<void> LocalLedger::deleteCompany(QString taxId)
 {
-    auto deleting = withDb([taxId](SqliteDatabase &db) { CompanyRows::remove(db, taxId); });
-    co_await deleting;
+    // The passwords go first: a store that refuses leaves the company in place, never passwords
+    // of a company that no longer exists.
     CompanyCredentials credentials(secureStore());
     auto removing = credentials.removeAll(_ownerUid, taxId);
     co_await removing;
+    auto deleting = withDb([taxId](SqliteDatabase &db) { CompanyRows::remove(db, taxId); });
+    co_await deleting;
 }
 
 QCoro::Task<std::vector<QVariantMap>> LocalLedger::listCompanySummaries(CompanySummaryFilter filter)

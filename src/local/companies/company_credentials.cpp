@@ -3,9 +3,22 @@
 #include "local/companies/company_rows.h"
 #include "util/secure_store.h"
 
+#include <QUrl>
+
+#include <algorithm>
+
 QString CompanyCredentials::key(int ownerUid, const QString &taxId, const QString &kind)
 {
-    return QStringLiteral("company_password/%1/%2/%3").arg(ownerUid).arg(kind, taxId);
+    // Percent-encoded, so that no two tax ids share an entry (the store cuts a key at a NUL, and a
+    // "/" would shift the segments); letters and digits stay as they are, so the entries of
+    // ordinary tax ids keep the names they always had.
+    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(taxId));
+    return QStringLiteral("company_password/%1/%2/%3").arg(ownerUid).arg(kind, segment);
+}
+
+bool CompanyCredentials::hasControlCharacter(const QString &taxId)
+{
+    return std::any_of(taxId.begin(), taxId.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 QCoro::Task<QHash<QString, QString>> CompanyCredentials::read(int ownerUid, QString taxId)

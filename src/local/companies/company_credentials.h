@@ -12,7 +12,10 @@ class CompanyCredentials {
 public:
     explicit CompanyCredentials(SecureStore &store) : _store(store) {}
 
+    // The tax id is one percent-encoded segment of the key.
     static QString key(int ownerUid, const QString &taxId, const QString &kind);
+    // Such a tax id is refused where companies are saved: it cannot be typed and hides what it is.
+    static bool hasControlCharacter(const QString &taxId);
 
     // Kind -> password; a kind without an entry reads as empty text.
     QCoro::Task<QHash<QString, QString>> read(int ownerUid, QString taxId);

@@ -12,6 +12,7 @@
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,23 @@ public:
 private:
     SecureStore &_inner;
     QString _refusedKind;
+};
+
+// Passes everything to another store but cannot remove, as a keyring that locked meanwhile.
+class RemoveRefusingStore final : public SecureStore {
+public:
+    explicit RemoveRefusingStore(SecureStore &inner) : _inner(inner) {}
+
+    QCoro::Task<std::optional<QString>> read(QString key) override { return _inner.read(key); }
+    QCoro::Task<void> write(QString key, QString value) override { return _inner.write(key, value); }
+    QCoro::Task<void> remove(QString) override
+    {
+        throw SecureStoreError("系统密钥环不可用（locked）");
+        co_return;
+    }
+
+private:
+    SecureStore &_inner;
 };
 
 } // namespace
@@ -269,6 +287,43 @@ TEST_F(LocalCompaniesTest, DeletingACompanyKeepsItsBooksAndDropsItsToDosAndPassw
     EXPECT_EQ(count("SELECT COUNT(*) FROM local_todos WHERE tax_id = 'T2'"), 1);
 }
 
+TEST_F(LocalCompaniesTest, AStoreThatCannotRemoveLeavesTheDeletedCompanyInPlace)
+{
+    await(ledger.upsertCompany({.companyName = "甲", .taxId = "T1", .taxLoginPassword = "pw"}));
+    RemoveRefusingStore refusing(*store);
+    ledger.setSecureStore(&refusing);
+    EXPECT_THROW(await(ledger.deleteCompany("T1")), SecureStoreError);
+    EXPECT_EQ(rawRow("T1").text("company_name"), "甲");
+    EXPECT_EQ(stored("T1", "tax_login_password"), "pw");
+}
+
+TEST_F(LocalCompaniesTest, TaxIdsAreOneEncodedKeySegmentAndControlCharactersAreRefused)
+{
+    // Ordinary tax ids keep the key name that their stored entries already have.
+    EXPECT_EQ(CompanyCredentials::key(kOwner, "91310000MA1FL8XQ3B", "tax_login_password"),
+              "company_password/7/tax_login_password/91310000MA1FL8XQ3B");
+    const QString distinct[] = {QString("a"), QString::fromUtf16(u"a\0b", 3), "a/b", "a%2Fb", "a%", "税号 1"};
+    QSet<QString> keys;
+    for (const QString &taxId : distinct) {
+        const QString key = CompanyCredentials::key(kOwner, taxId, "tax_login_password");
+        keys.insert(key);
+        EXPECT_EQ(key.count(u'/'), 3) << key.toStdString();
+        EXPECT_FALSE(CompanyCredentials::hasControlCharacter(key)) << key.toStdString();
+    }
+    EXPECT_EQ(keys.size(), qsizetype(std::size(distinct)));
+
+    for (const QString &taxId : {QString::fromUtf16(u"T\0X", 3), QString("T\tX"), QString("T\x7fX"), QString::fromUtf16(u"T\u0085X")}) {
+        try {
+            await(ledger.upsertCompany({.companyName = "控制", .taxId = taxId, .taxLoginPassword = "pw"}));
+            ADD_FAILURE() << "saved a tax id with a control character";
+        } catch (const UserError &error) {
+            EXPECT_EQ(error.message(), "税号含有不可见的控制字符，请检查后重新输入");
+        }
+        EXPECT_EQ(stored(taxId, "tax_login_password"), std::nullopt);
+    }
+    EXPECT_TRUE(await(ledger.listCompanies()).empty());
+}
+
 TEST_F(LocalCompaniesTest, ClearingAllLocalDataErasesThePasswords)
 {
     await(ledger.upsertCompany({.companyName = "甲", .taxId = "T1", .businessLoginPassword = "pw"}));
@@ -320,4 +375,15 @@ TEST(LocalCompaniesKeyring, PasswordsReachTheSystemSecureStore)
               "钥匙-pw");
     await(ledger.deleteCompany(taxId));
     EXPECT_EQ(await(system->read(CompanyCredentials::key(kOwner, taxId, "tax_login_password"))), std::nullopt);
+
+    // The keyring cuts a key at a NUL: two tax ids that differ only after one still have two entries.
+    CompanyCredentials credentials(*system);
+    const QString shortId = taxId + "-A";
+    const QString longId = shortId + QChar(u'\0') + "B";
+    await(credentials.write(kOwner, shortId, "tax_login_password", "short"));
+    await(credentials.write(kOwner, longId, "tax_login_password", "long"));
+    EXPECT_EQ(await(credentials.read(kOwner, shortId)).value("tax_login_password"), "short");
+    EXPECT_EQ(await(credentials.read(kOwner, longId)).value("tax_login_password"), "long");
+    await(credentials.removeAll(kOwner, shortId));
+    await(credentials.removeAll(kOwner, longId));
 }
