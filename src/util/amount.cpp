@@ -5,8 +5,18 @@
 #include <charconv>
 #include <cmath>
 
+namespace {
+
+// No amount is longer; a longer text is unreadable without being read, so a pasted megabyte costs
+// nothing.
+constexpr qsizetype longestAmountText = 64;
+
+} // namespace
+
 double parseAmount(const QString &text)
 {
+    if (text.size() > longestAmountText)
+        return 0;
     QString cleaned = text;
     cleaned.remove(QLatin1Char(','));
     cleaned = cleaned.trimmed();
@@ -47,6 +57,9 @@ bool isPlainDecimal(const char *text, size_t length)
 
 double parseAmount(QByteArrayView utf8)
 {
+    // Three UTF-8 bytes at most for each UTF-16 unit: longer is past the text reader's limit too.
+    if (utf8.size() > 3 * longestAmountText)
+        return 0;
     char plain[64];
     size_t length = 0;
     for (char c : utf8) {

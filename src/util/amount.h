@@ -4,7 +4,8 @@
 #include <QString>
 
 // Voucher line amounts are stored as the text that was written. Every reader of such a text uses
-// this one function: "," removed, trimmed, parsed as a decimal; text that does not parse counts as 0.
+// this one function: "," removed, trimmed, parsed as a decimal; text that does not parse counts as 0,
+// and so does a text longer than 64 characters, which no amount is.
 double parseAmount(const QString &text);
 // The same reader over the UTF-8 bytes of a stored amount, for the books' scans of many lines:
 // a plain decimal is read in place, anything else goes through the reader above.

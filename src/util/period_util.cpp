@@ -13,10 +13,16 @@ QString makePeriod(int year, int month)
     return QString::asprintf("%04d-%02d", year, month);
 }
 
+// Years 0001 to 9999: the calendar has no year 0, and a fifth digit would break the text order.
+bool isPeriodYear(int year)
+{
+    return year >= 1 && year <= 9999;
+}
+
 QString periodOf(const QString &yearDigits, const QString &monthDigits)
 {
     const int month = monthDigits.toInt();
-    if (month < 1 || month > 12)
+    if (month < 1 || month > 12 || !isPeriodYear(yearDigits.toInt()))
         return {};
     return yearDigits + QLatin1Char('-') + QString::number(month).rightJustified(2, QLatin1Char('0'));
 }
@@ -64,6 +70,8 @@ QDate PeriodUtil::toDate(const QString &period)
 
 QString PeriodUtil::fromDate(const QDate &date)
 {
+    if (!isPeriodYear(date.year()))
+        return {};
     return QString::number(date.year()) + QLatin1Char('-')
         + QString::number(date.month()).rightJustified(2, QLatin1Char('0'));
 }

@@ -11,7 +11,8 @@
 // functions; those that fall back to "now" use the local date.
 class PeriodUtil {
 public:
-    // "2024-3", "2024/03", "2024.3", "202403", "2024年3月" → "2024-03"; anything else → "".
+    // "2024-3", "2024/03", "2024.3", "202403", "2024年3月" → "2024-03"; anything else → "", the
+    // year 0000 included.
     static QString normalize(const QString &text);
     // Text order of the normalised periods; an invalid one sorts before every valid one.
     static int compare(const QString &a, const QString &b);
@@ -19,6 +20,7 @@ public:
 
     // The first day of the period; the first day of the current month when the period is invalid.
     static QDate toDate(const QString &period);
+    // "" for a date outside the years 0001 to 9999.
     static QString fromDate(const QDate &date);
     static QString currentMonth();
     static int yearOf(const QString &period);

@@ -19,6 +19,17 @@ TEST(AmountTest, ParsesWrittenAmountsTheOneSharedWay)
         EXPECT_DOUBLE_EQ(parseAmount(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 
+TEST(AmountTest, TextsLongerThanAnyAmountAreUnreadable)
+{
+    // Up to 64 characters a text is read; beyond, it is no amount and is not even looked at.
+    const QString longest = QStringLiteral("1.") + QString(62, u'0');
+    EXPECT_DOUBLE_EQ(parseAmount(longest), 1);
+    EXPECT_DOUBLE_EQ(parseAmount(longest + u'0'), 0);
+    EXPECT_DOUBLE_EQ(parseAmount(QByteArrayView(longest.toUtf8())), 1);
+    EXPECT_DOUBLE_EQ(parseAmount(QByteArrayView(QByteArray(longest.toUtf8() + '0'))), 0);
+    EXPECT_DOUBLE_EQ(parseAmount(QString(10 * 1024 * 1024, u'1')), 0);
+}
+
 TEST(AmountTest, BytesReadExactlyAsText)
 {
     const char *cases[] = {"1000", "1,000.00", " 12,345.67 ", "-3.5", "0.005", "", "   ", "abc", "12abc", "inf", "nan",

@@ -13,6 +13,8 @@ TEST(PeriodUtilTest, NormalizeAcceptsTheWrittenFormsAndNothingElse)
         {"2024 年 3", "2024-03"}, {"202403", "2024-03"},    {"  2024-03  ", "2024-03"}, {" 2024年 12 月 ", "2024-12"},
         {"2024-13", ""},         {"202400", ""},            {"24-03", ""},          {"2024-003", ""},
         {"March 2024", ""},      {"", ""},                  {"２０２４-03", ""},     {"2024-0", ""},
+        {"0000-01", ""},         {"000001", ""},            {"0000年1月", ""},       {"0001-01", "0001-01"},
+        {"9999-12", "9999-12"},  {"10000-01", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PeriodUtil::normalize(QString::fromUtf8(c.text)), QString::fromUtf8(c.period)) << c.text;
@@ -26,6 +28,10 @@ TEST(PeriodUtilTest, ShiftsAndEndsOfMonths)
     EXPECT_EQ(PeriodUtil::periodEndDate("2024-02"), "2024-02-29");
     EXPECT_EQ(PeriodUtil::periodEndDate("2023-02"), "2023-02-28");
     EXPECT_EQ(PeriodUtil::periodEndDate("2024-13"), "");
+    EXPECT_EQ(PeriodUtil::periodEndDate("0000-01"), "");
+    // No period lies beyond the year 9999.
+    EXPECT_EQ(PeriodUtil::shift("9999-12", 1), "");
+    EXPECT_EQ(PeriodUtil::shift("0001-01", -1), "");
     const QDate today = QDate::currentDate();
     EXPECT_EQ(PeriodUtil::yearOf("bad"), today.year());
     EXPECT_EQ(PeriodUtil::monthOf("bad"), today.month());

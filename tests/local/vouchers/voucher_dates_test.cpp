@@ -34,6 +34,7 @@ TEST(VoucherDatesTest, DateMovesIntoThePeriod)
         {"2024-03-xx", "2024-03", "2024-03-31"},
         {"2024-3-7", "2024-06", "2024-06-30"},
         {"2024-03-15", "nonsense", current + "-15"},
+        {"0000-01-15", "0000-01", current + "-15"},
     };
     for (const auto &[date, period, expected] : cases)
         EXPECT_EQ(dateForAccountingPeriod(date, period), expected) << qPrintable(date + " " + period);

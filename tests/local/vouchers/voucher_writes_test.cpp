@@ -122,7 +122,7 @@ TEST_F(VoucherWritesTest, RulesRefuseAndWriteNothing)
 
 TEST_F(VoucherWritesTest, BlankOrInvalidPeriodUsesTheCurrentMonth)
 {
-    for (const QString &period : {QString(), QStringLiteral("  "), QStringLiteral("2024-13")}) {
+    for (const QString &period : {QString(), QStringLiteral("  "), QStringLiteral("2024-13"), QStringLiteral("0000-01")}) {
         const qint64 id = create(period);
         EXPECT_EQ(getVoucherById(*db, id)->period, PeriodUtil::currentMonth()) << qPrintable(period);
     }
@@ -143,6 +143,14 @@ TEST_F(VoucherWritesTest, NumberingCountsVoidedAndRecycledVouchers)
     EXPECT_EQ(nextVoucherNumber(*db, taxId, QStringLiteral("2024-03"), QStringLiteral("收")), 1);
     db->execute(QStringLiteral("DELETE FROM local_vouchers WHERE voucher_no = 6"));
     EXPECT_EQ(nextVoucherNumber(*db, taxId, QStringLiteral("2024-03")), 6);
+
+    // A gap in the middle is not filled: the next number follows the highest, not the count.
+    const QString may = QStringLiteral("2024-05");
+    const qint64 first = create(may);
+    EXPECT_EQ(getVoucherById(*db, create(may))->voucherNo, 2);
+    db->execute(QStringLiteral("DELETE FROM local_vouchers WHERE id = ?"), {first});
+    EXPECT_EQ(nextVoucherNumber(*db, taxId, may), 3);
+    EXPECT_EQ(getVoucherById(*db, create(may))->voucherNo, 3);
 }
 
 TEST_F(VoucherWritesTest, FailureInsideTheTransactionLeavesNothing)
