@@ -316,7 +316,9 @@ TEST_F(AutoWriteOffFailureTest, AFailedFlowKeepsNothingAndIsSettledOnceByTheNext
 
         const AutoWriteOffResult failed = run();
         EXPECT_EQ(failed.count, 2) << c.name;
-        EXPECT_EQ(failed.errors, QStringList{QStringLiteral("流水#%1: 写入失败").arg(failingFlow)}) << c.name;
+        // The trigger's abort reaches the user as SQLite's refusal, worded in Chinese.
+        EXPECT_EQ(failed.errors, QStringList{QStringLiteral("流水#%1: 数据与已有记录冲突，未能保存（写入失败）").arg(failingFlow)})
+            << c.name;
         EXPECT_FALSE(flow(failingFlow).isLinked()) << c.name;
         for (const qint64 other : {stamp, taxes, wages}) {
             if (other != failingFlow)

@@ -272,18 +272,19 @@ TEST_F(BankFlowWriteOffTest, AFailedWriteOffLeavesTheBooksAsTheyWereAndReachesTh
     db = openLedgerDatabase(ledger.databaseFilePath());
     const qint64 itemId = addItem({"vat", 300, "2024-05"});
     const qint64 flowId = addFlow({"2024-06-18", 300});
-    // The audit row is the last write of a write-off: its failure must take the voucher back too.
-    db->exec("CREATE TRIGGER refuse_audit BEFORE INSERT ON local_audit_logs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     const QString before = booksState();
     db.reset();
     await(ledger.reopenDatabase());
+    // The audit row is the last write of a write-off: its failure must take the voucher back too. The
+    // trigger goes in once the books are open, since opening refuses triggers the program did not make.
+    db = SqliteDatabase::open(ledger.databaseFilePath());
+    db->exec("CREATE TRIGGER refuse_audit BEFORE INSERT ON local_audit_logs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 
     const BankFlowItem flowRead = await(ledger.listBankFlows(taxId, "2024-06")).front();
     const OpenItem itemRead = await(ledger.listOpenItems(taxId, true)).front();
     EXPECT_THROW(await(ledger.writeOffBankFlow(flowRead, itemRead)), SqlError);
     await(ledger.closeDatabase());
 
-    db = openLedgerDatabase(ledger.databaseFilePath());
     EXPECT_EQ(booksState(), before);
     EXPECT_EQ(item(itemId).remaining, 300);
     EXPECT_FALSE(flow(flowId).isLinked());
