@@ -14,3 +14,18 @@ QCoro::Task<> VoucherPrintSettings::load()
     Q_EMIT changed();
     co_return;
 }
+
+QCoro::Task<> VoucherPrintSettings::setPreparer(QString name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed == _preparerName)
+        co_return;
+    _preparerName = trimmed;
+    Q_EMIT changed();
+    _preferences.setValue(QString::fromLatin1(kPreparerKey), trimmed);
+}
+
+QString VoucherPrintSettings::resolvePreparer(const QString &fallback) const
+{
+    return _preparerName.isEmpty() ? fallback.trimmed() : _preparerName;
+}

@@ -19,6 +19,11 @@ public:
 
     // Reads the stored name (absent counts as empty), trimmed, then notifies.
     QCoro::Task<> load();
+    // Keeps the trimmed name and notifies, then stores it (blank is stored as empty text); the
+    // name already held changes nothing.
+    QCoro::Task<> setPreparer(QString name);
+    // The name to print: the stored one, else the fallback trimmed.
+    QString resolvePreparer(const QString &fallback) const;
 
 Q_SIGNALS:
     void changed();
