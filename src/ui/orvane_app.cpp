@@ -32,6 +32,8 @@
 #include "util/secure_store.h"
 #include "util/service_registry.h"
 #include "util/voucher_print_settings.h"
+#include "widgets/qt_local_file_dialogs.h"
+#include "widgets/qt_print_output.h"
 #include "widgets/theme_applier.h"
 
 #include <QCoreApplication>
@@ -74,6 +76,8 @@ OrvaneApp::~OrvaneApp()
     registry.remove<AppSession>();
     registry.remove<ThemeController>();
     registry.remove<VoucherPrintSettings>();
+    registry.remove<LocalFileDialogs>();
+    registry.remove<PrintOutput>();
     registry.remove<UiModeController>();
     registry.remove<Preferences>();
     registry.remove<WindowThemeChannel>();
@@ -113,6 +117,8 @@ void OrvaneApp::_createServices()
     _theme->load();
     _voucherPrintSettings = std::make_unique<VoucherPrintSettings>(preferences);
     _voucherPrintSettings->load();
+    _fileDialogs = std::make_unique<QtLocalFileDialogs>();
+    _printOutput = std::make_unique<QtPrintOutput>();
     _uiMode = std::make_unique<UiModeController>();
     _uiMode->load();
     _navKey = std::make_unique<NavigatorKey>();
@@ -148,6 +154,8 @@ void OrvaneApp::_registerServices()
     registry.provide<AppSession>(_session.get());
     registry.provide<ThemeController>(_theme.get());
     registry.provide<VoucherPrintSettings>(_voucherPrintSettings.get());
+    registry.provide<LocalFileDialogs>(_fileDialogs.get());
+    registry.provide<PrintOutput>(_printOutput.get());
     registry.provide<UiModeController>(_uiMode.get());
     // The login screen remembers the account in the same preferences; the screens' zoom goes to
     // the runner's window.

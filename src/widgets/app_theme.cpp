@@ -169,7 +169,7 @@ QLabel#bindBoundLine { color: {textSecondary}; font-size: {fs14}px; }
 
 #vouchersPage { background: {windowBackground}; }
 QLabel#vouchersHeader { color: {textSecondary}; font-size: {fs13}px; }
-QLabel#vouchersNotice { color: {textSecondary}; font-size: {fs12}px; }
+QLabel#vouchersNotice, QLabel#vouchersBatchProgress { color: {textSecondary}; font-size: {fs12}px; }
 QLabel#vouchersEmpty { color: {textTertiary}; font-size: {fs13}px; }
 QLineEdit#voucherSearch { padding: 7px 10px; }
 QLabel#voucherDetailTitle { font-size: {fs20}px; font-weight: 700; }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ui/vouchers/voucher_detail_pane.h"
 #include "ui/vouchers/voucher_editor_dialog.h"
 #include "ui/vouchers/voucher_list.h"
 #include "ui/vouchers/vouchers_page.h"
+#include "widgets/mac_button.h"
 #include "widgets/mac_text_field.h"
 
 #include "support/screen_input.h"
@@ -31,6 +33,8 @@ protected:
     {
         VoucherList *list = vouchersPage()->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(row).center());
+        // The new detail pane shows once the event loop has had its turn.
+        QCoreApplication::processEvents();
     }
 
     VoucherEditorDialog *waitForEditor()
@@ -78,6 +82,65 @@ protected:
         ASSERT_TRUE(page->selected());
         EXPECT_EQ(page->selected()->id, voucher.id);
         EXPECT_EQ(page->logs().front().actionLabel(), QStringLiteral("恢复凭证"));
+    }
+
+    // Presses a button of the detail pane once the pane on screen shows it (a reload builds a new one).
+    void pressDetail(MacButton *(VoucherDetailPane::*button)() const)
+    {
+        MacButton *shown = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            VoucherDetailPane *pane = vouchersPage()->detailPane();
+            shown = pane ? (pane->*button)() : nullptr;
+            return shown && shown->isVisible();
+        }, 3000));
+        screen_input::click(shown);
+    }
+
+    // The confirmation on screen once it shows, or nullptr after a wait.
+    QWidget *waitForConfirm() const
+    {
+        QWidget *shown = nullptr;
+        QTest::qWaitFor([&] { return (shown = visibleConfirm()) != nullptr; }, 3000);
+        return shown;
+    }
+
+    QWidget *visibleConfirm() const
+    {
+        for (QWidget *dialog : vouchersPage()->window()->findChildren<QWidget *>(QStringLiteral("confirmDialog"))) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    // Title and text of the confirmation on screen.
+    QStringList confirmTexts() const
+    {
+        QStringList texts;
+        if (QWidget *dialog = visibleConfirm()) {
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                texts << label->text();
+        }
+        return texts;
+    }
+
+    MacButton *confirmButton(const QString &label) const
+    {
+        if (QWidget *dialog = visibleConfirm()) {
+            for (MacButton *button : dialog->findChildren<MacButton *>()) {
+                if (button->text() == label)
+                    return button;
+            }
+        }
+        return nullptr;
+    }
+
+    // Presses the confirmation's button of that label and waits for the dialog to go.
+    void answerConfirm(const QString &label)
+    {
+        ASSERT_TRUE(waitForConfirm());
+        screen_input::click(confirmButton(label));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleConfirm() == nullptr; }, 3000));
     }
 
     QString search(const QString &keyword)

@@ -11,7 +11,9 @@
 #include "theme/theme_controller.h"
 #include "ui/auth/login_page.h"
 #include "ui/bootstrap_gate_view.h"
+#include "util/local_file_dialogs.h"
 #include "util/preferences.h"
+#include "util/print_output.h"
 #include "util/secure_store.h"
 #include "util/service_registry.h"
 #include "util/voucher_print_settings.h"
@@ -49,6 +51,8 @@ TEST_F(OrvaneAppTest, ProvidesEachServiceOnceAndStartsOnTheSpinner)
     EXPECT_EQ(services().get<AppConfig>().apiBaseUrl, server.baseUrl());
     EXPECT_NE(services().find<ThemeController>(), nullptr);
     EXPECT_NE(services().find<VoucherPrintSettings>(), nullptr);
+    EXPECT_NE(services().find<LocalFileDialogs>(), nullptr);
+    EXPECT_NE(services().find<PrintOutput>(), nullptr);
     EXPECT_NE(services().find<UiModeController>(), nullptr);
     // The login screen's remembered account and the screens' zoom go through these.
     EXPECT_NE(services().find<Preferences>(), nullptr);

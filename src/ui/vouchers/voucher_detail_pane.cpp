@@ -54,14 +54,7 @@ VoucherDetailPane::VoucherDetailPane(const LocalVoucher &voucher, const std::vec
     titleRow->setSpacing(8);
     titleRow->addWidget(textLabel(voucher_texts::voucherName(voucher), "voucherDetailTitle", this));
     titleRow->addStretch();
-    if (!inTrash) {
-        // Printing, audit and the recycle bin are not offered on this screen yet.
-        _edit = new MacButton(QStringLiteral("修改"), MacButtonStyle::surface, this);
-        _edit->setFixedButtonHeight(32);
-        if (voucher.auditStatus != 1)
-            _edit->setOnPressed([this] { Q_EMIT editRequested(); });
-        titleRow->addWidget(_edit);
-    }
+    buildButtons(titleRow, voucher, inTrash);
     column->addLayout(titleRow);
 
     if (const QString hint = hintFor(voucher, inTrash); !hint.isEmpty())
@@ -97,6 +90,37 @@ VoucherDetailPane::VoucherDetailPane(const LocalVoucher &voucher, const std::vec
     column->addWidget(scroll, 1);
 }
 
+void VoucherDetailPane::buildButtons(QHBoxLayout *row, const LocalVoucher &voucher, bool inTrash)
+{
+    if (inTrash) {
+        _restore = addButton(row, QStringLiteral("恢复"), MacButtonStyle::secondary, true,
+                             &VoucherDetailPane::restoreRequested);
+        _purge = addButton(row, QStringLiteral("彻底删除"), MacButtonStyle::surface, true,
+                           &VoucherDetailPane::purgeRequested);
+        return;
+    }
+    const bool audited = voucher.auditStatus == 1;
+    _print = addButton(row, QStringLiteral("打印"), MacButtonStyle::surface, true, &VoucherDetailPane::printRequested);
+    _export = addButton(row, QStringLiteral("导出PDF"), MacButtonStyle::surface, true,
+                        &VoucherDetailPane::exportRequested);
+    _edit = addButton(row, QStringLiteral("修改"), MacButtonStyle::surface, !audited, &VoucherDetailPane::editRequested);
+    _audit = addButton(row, audited ? QStringLiteral("反审核") : QStringLiteral("审核"), MacButtonStyle::secondary, true,
+                       &VoucherDetailPane::auditRequested);
+    _delete = addButton(row, QStringLiteral("删除"), MacButtonStyle::surface, !audited,
+                        &VoucherDetailPane::trashRequested);
+}
+
+MacButton *VoucherDetailPane::addButton(QHBoxLayout *row, const QString &label, MacButtonStyle style, bool enabled,
+                                        void (VoucherDetailPane::*signal)())
+{
+    auto *button = new MacButton(label, style, this);
+    button->setFixedButtonHeight(32);
+    if (enabled)
+        button->setOnPressed([this, signal] { Q_EMIT(this->*signal)(); });
+    row->addWidget(button);
+    return button;
+}
+
 QWidget *VoucherDetailPane::buildAttachment(const LocalVoucher &voucher)
 {
     if (voucher.attachmentPath.trimmed().isEmpty())
@@ -118,6 +142,10 @@ QWidget *VoucherDetailPane::buildAttachment(const LocalVoucher &voucher)
     path->setMaximumHeight(2 * path->fontMetrics().lineSpacing() + 2);
     texts->addWidget(path);
     row->addLayout(texts, 1);
+    _openAttachment = new MacButton(QStringLiteral("打开对照"), MacButtonStyle::secondary, box);
+    _openAttachment->setFixedButtonHeight(30);
+    _openAttachment->setOnPressed([this] { Q_EMIT openAttachmentRequested(); });
+    row->addWidget(_openAttachment, 0, Qt::AlignVCenter);
     return box;
 }
 

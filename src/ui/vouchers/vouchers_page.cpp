@@ -104,12 +104,20 @@ void VouchersPage::buildToolRow(QVBoxLayout *column)
     row->addWidget(_refreshButton);
     row->addStretch();
 
+    _batchProgress = new QLabel(this);
+    _batchProgress->setObjectName(QStringLiteral("vouchersBatchProgress"));
+    _batchProgress->hide();
+    row->addWidget(_batchProgress);
     _checkAll = new MacButton(QStringLiteral("全选"), MacButtonStyle::secondary, this);
+    _batchPrint = new MacButton(QStringLiteral("批量打印"), MacButtonStyle::secondary, this);
+    _batchExport = new MacButton(QStringLiteral("导出PDF"), MacButtonStyle::secondary, this);
     _manual = new MacButton(QStringLiteral("手工录入"), MacButtonStyle::primary, this);
     _manual->setOnPressed([this] { createManual(); });
     row->addWidget(_checkAll);
+    row->addWidget(_batchPrint);
+    row->addWidget(_batchExport);
     row->addWidget(_manual);
-    for (MacButton *button : {_searchButton, _refreshButton, _checkAll, _manual})
+    for (MacButton *button : {_searchButton, _refreshButton, _checkAll, _batchPrint, _batchExport, _manual})
         button->setFixedButtonHeight(34);
     column->addLayout(row);
 }
@@ -388,14 +396,32 @@ void VouchersPage::refreshChrome()
                                        : QStringLiteral("搜索回收站凭证号 / 摘要 / 期间"));
 
     const bool entryTools = company && active;
-    _checkAll->setVisible(entryTools);
-    _manual->setVisible(entryTools);
+    for (MacButton *button : {_checkAll, _batchPrint, _batchExport, _manual})
+        button->setVisible(entryTools);
     _checkAll->setText(allChecked() ? QStringLiteral("取消全选") : QStringLiteral("全选"));
-    // Replaced only when the list turns empty or not, never from inside its own press.
-    if (_vouchers.empty() && _checkAll->hasAction())
-        _checkAll->setOnPressed(nullptr);
-    else if (!_vouchers.empty() && !_checkAll->hasAction())
+    QString printLabel = QStringLiteral("批量打印");
+    QString exportLabel = QStringLiteral("导出PDF");
+    if (!_checkedIds.isEmpty()) {
+        const QString checked = QString::number(_checkedIds.size());
+        printLabel = QStringLiteral("打印已选(") + checked + u')';
+        exportLabel = QStringLiteral("导出已选(") + checked + u')';
+    }
+    _batchPrint->setText(printLabel);
+    _batchExport->setText(exportLabel);
+    // Replaced only when the list turns empty or not, never from inside their own press; a batch
+    // starts after the press, so that nothing it redraws is the button being pressed.
+    if (_vouchers.empty() && _checkAll->hasAction()) {
+        for (MacButton *button : {_checkAll, _batchPrint, _batchExport})
+            button->setOnPressed(nullptr);
+    } else if (!_vouchers.empty() && !_checkAll->hasAction()) {
         _checkAll->setOnPressed([this] { toggleCheckAll(!allChecked()); });
+        _batchPrint->setOnPressed([this] { QTimer::singleShot(0, this, [this] { printBatch(); }); });
+        _batchExport->setOnPressed([this] { QTimer::singleShot(0, this, [this] { exportBatchPdf(); }); });
+    }
+    _batchPrint->setLoading(_batch == Batch::print);
+    _batchExport->setLoading(_batch == Batch::exportPdf);
+    if (_batch == Batch::none)
+        _batchProgress->hide();
 
     _range->setVisible(active);
     QString header;
@@ -439,7 +465,7 @@ void VouchersPage::refreshDetail()
     if (!_selected)
         return;
     _detail = new VoucherDetailPane(*_selected, _logs, _tab == Tab::trash, _detailHost);
-    connect(_detail, &VoucherDetailPane::editRequested, this, [this] { editSelected(); });
+    connectDetail();
     _detailHost->layout()->addWidget(_detail);
 }
 

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,7 +26,8 @@ class VoucherDetailPane;
 class VoucherList;
 
 // "凭证管理": the current company's vouchers over a range of months, or its recycle bin, with
-// search, selection, checks, the detail pane and manual entry and editing of vouchers.
+// search, selection, checks, the detail pane, manual entry and editing, audit, the recycle bin,
+// printing and PDF export of one voucher or a batch, and the voucher's source file.
 class VouchersPage : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +43,20 @@ public:
     void toggleCheckAll(bool checked);
     QCoro::Task<> createManual();
     QCoro::Task<> editSelected();
+
+    // Actions on the selected voucher (vouchers_page_actions.cpp); each reports in the top toast.
+    QCoro::Task<> toggleAudit();
+    QCoro::Task<> moveToTrash();
+    QCoro::Task<> restoreFromTrash();
+    QCoro::Task<> purgeSelected();
+    QCoro::Task<> printVoucher(LocalVoucher voucher);
+    QCoro::Task<> exportVoucherPdf(LocalVoucher voucher);
+    QCoro::Task<> openAttachment(LocalVoucher voucher);
+    // The checked vouchers, or after a question all listed ones.
+    QCoro::Task<> printBatch();
+    QCoro::Task<> exportBatchPdf();
+    // The name printed after "制单：": the stored preparer, else the operator.
+    QString printPreparer() const;
 
     // The month new vouchers are written into, also handed to the editor.
     QString defaultPeriod() const;
@@ -59,6 +75,10 @@ public:
     MacButton *searchButton() const { return _searchButton; }
     MacButton *refreshButton() const { return _refreshButton; }
     MacButton *checkAllButton() const { return _checkAll; }
+    MacButton *batchPrintButton() const { return _batchPrint; }
+    MacButton *batchExportButton() const { return _batchExport; }
+    // "正在生成凭证联 d/t" while a batch is painted.
+    QLabel *batchProgressLabel() const { return _batchProgress; }
     MacButton *manualButton() const { return _manual; }
     PeriodRangeBar *rangeBar() const { return _range; }
     ElidedLabel *headerLabel() const { return _header; }
@@ -70,6 +90,8 @@ public:
     VoucherDetailPane *detailPane() const { return _detail; }
 
 private:
+    enum class Batch { none, print, exportPdf };
+
     void onSessionChanged();
     void scheduleLoad();
     QCoro::Task<> loadLogsAfterSelection();
@@ -77,6 +99,10 @@ private:
     void takeLoadedList(std::vector<LocalVoucher> vouchers);
     std::optional<QString> currentTaxId() const;
     bool allChecked() const;
+    QCoro::Task<std::optional<std::vector<LocalVoucher>>> resolveBatchTargets(QString confirmLabel, QString title);
+    void setBatch(Batch batch);
+    std::function<void(int, int)> batchProgress();
+    void connectDetail();
 
     void buildToolRow(QVBoxLayout *column);
     void buildHeader(QVBoxLayout *column);
@@ -96,6 +122,7 @@ private:
     std::optional<LocalVoucher> _selected;
     std::vector<AuditLogItem> _logs;
     QSet<qint64> _checkedIds;
+    Batch _batch = Batch::none;
     std::optional<QString> _lastTaxId;
     bool _periodReady = false;
     QString _lastPeriod;
@@ -106,6 +133,9 @@ private:
     MacButton *_searchButton = nullptr;
     MacButton *_refreshButton = nullptr;
     MacButton *_checkAll = nullptr;
+    MacButton *_batchPrint = nullptr;
+    MacButton *_batchExport = nullptr;
+    QLabel *_batchProgress = nullptr;
     MacButton *_manual = nullptr;
     PeriodRangeBar *_range = nullptr;
     ElidedLabel *_header = nullptr;

@@ -15,10 +15,8 @@
 #include "widgets/voucher_entries_table.h"
 #include "widgets/year_month_period_dialog.h"
 
-#include "support/ledger_fixture.h"
 #include "support/screen_input.h"
-#include "support/session_fixture.h"
-#include "support/vouchers_screen_steps.h"
+#include "support/vouchers_page_fixture.h"
 #include "support/widget_screenshot.h"
 
 #include <QLabel>
@@ -28,69 +26,10 @@
 
 namespace {
 
-const QString kTaxId = QStringLiteral("91330100MA2TEST01X");
-const QString kCompanyName = QStringLiteral("杭州青禾贸易有限公司");
-
 using screen_input::click;
 using screen_input::waitToast;
 
-class VouchersPageTest : public SessionFixture, public VouchersScreenSteps {
-protected:
-    VouchersPage *vouchersPage() const override { return page; }
-
-    void SetUp() override
-    {
-        AppTheme::light().apply();
-        // Banners stay up until the next one replaces them, so each step's text can be read.
-        topToastTiming() = TopToastTiming{1, 1, 600000};
-        signIn(7);
-        services().provide<LocalLedger>(&ledger);
-        services().provide<AppSession>(&session);
-        services().provide<AuthController>(&auth);
-        session.setPeriod(QStringLiteral("2025-03"));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        if (TopToastBanner *banner = currentTopToast())
-            delete banner;
-        topToastTiming() = TopToastTiming{};
-        services().remove<LocalLedger>();
-        services().remove<AppSession>();
-        services().remove<AuthController>();
-    }
-
-    void selectCompany() { session.selectCompany(CompanyItem{.companyName = kCompanyName, .taxId = kTaxId}); }
-
-    void open()
-    {
-        window = std::make_unique<QMainWindow>();
-        page = new VouchersPage;
-        window->setCentralWidget(page);
-        window->resize(1320, 820);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        settle();
-    }
-
-    qint64 seed(const QString &period, const QString &resume, const std::vector<FixtureLine> &lines,
-                LedgerFixture::State state = LedgerFixture::State::live)
-    {
-        return await(ledger.withDb([=](SqliteDatabase &db) {
-            LedgerFixture books(db, kTaxId);
-            return books.voucher(period, resume, lines, state);
-        }));
-    }
-
-    void clickCheck(int row)
-    {
-        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, page->list()->checkBoxRect(row).center());
-    }
-
-    std::unique_ptr<QMainWindow> window;
-    VouchersPage *page = nullptr;
-};
+class VouchersPageTest : public VouchersPageFixture {};
 
 TEST_F(VouchersPageTest, WithoutACompanyOnlyTheSearchToolsShowAndTheNoticeAsksForOne)
 {
@@ -99,6 +38,8 @@ TEST_F(VouchersPageTest, WithoutACompanyOnlyTheSearchToolsShowAndTheNoticeAsksFo
     EXPECT_TRUE(page->searchButton()->isVisible());
     EXPECT_TRUE(page->refreshButton()->isVisible());
     EXPECT_FALSE(page->checkAllButton()->isVisible());
+    EXPECT_FALSE(page->batchPrintButton()->isVisible());
+    EXPECT_FALSE(page->batchExportButton()->isVisible());
     EXPECT_FALSE(page->manualButton()->isVisible());
     EXPECT_EQ(page->headerLabel()->text(), QStringLiteral("本地凭证（请先选择企业）"));
     EXPECT_EQ(page->noticeLabel()->text(), QStringLiteral("请先选择企业"));
@@ -283,6 +224,8 @@ TEST_F(VouchersPageTest, ChecksCountInTheHeaderAndFollowTheList)
     clickCheck(2);
     EXPECT_EQ(page->selected()->id, selectedBefore);
     EXPECT_EQ(page->headerLabel()->text(), kCompanyName + QStringLiteral(" · 2025-03 · 共 3 张 · 已选 2"));
+    EXPECT_EQ(page->batchPrintButton()->text(), QStringLiteral("打印已选(2)"));
+    EXPECT_EQ(page->batchExportButton()->text(), QStringLiteral("导出已选(2)"));
     clickRow(2);
     EXPECT_EQ(page->selected()->id, page->vouchers()[2].id);
     EXPECT_EQ(page->checkedIds().size(), 2);
@@ -290,6 +233,7 @@ TEST_F(VouchersPageTest, ChecksCountInTheHeaderAndFollowTheList)
     click(page->checkAllButton());
     EXPECT_EQ(page->checkedIds().size(), 3);
     EXPECT_EQ(page->checkAllButton()->text(), QStringLiteral("取消全选"));
+    EXPECT_EQ(page->batchPrintButton()->text(), QStringLiteral("打印已选(3)"));
     EXPECT_TRUE(page->list()->isChecked(0));
 
     // A voucher that leaves the list leaves the checks.
@@ -298,16 +242,22 @@ TEST_F(VouchersPageTest, ChecksCountInTheHeaderAndFollowTheList)
     settle();
     EXPECT_EQ(page->checkedIds().size(), 2);
     EXPECT_EQ(page->headerLabel()->text(), kCompanyName + QStringLiteral(" · 2025-03 · 共 2 张 · 已选 2"));
+    EXPECT_EQ(page->batchPrintButton()->text(), QStringLiteral("打印已选(2)"));
+    EXPECT_EQ(page->batchExportButton()->text(), QStringLiteral("导出已选(2)"));
 
     click(page->checkAllButton());
     EXPECT_TRUE(page->checkedIds().isEmpty());
     EXPECT_EQ(page->checkAllButton()->text(), QStringLiteral("全选"));
+    EXPECT_EQ(page->batchPrintButton()->text(), QStringLiteral("批量打印"));
+    EXPECT_EQ(page->batchExportButton()->text(), QStringLiteral("导出PDF"));
 
     page->rangeBar()->setRange(QStringLiteral("2024-01"), QStringLiteral("2024-01"));
     click(page->refreshButton());
     settle();
     EXPECT_EQ(page->checkAllButton()->text(), QStringLiteral("全选"));
     EXPECT_FALSE(page->checkAllButton()->isEnabled());
+    EXPECT_FALSE(page->batchPrintButton()->isEnabled());
+    EXPECT_FALSE(page->batchExportButton()->isEnabled());
 }
 
 TEST_F(VouchersPageTest, SessionPeriodNarrowsTheRangeAndACompanyChangeKeepsIt)
@@ -441,6 +391,13 @@ TEST_F(VouchersPageTest, DetailPaneShowsStateSourceAttachmentAndAudit)
     EXPECT_TRUE(shown.contains(QStringLiteral("（无摘要）")));
     EXPECT_TRUE(shown.contains(QStringLiteral("暂无操作记录")));
     EXPECT_FALSE(page->detailPane()->editButton()->isEnabled());
+    EXPECT_FALSE(page->detailPane()->deleteButton()->isEnabled());
+    EXPECT_EQ(page->detailPane()->auditButton()->text(), QStringLiteral("反审核"));
+    EXPECT_TRUE(page->detailPane()->auditButton()->isEnabled());
+    EXPECT_TRUE(page->detailPane()->printButton()->isEnabled());
+    EXPECT_TRUE(page->detailPane()->exportButton()->isEnabled());
+    ASSERT_TRUE(page->detailPane()->openAttachmentButton());
+    EXPECT_EQ(page->detailPane()->restoreButton(), nullptr);
     // An audited voucher is turned away before the editor opens.
     page->editSelected();
     waitToast(QStringLiteral("已审核凭证请先反审核再修改"));

@@ -1,0 +1,316 @@
+// The actions of the vouchers screen behind the detail pane's buttons and the batch buttons:
+// audit, the recycle bin, printing, PDF export and the voucher's source file.
+#include "ui/vouchers/vouchers_page.h"
+
+#include "auth/auth_controller.h"
+#include "local/attachment_store.h"
+#include "local/local_ledger.h"
+#include "session/app_session.h"
+#include "ui/vouchers/voucher_detail_pane.h"
+#include "ui/vouchers/voucher_texts.h"
+#include "util/error_wording.h"
+#include "util/service_registry.h"
+#include "util/voucher_print.h"
+#include "util/voucher_print_settings.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/mac_button.h"
+#include "widgets/top_toast.h"
+
+#include <QLabel>
+#include <QPointer>
+
+void VouchersPage::connectDetail()
+{
+    // Queued: an action may redraw the pane, which must not happen inside its own button's press.
+    const auto queued = Qt::QueuedConnection;
+    connect(_detail, &VoucherDetailPane::editRequested, this, [this] { editSelected(); }, queued);
+    connect(_detail, &VoucherDetailPane::auditRequested, this, [this] { toggleAudit(); }, queued);
+    connect(_detail, &VoucherDetailPane::trashRequested, this, [this] { moveToTrash(); }, queued);
+    connect(_detail, &VoucherDetailPane::restoreRequested, this, [this] { restoreFromTrash(); }, queued);
+    connect(_detail, &VoucherDetailPane::purgeRequested, this, [this] { purgeSelected(); }, queued);
+    connect(_detail, &VoucherDetailPane::printRequested, this, [this] {
+        if (_selected)
+            printVoucher(*_selected);
+    }, queued);
+    connect(_detail, &VoucherDetailPane::exportRequested, this, [this] {
+        if (_selected)
+            exportVoucherPdf(*_selected);
+    }, queued);
+    connect(_detail, &VoucherDetailPane::openAttachmentRequested, this, [this] {
+        if (_selected)
+            openAttachment(*_selected);
+    }, queued);
+}
+
+QString VouchersPage::printPreparer() const
+{
+    return services().get<VoucherPrintSettings>().resolvePreparer(operatorName());
+}
+
+QCoro::Task<> VouchersPage::toggleAudit()
+{
+    QPointer<VouchersPage> self(this);
+    if (!_selected)
+        co_return;
+    const LocalVoucher voucher = *_selected;
+    try {
+        auto setting = _ledger.setVoucherAudit(voucher.auditStatus == 1 ? 0 : 1, operatorName(), voucher.id);
+        co_await setting;
+        if (!self)
+            co_return;
+        // The workbench counts the unaudited vouchers of the month.
+        auto todos = _ledger.refreshWorkbenchTodos(voucher.period);
+        co_await todos;
+        if (!self)
+            co_return;
+        auto reload = load();
+        co_await reload;
+    } catch (...) {
+        if (self)
+            showTopToast(self, errorDisplayText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> VouchersPage::moveToTrash()
+{
+    QPointer<VouchersPage> self(this);
+    if (!_selected)
+        co_return;
+    const LocalVoucher voucher = *_selected;
+    if (voucher.auditStatus == 1) {
+        showTopToast(this, QStringLiteral("已审核凭证请先反审核，再删除"));
+        co_return;
+    }
+    const QString name = voucher_texts::voucherName(voucher);
+    const ConfirmRequest request{QStringLiteral("删除凭证"),
+                                 QStringLiteral("确认将「") + name
+                                     + QStringLiteral("」移入回收站？可在本页「回收站」中恢复或彻底删除。"),
+                                 QStringLiteral("移入回收站")};
+    auto asking = showConfirmDialog(this, request);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !self)
+        co_return;
+    try {
+        auto moving = _ledger.moveVoucherToTrash(operatorName(), voucher.id);
+        co_await moving;
+        if (!self)
+            co_return;
+        showTopToast(this, QStringLiteral("已移入回收站"));
+        auto reload = load();
+        co_await reload;
+    } catch (...) {
+        if (self)
+            showTopToast(self, errorDisplayText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> VouchersPage::restoreFromTrash()
+{
+    QPointer<VouchersPage> self(this);
+    if (!_selected)
+        co_return;
+    const LocalVoucher voucher = *_selected;
+    const QString name = voucher_texts::voucherName(voucher);
+    const ConfirmRequest request{QStringLiteral("恢复凭证"), QStringLiteral("确认将「") + name + QStringLiteral("」恢复到凭证列表？"),
+                                 QStringLiteral("恢复")};
+    auto asking = showConfirmDialog(this, request);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !self)
+        co_return;
+    try {
+        auto restoring = _ledger.restoreVoucherFromTrash(operatorName(), voucher.id);
+        co_await restoring;
+        if (!self)
+            co_return;
+        showTopToast(this, QStringLiteral("已恢复 ") + name);
+        auto reload = load();
+        co_await reload;
+    } catch (...) {
+        if (self)
+            showTopToast(self, errorDisplayText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> VouchersPage::purgeSelected()
+{
+    QPointer<VouchersPage> self(this);
+    if (!_selected)
+        co_return;
+    const LocalVoucher voucher = *_selected;
+    const QString name = voucher_texts::voucherName(voucher);
+    const ConfirmRequest request{QStringLiteral("彻底删除"),
+                                 QStringLiteral("确认彻底删除「") + name
+                                     + QStringLiteral("」？此操作不可恢复，分录与关联原始文件将一并删除。"),
+                                 QStringLiteral("彻底删除"), true};
+    auto asking = showConfirmDialog(this, request);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !self)
+        co_return;
+    try {
+        auto purging = _ledger.permanentlyDeleteVoucher(operatorName(), voucher.id);
+        co_await purging;
+        if (!self)
+            co_return;
+        showTopToast(this, QStringLiteral("已彻底删除 ") + name);
+        auto reload = load();
+        co_await reload;
+    } catch (...) {
+        if (self)
+            showTopToast(self, errorDisplayText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> VouchersPage::printVoucher(LocalVoucher voucher)
+{
+    QPointer<VouchersPage> self(this);
+    const std::optional<CompanyItem> company = _session.currentCompany();
+    const QString companyName = company ? company->companyName : QString();
+    try {
+        auto printing = ::printVoucher(std::move(voucher), companyName, printPreparer());
+        co_await printing;
+    } catch (...) {
+        if (self)
+            showTopToast(self, QStringLiteral("打印失败：") + errorDisplayText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> VouchersPage::exportVoucherPdf(LocalVoucher voucher)
+{
+    QPointer<VouchersPage> self(this);
+    const std::optional<CompanyItem> company = _session.currentCompany();
+    const QString companyName = company ? company->companyName : QString();
+    try {
+        auto exporting = ::exportVoucherPdf(std::move(voucher), companyName, printPreparer());
+        const std::optional<QString> path = co_await exporting;
+        if (path && self)
+            showTopToast(self, QStringLiteral("已导出到 ") + *path);
+    } catch (...) {
+        if (self)
+            showTopToast(self, QStringLiteral("导出失败：") + errorDisplayText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> VouchersPage::openAttachment(LocalVoucher voucher)
+{
+    QPointer<VouchersPage> self(this);
+    if (voucher.attachmentPath.trimmed().isEmpty()) {
+        showTopToast(this, QStringLiteral("该凭证暂无原始附件"));
+        co_return;
+    }
+    try {
+        // Only a file inside the owner's attachments folder is opened.
+        const AttachmentStore store;
+        auto opening = store.open(voucher.attachmentPath);
+        co_await opening;
+    } catch (...) {
+        if (self)
+            showTopToast(self, errorDisplayText(std::current_exception()));
+    }
+}
+
+QCoro::Task<std::optional<std::vector<LocalVoucher>>> VouchersPage::resolveBatchTargets(QString confirmLabel,
+                                                                                        QString title)
+{
+    QPointer<VouchersPage> self(this);
+    if (_tab == Tab::trash)
+        co_return std::nullopt;
+    if (!_session.currentCompany()) {
+        showTopToast(this, QStringLiteral("请先选择企业"));
+        co_return std::nullopt;
+    }
+    std::vector<LocalVoucher> checked;
+    for (const LocalVoucher &voucher : _vouchers) {
+        if (_checkedIds.contains(voucher.id))
+            checked.push_back(voucher);
+    }
+    const bool noneChecked = checked.empty();
+    std::vector<LocalVoucher> targets = noneChecked ? _vouchers : std::move(checked);
+    if (targets.empty()) {
+        showTopToast(this, QStringLiteral("当前没有可操作的凭证"));
+        co_return std::nullopt;
+    }
+    if (noneChecked) {
+        const ConfirmRequest request{title,
+                                     QStringLiteral("未勾选凭证，是否对当前列表全部 ") + QString::number(targets.size())
+                                         + QStringLiteral(" 张执行？"),
+                                     confirmLabel};
+        auto asking = showConfirmDialog(this, request);
+        const bool confirmed = co_await asking;
+        if (!confirmed || !self)
+            co_return std::nullopt;
+    }
+    co_return targets;
+}
+
+void VouchersPage::setBatch(Batch batch)
+{
+    _batch = batch;
+    if (batch != Batch::none) {
+        _batchProgress->setText(QStringLiteral("正在准备…"));
+        _batchProgress->show();
+    }
+    refreshChrome();
+}
+
+std::function<void(int, int)> VouchersPage::batchProgress()
+{
+    QPointer<VouchersPage> self(this);
+    return [self](int done, int total) {
+        if (self && self->_batch != Batch::none)
+            self->_batchProgress->setText(QStringLiteral("正在生成凭证联 %1/%2").arg(done).arg(total));
+    };
+}
+
+QCoro::Task<> VouchersPage::printBatch()
+{
+    QPointer<VouchersPage> self(this);
+    if (_batch != Batch::none)
+        co_return;
+    const QString confirmLabel = QStringLiteral("打印全部");
+    const QString title = QStringLiteral("批量打印");
+    auto resolving = resolveBatchTargets(confirmLabel, title);
+    std::optional<std::vector<LocalVoucher>> targets = co_await resolving;
+    const std::optional<CompanyItem> company = self ? _session.currentCompany() : std::nullopt;
+    if (!targets || !company)
+        co_return;
+    const qsizetype count = qsizetype(targets->size());
+    setBatch(Batch::print);
+    try {
+        auto printing = printVouchers(std::move(*targets), company->companyName, printPreparer(), batchProgress());
+        const bool printed = co_await printing;
+        if (self && printed)
+            showTopToast(self, QStringLiteral("已提交打印 ") + QString::number(count) + QStringLiteral(" 张"));
+    } catch (...) {
+        if (self)
+            showTopToast(self, QStringLiteral("批量打印失败：") + errorDisplayText(std::current_exception()));
+    }
+    if (self)
+        setBatch(Batch::none);
+}
+
+QCoro::Task<> VouchersPage::exportBatchPdf()
+{
+    QPointer<VouchersPage> self(this);
+    if (_batch != Batch::none)
+        co_return;
+    const QString confirmLabel = QStringLiteral("导出全部");
+    const QString title = QStringLiteral("导出 PDF");
+    auto resolving = resolveBatchTargets(confirmLabel, title);
+    std::optional<std::vector<LocalVoucher>> targets = co_await resolving;
+    const std::optional<CompanyItem> company = self ? _session.currentCompany() : std::nullopt;
+    if (!targets || !company)
+        co_return;
+    const qsizetype count = qsizetype(targets->size());
+    setBatch(Batch::exportPdf);
+    try {
+        auto exporting = exportVouchersPdf(std::move(*targets), company->companyName, printPreparer(), batchProgress());
+        const std::optional<QString> path = co_await exporting;
+        if (self && path)
+            showTopToast(self, QStringLiteral("已导出 ") + QString::number(count) + QStringLiteral(" 张到 ") + *path);
+    } catch (...) {
+        if (self)
+            showTopToast(self, QStringLiteral("导出失败：") + errorDisplayText(std::current_exception()));
+    }
+    if (self)
+        setBatch(Batch::none);
+}
