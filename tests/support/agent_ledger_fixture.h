@@ -34,7 +34,10 @@ protected:
         await(std::move(task));
     }
 
-    CompanyItem company() const { return CompanyItem{.companyName = QStringLiteral("杭州测试有限公司"), .taxId = taxId}; }
+    CompanyItem company() const
+    {
+        return CompanyItem{.companyName = QStringLiteral("杭州测试有限公司"), .taxId = taxId, .companyPerson = companyPerson};
+    }
 
     static QJsonObject args(const char *json) { return QJsonDocument::fromJson(json).object(); }
 
@@ -58,5 +61,6 @@ protected:
     QTemporaryDir dir;
     LocalLedger ledger{dir.path()};
     QString taxId = QStringLiteral("91330100AGENT0001");
+    QString companyPerson; // the legal person's name
     QString question;
 };

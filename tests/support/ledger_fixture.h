@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 // Builds small books for the books, statements and agent tests: chart subjects, vouchers with their
@@ -27,6 +28,50 @@ inline FixtureLine cr(const QString &code, const QString &name, const QString &a
 {
     return {code, name, 1, amount, resume};
 }
+
+// A bank flow of the company; direction 1 is money in, 2 money out.
+struct FixtureFlow {
+    QString tradeDate;
+    int direction = 2;
+    double amount = 0;
+    QString counterpart = {};
+    QString resume = {};
+    std::optional<qint64> voucherId = {}; // the voucher the flow is written off to
+    bool needAccrue = false;
+};
+
+// An accrued item still open by `remaining`.
+struct FixtureOpenItem {
+    QString period;
+    double remaining = 0;
+    QString classId = QStringLiteral("2203");
+    QString className = QStringLiteral("预收账款");
+    QString counterpart = {};
+    QString resume = {};
+    QString itemType = QStringLiteral("other");
+    int status = 0; // 2 fully written off
+};
+
+// An invoice of the register; direction 1 is an output invoice.
+struct FixtureInvoice {
+    QString invoiceDate;
+    int direction = 1;
+    double amount = 0;
+    QString counterpart = {};
+    QString resume = {};
+    QString buyerTaxId = {};
+    QString goodsName = {};
+    QString period = {}; // the first seven characters of the date when empty
+};
+
+// A person of the month's income-tax roster.
+struct FixtureRosterPerson {
+    QString name;
+    QString status = QStringLiteral("雇员");
+    QString role = QStringLiteral("employee");
+    QString idNumber = {};
+    QString phone = {};
+};
 
 class LedgerFixture {
 public:
@@ -110,6 +155,88 @@ public:
                                                               {"debit", debit},
                                                               {"credit", credit},
                                                               {"as_of_period", asOfPeriod}});
+    }
+
+    qint64 flow(const FixtureFlow &flow)
+    {
+        return _db.insert(QStringLiteral("local_bank_flows"),
+                          {{"tax_id", _taxId},
+                           {"trade_date", flow.tradeDate},
+                           {"direction", flow.direction},
+                           {"amount", flow.amount},
+                           {"counterpart", flow.counterpart},
+                           {"resume", flow.resume},
+                           {"voucher_id", flow.voucherId ? QVariant(*flow.voucherId) : QVariant()},
+                           {"need_accrue", flow.needAccrue ? 1 : 0},
+                           {"created_at", QStringLiteral("2024-01-01T00:00:00.000")}});
+    }
+
+    qint64 openItem(const FixtureOpenItem &item)
+    {
+        return _db.insert(QStringLiteral("local_open_items"), {{"tax_id", _taxId},
+                                                                {"item_type", item.itemType},
+                                                                {"class_id", item.classId},
+                                                                {"class_name", item.className},
+                                                                {"amount", item.remaining},
+                                                                {"remaining", item.remaining},
+                                                                {"period", item.period},
+                                                                {"status", item.status},
+                                                                {"counterpart", item.counterpart},
+                                                                {"resume", item.resume},
+                                                                {"created_at", QStringLiteral("2024-01-01T00:00:00.000")},
+                                                                {"updated_at", QStringLiteral("2024-01-01T00:00:00.000")}});
+    }
+
+    qint64 invoice(const FixtureInvoice &invoice)
+    {
+        static qint64 number = 0;
+        return _db.insert(QStringLiteral("local_invoices"),
+                          {{"tax_id", _taxId},
+                           {"direction", invoice.direction},
+                           {"period", invoice.period.isEmpty() ? invoice.invoiceDate.left(7) : invoice.period},
+                           {"invoice_date", invoice.invoiceDate},
+                           {"invoice_no", QStringLiteral("F%1").arg(++number, 8, 10, QLatin1Char('0'))},
+                           {"counterpart", invoice.counterpart},
+                           {"amount", invoice.amount},
+                           {"resume", invoice.resume},
+                           {"buyer_tax_id", invoice.buyerTaxId},
+                           {"goods_name", invoice.goodsName},
+                           {"created_at", QStringLiteral("2024-01-01T00:00:00.000")}});
+    }
+
+    // A partner of the company's declaration, with an ID number and phone of its own.
+    void partner(const QString &name)
+    {
+        static qint64 number = 0;
+        ++number;
+        _db.insert(QStringLiteral("local_declare_partners"),
+                   {{"tax_id", _taxId}, {"name", name}, {"sfz", QStringLiteral("11010119800101%1").arg(number, 4, 10, QLatin1Char('0'))},
+                    {"phone", QStringLiteral("1390000%1").arg(number, 4, 10, QLatin1Char('0'))}});
+    }
+
+    void rosterPerson(const QString &period, const FixtureRosterPerson &person)
+    {
+        static qint64 number = 0;
+        ++number;
+        _db.insert(QStringLiteral("local_iit_employees"),
+                   {{"tax_id", _taxId},
+                    {"period", period},
+                    {"xm", person.name},
+                    {"zzhm", person.idNumber.isEmpty() ? QStringLiteral("33010219900101%1").arg(number, 4, 10, QLatin1Char('0')) : person.idNumber},
+                    {"lxdh", person.phone},
+                    {"sfgy", person.status},
+                    {"role", person.role}});
+    }
+
+    // A company of the local companies table (any tax id, this fixture's own included).
+    void company(const QString &taxId, const QString &name, const QString &person = {})
+    {
+        _db.insert(QStringLiteral("local_companies"), {{"tax_id", taxId},
+                                                        {"company_name", name},
+                                                        {"company_person", person},
+                                                        {"legal_id_no", QStringLiteral("330102199001011234")},
+                                                        {"legal_mobile", QStringLiteral("13900001111")},
+                                                        {"created_at", QStringLiteral("2024-01-01T00:00:00.000")}});
     }
 
 private:

@@ -27,6 +27,14 @@ double debitTotal(const LocalVoucher &voucher)
     return total;
 }
 
+QString voucherSearchText(const LocalVoucher &voucher)
+{
+    QString text = voucher.resume;
+    for (const LocalVoucherEntry &line : voucher.entries)
+        text += line.resume;
+    return text;
+}
+
 namespace {
 
 bool startsWithAnyCode(const QString &code, std::initializer_list<const char *> prefixes)
@@ -103,6 +111,52 @@ QString dateToYm(const QString &date)
     bool ok = false;
     const int month = match.captured(2).toInt(&ok);
     return match.captured(1) + QLatin1Char('-') + QStringLiteral("%1").arg(ok ? month : 0, 2, 10, QLatin1Char('0'));
+}
+
+double rowNet(const SubjectBalanceRow &row)
+{
+    return row.closingDebit - row.closingCredit;
+}
+
+bool carriesBalance(double net)
+{
+    return std::abs(net) >= zeroTolerance;
+}
+
+LeafCodes::LeafCodes(const std::vector<SubjectBalanceRow> &rows)
+{
+    for (const SubjectBalanceRow &row : rows) {
+        for (qsizetype length = 1; length < row.classId.size(); ++length)
+            _extended.insert(row.classId.left(length));
+    }
+}
+
+bool looksLikePrivateTransfer(const QString &counterpart, const QString &resume)
+{
+    const QString text = counterpart + resume;
+    if (containsAnyName(text, {"私", "个人", "工资", "报销", "借款", "公转私"}))
+        return true;
+    const QString party = counterpart.trimmed();
+    if (party.isEmpty() || containsAnyName(party, {"公司", "有限", "银行", "税务"}))
+        return false;
+    static const QRegularExpression personalName(QStringLiteral("^[\\x{4e00}-\\x{9fff}]{2,4}$"));
+    return personalName.match(party).hasMatch();
+}
+
+QString flowDirectionZh(qint64 direction)
+{
+    return direction == 1 ? QStringLiteral("收入") : QStringLiteral("支出");
+}
+
+QString fixedText(double value, int decimals)
+{
+    return QString::number(roundedTo(value, decimals), 'f', decimals);
+}
+
+double roundedTo(double value, int decimals)
+{
+    // Adding zero turns the -0 of a tiny negative value into 0.
+    return QString::number(value, 'f', decimals).toDouble() + 0.0;
 }
 
 } // namespace CheckRoutines

@@ -2,8 +2,10 @@
 
 #include "models/financial_statements.h"
 #include "models/local_voucher.h"
+#include "models/subject_balance_row.h"
 
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,8 @@ inline constexpr double zeroTolerance = 0.005;
 double entryAmt(const LocalVoucherEntry &line);
 // The sum of the amounts of the voucher's debit (side 0) lines.
 double debitTotal(const LocalVoucher &voucher);
+// The text the keyword checks search: the voucher's summary directly followed by its lines' summaries.
+QString voucherSearchText(const LocalVoucher &voucher);
 
 // Revenue subject (5001, 5051, 6001, 6051, or a revenue name); the caller tests the credit side.
 bool isRevenueCredit(const LocalVoucherEntry &line);
@@ -37,6 +41,36 @@ double preferProfit(const std::vector<IncomeStatementLine> &lines, bool ytd);
 int monthDiff(const QString &from, const QString &to);
 // "2024/7/31", "2024年3月5日", "2024-03-05" → "YYYY-MM"; empty when no 20xx year-month is found.
 QString dateToYm(const QString &date);
+
+// A balance row's closing net, debit minus credit: debit balances are positive.
+double rowNet(const SubjectBalanceRow &row);
+// A net of at least the zero tolerance in absolute value.
+bool carriesBalance(double net);
+
+// The leaf test over one balance table: a code is a leaf when no other code of the table extends it
+// (begins with it and is longer). Sums over a family add leaves only, so a parent and its children
+// never count twice.
+class LeafCodes {
+public:
+    explicit LeafCodes(const std::vector<SubjectBalanceRow> &rows);
+    bool isLeaf(const QString &code) const { return !_extended.contains(code); }
+
+private:
+    QSet<QString> _extended;
+};
+
+// A bank payment that looks like it went to a private person: a private-payment keyword in the
+// counterpart and summary, or else a counterpart shaped like a personal name (two to four CJK
+// characters) that names no company, bank or tax office.
+bool looksLikePrivateTransfer(const QString &counterpart, const QString &resume);
+
+// A bank flow's direction as the checks write it: "收入" for 1 (money in), "支出" for any other.
+QString flowDirectionZh(qint64 direction);
+
+// Fixed-point text with the given decimals and no thousands separators ("-0" never appears).
+QString fixedText(double value, int decimals);
+// The value that its fixed text of the given decimals reads back as.
+double roundedTo(double value, int decimals);
 
 } // namespace CheckRoutines
 

@@ -3,6 +3,8 @@
 // the ids and their "takes the arguments" flags stay as they are.
 #include "local/checks/ledger_check_table.h"
 
+#include "local/checks/bank_cash_checks.h"
+#include "local/checks/counterparty_checks.h"
 #include "local/checks/voucher_integrity_checks.h"
 
 const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
@@ -23,8 +25,8 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"tax_payable", nullptr, args},
         {"profit_plain", nullptr, noArgs},
         {"non_operating", nullptr, noArgs},
-        {"bank_in_out", nullptr, noArgs},
-        {"private_transfer", nullptr, args},
+        {"bank_in_out", &BankCashChecks::bankInOut, noArgs},
+        {"private_transfer", &CounterpartyChecks::privateTransfer, args},
         {"entertainment_adjust", nullptr, noArgs},
         {"missing_attachment", &VoucherIntegrityChecks::missingAttachment, noArgs},
         {"cit_estimate", nullptr, noArgs},
@@ -50,12 +52,12 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"profit_cash_gap", nullptr, noArgs},
         {"depreciation_miss", nullptr, noArgs},
         {"voided_voucher", &VoucherIntegrityChecks::voidedVoucher, noArgs},
-        {"cash_on_hand", nullptr, args},
+        {"cash_on_hand", &BankCashChecks::cashOnHand, args},
         {"unaudited_voucher", &VoucherIntegrityChecks::unauditedVoucher, noArgs},
         {"weekend_voucher", nullptr, noArgs},
         {"ar_concentration", nullptr, args},
         {"si_unpaid", nullptr, noArgs},
-        {"bank_unmatched", nullptr, noArgs},
+        {"bank_unmatched", &BankCashChecks::bankUnmatched, noArgs},
         {"consecutive_loss", nullptr, args},
         {"unbilled_revenue", nullptr, noArgs},
         {"same_day_reverse", &VoucherIntegrityChecks::sameDayReverse, noArgs},
@@ -73,11 +75,11 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"cash_cycle", nullptr, noArgs},
         {"input_cert", nullptr, noArgs},
         {"advance_progress", nullptr, noArgs},
-        {"related_party", nullptr, noArgs},
+        {"related_party", &CounterpartyChecks::relatedParty, noArgs},
         {"round_amount", nullptr, args},
         {"suspense_stuck", nullptr, args},
-        {"cross_company", nullptr, noArgs},
-        {"bank_overdraft", nullptr, noArgs},
+        {"cross_company", &CounterpartyChecks::crossCompany, noArgs},
+        {"bank_overdraft", &BankCashChecks::bankOverdraft, noArgs},
         {"revenue_cutoff", nullptr, args},
         {"fixed_asset_tie", nullptr, args},
         {"empty_period", nullptr, noArgs},
@@ -86,7 +88,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"rev_cost_vol", nullptr, args},
         {"bad_debt", nullptr, args},
         {"payroll_complete", nullptr, noArgs},
-        {"bank_recon", nullptr, noArgs},
+        {"bank_recon", &BankCashChecks::bankRecon, noArgs},
         {"inv_impair", nullptr, noArgs},
         {"tax_accrual", nullptr, noArgs},
         {"pl_carry", nullptr, noArgs},
