@@ -1,12 +1,15 @@
 // The agent's reads of realistic books of 100,000 vouchers: the voucher entities of the ledger query
-// tool (list, count, sum) as an agent step runs them, through the ledger's worker, and the seven
-// voucher checks of one month as the runner runs them on the worker, beside the month's voucher
-// list they stand on. The floor (the year's debit and credit per code) is taken in the same run on
+// tool (list, count, sum) as an agent step runs them, through the ledger's worker, and the checks of
+// one month as the runner runs them on the worker, beside the month's voucher list they stand on.
+// The books also hold a year of bank flows, open items, invoices and a roster, and other companies
+// beside this one. Each check runs warm (one connection, as a burst of agent steps finds it) and
+// cold (a connection opened for the run, as the first step after opening the books). The floor (the year's debit and credit per code) is taken in the same run on
 // the same file; the ratios to it and the peak memory are printed last.
 #include "local/agent_query/local_agent_ledger_query.h"
 #include "local/checks/check_context.h"
 #include "local/checks/ledger_check_table.h"
 #include "local/db/ledger_schema.h"
+#include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 #include "local/local_ledger.h"
 #include "local/vouchers/voucher_reads.h"
@@ -29,6 +32,51 @@ namespace {
 constexpr int engineVouchers = 100000;
 const QString engineMonth = QStringLiteral("2024-06");
 
+// The money side of the books: per month 300 bank flows (four in five written off), 60 open items,
+// 200 invoices and a roster of 30 with two owners; 40 other companies in the same books.
+void writeMoneySide(SqliteDatabase &db, const RealisticBooks &books)
+{
+    SqlTransaction transaction(db);
+    const QString created = QStringLiteral("2024-01-01T00:00:00.000");
+    const QStringList parties = {"杭州星河科技有限公司", "张三", "上海云帆有限公司", "李四", "国家税务总局杭州市税务局", "王五报销"};
+    for (const QString &month : PeriodUtil::monthsOfYear(books.year)) {
+        for (int i = 0; i < 300; ++i) {
+            const QString date = month + QStringLiteral("-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            db.insert(QStringLiteral("local_bank_flows"),
+                      {{"tax_id", books.taxId}, {"trade_date", date}, {"direction", 1 + i % 2}, {"amount", 500.0 + (i * 37) % 40000},
+                       {"counterpart", parties[i % parties.size()]}, {"resume", i % 7 == 0 ? QStringLiteral("股东借款") : QStringLiteral("货款")},
+                       {"voucher_id", i % 5 == 0 ? QVariant() : QVariant(i + 1)}, {"created_at", created}});
+        }
+        for (int i = 0; i < 60; ++i) {
+            const bool advance = i % 3 == 0;
+            db.insert(QStringLiteral("local_open_items"),
+                      {{"tax_id", books.taxId}, {"item_type", advance ? QStringLiteral("advance") : QStringLiteral("other_recv")},
+                       {"class_id", advance ? QStringLiteral("2203") : QStringLiteral("1221")},
+                       {"class_name", advance ? QStringLiteral("预收账款") : QStringLiteral("其他应收款")}, {"amount", 1000.0 + i},
+                       {"remaining", 1000.0 + i}, {"period", month}, {"counterpart", parties[i % parties.size()]},
+                       {"resume", i % 4 == 0 ? QStringLiteral("员工借款") : QStringLiteral("往来")}, {"created_at", created},
+                       {"updated_at", created}});
+        }
+        for (int i = 0; i < 200; ++i) {
+            db.insert(QStringLiteral("local_invoices"),
+                      {{"tax_id", books.taxId}, {"direction", 1 + i % 2}, {"period", month}, {"invoice_date", QString(month + QStringLiteral("-10"))},
+                       {"invoice_no", QString(month + QString::number(i))}, {"counterpart", parties[i % parties.size()]}, {"amount", 100.0 + i},
+                       {"goods_name", QStringLiteral("服务费")}, {"created_at", created}});
+        }
+        for (int i = 0; i < 30; ++i) {
+            db.insert(QStringLiteral("local_iit_employees"),
+                      {{"tax_id", books.taxId}, {"period", month}, {"xm", QStringLiteral("员工%1").arg(i)},
+                       {"zzhm", QStringLiteral("ID%1").arg(i)}, {"sfgy", i < 2 ? QStringLiteral("股东") : QStringLiteral("雇员")}});
+        }
+    }
+    for (int i = 0; i < 40; ++i) {
+        db.insert(QStringLiteral("local_companies"), {{"tax_id", QStringLiteral("9133010000PEER%1").arg(i, 4, 10, QLatin1Char('0'))},
+                                                      {"company_name", QStringLiteral("杭州第%1贸易有限公司").arg(i)},
+                                                      {"created_at", created}});
+    }
+    transaction.commit();
+}
+
 // The books behind a LocalLedger (for the query tool) and a connection of our own to the same file
 // (for the synchronous reads and checks).
 struct EngineBooks {
@@ -47,7 +95,10 @@ struct EngineBooks {
             made->company.taxId = made->books.taxId;
             made->ledger = std::make_unique<LocalLedger>(made->dir.path());
             QCoro::waitFor(made->ledger->bindOwner(1));
-            auto writing = made->ledger->withDb([books = made->books](SqliteDatabase &db) { return books.writeInto(db); });
+            auto writing = made->ledger->withDb([books = made->books](SqliteDatabase &db) {
+                books.writeInto(db);
+                writeMoneySide(db, books);
+            });
             QCoro::waitFor(std::move(writing));
             made->db = openLedgerDatabase(made->ledger->databaseFilePath());
         }
@@ -85,7 +136,7 @@ void Query(benchmark::State &state, const char *json)
     }
 }
 
-// The check as the runner calls it on the worker.
+// The check as the runner calls it on the worker, on the connection every run shares.
 void Check(benchmark::State &state, const char *id)
 {
     EngineBooks &b = EngineBooks::shared();
@@ -95,6 +146,25 @@ void Check(benchmark::State &state, const char *id)
         if (!result.ok)
             state.SkipWithError(result.message.toStdString().c_str());
         benchmark::DoNotOptimize(result);
+    }
+}
+
+// The same on a connection opened (untimed) for each run: nothing of the books is cached yet.
+void CheckCold(benchmark::State &state, const char *id)
+{
+    EngineBooks &b = EngineBooks::shared();
+    const LedgerCheckEntry *entry = findLedgerCheck(QString::fromLatin1(id));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<SqliteDatabase> fresh = openLedgerDatabase(b.ledger->databaseFilePath());
+        state.ResumeTiming();
+        const AgentStepLocalResult result = entry->check(LedgerCheckContext(*fresh, {}, b.company, engineMonth));
+        if (!result.ok)
+            state.SkipWithError(result.message.toStdString().c_str());
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -122,6 +192,18 @@ BENCHMARK_CAPTURE(Check, same_day_reverse, "same_day_reverse")->Apply(engineSize
 BENCHMARK_CAPTURE(Check, voided_voucher, "voided_voucher")->Apply(engineSize);
 BENCHMARK_CAPTURE(Check, unaudited_voucher, "unaudited_voucher")->Apply(engineSize);
 BENCHMARK_CAPTURE(Check, missing_attachment, "missing_attachment")->Apply(engineSize);
+#define ORVANE_BENCH_CHECK_WARM_AND_COLD(id)                                                                                  \
+    BENCHMARK_CAPTURE(Check, id, #id)->Apply(engineSize);                                                                     \
+    BENCHMARK_CAPTURE(CheckCold, id, #id)->Apply(engineSize)
+ORVANE_BENCH_CHECK_WARM_AND_COLD(bank_in_out);
+ORVANE_BENCH_CHECK_WARM_AND_COLD(bank_unmatched);
+ORVANE_BENCH_CHECK_WARM_AND_COLD(bank_overdraft);
+ORVANE_BENCH_CHECK_WARM_AND_COLD(bank_recon);
+ORVANE_BENCH_CHECK_WARM_AND_COLD(cash_on_hand);
+ORVANE_BENCH_CHECK_WARM_AND_COLD(private_transfer);
+ORVANE_BENCH_CHECK_WARM_AND_COLD(related_party);
+ORVANE_BENCH_CHECK_WARM_AND_COLD(cross_company);
+#undef ORVANE_BENCH_CHECK_WARM_AND_COLD
 
 } // namespace
 
