@@ -77,6 +77,12 @@ QLineEdit#periodFieldEdit {
 QLabel#kefuCaption { color: {textSecondary}; font-size: {fs12}px; }
 QLabel#pageNotice { color: {danger}; font-size: {fs13}px; }
 QLabel#emptyListText { color: {textTertiary}; font-size: {fs14}px; }
+QLabel#closeRowValue { font-size: {fs14}px; font-weight: 600; }
+QLabel#closeNote { color: {textTertiary}; font-size: {fs12}px; }
+QLabel#closeHint { color: {textSecondary}; font-size: {fs12}px; }
+QLabel#recordsHeader { font-size: {fs15}px; font-weight: 600; }
+QLabel#recordsInfo { color: {textSecondary}; font-size: {fs13}px; }
+QLabel#recordAmount { font-family: "DejaVu Sans Mono"; font-size: {fs14}px; font-weight: 600; }
 
 QComboBox {
     background: {controlFill}; color: {textPrimary};

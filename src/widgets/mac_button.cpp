@@ -14,7 +14,7 @@ namespace {
 constexpr int kMinimumWidth = 64;
 constexpr double kRadius = 10;
 
-QColor withAlpha(QColor color, double alpha)
+QColor buttonWithAlpha(QColor color, double alpha)
 {
     color.setAlphaF(alpha * color.alphaF());
     return color;
@@ -133,7 +133,7 @@ QColor MacButton::fillColor() const
     switch (_style) {
     case MacButtonStyle::primary: {
         const QColor fill = _destructive ? colors.danger : colors.textPrimary;
-        return isEnabled() ? fill : withAlpha(fill, 0.38);
+        return isEnabled() ? fill : buttonWithAlpha(fill, 0.38);
     }
     case MacButtonStyle::secondary:
     case MacButtonStyle::surface:
@@ -181,17 +181,17 @@ void MacButton::paintEvent(QPaintEvent *)
     if (isEnabled() && (underMouse() || isDown())) {
         QColor wash;
         if (_style == MacButtonStyle::primary)
-            wash = withAlpha(AppTheme::inEffect().onPrimary(), isDown() ? 0.16 : 0.08);
+            wash = buttonWithAlpha(AppTheme::inEffect().onPrimary(), isDown() ? 0.16 : 0.08);
         else if (_style == MacButtonStyle::surface)
-            wash = withAlpha(colors.controlFill, isDown() ? 0.7 : 0.35);
+            wash = buttonWithAlpha(colors.controlFill, isDown() ? 0.7 : 0.35);
         else
-            wash = withAlpha(colors.textPrimary, isDown() ? 0.1 : 0.05);
+            wash = buttonWithAlpha(colors.textPrimary, isDown() ? 0.1 : 0.05);
         painter.setPen(Qt::NoPen);
         painter.setBrush(wash);
         painter.drawRoundedRect(box, kRadius, kRadius);
     }
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        painter.setPen(QPen(withAlpha(colors.textTertiary, 0.8), 2));
+        painter.setPen(QPen(buttonWithAlpha(colors.textTertiary, 0.8), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
     }
@@ -213,7 +213,7 @@ void MacButton::paintSpinner(QPainter &painter, const QRectF &box) const
 {
     const QRectF ring = box.adjusted(1, 1, -1, -1);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(spinnerColor(), 0.25), 2));
+    painter.setPen(QPen(buttonWithAlpha(spinnerColor(), 0.25), 2));
     painter.drawEllipse(ring);
     painter.setPen(QPen(spinnerColor(), 2, Qt::SolidLine, Qt::RoundCap));
     const int start = static_cast<int>(-_spin->currentValue().toDouble() * 16);

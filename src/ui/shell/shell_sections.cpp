@@ -1,5 +1,6 @@
 #include "ui/shell/shell_sections.h"
 
+#include "ui/close/month_close_page.h"
 #include "ui/companies/companies_page.h"
 #include "ui/invoices/invoices_page.h"
 #include "ui/receipts/bank_receipts_page.h"
@@ -50,6 +51,8 @@ QWidget *createScreen(const QString &key, const SelectNav &selectNav)
         return new CompaniesPage;
     if (key == QStringLiteral("vouchers"))
         return new VouchersPage;
+    if (key == QStringLiteral("month_close"))
+        return new MonthClosePage;
     if (key == QStringLiteral("reports"))
         return new ReportsPage;
     if (key == QStringLiteral("invoices"))
