@@ -336,7 +336,7 @@ TEST_F(MonthClosePageTest, APeriodWhoseYearIsNotAbove1900AsksForNoEarlierYear)
     // 1899 is year-closed and 1900-12 open: were the earlier year asked for, it would be shown.
     sale("1899-12", "10");
     closeMonths({"1899-12"});
-    await(ledger.runYearClose("1899-12", kCloseTaxId));
+    EXPECT_TRUE(await(ledger.runYearClose("1899-12", kCloseTaxId)).message.endsWith("请切换至 1900-01"));
     openClose("1900-03");
     showTab("年度结账");
     EXPECT_TRUE(texts().contains("结账年度|1900 年")) << texts().toStdString();
