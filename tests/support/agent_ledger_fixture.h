@@ -36,7 +36,7 @@ protected:
 
     CompanyItem company() const
     {
-        return CompanyItem{.companyName = QStringLiteral("杭州测试有限公司"), .taxId = taxId, .companyPerson = companyPerson};
+        return CompanyItem{.companyName = QStringLiteral("杭州测试有限公司"), .taxId = taxId, .taxType = taxType, .companyPerson = companyPerson};
     }
 
     static QJsonObject args(const char *json) { return QJsonDocument::fromJson(json).object(); }
@@ -63,4 +63,5 @@ protected:
     QString taxId = QStringLiteral("91330100AGENT0001");
     QString companyPerson; // the legal person's name
     QString question;
+    QString taxType; // the company's taxpayer type as registered; empty when not recorded
 };

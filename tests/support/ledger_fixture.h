@@ -62,6 +62,12 @@ struct FixtureInvoice {
     QString buyerTaxId = {};
     QString goodsName = {};
     QString period = {}; // the first seven characters of the date when empty
+    double taxAmount = 0;
+    double taxRate = 0; // as stored: 0.13 or 13
+    QString issueStatus = {};
+    std::optional<qint64> voucherId = {}; // the voucher that covers the invoice
+    QString pdfPath = {};
+    QString invoiceNo = {}; // numbered F00000001, F00000002, … when empty
 };
 
 // A person of the month's income-tax roster.
@@ -195,12 +201,17 @@ public:
                            {"direction", invoice.direction},
                            {"period", invoice.period.isEmpty() ? invoice.invoiceDate.left(7) : invoice.period},
                            {"invoice_date", invoice.invoiceDate},
-                           {"invoice_no", QStringLiteral("F%1").arg(++number, 8, 10, QLatin1Char('0'))},
+                           {"invoice_no", invoice.invoiceNo.isEmpty() ? QStringLiteral("F%1").arg(++number, 8, 10, QLatin1Char('0')) : invoice.invoiceNo},
                            {"counterpart", invoice.counterpart},
                            {"amount", invoice.amount},
                            {"resume", invoice.resume},
                            {"buyer_tax_id", invoice.buyerTaxId},
                            {"goods_name", invoice.goodsName},
+                           {"tax_amount", invoice.taxAmount},
+                           {"tax_rate", invoice.taxRate},
+                           {"issue_status", invoice.issueStatus},
+                           {"voucher_id", invoice.voucherId ? QVariant(*invoice.voucherId) : QVariant()},
+                           {"pdf_path", invoice.pdfPath},
                            {"created_at", QStringLiteral("2024-01-01T00:00:00.000")}});
     }
 

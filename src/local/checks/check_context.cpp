@@ -1,9 +1,15 @@
 #include "local/checks/check_context.h"
 
+#include "local/bank_flows/bank_flow_records.h"
 #include "local/books/subject_balance_table.h"
 #include "local/checks/check_routines.h"
+#include "local/invoices/invoice_register.h"
+#include "local/statements/income_statement.h"
+#include "local/statements/statement_period.h"
 #include "local/vouchers/voucher_reads.h"
 #include "util/agent_answer_text.h"
+
+#include <cmath>
 
 LedgerCheckContext LedgerCheckContext::withArgs(QJsonObject args) const
 {
@@ -34,6 +40,30 @@ LedgerCheckContext::RevenueAndCost LedgerCheckContext::periodRevCostFromVouchers
         }
     }
     return out;
+}
+
+std::vector<LocalInvoice> LedgerCheckContext::invoices() const
+{
+    return InvoiceRegister::list(*_db, {.taxId = taxId(), .period = _period});
+}
+
+std::vector<BankFlowItem> LedgerCheckContext::bankFlows() const
+{
+    return BankFlows::listBankFlows(*_db, taxId(), _period);
+}
+
+std::vector<IncomeStatementLine> LedgerCheckContext::incomeStatement(ReportGranularity granularity) const
+{
+    return buildIncomeStatement(*_db, statementPeriod(_period), granularity, taxId()).lines;
+}
+
+double LedgerCheckContext::monthRevenue(const std::vector<IncomeStatementLine> &monthLines) const
+{
+    const double stated =
+        CheckRoutines::lineAmount(monthLines, {QStringLiteral("营业收入"), QStringLiteral("主营业务收入")});
+    if (std::abs(stated) >= CheckRoutines::zeroTolerance)
+        return stated;
+    return periodRevCostFromVouchers(_period).rev;
 }
 
 QString LedgerCheckContext::periodZh() const

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "models/agent_step_local_result.h"
+#include "models/bank_flow_item.h"
 #include "models/company_item.h"
+#include "models/financial_statements.h"
+#include "models/local_invoice.h"
 #include "models/local_voucher.h"
+#include "models/report_granularity.h"
 #include "models/subject_balance_row.h"
 #include "util/ordered_json_map.h"
 
@@ -49,6 +53,16 @@ public:
         double cost = 0;
     };
     RevenueAndCost periodRevCostFromVouchers(const QString &period) const;
+    // The company's invoices of the month, both directions, latest date first.
+    std::vector<LocalInvoice> invoices() const;
+    // The company's bank flows traded in the month, latest first.
+    std::vector<BankFlowItem> bankFlows() const;
+    // The income statement lines of the month, its quarter or its year; fails with "请选择有效的会计期间"
+    // when the period is no month.
+    std::vector<IncomeStatementLine> incomeStatement(ReportGranularity granularity) const;
+    // The month's revenue from its income statement lines ("营业收入" or "主营业务收入", month column),
+    // or from its vouchers when the statement shows none.
+    double monthRevenue(const std::vector<IncomeStatementLine> &monthLines) const;
 
     // ---- Wording ----
 

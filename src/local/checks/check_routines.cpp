@@ -88,6 +88,11 @@ double preferProfit(const std::vector<IncomeStatementLine> &lines, bool ytd)
     return lineAmount(lines, {QStringLiteral("净利润")}, ytd);
 }
 
+double statedTaxRate(double stored)
+{
+    return stored > 1.000001 ? stored / 100 : stored;
+}
+
 int monthDiff(const QString &from, const QString &to)
 {
     if (from.size() < 7 || to.size() < 7)

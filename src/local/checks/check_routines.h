@@ -37,6 +37,10 @@ double lineAmount(const std::vector<IncomeStatementLine> &lines, const QStringLi
 // "利润总额", or "净利润" when that is not above the zero tolerance.
 double preferProfit(const std::vector<IncomeStatementLine> &lines, bool ytd);
 
+// An invoice's stored tax rate as a fraction: above 1.000001 it is a percentage (13 → 0.13);
+// anything else is a fraction already (0.13, and 1 meaning 100 %).
+double statedTaxRate(double stored);
+
 // Months from one "YYYY-MM" to another (may be negative); 0 when either is shorter than 7.
 int monthDiff(const QString &from, const QString &to);
 // "2024/7/31", "2024年3月5日", "2024-03-05" → "YYYY-MM"; empty when no 20xx year-month is found.

@@ -5,6 +5,8 @@
 
 #include "local/checks/bank_cash_checks.h"
 #include "local/checks/counterparty_checks.h"
+#include "local/checks/invoice_rate_checks.h"
+#include "local/checks/vat_checks.h"
 #include "local/checks/voucher_integrity_checks.h"
 
 const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
@@ -22,7 +24,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"red_voucher", &VoucherIntegrityChecks::redVoucher, noArgs},
         {"abnormal_balance", nullptr, noArgs},
         {"fixed_asset", nullptr, noArgs},
-        {"tax_payable", nullptr, args},
+        {"tax_payable", &VatChecks::taxPayable, args},
         {"profit_plain", nullptr, noArgs},
         {"non_operating", nullptr, noArgs},
         {"bank_in_out", &BankCashChecks::bankInOut, noArgs},
@@ -45,9 +47,9 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"inventory_out", nullptr, noArgs},
         {"employee_loan", nullptr, noArgs},
         {"cross_period", nullptr, noArgs},
-        {"tax_policy", nullptr, noArgs}, // reads neither the books nor the period
-        {"vat_estimate", nullptr, noArgs},
-        {"tax_burden", nullptr, noArgs},
+        {"tax_policy", &VatChecks::taxPolicy, noArgs}, // reads neither the books nor the period
+        {"vat_estimate", &VatChecks::vatEstimate, noArgs},
+        {"tax_burden", &VatChecks::taxBurden, noArgs},
         {"large_amount", nullptr, args},
         {"profit_cash_gap", nullptr, noArgs},
         {"depreciation_miss", nullptr, noArgs},
@@ -64,13 +66,13 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"roster_payroll", nullptr, noArgs},
         {"inventory_turnover", nullptr, noArgs},
         {"advance_stuck", nullptr, args},
-        {"tax_rate_anomaly", nullptr, noArgs},
+        {"tax_rate_anomaly", &InvoiceRateChecks::taxRateAnomaly, noArgs},
         {"margin_breakdown", nullptr, args},
         {"expense_yoy", nullptr, noArgs},
         {"close_blockers", nullptr, noArgs},
         {"collection_days", nullptr, noArgs},
         {"expense_share", nullptr, args},
-        {"tax_identity_rate", nullptr, noArgs},
+        {"tax_identity_rate", &InvoiceRateChecks::taxIdentityRate, noArgs},
         {"payment_days", nullptr, noArgs},
         {"cash_cycle", nullptr, noArgs},
         {"input_cert", nullptr, noArgs},
