@@ -5,6 +5,7 @@
 
 #include "local/checks/bank_cash_checks.h"
 #include "local/checks/counterparty_checks.h"
+#include "local/checks/invoice_coverage_checks.h"
 #include "local/checks/invoice_rate_checks.h"
 #include "local/checks/vat_checks.h"
 #include "local/checks/voucher_integrity_checks.h"
@@ -19,7 +20,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"bs_tie", nullptr, noArgs},
         {"gross_margin", nullptr, args},
         {"cash_bank", nullptr, noArgs},
-        {"cost_no_invoice", nullptr, noArgs},
+        {"cost_no_invoice", &InvoiceCoverageChecks::costNoInvoice, noArgs},
         {"unpaid_salary", nullptr, noArgs},
         {"red_voucher", &VoucherIntegrityChecks::redVoucher, noArgs},
         {"abnormal_balance", nullptr, noArgs},
@@ -61,7 +62,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"si_unpaid", nullptr, noArgs},
         {"bank_unmatched", &BankCashChecks::bankUnmatched, noArgs},
         {"consecutive_loss", nullptr, args},
-        {"unbilled_revenue", nullptr, noArgs},
+        {"unbilled_revenue", &InvoiceCoverageChecks::unbilledRevenue, noArgs},
         {"same_day_reverse", &VoucherIntegrityChecks::sameDayReverse, noArgs},
         {"roster_payroll", nullptr, noArgs},
         {"inventory_turnover", nullptr, noArgs},
@@ -75,7 +76,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"tax_identity_rate", &InvoiceRateChecks::taxIdentityRate, noArgs},
         {"payment_days", nullptr, noArgs},
         {"cash_cycle", nullptr, noArgs},
-        {"input_cert", nullptr, noArgs},
+        {"input_cert", &InvoiceCoverageChecks::inputCert, noArgs},
         {"advance_progress", nullptr, noArgs},
         {"related_party", &CounterpartyChecks::relatedParty, noArgs},
         {"round_amount", nullptr, args},
