@@ -5,6 +5,7 @@
 
 #include "local/checks/bank_cash_checks.h"
 #include "local/checks/counterparty_checks.h"
+#include "local/checks/income_tax_checks.h"
 #include "local/checks/invoice_coverage_checks.h"
 #include "local/checks/invoice_rate_checks.h"
 #include "local/checks/vat_checks.h"
@@ -30,9 +31,9 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"non_operating", nullptr, noArgs},
         {"bank_in_out", &BankCashChecks::bankInOut, noArgs},
         {"private_transfer", &CounterpartyChecks::privateTransfer, args},
-        {"entertainment_adjust", nullptr, noArgs},
+        {"entertainment_adjust", &IncomeTaxChecks::entertainmentAdjust, noArgs},
         {"missing_attachment", &VoucherIntegrityChecks::missingAttachment, noArgs},
-        {"cit_estimate", nullptr, noArgs},
+        {"cit_estimate", &IncomeTaxChecks::citEstimate, noArgs},
         {"cash_earned", nullptr, noArgs},
         {"expense_ratio", nullptr, noArgs},
         {"risk_overview", nullptr, noArgs},
@@ -93,7 +94,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"payroll_complete", nullptr, noArgs},
         {"bank_recon", &BankCashChecks::bankRecon, noArgs},
         {"inv_impair", nullptr, noArgs},
-        {"tax_accrual", nullptr, noArgs},
+        {"tax_accrual", &IncomeTaxChecks::taxAccrual, noArgs},
         {"pl_carry", nullptr, noArgs},
     };
     return table;
