@@ -8,6 +8,8 @@
 #include "local/checks/income_tax_checks.h"
 #include "local/checks/invoice_coverage_checks.h"
 #include "local/checks/invoice_rate_checks.h"
+#include "local/checks/receivable_aging_checks.h"
+#include "local/checks/stuck_item_checks.h"
 #include "local/checks/vat_checks.h"
 #include "local/checks/voucher_integrity_checks.h"
 
@@ -43,11 +45,11 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"revenue_cost", nullptr, noArgs},
         {"dept_expense", nullptr, noArgs},
         {"duplicate_voucher", &VoucherIntegrityChecks::duplicateVoucher, noArgs},
-        {"aging", nullptr, noArgs},
-        {"dual_hang", nullptr, noArgs},
+        {"aging", &ReceivableAgingChecks::aging, noArgs},
+        {"dual_hang", &ReceivableAgingChecks::dualHang, noArgs},
         {"prepaid_stuck", nullptr, noArgs},
         {"inventory_out", nullptr, noArgs},
-        {"employee_loan", nullptr, noArgs},
+        {"employee_loan", &StuckItemChecks::employeeLoan, noArgs},
         {"cross_period", nullptr, noArgs},
         {"tax_policy", &VatChecks::taxPolicy, noArgs}, // reads neither the books nor the period
         {"vat_estimate", &VatChecks::vatEstimate, noArgs},
@@ -59,7 +61,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"cash_on_hand", &BankCashChecks::cashOnHand, args},
         {"unaudited_voucher", &VoucherIntegrityChecks::unauditedVoucher, noArgs},
         {"weekend_voucher", nullptr, noArgs},
-        {"ar_concentration", nullptr, args},
+        {"ar_concentration", &ReceivableAgingChecks::arConcentration, args},
         {"si_unpaid", nullptr, noArgs},
         {"bank_unmatched", &BankCashChecks::bankUnmatched, noArgs},
         {"consecutive_loss", nullptr, args},
@@ -67,7 +69,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"same_day_reverse", &VoucherIntegrityChecks::sameDayReverse, noArgs},
         {"roster_payroll", nullptr, noArgs},
         {"inventory_turnover", nullptr, noArgs},
-        {"advance_stuck", nullptr, args},
+        {"advance_stuck", &StuckItemChecks::advanceStuck, args},
         {"tax_rate_anomaly", &InvoiceRateChecks::taxRateAnomaly, noArgs},
         {"margin_breakdown", nullptr, args},
         {"expense_yoy", nullptr, noArgs},
@@ -81,7 +83,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"advance_progress", nullptr, noArgs},
         {"related_party", &CounterpartyChecks::relatedParty, noArgs},
         {"round_amount", nullptr, args},
-        {"suspense_stuck", nullptr, args},
+        {"suspense_stuck", &StuckItemChecks::suspenseStuck, args},
         {"cross_company", &CounterpartyChecks::crossCompany, noArgs},
         {"bank_overdraft", &BankCashChecks::bankOverdraft, noArgs},
         {"revenue_cutoff", nullptr, args},
