@@ -1,5 +1,6 @@
 #include "util/report_excel_export.h"
 
+#include "models/subject_balance_totals.h"
 #include "util/amount.h"
 #include "util/xlsx_sheet_writer.h"
 
@@ -151,4 +152,147 @@ QString suggestedExcelFileName(const QString &companyName, const QString &period
     };
     return orDefault(companyName, QStringLiteral("企业")) + u'_' + orDefault(reportName, QStringLiteral("报表")) + u'_'
         + orDefault(periodLabel, QStringLiteral("期间")) + QStringLiteral(".xlsx");
+}
+
+namespace report_excel_books {
+
+constexpr double kBalanceThreshold = 0.0000001;
+
+// An amount of the subject balance form: a number rounded to cents, or an empty cell for an exact 0.
+void writeBalanceAmount(XlsxSheetWriter &sheet, int row, int column, double amount, bool bold)
+{
+    const XlsxCellStyle style{10, Align::right, bold};
+    if (amount == 0)
+        sheet.writeText(row, column, QString(), style);
+    else
+        sheet.writeNumber(row, column, roundedToCents(amount), style);
+}
+
+void writeBalanceAmounts(XlsxSheetWriter &sheet, int row, const SubjectBalanceRow &amounts, bool bold)
+{
+    const double values[] = {amounts.openingDebit, amounts.openingCredit, amounts.periodDebit,
+                             amounts.periodCredit,  amounts.closingDebit,  amounts.closingCredit};
+    for (int i = 0; i < 6; ++i)
+        writeBalanceAmount(sheet, row, 3 + i, values[i], bold);
+}
+
+QString debitBalanceText(double balance)
+{
+    return balance > kBalanceThreshold ? twoDecimalTextOrBlank(balance) : QString();
+}
+
+QString creditBalanceText(double balance)
+{
+    return balance < -kBalanceThreshold ? twoDecimalTextOrBlank(-balance) : QString();
+}
+
+// 期初借方 and 期初贷方 on an opening row, 本期借方 and 本期贷方 on any other, then the balance by side.
+void appendLedgerAmounts(QStringList &cells, bool opening, double debit, double credit, double balance)
+{
+    const QString debitText = twoDecimalTextOrBlank(debit);
+    const QString creditText = twoDecimalTextOrBlank(credit);
+    cells << (opening ? debitText : QString()) << (opening ? creditText : QString())
+          << (opening ? QString() : debitText) << (opening ? QString() : creditText)
+          << debitBalanceText(balance) << creditBalanceText(balance);
+}
+
+const QStringList &ledgerAmountHeads()
+{
+    static const QStringList heads = {QStringLiteral("期初借方"), QStringLiteral("期初贷方"),
+                                      QStringLiteral("本期借方"), QStringLiteral("本期贷方"),
+                                      QStringLiteral("期末借方"), QStringLiteral("期末贷方")};
+    return heads;
+}
+
+} // namespace report_excel_books
+
+QByteArray buildSubjectBalanceExcel(const QString &companyName, const QString &rangeLabel,
+                                    const std::vector<SubjectBalanceRow> &rows)
+{
+    XlsxSheetWriter sheet(QStringLiteral("科目余额"));
+    sheet.setColumnWidths({8, 14, 28, 14, 14, 14, 14, 14, 14});
+    sheet.mergeText(0, 0, 8, QStringLiteral("科目余额"), {16, Align::center, true});
+    sheet.setRowHeight(0, 28);
+    const XlsxCellStyle head{10, Align::left};
+    sheet.mergeText(1, 0, 2, QStringLiteral("编制单位：") + companyName, head);
+    sheet.mergeText(1, 3, 6, rangeLabel, head);
+    sheet.mergeText(1, 7, 8, QStringLiteral("单位：元"), head);
+    sheet.setRowHeight(1, 20);
+    const QStringList heads = QStringList{QStringLiteral("级次"), QStringLiteral("科目编码"), QStringLiteral("科目名称")}
+        + report_excel_books::ledgerAmountHeads();
+    for (int column = 0; column < heads.size(); ++column)
+        sheet.writeText(2, column, heads[column], {11, Align::center, true});
+    sheet.setRowHeight(2, 22);
+
+    int row = 3;
+    for (const SubjectBalanceRow &line : rows) {
+        sheet.writeNumber(row, 0, line.effectiveLevel(), {10, Align::center});
+        sheet.writeText(row, 1, line.classId, {10, Align::left});
+        sheet.writeText(row, 2, line.name, {10, Align::left});
+        report_excel_books::writeBalanceAmounts(sheet, row, line, false);
+        sheet.setRowHeight(row, 18);
+        ++row;
+    }
+    sheet.writeText(row, 0, QString(), {10, Align::center, true});
+    sheet.writeText(row, 1, QString(), {10, Align::left, true});
+    sheet.writeText(row, 2, QStringLiteral("合  计"), {10, Align::left, true});
+    report_excel_books::writeBalanceAmounts(sheet, row, subjectBalanceTotal(rows), true);
+    sheet.setRowHeight(row, 20);
+    return sheet.finish();
+}
+
+QByteArray buildGeneralLedgerExcel(const QString &companyName, const QString &rangeLabel,
+                                   const std::vector<GeneralLedgerRow> &rows)
+{
+    PlainExcelSheet sheet{companyName, QStringLiteral("总账"), rangeLabel, QStringLiteral("总账"), {}, {}, {}};
+    sheet.header = QStringList{QStringLiteral("科目编码"), QStringLiteral("科目名称"), QStringLiteral("期间"),
+                               QStringLiteral("摘要")}
+        + report_excel_books::ledgerAmountHeads();
+    sheet.rows.reserve(rows.size());
+    for (const GeneralLedgerRow &line : rows) {
+        QStringList cells{line.classId, line.className, line.period, line.summary};
+        report_excel_books::appendLedgerAmounts(cells, line.kind == GeneralLedgerRowKind::opening, line.debit,
+                                                line.credit, line.balance);
+        sheet.rows.push_back(std::move(cells));
+    }
+    return encodePlainExcelSheet(sheet);
+}
+
+QByteArray buildDetailLedgerExcel(const QString &companyName, const QString &rangeLabel,
+                                  const std::vector<DetailLedgerRow> &rows, const QString &subjectLabel)
+{
+    PlainExcelSheet sheet{companyName, QStringLiteral("明细账"), rangeLabel, QStringLiteral("明细账"),
+                          {{QStringLiteral("科目"), subjectLabel}}, {}, {}};
+    sheet.header = QStringList{QStringLiteral("日期"), QStringLiteral("凭证号"), QStringLiteral("摘要")}
+        + report_excel_books::ledgerAmountHeads();
+    sheet.rows.reserve(rows.size());
+    for (const DetailLedgerRow &line : rows) {
+        const bool entry = line.kind == DetailLedgerRowKind::entry;
+        QStringList cells{entry ? line.date : QString(), entry ? line.voucherNo : QString(), line.resume};
+        report_excel_books::appendLedgerAmounts(cells, line.kind == DetailLedgerRowKind::opening, line.debit,
+                                                line.credit, line.balance);
+        sheet.rows.push_back(std::move(cells));
+    }
+    return encodePlainExcelSheet(sheet);
+}
+
+QByteArray encodePlainExcelSheet(const PlainExcelSheet &sheet)
+{
+    XlsxSheetWriter writer(XlsxSheetWriter::sheetNameFrom(sheet.sheetName));
+    int row = 0;
+    const auto writeRow = [&](const QStringList &cells) {
+        for (int column = 0; column < cells.size(); ++column)
+            writer.writePlainText(row, column, cells[column]);
+        ++row;
+    };
+    writeRow({QStringLiteral("企业"), sheet.companyName});
+    writeRow({QStringLiteral("报表"), sheet.reportName});
+    writeRow({QStringLiteral("期间"), sheet.periodLabel});
+    for (const QStringList &meta : sheet.metaExtra)
+        writeRow(meta);
+    writeRow({QString()});
+    writeRow(sheet.header);
+    for (const QStringList &cells : sheet.rows)
+        writeRow(cells);
+    return writer.finish();
 }

@@ -92,6 +92,17 @@ void XlsxSheetWriter::setColumnWidths(const std::vector<double> &widths)
         check(worksheet_set_column(_sheet, lxw_col_t(column), lxw_col_t(column), widths[column], nullptr));
 }
 
+void XlsxSheetWriter::setRowHeight(int row, double height)
+{
+    check(worksheet_set_row(_sheet, lxw_row_t(row), height, nullptr));
+}
+
+void XlsxSheetWriter::writePlainText(int row, int column, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    check(worksheet_write_string(_sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(), nullptr));
+}
+
 void XlsxSheetWriter::writeText(int row, int column, const QString &text, const XlsxCellStyle &style)
 {
     const QByteArray utf8 = text.toUtf8();

@@ -37,7 +37,11 @@ public:
     static QString sheetNameFrom(const QString &title);
 
     void setColumnWidths(const std::vector<double> &widths);
+    // In points.
+    void setRowHeight(int row, double height);
     void writeText(int row, int column, const QString &text, const XlsxCellStyle &style);
+    // A text cell without any style of its own, for the plain sheets.
+    void writePlainText(int row, int column, const QString &text);
     void writeNumber(int row, int column, double value, const XlsxCellStyle &style);
     void mergeText(int row, int firstColumn, int lastColumn, const QString &text, const XlsxCellStyle &style);
 

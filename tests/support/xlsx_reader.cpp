@@ -143,6 +143,9 @@ void readSheet(const QByteArray &xml, const QStringList &strings, const std::vec
             const int last = attributes.value(QLatin1String("max")).toInt();
             for (int column = first; column <= last; ++column)
                 sheet.columnWidths[column] = attributes.value(QLatin1String("width")).toDouble();
+        } else if (reader.name() == u"row" && attributes.hasAttribute(QLatin1String("ht"))) {
+            sheet.rowHeights[attributes.value(QLatin1String("r")).toInt()] =
+                attributes.value(QLatin1String("ht")).toDouble();
         } else if (reader.name() == u"mergeCell") {
             sheet.merges << attributes.value(QLatin1String("ref")).toString();
         } else if (reader.name() == u"c") {

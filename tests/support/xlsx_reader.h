@@ -25,6 +25,7 @@ struct XlsxReadSheet {
     std::map<QString, XlsxReadCell> cells; // by reference, "A1"
     QStringList merges;                   // "A1:H1"
     std::map<int, double> columnWidths;   // by column number from 1, as stored
+    std::map<int, double> rowHeights;     // by row number from 1, only rows given a height
 
     // The cell at the reference, or none when the sheet has no value there.
     std::optional<XlsxReadCell> cell(const QString &ref) const;
