@@ -110,6 +110,15 @@ QLabel#invoiceDetail { color: {textSecondary}; font-size: {fs12}px; }
 QLabel#invoiceRemark { color: {textTertiary}; font-size: {fs12}px; }
 QLabel#invoiceTotal { font-family: "DejaVu Sans Mono"; font-size: {fs14}px; font-weight: 600; }
 
+#ledgerBooksPage, #subjectBalancePage { background: {windowBackground}; }
+QLabel#booksHeadline, QLabel#booksPreviewMeta { color: {textTertiary}; font-size: {fs12}px; }
+QLabel#booksMessage { color: {textSecondary}; font-size: {fs12}px; }
+QLabel#booksLevelCaption { color: {textSecondary}; font-size: {fs13}px; }
+QLabel#booksEmpty { color: {textTertiary}; font-size: {fs13}px; }
+QLabel#booksPreviewTitle { color: {textPrimary}; font-size: {fs18}px; font-weight: 700; }
+QLabel#booksPreviewSummary { color: {textSecondary}; font-size: {fs13}px; }
+QFrame#booksPreviewBox { background: {surface}; border: 1px solid {separator}; border-radius: 8px; }
+
 QPushButton {
     background: {surface}; color: {textPrimary};
     border: 1px solid {separator}; border-radius: 10px;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "models/ledger_book_rows.h"
+#include "models/subject_balance_row.h"
+#include "ui/books/books_table_model.h"
+#include "widgets/sticky_header_table.h"
+
+#include <vector>
+
+// An account book laid out for StickyHeaderTable: header, cells and column widths. The six amount
+// columns share one width that fits every amount shown (at least 96). Amounts show two decimals,
+// no thousands separators and nothing for exactly zero; a balance shows under 期末借方 above
+// 0.0000001 and under 期末贷方 below -0.0000001.
+struct BooksTable {
+    QStringList header;
+    std::vector<BooksRow> rows;
+    TableColumnWidths widths;
+    int minimumWidth = 0;
+    TableColumnWidth amountWidth;
+};
+
+BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows);
+BooksTable layoutDetailLedger(const std::vector<DetailLedgerRow> &rows);
+// The rows and the total over those without a shown descendant, as the last row.
+BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "models/subject_balance_row.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class AppSession;
+class BooksTableView;
+class MacButton;
+class PeriodRangeBar;
+class QLabel;
+class QLineEdit;
+class SubjectLevelChips;
+
+// "科目余额": per subject the opening, period and closing debit and credit of the session's
+// company over a range of months, with a total row; filtered by level and search, exported as a
+// workbook. The range starts as the session's period and is the screen's own from then on.
+class SubjectBalancePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SubjectBalancePage(QWidget *parent = nullptr);
+
+    bool isLoading() const { return _loading; }
+    bool canImportOpening() const { return _canImportOpening; }
+    const std::optional<QString> &loadMessage() const { return _loadMessage; }
+    const std::vector<SubjectBalanceRow> &rows() const { return _rows; }
+    const std::vector<SubjectBalanceRow> &shownRows() const { return _filtered; }
+    std::optional<int> levelFilter() const { return _levelFilter; }
+    QStringList selectedPeriods() const;
+    QString rangeLabel() const;
+    QString captionText() const;
+    QString emptyHint() const;
+
+    QLineEdit *searchEdit() const { return _search; }
+    MacButton *searchButton() const { return _searchButton; }
+    MacButton *refreshButton() const { return _refreshButton; }
+    MacButton *exportButton() const { return _exportButton; }
+    SubjectLevelChips *levelChips() const { return _levelChips; }
+    PeriodRangeBar *rangeBar() const { return _rangeBar; }
+    BooksTableView *table() const { return _table; }
+    QLabel *emptyLabel() const { return _empty; }
+
+    QCoro::Task<> ensureSubjectsThenLoad();
+    QCoro::Task<> load();
+    QCoro::Task<> exportExcel();
+
+private:
+    void buildLayout();
+    void start();
+    void onSessionChanged();
+    void applyFilter();
+    void setLevel(int level);
+    void redraw();
+
+    AppSession *_session;
+    bool _loading = true;
+    bool _importing = false;
+    // Opening balances come in through their own import; until the screen offers it, never.
+    bool _canImportOpening = false;
+    std::optional<QString> _loadMessage;
+    std::vector<SubjectBalanceRow> _rows;
+    std::vector<SubjectBalanceRow> _filtered;
+    std::optional<QString> _lastTaxId;
+    bool _taxIdSeen = false;
+    std::optional<int> _levelFilter;
+    quint64 _loadGeneration = 0;
+    bool _tableStale = true; // the shown rows changed since the table was laid out
+
+    QLineEdit *_search = nullptr;
+    MacButton *_searchButton = nullptr;
+    MacButton *_refreshButton = nullptr;
+    MacButton *_exportButton = nullptr;
+    SubjectLevelChips *_levelChips = nullptr;
+    PeriodRangeBar *_rangeBar = nullptr;
+    QLabel *_caption = nullptr;
+    QLabel *_message = nullptr;
+    BooksTableView *_table = nullptr;
+    QWidget *_spinner = nullptr;
+    QLabel *_empty = nullptr;
+    class QStackedWidget *_body = nullptr;
+};
