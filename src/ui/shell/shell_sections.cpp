@@ -1,5 +1,7 @@
 #include "ui/shell/shell_sections.h"
 
+#include "ui/books/ledger_books_page.h"
+#include "ui/books/subject_balance_page.h"
 #include "ui/close/month_close_page.h"
 #include "ui/companies/companies_page.h"
 #include "ui/invoices/invoices_page.h"
@@ -59,6 +61,10 @@ QWidget *createScreen(const QString &key, const SelectNav &selectNav)
         return new InvoicesPage;
     if (key == QStringLiteral("bank_receipts"))
         return new BankReceiptsPage;
+    if (key == QStringLiteral("subject_balance"))
+        return new SubjectBalancePage;
+    if (key == QStringLiteral("ledger_books"))
+        return new LedgerBooksPage;
     for (const MacNavItem &item : navItems()) {
         if (item.key == key)
             return new EmptySectionPage(item.label, item.icon);

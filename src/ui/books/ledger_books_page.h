@@ -1,0 +1,109 @@
+#pragma once
+
+#include "local/chart/chart_of_accounts.h"
+#include "models/ledger_book_rows.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class AppSession;
+class BooksTableView;
+class MacButton;
+class MacChoiceBox;
+class PeriodRangeBar;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class StatementChip;
+class SubjectLevelChips;
+
+// "账簿查询": the general ledger of every subject or the detail ledger of one subject with its
+// children, for the session's company over a range of months. The general ledger filters by level
+// and search without reloading and leads to a subject's detail ledger; a voucher number of the
+// detail ledger opens the voucher read-only. Nothing here changes the books or the session.
+class LedgerBooksPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class Tab { general, detail };
+
+    explicit LedgerBooksPage(QWidget *parent = nullptr);
+
+    Tab tab() const { return _tab; }
+    bool isLoading() const { return _loading; }
+    const std::optional<QString> &message() const { return _message; }
+    const std::vector<GeneralLedgerRow> &generalRows() const { return _generalRows; }
+    const std::vector<GeneralLedgerRow> &shownGeneralRows() const { return _shownGeneralRows; }
+    const std::vector<DetailLedgerRow> &detailRows() const { return _detailRows; }
+    const std::vector<LedgerSubject> &subjects() const { return _subjects; }
+    const std::optional<QString> &selectedCode() const { return _selectedCode; }
+    std::optional<int> levelFilter() const { return _levelFilter; }
+    QStringList periods() const;
+    QString rangeLabel() const;
+    QString selectedSubjectLabel() const;
+    QString headline() const;
+    // What the table area shows: the spinner, the table or the text in its middle.
+    enum class BodyState { spinner, table, notice };
+    BodyState bodyState() const;
+    QString noticeText() const;
+
+    StatementChip *tabChip(Tab tab) const;
+    QLineEdit *searchEdit() const { return _search; }
+    MacButton *searchButton() const { return _searchButton; }
+    MacChoiceBox *subjectChoice() const { return _subjectChoice; }
+    MacButton *refreshButton() const { return _refreshButton; }
+    MacButton *exportButton() const { return _exportButton; }
+    SubjectLevelChips *levelChips() const { return _levelChips; }
+    PeriodRangeBar *rangeBar() const { return _rangeBar; }
+    BooksTableView *table() const { return _table; }
+
+    QCoro::Task<> load();
+    void switchTab(Tab tab);
+    void drillToDetail(const GeneralLedgerRow &row);
+    void chooseSubject(const QString &code);
+    QCoro::Task<> openVoucherPreview(qint64 voucherId);
+    QCoro::Task<> exportExcel();
+
+private:
+    void buildLayout();
+    void start();
+    void onSessionChanged();
+    void applyGlFilter();
+    void setLevel(int level);
+    void onCellClicked(const QModelIndex &index);
+    void fillSubjectChoice();
+    void redraw();
+
+    AppSession *_session;
+    Tab _tab = Tab::general;
+    bool _loading = true;
+    std::optional<QString> _message;
+    std::vector<GeneralLedgerRow> _generalRows;
+    std::vector<GeneralLedgerRow> _shownGeneralRows;
+    std::vector<DetailLedgerRow> _detailRows;
+    std::vector<LedgerSubject> _subjects;
+    std::optional<QString> _selectedCode;
+    std::optional<int> _levelFilter;
+    std::optional<QString> _lastTaxId;
+    bool _taxIdSeen = false;
+    quint64 _loadGeneration = 0;
+    bool _tableStale = true; // the shown rows changed since the table was laid out
+    bool _subjectsStale = true;
+
+    QList<StatementChip *> _tabChips;
+    QWidget *_searchRow = nullptr;
+    QLineEdit *_search = nullptr;
+    MacButton *_searchButton = nullptr;
+    MacChoiceBox *_subjectChoice = nullptr;
+    MacButton *_refreshButton = nullptr;
+    MacButton *_exportButton = nullptr;
+    SubjectLevelChips *_levelChips = nullptr;
+    PeriodRangeBar *_rangeBar = nullptr;
+    QLabel *_headline = nullptr;
+    QLabel *_messageLabel = nullptr;
+    QStackedWidget *_body = nullptr;
+    QLabel *_notice = nullptr;
+    BooksTableView *_table = nullptr;
+};
