@@ -1,0 +1,156 @@
+// The account book screens on the realistic books of 100,000 vouchers for a year, against the
+// floor of the bare SQLite aggregate in the same run: what each screen computes and lays out for
+// the year (the ledger's read, the filter, the table's cells and its amount width), and the three
+// workbooks built from the rows a screen holds. Ratios and peak memory are printed last.
+#include "local/books/detail_ledger.h"
+#include "local/books/general_ledger.h"
+#include "local/books/subject_balance_table.h"
+#include "local/chart/chart_of_accounts.h"
+#include "local/db/ledger_schema.h"
+#include "local/db/sqlite_database.h"
+#include "support/floor.h"
+#include "support/realistic_books.h"
+#include "ui/books/books_filters.h"
+#include "ui/books/books_tables.h"
+#include "util/period_util.h"
+#include "util/report_excel_export.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct ScreenBooks {
+    QTemporaryDir dir;
+    std::unique_ptr<SqliteDatabase> db;
+    RealisticBooks books;
+
+    static ScreenBooks &of(int vouchers)
+    {
+        static std::map<int, std::unique_ptr<ScreenBooks>> made;
+        auto &entry = made[vouchers];
+        if (!entry) {
+            entry = std::make_unique<ScreenBooks>();
+            entry->db = openLedgerDatabase(entry->dir.filePath(QStringLiteral("bench.db")));
+            entry->books.vouchers = vouchers;
+            entry->books.writeInto(*entry->db);
+        }
+        return *entry;
+    }
+};
+
+const QStringList screenYear = PeriodUtil::monthsOfYear(2024);
+// The bank deposits with all their accounts: the busiest code of the books.
+const QString busiestCode = QStringLiteral("1002");
+
+void Floor(benchmark::State &state)
+{
+    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floorAggregate(*b.db, b.books.taxId, screenYear));
+}
+
+// The ledger books screen opening a year on the general ledger: subjects, the book, the filter
+// (none set) and the table with its amount width.
+void LedgerBooksGeneralYear(benchmark::State &state)
+{
+    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const std::vector<LedgerSubject> subjects = ChartOfAccounts::listSubjects(*b.db, b.books.taxId);
+        const std::vector<GeneralLedgerRow> book = generalLedgerSheet(*b.db, screenYear, b.books.taxId);
+        const std::vector<GeneralLedgerRow> shown = filterGeneralLedgerRows(book, std::nullopt, QString());
+        const BooksTable table = layoutGeneralLedger(shown);
+        benchmark::DoNotOptimize(subjects.size());
+        rows = table.rows.size();
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void LedgerBooksDetailYear(benchmark::State &state)
+{
+    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const std::vector<LedgerSubject> subjects = ChartOfAccounts::listSubjects(*b.db, b.books.taxId);
+        const std::vector<DetailLedgerRow> book = detailLedger(*b.db, busiestCode, screenYear, b.books.taxId);
+        const BooksTable table = layoutDetailLedger(book);
+        benchmark::DoNotOptimize(subjects.size());
+        rows = table.rows.size();
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void SubjectBalanceScreenYear(benchmark::State &state)
+{
+    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    for (auto _ : state) {
+        const std::vector<SubjectBalanceRow> rows = subjectBalanceSheet(*b.db, screenYear, b.books.taxId);
+        const BooksTable table = layoutSubjectBalance(filterSubjectBalanceRows(rows, std::nullopt, QString()));
+        benchmark::DoNotOptimize(table.rows.size());
+    }
+}
+
+// The workbooks from the rows the screens hold.
+void DetailLedgerWorkbookYear(benchmark::State &state)
+{
+    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    const std::vector<DetailLedgerRow> rows = detailLedger(*b.db, busiestCode, screenYear, b.books.taxId);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildDetailLedgerExcel(QStringLiteral("某公司"), QStringLiteral("2024-01 至 2024-12"),
+                                                        rows, QStringLiteral("1002 银行存款")));
+    state.counters["rows"] = double(rows.size());
+}
+
+void GeneralLedgerWorkbookYear(benchmark::State &state)
+{
+    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    const std::vector<GeneralLedgerRow> rows = generalLedgerSheet(*b.db, screenYear, b.books.taxId);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildGeneralLedgerExcel(QStringLiteral("某公司"), QStringLiteral("2024-01 至 2024-12"), rows));
+    state.counters["rows"] = double(rows.size());
+}
+
+void SubjectBalanceWorkbookYear(benchmark::State &state)
+{
+    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    const std::vector<SubjectBalanceRow> rows = subjectBalanceSheet(*b.db, screenYear, b.books.taxId);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildSubjectBalanceExcel(QStringLiteral("某公司"), QStringLiteral("2024-01 至 2024-12"), rows));
+    state.counters["rows"] = double(rows.size());
+}
+
+void screenSizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(Floor)->Apply(screenSizes);
+BENCHMARK(LedgerBooksGeneralYear)->Apply(screenSizes);
+BENCHMARK(LedgerBooksDetailYear)->Apply(screenSizes);
+BENCHMARK(SubjectBalanceScreenYear)->Apply(screenSizes);
+BENCHMARK(DetailLedgerWorkbookYear)->Apply(screenSizes);
+BENCHMARK(GeneralLedgerWorkbookYear)->Apply(screenSizes);
+BENCHMARK(SubjectBalanceWorkbookYear)->Apply(screenSizes);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The tables measure their amounts in the program's fonts, which need an application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    FloorRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios({"100000"});
+    std::printf("peak memory: %.1f MB\n", double(peakResidentKb()) / 1024.0);
+    benchmark::Shutdown();
+    return 0;
+}
