@@ -317,7 +317,10 @@ QCoro::Task<> LedgerBooksPage::openVoucherPreview(qint64 voucherId)
         auto lookup = services().get<LocalLedger>().getVoucherById(voucherId);
         voucher = co_await lookup;
     } catch (...) {
-        co_return; // a look-up that fails shows nothing
+        // No silent failure: the look-up's error is told, nothing else changes.
+        if (self)
+            showTopToast(self, errorDisplayText(std::current_exception()));
+        co_return;
     }
     if (!self)
         co_return;

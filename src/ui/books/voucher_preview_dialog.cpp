@@ -49,6 +49,7 @@ VoucherPreviewDialog::VoucherPreviewDialog(const LocalVoucher &voucher, QSize wi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(new VoucherEntriesTable(voucher.entries, true));
+    scroll->viewport()->setAutoFillBackground(false); // the box's surface shows below the lines
     boxLayout->addWidget(scroll);
     column->addWidget(box, 1);
 }

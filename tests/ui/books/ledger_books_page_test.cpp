@@ -317,6 +317,7 @@ TEST_F(LedgerBooksPageTest, ScreenshotsInBothLooks)
         page->chooseSubject(QStringLiteral("100201"));
         page->switchTab(LedgerBooksPage::Tab::detail);
         settle(page);
+        saveWidgetScreenshot(window.get(), QStringLiteral("ledger_books_detail_%1").arg(look));
         page->openVoucherPreview(salesVoucherId);
         auto *preview = waitForSheetContent<VoucherPreviewDialog>();
         ASSERT_TRUE(preview);
@@ -326,4 +327,21 @@ TEST_F(LedgerBooksPageTest, ScreenshotsInBothLooks)
         QTest::qWait(20);
     }
     AppTheme::light().apply();
+}
+
+TEST_F(LedgerBooksPageTest, AClosedLedgerKeepsTheRowsAndSaysWhy)
+{
+    open();
+    const std::vector<GeneralLedgerRow> rows = page->generalRows();
+    await(ledger.bindOwner(0));
+    click(page->refreshButton());
+    settle(page);
+    EXPECT_EQ(page->message(), QStringLiteral("LocalLedger 未初始化"));
+    EXPECT_EQ(page->generalRows(), rows);
+    EXPECT_EQ(page->bodyState(), LedgerBooksPage::BodyState::table);
+
+    // The voucher look-up's failure is told, and no dialog opens.
+    page->openVoucherPreview(salesVoucherId);
+    waitToast(QStringLiteral("LocalLedger 未初始化"));
+    EXPECT_FALSE(window->findChild<ModalSheet *>());
 }

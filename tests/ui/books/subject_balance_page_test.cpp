@@ -164,3 +164,15 @@ TEST_F(SubjectBalancePageTest, ScreenshotsInBothLooks)
     }
     AppTheme::light().apply();
 }
+
+TEST_F(SubjectBalancePageTest, AClosedLedgerEmptiesTheTableWithTheError)
+{
+    open();
+    await(ledger.bindOwner(0));
+    click(page->refreshButton());
+    settle(page);
+    EXPECT_TRUE(page->rows().empty());
+    EXPECT_EQ(page->loadMessage(), QStringLiteral("LocalLedger 未初始化"));
+    EXPECT_EQ(page->emptyLabel()->text(), QStringLiteral("LocalLedger 未初始化"));
+    EXPECT_FALSE(page->exportButton()->isEnabled());
+}
