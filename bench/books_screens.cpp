@@ -96,6 +96,30 @@ void SubjectBalanceScreenYear(benchmark::State &state)
     }
 }
 
+// Where a screen's time goes: the subjects alone, and the tables laid out from rows already read.
+void SubjectsList(benchmark::State &state)
+{
+    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ChartOfAccounts::listSubjects(*b.db, b.books.taxId));
+}
+
+void GeneralLedgerLayoutOnly(benchmark::State &state)
+{
+    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    const std::vector<GeneralLedgerRow> rows = generalLedgerSheet(*b.db, screenYear, b.books.taxId);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layoutGeneralLedger(filterGeneralLedgerRows(rows, std::nullopt, QString())).rows.size());
+}
+
+void DetailLedgerLayoutOnly(benchmark::State &state)
+{
+    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    const std::vector<DetailLedgerRow> rows = detailLedger(*b.db, busiestCode, screenYear, b.books.taxId);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layoutDetailLedger(rows).rows.size());
+}
+
 // The workbooks from the rows the screens hold.
 void DetailLedgerWorkbookYear(benchmark::State &state)
 {
@@ -134,6 +158,9 @@ BENCHMARK(Floor)->Apply(screenSizes);
 BENCHMARK(LedgerBooksGeneralYear)->Apply(screenSizes);
 BENCHMARK(LedgerBooksDetailYear)->Apply(screenSizes);
 BENCHMARK(SubjectBalanceScreenYear)->Apply(screenSizes);
+BENCHMARK(SubjectsList)->Apply(screenSizes);
+BENCHMARK(GeneralLedgerLayoutOnly)->Apply(screenSizes);
+BENCHMARK(DetailLedgerLayoutOnly)->Apply(screenSizes);
 BENCHMARK(DetailLedgerWorkbookYear)->Apply(screenSizes);
 BENCHMARK(GeneralLedgerWorkbookYear)->Apply(screenSizes);
 BENCHMARK(SubjectBalanceWorkbookYear)->Apply(screenSizes);
