@@ -82,6 +82,7 @@ QLabel#closeNote { color: {textTertiary}; font-size: {fs12}px; }
 QLabel#closeHint { color: {textSecondary}; font-size: {fs12}px; }
 QLabel#recordsHeader { font-size: {fs15}px; font-weight: 600; }
 QLabel#recordsInfo { color: {textSecondary}; font-size: {fs13}px; }
+QScrollArea#sheetScroll, QWidget#sheetScrollBody { background: transparent; }
 QLabel#recordAmount { font-family: "DejaVu Sans Mono"; font-size: {fs14}px; font-weight: 600; }
 
 QComboBox {

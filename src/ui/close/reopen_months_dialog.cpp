@@ -68,11 +68,13 @@ QCoro::Task<std::optional<QStringList>> showReopenMonthsDialog(QWidget *context,
     column->addWidget(wrappedLabel(QStringLiteral("可多选；将按从新到旧依次反结账，并作废对应结转/折旧凭证。"), "dialogBody", content));
 
     auto *scroll = new QScrollArea(content);
+    scroll->setObjectName(QStringLiteral("sheetScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("sheetScrollBody"));
     list->setAutoFillBackground(false);
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);

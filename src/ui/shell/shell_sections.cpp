@@ -1,5 +1,6 @@
 #include "ui/shell/shell_sections.h"
 
+#include "ui/assets/assets_page.h"
 #include "ui/books/ledger_books_page.h"
 #include "ui/books/subject_balance_page.h"
 #include "ui/close/month_close_page.h"
@@ -53,6 +54,8 @@ QWidget *createScreen(const QString &key, const SelectNav &selectNav)
         return new CompaniesPage;
     if (key == QStringLiteral("vouchers"))
         return new VouchersPage;
+    if (key == QStringLiteral("assets"))
+        return new AssetsPage;
     if (key == QStringLiteral("month_close"))
         return new MonthClosePage;
     if (key == QStringLiteral("reports"))
