@@ -3,6 +3,7 @@
 #include "local/db/ledger_schema.h"
 #include "local/db/sql_transaction.h"
 #include "local/ledger_files.h"
+#include "local/reads/month_reads.h"
 #include "util/async_latch.h"
 
 #include <QDir>
@@ -15,7 +16,8 @@
 LocalLedger::LocalLedger(QString supportDirectory)
     : _supportDirectory(supportDirectory.isEmpty()
                             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                            : std::move(supportDirectory))
+                            : std::move(supportDirectory)),
+      _monthReads(std::make_unique<MonthReads>())
 {
 }
 
@@ -137,7 +139,10 @@ QCoro::Task<void> LocalLedger::init()
 QCoro::Task<void> LocalLedger::closeDatabase()
 {
     _initialized = false;
-    auto closing = _worker.run([this] { _db.reset(); });
+    auto closing = _worker.run([this] {
+        _monthReads->clear();
+        _db.reset();
+    });
     co_await closing;
 }
 

@@ -40,6 +40,7 @@
 #include <vector>
 
 class AsyncLatch;
+class MonthReads;
 class QLockFile;
 class SecureStore;
 
@@ -65,6 +66,12 @@ public:
     template <class F> auto withDb(F fn) -> QCoro::Task<std::invoke_result_t<F &, SqliteDatabase &>>
     {
         return _worker.run([this, fn = std::move(fn)]() mutable { return fn(openDatabase()); });
+    }
+    // The same with the ledger's kept month reads (vouchers, balance tables and statements of recent
+    // months), which answer as reading afresh: dropped at the next commit and at every owner switch.
+    template <class F> auto withMonthReads(F fn) -> QCoro::Task<std::invoke_result_t<F &, SqliteDatabase &, MonthReads &>>
+    {
+        return _worker.run([this, fn = std::move(fn)]() mutable { return fn(openDatabase(), *_monthReads.get()); });
     }
 
     // ---- Lifecycle (local_ledger.cpp) ----
@@ -354,5 +361,6 @@ private:
     int _lockedUid = 0;
 
     std::unique_ptr<SqliteDatabase> _db; // touched on the worker only
+    std::unique_ptr<MonthReads> _monthReads; // worker only, like _db
     LedgerWorker _worker;                // declared last: stops before _db closes
 };

@@ -38,6 +38,7 @@ struct FixtureFlow {
     QString resume = {};
     std::optional<qint64> voucherId = {}; // the voucher the flow is written off to
     bool needAccrue = false;
+    double balance = 0; // the account's balance after the flow
 };
 
 // An accrued item still open by `remaining`.
@@ -77,6 +78,7 @@ struct FixtureRosterPerson {
     QString role = QStringLiteral("employee");
     QString idNumber = {};
     QString phone = {};
+    double income = 0; // the month's taxable income (sre)
 };
 
 class LedgerFixture {
@@ -174,6 +176,7 @@ public:
                            {"resume", flow.resume},
                            {"voucher_id", flow.voucherId ? QVariant(*flow.voucherId) : QVariant()},
                            {"need_accrue", flow.needAccrue ? 1 : 0},
+                           {"balance", flow.balance},
                            {"created_at", QStringLiteral("2024-01-01T00:00:00.000")}});
     }
 
@@ -236,7 +239,8 @@ public:
                     {"zzhm", person.idNumber.isEmpty() ? QStringLiteral("33010219900101%1").arg(number, 4, 10, QLatin1Char('0')) : person.idNumber},
                     {"lxdh", person.phone},
                     {"sfgy", person.status},
-                    {"role", person.role}});
+                    {"role", person.role},
+                    {"sre", person.income}});
     }
 
     // A company of the local companies table (any tax id, this fixture's own included).

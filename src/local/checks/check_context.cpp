@@ -1,15 +1,20 @@
 #include "local/checks/check_context.h"
 
 #include "local/bank_flows/bank_flow_records.h"
-#include "local/books/subject_balance_table.h"
 #include "local/checks/check_routines.h"
 #include "local/invoices/invoice_register.h"
-#include "local/statements/income_statement.h"
-#include "local/statements/statement_period.h"
-#include "local/vouchers/voucher_reads.h"
+#include "local/reads/month_reads.h"
 #include "util/agent_answer_text.h"
 
 #include <cmath>
+
+LedgerCheckContext::LedgerCheckContext(SqliteDatabase &db, QString question, CompanyItem company, QString period,
+                                       QJsonObject args, MonthReads *reads)
+    : _db(&db), _question(std::move(question)), _company(std::move(company)), _period(std::move(period)),
+      _args(std::move(args)), _ownReads(reads ? nullptr : std::make_shared<MonthReads>()),
+      _reads(reads ? reads : _ownReads.get()), _held(std::make_shared<std::vector<std::shared_ptr<const void>>>())
+{
+}
 
 LedgerCheckContext LedgerCheckContext::withArgs(QJsonObject args) const
 {
@@ -18,14 +23,29 @@ LedgerCheckContext LedgerCheckContext::withArgs(QJsonObject args) const
     return other;
 }
 
-std::vector<LocalVoucher> LedgerCheckContext::vouchers(const QString &period) const
+const std::vector<LocalVoucher> &LedgerCheckContext::vouchers(const QString &period) const
 {
-    return Vouchers::listVouchers(*_db, taxId(), std::nullopt, period);
+    return held(_reads->vouchers(*_db, taxId(), period));
 }
 
-std::vector<SubjectBalanceRow> LedgerCheckContext::balances(const QString &period) const
+const std::vector<SubjectBalanceRow> &LedgerCheckContext::balances(const QString &period) const
 {
-    return subjectBalanceSheet(*_db, {period}, taxId());
+    return held(_reads->balances(*_db, taxId(), {period}));
+}
+
+const IncomeStatementReport &LedgerCheckContext::incomeStatement(const QString &period, ReportGranularity granularity) const
+{
+    return held(_reads->incomeStatement(*_db, taxId(), period, granularity));
+}
+
+const BalanceSheetReport &LedgerCheckContext::balanceSheet(const QString &period, ReportGranularity granularity) const
+{
+    return held(_reads->balanceSheet(*_db, taxId(), period, granularity));
+}
+
+const CashFlowStatementReport &LedgerCheckContext::cashFlowStatement(const QString &period, ReportGranularity granularity) const
+{
+    return held(_reads->cashFlowStatement(*_db, taxId(), period, granularity));
 }
 
 LedgerCheckContext::RevenueAndCost LedgerCheckContext::periodRevCostFromVouchers(const QString &period) const
@@ -54,7 +74,7 @@ std::vector<BankFlowItem> LedgerCheckContext::bankFlows() const
 
 std::vector<IncomeStatementLine> LedgerCheckContext::incomeStatement(ReportGranularity granularity) const
 {
-    return buildIncomeStatement(*_db, statementPeriod(_period), granularity, taxId()).lines;
+    return incomeStatement(_period, granularity).lines;
 }
 
 double LedgerCheckContext::monthRevenue(const std::vector<IncomeStatementLine> &monthLines) const

@@ -14,21 +14,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
+class MonthReads;
 class SqliteDatabase;
 
 // One check's view of the books: the open database on the ledger's worker, the job's question,
 // company, period and (for the checks that take them) the step's arguments. Checks are plain
 // synchronous code over it; they only read. The composite checks run their members on the same
-// context, or on withArgs of it.
+// context, or on withArgs of it. The month reads come from the ledger's kept reads when given (the
+// same answers as reading afresh), else from reads of the context's own.
 class LedgerCheckContext {
 public:
-    LedgerCheckContext(SqliteDatabase &db, QString question, CompanyItem company, QString period, QJsonObject args = {})
-        : _db(&db), _question(std::move(question)), _company(std::move(company)), _period(std::move(period)),
-          _args(std::move(args))
-    {
-    }
+    LedgerCheckContext(SqliteDatabase &db, QString question, CompanyItem company, QString period, QJsonObject args = {},
+                       MonthReads *reads = nullptr);
 
     SqliteDatabase &db() const { return *_db; }
     const QString &question() const { return _question; }
@@ -40,12 +40,22 @@ public:
 
     // ---- Reads ----
 
+    // Each read stays valid as long as the context (and its copies) lives.
+
     // The company's live vouchers of the month with their lines, newest period and number first.
-    std::vector<LocalVoucher> vouchers() const { return vouchers(_period); }
-    std::vector<LocalVoucher> vouchers(const QString &period) const;
+    const std::vector<LocalVoucher> &vouchers() const { return vouchers(_period); }
+    const std::vector<LocalVoucher> &vouchers(const QString &period) const;
     // The subject balance table of the one month, parent codes included, by code.
-    std::vector<SubjectBalanceRow> balances() const { return balances(_period); }
-    std::vector<SubjectBalanceRow> balances(const QString &period) const;
+    const std::vector<SubjectBalanceRow> &balances() const { return balances(_period); }
+    const std::vector<SubjectBalanceRow> &balances(const QString &period) const;
+    // The statements of the check's month, or of a period and granularity; an unreadable period fails
+    // with "请选择有效的会计期间".
+    const IncomeStatementReport &incomeStatement() const { return incomeStatement(_period, ReportGranularity::month); }
+    const IncomeStatementReport &incomeStatement(const QString &period, ReportGranularity granularity) const;
+    const BalanceSheetReport &balanceSheet() const { return balanceSheet(_period, ReportGranularity::month); }
+    const BalanceSheetReport &balanceSheet(const QString &period, ReportGranularity granularity) const;
+    const CashFlowStatementReport &cashFlowStatement() const { return cashFlowStatement(_period, ReportGranularity::month); }
+    const CashFlowStatementReport &cashFlowStatement(const QString &period, ReportGranularity granularity) const;
     // Revenue (credit lines of revenue subjects) and cost of sales (debit lines of cost subjects)
     // of the month straight from its vouchers, not rounded.
     struct RevenueAndCost {
@@ -81,9 +91,20 @@ public:
     static QString withFindingLines(const QString &headline, const QStringList &lines);
 
 private:
+    // Holds what the reads handed out, so that a reference outlives a drop of the kept reads.
+    template <class T> const T &held(std::shared_ptr<const T> read) const
+    {
+        const T &value = *read;
+        _held->push_back(std::move(read));
+        return value;
+    }
+
     SqliteDatabase *_db;
     QString _question;
     CompanyItem _company;
     QString _period;
     QJsonObject _args;
+    std::shared_ptr<MonthReads> _ownReads; // when no kept reads were given
+    MonthReads *_reads;
+    std::shared_ptr<std::vector<std::shared_ptr<const void>>> _held;
 };

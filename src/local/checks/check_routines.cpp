@@ -35,6 +35,22 @@ QString voucherSearchText(const LocalVoucher &voucher)
     return text;
 }
 
+QString voucherLabel(const LocalVoucher &voucher)
+{
+    return AgentAnswerText::voucherLabel(voucher.voucherWord, voucher.voucherNo);
+}
+
+std::vector<const SubjectBalanceRow *> leafRows(const std::vector<const SubjectBalanceRow *> &set)
+{
+    const LeafCodes leaves(set);
+    std::vector<const SubjectBalanceRow *> out;
+    for (const SubjectBalanceRow *row : set) {
+        if (leaves.isLeaf(row->classId))
+            out.push_back(row);
+    }
+    return out;
+}
+
 namespace {
 
 bool startsWithAnyCode(const QString &code, std::initializer_list<const char *> prefixes)
@@ -133,6 +149,14 @@ LeafCodes::LeafCodes(const std::vector<SubjectBalanceRow> &rows)
     for (const SubjectBalanceRow &row : rows) {
         for (qsizetype length = 1; length < row.classId.size(); ++length)
             _extended.insert(row.classId.left(length));
+    }
+}
+
+LeafCodes::LeafCodes(const std::vector<const SubjectBalanceRow *> &rows)
+{
+    for (const SubjectBalanceRow *row : rows) {
+        for (qsizetype length = 1; length < row->classId.size(); ++length)
+            _extended.insert(row->classId.left(length));
     }
 }
 

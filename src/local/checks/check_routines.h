@@ -3,6 +3,7 @@
 #include "models/financial_statements.h"
 #include "models/local_voucher.h"
 #include "models/subject_balance_row.h"
+#include "util/ordered_json_map.h"
 
 #include <QJsonObject>
 #include <QSet>
@@ -23,6 +24,23 @@ double entryAmt(const LocalVoucherEntry &line);
 double debitTotal(const LocalVoucher &voucher);
 // The text the keyword checks search: the voucher's summary directly followed by its lines' summaries.
 QString voucherSearchText(const LocalVoucher &voucher);
+// The voucher as messages name it: 记-12.
+QString voucherLabel(const LocalVoucher &voucher);
+
+// A balance row's opening net, debit minus credit.
+inline double openingNet(const SubjectBalanceRow &row) { return row.openingDebit - row.openingCredit; }
+// The rows of a set (the picked rows of a family) that are leaves of that set, in the set's order.
+std::vector<const SubjectBalanceRow *> leafRows(const std::vector<const SubjectBalanceRow *> &set);
+// The rows of the table that pass the test, in table order.
+template <class Pick> std::vector<const SubjectBalanceRow *> pickRows(const std::vector<SubjectBalanceRow> &table, Pick pick)
+{
+    std::vector<const SubjectBalanceRow *> picked;
+    for (const SubjectBalanceRow &row : table) {
+        if (pick(row))
+            picked.push_back(&row);
+    }
+    return picked;
+}
 
 // Revenue subject (5001, 5051, 6001, 6051, or a revenue name); the caller tests the credit side.
 bool isRevenueCredit(const LocalVoucherEntry &line);
@@ -57,6 +75,7 @@ bool carriesBalance(double net);
 class LeafCodes {
 public:
     explicit LeafCodes(const std::vector<SubjectBalanceRow> &rows);
+    explicit LeafCodes(const std::vector<const SubjectBalanceRow *> &rows);
     bool isLeaf(const QString &code) const { return !_extended.contains(code); }
 
 private:
@@ -75,6 +94,21 @@ QString flowDirectionZh(qint64 direction);
 QString fixedText(double value, int decimals);
 // The value that its fixed text of the given decimals reads back as.
 double roundedTo(double value, int decimals);
+// The first `shown` findings as message lines and as finding maps, in order.
+struct ShownFindings {
+    QStringList lines;
+    OrderedJsonList hits;
+};
+template <class Finding, class Line, class Map>
+ShownFindings shownFindings(const std::vector<Finding> &findings, qsizetype shown, Line line, Map map)
+{
+    ShownFindings out;
+    for (qsizetype i = 0; i < qsizetype(findings.size()) && i < shown; ++i) {
+        out.lines << line(findings[size_t(i)]);
+        out.hits.push_back(map(findings[size_t(i)]));
+    }
+    return out;
+}
 
 } // namespace CheckRoutines
 

@@ -4,6 +4,7 @@
 #include "local/checks/ledger_check_table.h"
 
 #include "local/checks/bank_cash_checks.h"
+#include "local/checks/close_checks.h"
 #include "local/checks/counterparty_checks.h"
 #include "local/checks/income_tax_checks.h"
 #include "local/checks/invoice_coverage_checks.h"
@@ -12,6 +13,7 @@
 #include "local/checks/stuck_item_checks.h"
 #include "local/checks/vat_checks.h"
 #include "local/checks/voucher_integrity_checks.h"
+#include "local/checks/voucher_pattern_checks.h"
 
 const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
 {
@@ -19,7 +21,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
     constexpr bool noArgs = false;
     static const std::vector<LedgerCheckEntry> table = {
         {"voucher_balance", &VoucherIntegrityChecks::voucherBalance, noArgs},
-        {"pl_zero", nullptr, noArgs},
+        {"pl_zero", &CloseChecks::plZero, noArgs},
         {"bs_tie", nullptr, noArgs},
         {"gross_margin", nullptr, args},
         {"cash_bank", nullptr, noArgs},
@@ -40,7 +42,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"expense_ratio", nullptr, noArgs},
         {"risk_overview", nullptr, noArgs},
         {"period_compare", nullptr, args},
-        {"summary_norm", nullptr, noArgs},
+        {"summary_norm", &VoucherPatternChecks::summaryNorm, noArgs},
         {"three_reports", nullptr, noArgs},
         {"revenue_cost", nullptr, noArgs},
         {"dept_expense", nullptr, noArgs},
@@ -50,17 +52,17 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"prepaid_stuck", nullptr, noArgs},
         {"inventory_out", nullptr, noArgs},
         {"employee_loan", &StuckItemChecks::employeeLoan, noArgs},
-        {"cross_period", nullptr, noArgs},
+        {"cross_period", &VoucherPatternChecks::crossPeriod, noArgs},
         {"tax_policy", &VatChecks::taxPolicy, noArgs}, // reads neither the books nor the period
         {"vat_estimate", &VatChecks::vatEstimate, noArgs},
         {"tax_burden", &VatChecks::taxBurden, noArgs},
-        {"large_amount", nullptr, args},
+        {"large_amount", &VoucherPatternChecks::largeAmount, args},
         {"profit_cash_gap", nullptr, noArgs},
         {"depreciation_miss", nullptr, noArgs},
         {"voided_voucher", &VoucherIntegrityChecks::voidedVoucher, noArgs},
         {"cash_on_hand", &BankCashChecks::cashOnHand, args},
         {"unaudited_voucher", &VoucherIntegrityChecks::unauditedVoucher, noArgs},
-        {"weekend_voucher", nullptr, noArgs},
+        {"weekend_voucher", &VoucherPatternChecks::weekendVoucher, noArgs},
         {"ar_concentration", &ReceivableAgingChecks::arConcentration, args},
         {"si_unpaid", nullptr, noArgs},
         {"bank_unmatched", &BankCashChecks::bankUnmatched, noArgs},
@@ -82,13 +84,13 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"input_cert", &InvoiceCoverageChecks::inputCert, noArgs},
         {"advance_progress", nullptr, noArgs},
         {"related_party", &CounterpartyChecks::relatedParty, noArgs},
-        {"round_amount", nullptr, args},
+        {"round_amount", &VoucherPatternChecks::roundAmount, args},
         {"suspense_stuck", &StuckItemChecks::suspenseStuck, args},
         {"cross_company", &CounterpartyChecks::crossCompany, noArgs},
         {"bank_overdraft", &BankCashChecks::bankOverdraft, noArgs},
-        {"revenue_cutoff", nullptr, args},
+        {"revenue_cutoff", &VoucherPatternChecks::revenueCutoff, args},
         {"fixed_asset_tie", nullptr, args},
-        {"empty_period", nullptr, noArgs},
+        {"empty_period", &CloseChecks::emptyPeriod, noArgs},
         {"deferred_amort", nullptr, noArgs},
         {"note_due", nullptr, args},
         {"rev_cost_vol", nullptr, args},
@@ -97,7 +99,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"bank_recon", &BankCashChecks::bankRecon, noArgs},
         {"inv_impair", nullptr, noArgs},
         {"tax_accrual", &IncomeTaxChecks::taxAccrual, noArgs},
-        {"pl_carry", nullptr, noArgs},
+        {"pl_carry", &CloseChecks::plCarry, noArgs},
     };
     return table;
 }

@@ -28,9 +28,9 @@ QCoro::Task<AgentStepLocalResult> LocalAgentLedgerCheck::run(QJsonObject args, C
     try {
         const LedgerCheck check = entry->check;
         QJsonObject given = entry->takesArgs ? std::move(args) : QJsonObject();
-        auto task = _ledger.withDb([check, question = _question, company = std::move(company), period = std::move(period),
-                                    given = std::move(given)](SqliteDatabase &db) {
-            return check(LedgerCheckContext(db, question, company, period, given));
+        auto task = _ledger.withMonthReads([check, question = _question, company = std::move(company),
+                                            period = std::move(period), given = std::move(given)](SqliteDatabase &db, MonthReads &reads) {
+            return check(LedgerCheckContext(db, question, company, period, given, &reads));
         });
         co_return co_await task;
     } catch (...) {

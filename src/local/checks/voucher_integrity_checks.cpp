@@ -18,28 +18,9 @@ namespace {
 using CheckRoutines::debitTotal;
 using CheckRoutines::entryAmt;
 using CheckRoutines::zeroTolerance;
-
-// The first `shown` findings: their message lines and their maps.
-struct ShownFindings {
-    QStringList lines;
-    OrderedJsonList hits;
-};
-
-template <class Finding, class Line, class Map>
-ShownFindings integrityShown(const std::vector<Finding> &findings, qsizetype shown, Line line, Map map)
-{
-    ShownFindings out;
-    for (qsizetype i = 0; i < qsizetype(findings.size()) && i < shown; ++i) {
-        out.lines << line(findings[size_t(i)]);
-        out.hits.push_back(map(findings[size_t(i)]));
-    }
-    return out;
-}
-
-QString voucherLabelOf(const LocalVoucher &voucher)
-{
-    return AgentAnswerText::voucherLabel(voucher.voucherWord, voucher.voucherNo);
-}
+using CheckRoutines::ShownFindings;
+using CheckRoutines::shownFindings;
+using CheckRoutines::voucherLabel;
 
 bool summaryLooksRed(const QString &resume, bool reversalToo)
 {
@@ -75,7 +56,7 @@ bool amountsAgree(double difference, double scale)
 AgentStepLocalResult voucherBalance(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("voucher_balance");
-    const std::vector<LocalVoucher> vouchers = context.vouchers();
+    const std::vector<LocalVoucher> &vouchers = context.vouchers();
     if (vouchers.empty())
         return context.noDataAnswer(check, QStringLiteral("还没有记账凭证"));
 
@@ -116,17 +97,17 @@ AgentStepLocalResult voucherBalance(const LedgerCheckContext &context)
                                           std::move(summary));
     }
 
-    const ShownFindings shown = integrityShown(
+    const ShownFindings shown = shownFindings(
         findings, 12,
         [](const Finding &f) -> QString {
-            const QString head = voucherLabelOf(*f.voucher) + QStringLiteral("（") + f.voucher->date + QStringLiteral("）");
+            const QString head = voucherLabel(*f.voucher) + QStringLiteral("（") + f.voucher->date + QStringLiteral("）");
             if (f.empty)
                 return head + QStringLiteral("无分录");
             return head + QStringLiteral("借 ") + twoDecimalText(f.debit) + QStringLiteral(" / 贷 ") + twoDecimalText(f.credit)
                 + QStringLiteral("，差 ") + twoDecimalText(f.diff);
         },
         [](const Finding &f) {
-            return OrderedJsonMap{{"voucher", voucherLabelOf(*f.voucher)}, {"date", f.voucher->date}, {"debit", f.debit},
+            return OrderedJsonMap{{"voucher", voucherLabel(*f.voucher)}, {"date", f.voucher->date}, {"debit", f.debit},
                                   {"credit", f.credit}, {"diff", f.diff},
                                   {"reason", f.empty ? QStringLiteral("无分录") : QStringLiteral("借贷不平")}};
         });
@@ -145,7 +126,7 @@ AgentStepLocalResult voucherBalance(const LedgerCheckContext &context)
 AgentStepLocalResult duplicateVoucher(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("duplicate_voucher");
-    const std::vector<LocalVoucher> vouchers = context.vouchers();
+    const std::vector<LocalVoucher> &vouchers = context.vouchers();
     if (vouchers.empty())
         return context.noDataAnswer(check, QStringLiteral("暂无凭证"));
 
@@ -182,10 +163,10 @@ AgentStepLocalResult duplicateVoucher(const LedgerCheckContext &context)
     const auto labelsOf = [](const Group *group) {
         QStringList labels;
         for (size_t i = 0; i < group->vouchers.size() && i < 5; ++i)
-            labels << voucherLabelOf(*group->vouchers[i]);
+            labels << voucherLabel(*group->vouchers[i]);
         return labels.join(QStringLiteral("、"));
     };
-    const ShownFindings shown = integrityShown(
+    const ShownFindings shown = shownFindings(
         findings, 12,
         [&](const Group *group) -> QString {
             return QStringLiteral("摘要「") + group->vouchers.front()->resume + QStringLiteral("」金额 ") + twoDecimalText(amountOf(group))
@@ -205,7 +186,7 @@ AgentStepLocalResult redVoucher(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("red_voucher");
     std::vector<const LocalVoucher *> findings;
-    const std::vector<LocalVoucher> vouchers = context.vouchers();
+    const std::vector<LocalVoucher> &vouchers = context.vouchers();
     for (const LocalVoucher &voucher : vouchers) {
         if (findings.size() >= 20)
             break;
@@ -215,14 +196,14 @@ AgentStepLocalResult redVoucher(const LedgerCheckContext &context)
     if (findings.empty())
         return context.noDataAnswer(check, QStringLiteral("暂无红字凭证"));
 
-    const ShownFindings shown = integrityShown(
+    const ShownFindings shown = shownFindings(
         findings, 12,
         [](const LocalVoucher *v) -> QString {
-            return voucherLabelOf(*v) + QStringLiteral("（") + v->date + QStringLiteral("）") + v->resume + QStringLiteral(" 金额约 ")
+            return voucherLabel(*v) + QStringLiteral("（") + v->date + QStringLiteral("）") + v->resume + QStringLiteral(" 金额约 ")
                 + twoDecimalText(debitTotal(*v)) + QStringLiteral(" 元");
         },
         [](const LocalVoucher *v) {
-            return OrderedJsonMap{{"voucher", voucherLabelOf(*v)}, {"date", v->date}, {"resume", v->resume},
+            return OrderedJsonMap{{"voucher", voucherLabel(*v)}, {"date", v->date}, {"resume", v->resume},
                                   {"debit_total", roundedToCents(debitTotal(*v))}};
         });
     const QString headline = context.periodZh() + QStringLiteral("红字/冲销相关凭证 ") + QString::number(findings.size()) + QStringLiteral(" 张");
@@ -233,7 +214,7 @@ AgentStepLocalResult redVoucher(const LedgerCheckContext &context)
 AgentStepLocalResult sameDayReverse(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("same_day_reverse");
-    const std::vector<LocalVoucher> vouchers = context.vouchers();
+    const std::vector<LocalVoucher> &vouchers = context.vouchers();
     if (vouchers.empty())
         return context.noDataAnswer(check, QStringLiteral("还没有记账凭证"));
 
@@ -311,15 +292,15 @@ AgentStepLocalResult sameDayReverse(const LedgerCheckContext &context)
                                           {{"check", check}, {"hit_count", 0}});
     }
 
-    const ShownFindings shown = integrityShown(
+    const ShownFindings shown = shownFindings(
         findings, 12,
         [](const Finding &f) -> QString {
-            return f.date + QStringLiteral("：") + voucherLabelOf(*f.a) + QStringLiteral(" ↔ ") + voucherLabelOf(*f.b) + QStringLiteral("，金额约 ")
+            return f.date + QStringLiteral("：") + voucherLabel(*f.a) + QStringLiteral(" ↔ ") + voucherLabel(*f.b) + QStringLiteral("，金额约 ")
                 + twoDecimalText(f.amount) + QStringLiteral(" 元（") + f.a->resume.trimmed() + QStringLiteral(" / ")
                 + f.b->resume.trimmed() + QStringLiteral("）");
         },
         [](const Finding &f) {
-            return OrderedJsonMap{{"date", f.date},          {"voucher_a", voucherLabelOf(*f.a)},        {"voucher_b", voucherLabelOf(*f.b)},
+            return OrderedJsonMap{{"date", f.date},          {"voucher_a", voucherLabel(*f.a)},        {"voucher_b", voucherLabel(*f.b)},
                                   {"amount", f.amount},      {"resume_a", f.a->resume.trimmed()}, {"resume_b", f.b->resume.trimmed()}};
         });
     const QString headline = context.periodZh() + QStringLiteral("疑似同日红蓝对冲 ") + QString::number(findings.size()) + QStringLiteral(" 组");
@@ -346,7 +327,7 @@ AgentStepLocalResult voidedVoucher(const LedgerCheckContext &context)
 AgentStepLocalResult unauditedVoucher(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("unaudited_voucher");
-    const std::vector<LocalVoucher> vouchers = context.vouchers();
+    const std::vector<LocalVoucher> &vouchers = context.vouchers();
     std::vector<const LocalVoucher *> findings;
     for (const LocalVoucher &voucher : vouchers) {
         if (voucher.auditStatus != 1)
@@ -361,15 +342,15 @@ AgentStepLocalResult unauditedVoucher(const LedgerCheckContext &context)
                                           summary);
     }
 
-    const ShownFindings shown = integrityShown(
+    const ShownFindings shown = shownFindings(
         findings, 15,
         [](const LocalVoucher *v) -> QString {
             const QString resume = v->resume.trimmed();
-            return voucherLabelOf(*v) + QStringLiteral("（") + v->date + QStringLiteral("）") + (resume.isEmpty() ? QString() : resume + QStringLiteral(" · "))
+            return voucherLabel(*v) + QStringLiteral("（") + v->date + QStringLiteral("）") + (resume.isEmpty() ? QString() : resume + QStringLiteral(" · "))
                 + QStringLiteral("借方 ") + twoDecimalText(roundedToCents(debitTotal(*v))) + QStringLiteral(" 元");
         },
         [](const LocalVoucher *v) {
-            return OrderedJsonMap{{"voucher", voucherLabelOf(*v)}, {"date", v->date}, {"resume", v->resume.trimmed()},
+            return OrderedJsonMap{{"voucher", voucherLabel(*v)}, {"date", v->date}, {"resume", v->resume.trimmed()},
                                   {"amount", roundedToCents(debitTotal(*v))}};
         });
     const QString headline = context.periodZh() + QStringLiteral("未审核凭证 ") + QString::number(findings.size()) + QStringLiteral(" 张");
@@ -380,7 +361,7 @@ AgentStepLocalResult unauditedVoucher(const LedgerCheckContext &context)
 AgentStepLocalResult missingAttachment(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("missing_attachment");
-    const std::vector<LocalVoucher> vouchers = context.vouchers();
+    const std::vector<LocalVoucher> &vouchers = context.vouchers();
     if (vouchers.empty())
         return context.noDataAnswer(check, QStringLiteral("暂无凭证"));
     std::vector<const LocalVoucher *> findings;
@@ -395,14 +376,14 @@ AgentStepLocalResult missingAttachment(const LedgerCheckContext &context)
                                           {{"check", check}, {"hit_count", 0}});
     }
 
-    const ShownFindings shown = integrityShown(
+    const ShownFindings shown = shownFindings(
         findings, 12,
         [](const LocalVoucher *v) -> QString {
-            return voucherLabelOf(*v) + QStringLiteral("（") + v->date + QStringLiteral("）") + v->resume + QStringLiteral(" 约 ")
+            return voucherLabel(*v) + QStringLiteral("（") + v->date + QStringLiteral("）") + v->resume + QStringLiteral(" 约 ")
                 + twoDecimalText(roundedToCents(debitTotal(*v))) + QStringLiteral(" 元");
         },
         [](const LocalVoucher *v) {
-            return OrderedJsonMap{{"voucher", voucherLabelOf(*v)}, {"date", v->date}, {"resume", v->resume},
+            return OrderedJsonMap{{"voucher", voucherLabel(*v)}, {"date", v->date}, {"resume", v->resume},
                                   {"amount", roundedToCents(debitTotal(*v))}};
         });
     const QString headline = context.periodZh() + QStringLiteral("未带发票/附件的凭证约 ") + QString::number(findings.size()) + QStringLiteral(" 张");

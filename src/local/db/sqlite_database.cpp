@@ -183,10 +183,22 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
     sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_busy_timeout(handle, 5000);
+    sqlite3_commit_hook(handle, &SqliteDatabase::countCommit, db.get());
     return db;
 }
 
 SqliteDatabase::SqliteDatabase(QString path, sqlite3 *handle) : _path(std::move(path)), _handle(handle) {}
+
+int SqliteDatabase::countCommit(void *self)
+{
+    ++static_cast<SqliteDatabase *>(self)->_commitRevision;
+    return 0; // let the commit go ahead
+}
+
+qint64 SqliteDatabase::dataVersion()
+{
+    return scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
 
 SqliteDatabase::~SqliteDatabase()
 {

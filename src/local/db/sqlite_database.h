@@ -83,6 +83,10 @@ public:
     bool inTransaction() const;
     // True when SQLite could only open the file for reading (a read-only file).
     bool isReadOnly() const;
+    // Counts the commits on this connection (0 when it opens), for reads kept until the next one.
+    quint64 commitRevision() const { return _commitRevision; }
+    // SQLite's data_version: it changes when another connection commits to the same file.
+    qint64 dataVersion();
     int userVersion();
     void setUserVersion(int version);
 
@@ -92,6 +96,7 @@ private:
     friend class SqlStatement;
     explicit SqliteDatabase(QString path, sqlite3 *handle);
     void recycle(const QString &sql, sqlite3_stmt *stmt, std::shared_ptr<const QStringList> columns);
+    static int countCommit(void *self);
 
     struct IdleStatement {
         sqlite3_stmt *stmt;
@@ -101,4 +106,5 @@ private:
     QString _path;
     sqlite3 *_handle;
     QHash<QString, IdleStatement> _idle;
+    quint64 _commitRevision = 0;
 };
