@@ -3,6 +3,8 @@
 #include "util/async_latch.h"
 #include "util/wait_clock.h"
 
+#include <QDateTime>
+
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,9 @@
 class ManualWaitClock final : public WaitClock {
 public:
     TimePoint now() const override { return _now; }
+    // Moves with advance(); 2024-03-15 08:00 UTC until a test sets it.
+    QDateTime wallTime() const override { return _wall; }
+    void setWallTime(const QDateTime &wall) { _wall = wall.toUTC(); }
 
     QCoro::Task<> sleep(std::chrono::milliseconds duration) override
     {
@@ -22,6 +27,7 @@ public:
     void advance(std::chrono::milliseconds duration)
     {
         _now += duration;
+        _wall = _wall.addMSecs(duration.count());
         std::vector<Waiter> still;
         for (Waiter &waiter : _waiters) {
             if (waiter.until <= _now)
@@ -40,5 +46,6 @@ private:
         std::shared_ptr<AsyncLatch> latch;
     };
     TimePoint _now{};
+    QDateTime _wall = QDateTime(QDate(2024, 3, 15), QTime(8, 0), Qt::UTC);
     std::vector<Waiter> _waiters;
 };

@@ -6,10 +6,12 @@
 //
 // Sign in with demo@orvane.cn / demo123456, or the phone 13800000000 with the SMS code 123456.
 
+#include "support/agent_desk_server.h"
 #include "support/declare_server.h"
 #include "support/test_server.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -145,9 +147,30 @@ int main(int argc, char *argv[])
     declare.setStatus("91330200MA0000002Y", DeclareServer::declared("91330200MA0000002Y", true, true), true);
     declare.setInvoiceTask("success", QString());
 
+    // One agent job for the first demo company: the desktop checks its context and the vouchers'
+    // balance, the server takes a few fetches for its own step, then the desktop lists the vouchers.
+    // Each result the desktop reports is printed here.
+    AgentDeskServer desk(server, [&state](const RecordedRequest &r) { return state.signedIn(r); });
+    desk.addJob(AgentDeskJob{
+        .jobId = "demo-job-1",
+        .taxId = "91330100MA0000001X",
+        .playbook = "agent",
+        .userAsk = "帮我看看本月凭证借贷是否平衡",
+        .createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+        .steps = {{.stepType = "local.check_context", .tool = "check_context"},
+                  {.stepType = "local.ledger_check", .tool = "ledger_check", .args = {{"check", "voucher_balance"}}},
+                  {.stepType = "server.declare_setup", .executor = "server", .runningFetches = 3},
+                  {.stepType = "local.ledger_query", .tool = "ledger_query", .args = {{"entity", "vouchers"}}}},
+    });
+    desk.setResultListener([](const AgentDeskResult &result) {
+        std::printf("agent job %s, step %lld: %s\n", qPrintable(result.jobId), result.stepNo, result.body.constData());
+        std::fflush(stdout);
+    });
+
     std::printf("test server on %s\n"
                 "  start the program with ORVANE_API_BASE_URL=%s\n"
                 "  sign in with %s / %s, or %s with the SMS code %s\n"
+                "  the demo agent job waits 10 minutes for the desktop, then the desktop cancels it as stale\n"
                 "  Ctrl-C stops it\n",
                 qPrintable(server.baseUrl()), qPrintable(server.baseUrl()), qPrintable(kEmail),
                 qPrintable(kPassword), qPrintable(kPhone), qPrintable(kSmsCode));

@@ -1,0 +1,48 @@
+#include "local/agent/local_agent_executor.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+using AgentToolRow = std::pair<const char *, LocalAgentExecutor::Tool>;
+
+} // namespace
+
+LocalAgentExecutor::Tool LocalAgentExecutor::toolNamed(const QString &name)
+{
+    // The dispatch order: the first row of a name wins. A row without a tool is not in this build;
+    // its name then matches nothing and the step type decides.
+    static const std::array<AgentToolRow, 25> rows{{
+        {"check_context", &LocalAgentExecutor::_checkContextTool},
+        {"month_close_hint", nullptr},
+        {"ledger_overview", nullptr},
+        {"voucher_summary", nullptr},
+        {"invoice_summary", nullptr},
+        {"bank_flow_summary", nullptr},
+        {"subject_balance_hint", nullptr},
+        {"cash_balance_by_bank", nullptr},
+        {"report_query", nullptr},
+        {"subject_balance_query", nullptr},
+        {"voucher_query", nullptr},
+        {"counterparty_balance", nullptr},
+        {"employee_count", nullptr},
+        {"open_item_summary", nullptr},
+        {"fixed_asset_hint", nullptr},
+        {"month_close_run", nullptr},
+        {"ask_user", &LocalAgentExecutor::_askUser},
+        {"inspect_batch", nullptr},
+        {"ledger_check", &LocalAgentExecutor::_ledgerCheck},
+        {"ledger_query", &LocalAgentExecutor::_ledgerQuery},
+        {"collect_invoice_args", nullptr},
+        {"ensure_reports", nullptr},
+        {"ensure_iit_roster", nullptr},
+        {"user_confirm", nullptr},
+        {"posting_file", &LocalAgentExecutor::_postingFile},
+    }};
+    for (const AgentToolRow &row : rows) {
+        if (name == QLatin1String(row.first))
+            return row.second;
+    }
+    return nullptr;
+}
