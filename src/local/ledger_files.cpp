@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -97,11 +98,14 @@ std::optional<QString> LedgerFiles::remapAttachmentsPath(const QString &path, co
     if (normalized.isEmpty())
         return std::nullopt;
     normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString segment = QStringLiteral("/attachments/");
-    const qsizetype at = normalized.indexOf(segment, 0, Qt::CaseInsensitive);
-    if (at < 0)
+    // The shared folder of old installations and each user's own folder alike: a package made by
+    // one user restores into another user's folder.
+    static const QRegularExpression segment(QStringLiteral("/attachments(_u[0-9]+)?/"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = segment.match(normalized);
+    if (!match.hasMatch())
         return std::nullopt;
-    const QString tail = normalized.mid(at + segment.size());
+    const QString tail = normalized.mid(match.capturedEnd());
     if (tail.isEmpty())
         return newRoot;
     QString result = newRoot;

@@ -16,8 +16,9 @@ QString attachmentsDirNameForUid(int uid);
 // stays whole where it was, and the claim fails with a UserError.
 void claimLegacyIfNeeded(const QString &supportDir, int uid);
 
-// Rewrites one stored absolute path that lies below a folder named "attachments" so that it lies
-// below newRoot; none when the path is blank or has no such folder.
+// Rewrites one stored absolute path that lies below a folder named "attachments" or a user's
+// "attachments_u<uid>" so that it lies below newRoot; none when the path is blank or has no such
+// folder.
 std::optional<QString> remapAttachmentsPath(const QString &path, const QString &newRoot);
 
 } // namespace LedgerFiles

@@ -1,6 +1,7 @@
 #include "util/ordered_json.h"
 
 #include "util/amount.h"
+#include "util/ordered_json_map.h"
 
 QString jsonQuoted(const QString &text)
 {
@@ -56,4 +57,42 @@ OrderedJsonObject &OrderedJsonObject::addRaw(const QString &key, const QString &
 QString OrderedJsonObject::toString() const
 {
     return QLatin1Char('{') + _members.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+namespace {
+
+void appendIndentedJson(QString &out, const OrderedJsonValue &value, int indentWidth, int depth)
+{
+    const QString inner(indentWidth * (depth + 1), QLatin1Char(' '));
+    const QString outer(indentWidth * depth, QLatin1Char(' '));
+    if (value.kind() == OrderedJsonValue::Kind::list && !value.toList().empty()) {
+        out += QStringLiteral("[\n");
+        bool first = true;
+        for (const OrderedJsonValue &item : value.toList()) {
+            out += (first ? QString() : QStringLiteral(",\n")) + inner;
+            appendIndentedJson(out, item, indentWidth, depth + 1);
+            first = false;
+        }
+        out += QLatin1Char('\n') + outer + QLatin1Char(']');
+    } else if (value.kind() == OrderedJsonValue::Kind::map && !value.toMap().isEmpty()) {
+        out += QStringLiteral("{\n");
+        bool first = true;
+        for (const auto &[key, member] : value.toMap()) {
+            out += (first ? QString() : QStringLiteral(",\n")) + inner + jsonQuoted(key) + QStringLiteral(": ");
+            appendIndentedJson(out, member, indentWidth, depth + 1);
+            first = false;
+        }
+        out += QLatin1Char('\n') + outer + QLatin1Char('}');
+    } else {
+        out += value.toJsonText();
+    }
+}
+
+} // namespace
+
+QString indentedJson(const OrderedJsonValue &value, int indentWidth)
+{
+    QString out;
+    appendIndentedJson(out, value, indentWidth, 0);
+    return out;
 }

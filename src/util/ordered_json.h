@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class OrderedJsonValue;
+
 // Compact JSON with the keys in the order they were added (QJsonObject sorts them), non-ASCII
 // characters written as they are. Stored detail texts rely on this exact form.
 class OrderedJsonObject {
@@ -26,3 +28,8 @@ private:
 QString jsonQuoted(const QString &text);
 // A JSON array of values that are already JSON text.
 QString jsonArray(const QStringList &jsonItems);
+
+// The value as JSON text indented by indentWidth spaces a level, one member or item a line, ": "
+// after each key, "[]" and "{}" when empty, non-ASCII text as it is, no final newline. Files that
+// people may read (a backup's manifest) are written this way.
+QString indentedJson(const OrderedJsonValue &value, int indentWidth = 2);

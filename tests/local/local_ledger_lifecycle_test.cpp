@@ -268,7 +268,9 @@ TEST_F(LocalLedgerLifecycleTest, StoredAttachmentPathsFollowARestoredRoot)
     } cases[] = {
         {"C:\\Users\\x\\Attachments\\T1\\a.pdf", "/new/root/T1/a.pdf"},
         {"/old/attachments/", "/new/root"},
-        {"/old/attachments_u3/T1/a.pdf", ""},
+        {"/old/attachments_u3/T1/a.pdf", "/new/root/T1/a.pdf"},
+        {"/old/ATTACHMENTS_U12/T1/a.pdf", "/new/root/T1/a.pdf"},
+        {"/old/attachments_ux/T1/a.pdf", ""},
         {"   ", ""},
         {"/old/attachments//T1//b.pdf", "/new/root/T1/b.pdf"},
     };

@@ -322,6 +322,27 @@ bool SqliteDatabase::isReadOnly() const
     return sqlite3_db_readonly(_handle, "main") == 1;
 }
 
+void SqliteDatabase::backupInto(SqliteDatabase &target, const std::function<void(qint64, qint64)> &progress)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(target._handle, "main", _handle, "main");
+    if (!backup)
+        target.fail(sqlite3_errcode(target._handle));
+    const qint64 pageSize = qMax<qint64>(1, scalar(QStringLiteral("PRAGMA page_size")).toLongLong());
+    constexpr int pagesPerStep = 1024;
+    int rc = SQLITE_OK;
+    do {
+        rc = sqlite3_backup_step(backup, pagesPerStep);
+        if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
+            const qint64 total = qint64(sqlite3_backup_pagecount(backup)) * pageSize;
+            progress(total - qint64(sqlite3_backup_remaining(backup)) * pageSize, total);
+        }
+    } while (rc == SQLITE_OK);
+    // The copy is private to this connection: a busy or locked step is a failure, not a wait.
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        target.fail(finished != SQLITE_OK ? finished : rc);
+}
+
 int SqliteDatabase::userVersion()
 {
     return int(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -89,6 +90,11 @@ public:
     qint64 dataVersion();
     int userVersion();
     void setUserVersion(int version);
+
+    // Copies the whole database into target through SQLite's online backup, a batch of pages at
+    // a time; a consistent copy even of a live file with a write-ahead log, never a file copy.
+    // progress(bytes copied, bytes in all) follows each batch. Fails with SqlError.
+    void backupInto(SqliteDatabase &target, const std::function<void(qint64, qint64)> &progress = {});
 
     [[noreturn]] void fail(int code) const;
 

@@ -1,0 +1,233 @@
+#include "local/backup/backup_archive.h"
+
+#include "local/backup/backup_entry_name.h"
+#include "util/user_error.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <zip.h>
+
+namespace {
+
+QString zipErrorText(zip_error_t *error)
+{
+    return QStringLiteral("备份包读写失败：") + QString::fromUtf8(zip_error_strerror(error));
+}
+
+struct ZipProgressSink {
+    const std::function<void(double)> *progress;
+};
+
+void onZipProgress(zip_t *, double fraction, void *userData)
+{
+    const auto *sink = static_cast<ZipProgressSink *>(userData);
+    if (*sink->progress)
+        (*sink->progress)(fraction);
+}
+
+void writeBackupZip(const QString &path, const std::vector<BackupArchiveWriter::Entry> &entries,
+                    const std::function<void(double)> &progress)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString text = zipErrorText(&error);
+        zip_error_fini(&error);
+        throw UserError(text);
+    }
+    auto fail = [archive]() {
+        const QString text = zipErrorText(zip_get_error(archive));
+        zip_discard(archive);
+        throw UserError(text);
+    };
+    for (const BackupArchiveWriter::Entry &entry : entries) {
+        zip_source_t *source = zip_source_file(archive, QFile::encodeName(entry.sourcePath).constData(), 0, -1);
+        if (!source)
+            fail();
+        const zip_int64_t index = zip_file_add(archive, entry.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            fail();
+        }
+        if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) < 0
+            || zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                                zip_uint32_t(S_IFREG | 0600) << 16) < 0)
+            fail();
+    }
+    ZipProgressSink sink{&progress};
+    zip_register_progress_callback_with_state(archive, 0.001, onZipProgress, nullptr, &sink);
+    if (zip_close(archive) < 0)
+        fail();
+}
+
+} // namespace
+
+void BackupArchiveWriter::write(const QString &target, const std::vector<Entry> &entries,
+                                const std::function<void(double)> &progress)
+{
+    const QFileInfo info(target);
+    const QString partial = info.absoluteDir().filePath(QStringLiteral(".%1.%2.part")
+                                                            .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    // libzip writes next to the file it is given and keeps that file's mode: the package is the
+    // owner's alone from its first byte.
+    {
+        QFile placeholder(partial);
+        if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(target, placeholder.errorString()));
+        placeholder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    try {
+        writeBackupZip(partial, entries, progress);
+        QFile written(partial);
+        if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+            throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(target, written.errorString()));
+        written.close();
+        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
+            throw UserError(QStringLiteral("无法写入备份包：") + target);
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+}
+
+BackupArchiveReader::BackupArchiveReader(const QString &path)
+{
+    int code = 0;
+    _archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!_archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString text = zipErrorText(&error);
+        zip_error_fini(&error);
+        throw UserError(text);
+    }
+    try {
+        readDirectory();
+    } catch (...) {
+        zip_discard(_archive);
+        _archive = nullptr;
+        throw;
+    }
+}
+
+void BackupArchiveReader::readDirectory()
+{
+    const zip_int64_t count = zip_get_num_entries(_archive, 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(_archive, zip_uint64_t(index), ZIP_FL_ENC_GUESS, &stat) < 0 || !(stat.valid & ZIP_STAT_NAME))
+            throw UserError(zipErrorText(zip_get_error(_archive)));
+        const QString rawName = QString::fromUtf8(stat.name);
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(_archive, zip_uint64_t(index), 0, &system, &attributes);
+        const bool link = system == ZIP_OPSYS_UNIX && S_ISLNK(mode_t(attributes >> 16));
+        const std::optional<QString> name = BackupEntryName::normalise(rawName);
+        if (!name || link)
+            badEntry(rawName);
+        EntryInfo info;
+        info.name = *name;
+        info.folder = rawName.endsWith(QLatin1Char('/')) || rawName.endsWith(QLatin1Char('\\'));
+        info.size = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
+        _entries.push_back(info);
+        _indexes.push_back(index);
+    }
+}
+
+BackupArchiveReader::~BackupArchiveReader()
+{
+    if (_archive)
+        zip_discard(_archive);
+}
+
+void BackupArchiveReader::badEntry(const QString &name) const
+{
+    throw UserError(QStringLiteral("备份包含非法路径：") + name);
+}
+
+qint64 BackupArchiveReader::indexOf(const QString &name) const
+{
+    for (size_t i = 0; i < _entries.size(); ++i)
+        if (!_entries[i].folder && _entries[i].name == name)
+            return qint64(i);
+    return -1;
+}
+
+qint64 BackupArchiveReader::declaredSize(const QString &name) const
+{
+    const qint64 at = indexOf(name);
+    return at < 0 ? -1 : _entries[size_t(at)].size;
+}
+
+void BackupArchiveReader::readEntry(const QString &name, qint64 maxBytes,
+                                    const std::function<void(const char *, qint64)> &sink)
+{
+    const qint64 at = indexOf(name);
+    if (at < 0)
+        badEntry(name);
+    const qint64 limit = qMin(_entries[size_t(at)].size, maxBytes);
+    zip_file_t *file = zip_fopen_index(_archive, zip_uint64_t(_indexes[size_t(at)]), 0);
+    if (!file)
+        throw UserError(zipErrorText(zip_get_error(_archive)));
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    try {
+        for (;;) {
+            const zip_int64_t read = zip_fread(file, chunk.data(), zip_uint64_t(chunk.size()));
+            if (read < 0)
+                throw UserError(zipErrorText(zip_file_get_error(file)));
+            if (read == 0)
+                break;
+            total += read;
+            // More bytes than declared: the free-space check and the caps were told a lie.
+            if (total > limit)
+                badEntry(name);
+            sink(chunk.constData(), read);
+        }
+    } catch (...) {
+        zip_fclose(file);
+        throw;
+    }
+    zip_fclose(file);
+}
+
+QByteArray BackupArchiveReader::read(const QString &name, qint64 maxBytes)
+{
+    QByteArray bytes;
+    readEntry(name, maxBytes, [&bytes](const char *data, qint64 size) { bytes.append(data, size); });
+    return bytes;
+}
+
+BackupFiles::CopiedFile BackupArchiveReader::extract(const QString &name, const QString &target,
+                                                     const BackupFiles::Advance &advance)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        badEntry(name);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    BackupFiles::CopiedFile result;
+    readEntry(name, std::numeric_limits<qint64>::max(), [&](const char *data, qint64 size) {
+        if (out.write(data, size) != size)
+            throw UserError(QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+        hash.addData(QByteArrayView(data, size));
+        result.size += size;
+        if (advance)
+            advance(size);
+    });
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        throw UserError(QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+    result.sha256 = QString::fromLatin1(hash.result().toHex());
+    return result;
+}

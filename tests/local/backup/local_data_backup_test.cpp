@@ -1,0 +1,262 @@
+#include "backup_fixture.h"
+
+#include "local/backup/backup_manifest.h"
+#include "support/ledger_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+
+namespace {
+
+const QString companyA = QStringLiteral("91310000AAAA");
+const QString companyB = QStringLiteral("91310000BBBB");
+
+QString sha256Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QJsonObject manifestOf(const QMap<QString, QByteArray> &package)
+{
+    return QJsonDocument::fromJson(package.value("manifest.json")).object();
+}
+
+qint64 countIn(const QString &dbPath, const QString &sql)
+{
+    std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(dbPath);
+    return db->scalar(sql).toLongLong();
+}
+
+class LocalDataBackupTest : public BackupTest {
+protected:
+    // Two companies with vouchers, a bank receipt and a voucher whose files are stored attachments
+    // (one nested two folders down), a company row without a tax id, the shared chart, and a
+    // password an older version left in its column.
+    void seedBooks()
+    {
+        AttachmentStore store;
+        receiptA = store.archiveUnder("receipt-A", "bank_receipts_2024-03", "回单.pdf", companyA).path;
+        voucherFileB = store.archiveUnder("voucher-B", "p-1", "发票.pdf", companyB).path;
+        putFile(QDir(attachmentsRoot()).filePath(companyA + "/declare_2024-03_profit/deep/利润表.pdf"), "profit-A");
+        const QString receipt = receiptA, voucherFile = voucherFileB;
+        await(ledger->withDb([receipt, voucherFile](SqliteDatabase &db) {
+            for (const auto &[taxId, name] : {std::pair{companyA, QStringLiteral("甲公司")}, std::pair{companyB, QStringLiteral("乙公司")}}) {
+                db.insert("local_companies", {{"tax_id", taxId}, {"company_name", name}, {"created_at", "t"}});
+                LedgerFixture books(db, taxId);
+                books.voucher("2024-03", "收款", {dr("1002", "银行存款", "100.00"), cr("6001", "主营业务收入", "100.00")});
+                books.subject("1002", 1, {"银行存款"});
+            }
+            db.insert("local_companies", {{"tax_id", QVariant()}, {"company_name", "无税号"}, {"created_at", "t"}});
+            db.execute("UPDATE local_companies SET tax_login_password = 'secret-pw' WHERE tax_id = ?", {companyA});
+            db.insert("local_base_subjects", {{"class_id", "1001"}, {"class_level", 1}, {"class_name_one", "库存现金"}});
+            db.insert("local_bank_receipts", {{"tax_id", companyA}, {"period", "2024-03"}, {"trade_date", "2024-03-01"},
+                                              {"created_at", "t"}, {"file_path", receipt}});
+            db.execute("UPDATE local_vouchers SET attachment_path = ? WHERE tax_id = ?", {voucherFile, companyB});
+        }));
+    }
+
+    QString receiptA;
+    QString voucherFileB;
+};
+
+TEST_F(LocalDataBackupTest, ManifestHasItsFixedFormGoldenFile)
+{
+    BackupManifest manifest;
+    manifest.createdAt = "2024-03-05T14:03:22.120";
+    manifest.scope = "company";
+    manifest.taxId = "91310000AAAA";
+    manifest.companyName = "甲公司 \"总部\"";
+    manifest.dbSha256 = QString(64, u'a');
+    manifest.dbSize = 4096;
+    manifest.files = {{"attachments/91310000AAAA/a.pdf", QString(64, u'b'), 10},
+                      {"attachments/91310000AAAA/回单/b.pdf", QString(64, u'c'), 20}};
+    const QByteArray golden = fileBytes(QStringLiteral(ORVANE_TESTS_SOURCE_DIR "/local/backup/golden_manifest.json"));
+    ASSERT_FALSE(golden.isEmpty());
+    EXPECT_EQ(QString::fromUtf8(manifest.toJson()), QString::fromUtf8(golden).trimmed());
+}
+
+TEST_F(LocalDataBackupTest, AllCompaniesPackageRestoresIntoAnotherUsersBooks)
+{
+    seedBooks();
+    LocalDataBackup backup(*ledger);
+    std::vector<std::pair<qint64, qint64>> progress;
+    backup.setProgress([&progress](qint64 done, qint64 total) { progress.emplace_back(done, total); });
+    const QString package = exportPackage(backup);
+    ASSERT_FALSE(package.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_GT(progress.back().second, 0);
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_TRUE(QFileInfo(package).fileName().startsWith("Orvane账套备份_全部_"));
+    EXPECT_EQ(QFileInfo(package).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    const QMap<QString, QByteArray> entries = readPackage(package);
+    const QJsonObject manifest = manifestOf(entries);
+    EXPECT_EQ(manifest.keys().size(), 11);
+    EXPECT_EQ(manifest["scope"].toString(), "all");
+    EXPECT_FALSE(manifest.contains("taxId"));
+    EXPECT_EQ(manifest["dbSha256"].toString(), sha256Of(entries.value("orvane_ledger.db")));
+    const QJsonArray files = manifest["files"].toArray();
+    ASSERT_EQ(files.size(), 3);
+    qint64 total = manifest["dbSize"].toInteger();
+    QString previous;
+    for (const QJsonValue &file : files) {
+        const QString path = file["path"].toString();
+        EXPECT_LT(previous, path);
+        previous = path;
+        EXPECT_EQ(file["sha256"].toString(), sha256Of(entries.value(path))) << path.toStdString();
+        total += file["size"].toInteger();
+    }
+    EXPECT_EQ(manifest["totalBytes"].toInteger(), total);
+    EXPECT_EQ(manifest["fileCount"].toInt(), 3);
+
+    // The staged copy holds no password text, even in freed pages.
+    EXPECT_FALSE(entries.value("orvane_ledger.db").contains("secret-pw"));
+
+    const QMap<QString, QByteArray> before = treeOf(attachmentsRoot());
+    bindUser(7);
+    progress.clear();
+    const LocalBackupRestoreResult result = await(backup.restoreBackup(package));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_EQ(result.scope, "all");
+    EXPECT_EQ(result.companyName, "");
+    EXPECT_EQ(result.remappedPathCount, 2);
+    EXPECT_EQ(treeOf(attachmentsRoot()), before);
+    EXPECT_TRUE(ledger->initialized());
+    const QString newReceipt = await(ledger->withDb(
+        [](SqliteDatabase &db) { return db.scalar("SELECT file_path FROM local_bank_receipts").toString(); }));
+    ASSERT_TRUE(AttachmentStore::storedFile(newReceipt).has_value()) << newReceipt.toStdString();
+    EXPECT_EQ(fileBytes(newReceipt), "receipt-A");
+    EXPECT_EQ(await(ledger->withDb([](SqliteDatabase &db) { return db.scalar("SELECT COUNT(*) FROM local_companies").toLongLong(); })), 3);
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(LocalDataBackupTest, CompanyPackageKeepsOnlyThatCompanyAndItsRestoreLeavesOnlyIt)
+{
+    seedBooks();
+    LocalDataBackup backup(*ledger);
+    const QString package = exportPackage(backup, QStringLiteral(" 甲公司 "), " " + companyA + " ");
+    EXPECT_TRUE(QFileInfo(package).fileName().startsWith("Orvane账套备份_甲公司_"));
+    const QMap<QString, QByteArray> entries = readPackage(package);
+    const QJsonObject manifest = manifestOf(entries);
+    EXPECT_EQ(manifest.keys(), (QStringList{"attachmentsRoot", "companyName", "createdAt", "dbFile", "dbSha256", "dbSize",
+                                            "fileCount", "files", "format", "scope", "taxId", "totalBytes", "version"}));
+    EXPECT_EQ(manifest["taxId"].toString(), companyA);
+    EXPECT_EQ(manifest["companyName"].toString(), "甲公司");
+    for (const QString &name : entries.keys())
+        EXPECT_TRUE(!name.startsWith("attachments/") || name.startsWith("attachments/" + companyA + "/")) << name.toStdString();
+    EXPECT_EQ(manifest["fileCount"].toInt(), 2);
+
+    const QString copy = out.filePath("copy.db");
+    putFile(copy, entries.value("orvane_ledger.db"));
+    EXPECT_EQ(countIn(copy, "SELECT COUNT(*) FROM local_companies WHERE tax_id IS NOT NULL AND tax_id != '91310000AAAA'"), 0);
+    EXPECT_EQ(countIn(copy, "SELECT COUNT(*) FROM local_companies WHERE tax_id IS NULL"), 1);
+    EXPECT_EQ(countIn(copy, "SELECT COUNT(*) FROM local_vouchers"), 1);
+    EXPECT_EQ(countIn(copy, "SELECT COUNT(*) FROM local_voucher_entries WHERE tax_id != '91310000AAAA'"), 0);
+    EXPECT_EQ(countIn(copy, "SELECT COUNT(*) FROM local_company_subjects"), 1);
+    EXPECT_EQ(countIn(copy, "SELECT COUNT(*) FROM local_base_subjects"), 1);
+
+    const LocalBackupRestoreResult result = await(backup.restoreBackup(package));
+    EXPECT_EQ(result.scope, "company");
+    EXPECT_EQ(result.companyName, "甲公司");
+    EXPECT_EQ(await(ledger->withDb([](SqliteDatabase &db) {
+                  return db.scalar("SELECT group_concat(tax_id) FROM local_companies WHERE tax_id IS NOT NULL").toString();
+              })),
+              companyA);
+    EXPECT_FALSE(QFileInfo::exists(QDir(attachmentsRoot()).filePath(companyB)));
+    EXPECT_EQ(fileBytes(QDir(attachmentsRoot()).filePath(companyA + "/declare_2024-03_profit/deep/利润表.pdf")), "profit-A");
+}
+
+TEST_F(LocalDataBackupTest, PackageWithoutAttachmentsHoldsTheDatabaseAndManifestOnly)
+{
+    LocalDataBackup backup(*ledger);
+    // A company without a folder of its own, and a user without any attachments folder.
+    for (const std::optional<QString> &taxId : {std::optional<QString>(), std::optional<QString>(companyB)}) {
+        const QMap<QString, QByteArray> entries = readPackage(exportPackage(backup, std::nullopt, taxId));
+        EXPECT_EQ(entries.keys(), (QStringList{"manifest.json", "orvane_ledger.db"}));
+        const QJsonObject manifest = manifestOf(entries);
+        EXPECT_EQ(manifest["files"].toArray().size(), 0);
+        EXPECT_EQ(manifest["fileCount"].toInt(), 0);
+        EXPECT_EQ(manifest["totalBytes"].toInteger(), manifest["dbSize"].toInteger());
+        EXPECT_TRUE(entries.value("manifest.json").contains("\"files\": []"));
+    }
+}
+
+TEST_F(LocalDataBackupTest, SavePathsAndProposedNames)
+{
+    const QDateTime at(QDate(2024, 3, 5), QTime(14, 3, 22));
+    EXPECT_EQ(LocalDataBackup::suggestedFileName({}, {}, at), "Orvane账套备份_全部_20240305_140322.obak");
+    EXPECT_EQ(LocalDataBackup::suggestedFileName("  ", " 9131 ", at), "Orvane账套备份_9131_20240305_140322.obak");
+    const QString longName = QString("公司/分部").repeated(12); // 60 characters
+    const QString stem = LocalDataBackup::safeFileStem(longName, "T");
+    EXPECT_EQ(stem.size(), 40);
+    EXPECT_FALSE(stem.contains('/'));
+    EXPECT_EQ(stem.left(6), "公司_分部公");
+    EXPECT_EQ(LocalDataBackup::safeFileStem(" :*? ", "T"), "___");
+
+    LocalDataBackup backup(*ledger);
+    const struct {
+        QString chosen;
+        QString written;
+    } cases[] = {
+        {out.filePath("plain"), out.filePath("plain.obak")},
+        {out.filePath("KEEP.OBAK"), out.filePath("KEEP.OBAK")},
+    };
+    for (const auto &c : cases) {
+        dialogs.chosenSavePath = c.chosen;
+        EXPECT_EQ(await(backup.exportBackup(std::nullopt, std::nullopt)).value_or(QString()), c.written);
+        EXPECT_TRUE(QFileInfo(c.written).isFile());
+    }
+    EXPECT_EQ(dialogs.saveRequests.first().confirmText, "导出备份");
+    EXPECT_EQ(dialogs.saveRequests.first().group.extensions, QStringList{"obak"});
+
+    dialogs.chosenSavePath.reset();
+    EXPECT_EQ(await(backup.exportBackup(std::nullopt, std::nullopt)), std::nullopt);
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+// A failed export keeps a file the user already had at the chosen path and leaves nothing behind;
+// a table that an older file lacks is no failure.
+TEST_F(LocalDataBackupTest, FailedExportLeavesTheChosenFileAsItWas)
+{
+    seedBooks();
+    const struct {
+        const char *setup;
+        const char *taxId;
+        QString error; // empty: the export succeeds
+    } cases[] = {
+        {"CREATE TABLE IF NOT EXISTS x(a); DROP TABLE local_declare_partners", "91310000AAAA", ""},
+        {"CREATE TRIGGER refuse_delete BEFORE DELETE ON local_vouchers BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "91310000AAAA", "refused"},
+        {"", nullptr, "本地账套库不存在，无法备份"},
+    };
+    LocalDataBackup backup(*ledger);
+    for (const auto &c : cases) {
+        const QString target = out.filePath("mine.obak");
+        putFile(target, "the user's own file");
+        dialogs.chosenSavePath = target;
+        const QString setup = QString::fromUtf8(c.setup);
+        if (setup.isEmpty())
+            QFile::remove(ledger->databaseFilePath());
+        else
+            await(ledger->withDb([setup](SqliteDatabase &db) { db.exec(setup); }));
+        const std::optional<QString> taxId = c.taxId ? std::optional<QString>(QString::fromUtf8(c.taxId)) : std::nullopt;
+        const QString error = errorOf(backup.exportBackup(std::nullopt, taxId));
+        EXPECT_TRUE(error.contains(c.error)) << c.setup << " -> " << error.toStdString();
+        if (c.error.isEmpty())
+            EXPECT_TRUE(readPackage(target).contains("manifest.json")) << c.setup;
+        else
+            EXPECT_EQ(fileBytes(target), "the user's own file") << c.setup;
+        EXPECT_EQ(leftovers(), QStringList()) << c.setup;
+    }
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+#include "backup_fixture.h"
+
+#include "util/user_error.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+
+namespace {
+
+const QString restoreTaxId = QStringLiteral("91330000REST");
+const QString listedFile = QStringLiteral("attachments/91330000REST/p-1/a.pdf");
+
+// A package built by hand from the parts of a real one: the database, one listed attachment and the
+// manifest, each of which a case may spoil.
+struct PackageParts {
+    std::vector<PackageEntry> entries;
+    QJsonObject manifest;
+    QByteArray manifestText; // replaces the manifest's JSON when set
+
+    PackageEntry *entry(const QString &name)
+    {
+        for (PackageEntry &e : entries)
+            if (e.name == name)
+                return &e;
+        return nullptr;
+    }
+    void drop(const QString &name)
+    {
+        std::erase_if(entries, [&](const PackageEntry &e) { return e.name == name; });
+    }
+    void setFileDigest(const QString &digest)
+    {
+        QJsonArray files = manifest["files"].toArray();
+        QJsonObject first = files[0].toObject();
+        first["sha256"] = digest;
+        files[0] = first;
+        manifest["files"] = files;
+    }
+    void write(const QString &path) const
+    {
+        std::vector<PackageEntry> all = entries;
+        all.push_back({"manifest.json", manifestText.isEmpty() ? QJsonDocument(manifest).toJson() : manifestText});
+        writePackage(path, all);
+    }
+};
+
+// Patches the declared size of the entry in its local and central headers, as a package that lies
+// about how far its entry inflates would.
+void declareSmallerSize(const QString &path, const QByteArray &entryName, quint32 size)
+{
+    QByteArray bytes = fileBytes(path);
+    auto patch = [&](const QByteArray &signature, int nameLengthAt, int nameAt, int sizeAt) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            const quint16 length = quint16(uchar(bytes[at + nameLengthAt])) | quint16(uchar(bytes[at + nameLengthAt + 1])) << 8;
+            if (bytes.mid(at + nameAt, length) != entryName)
+                continue;
+            for (int i = 0; i < 4; ++i)
+                bytes[at + sizeAt + i] = char((size >> (8 * i)) & 0xff);
+        }
+    };
+    patch(QByteArray("PK\x03\x04", 4), 26, 30, 22);
+    patch(QByteArray("PK\x01\x02", 4), 28, 46, 24);
+    putFile(path, bytes);
+}
+
+class LocalDataRestoreTest : public BackupTest {
+protected:
+    void SetUp() override
+    {
+        BackupTest::SetUp();
+        const QString stored = AttachmentStore().archiveUnder("original", "p-1", "a.pdf", restoreTaxId).path;
+        await(ledger->withDb([stored](SqliteDatabase &db) {
+            db.insert("local_companies", {{"tax_id", restoreTaxId}, {"company_name", "恢复公司"}, {"created_at", "t"}});
+            db.insert("local_bank_receipts", {{"tax_id", restoreTaxId}, {"period", "2024-03"}, {"trade_date", "2024-03-01"},
+                                              {"created_at", "t"}, {"file_path", stored}});
+        }));
+        LocalDataBackup backup(*ledger);
+        const QMap<QString, QByteArray> exported = readPackage(exportPackage(backup));
+        parts.manifest = QJsonDocument::fromJson(exported.value("manifest.json")).object();
+        parts.entries = {{"orvane_ledger.db", exported.value("orvane_ledger.db")}, {listedFile, exported.value(listedFile)}};
+        ASSERT_FALSE(parts.entries[1].bytes.isEmpty());
+
+        // The books the restores must not touch: another company, another file.
+        AttachmentStore().archiveUnder("live", "p-2", "live.pdf", "91LIVE");
+        await(ledger->withDb([](SqliteDatabase &db) {
+            db.insert("local_companies", {{"tax_id", "91LIVE"}, {"company_name", "现有公司"}, {"created_at", "t"}});
+        }));
+        await(ledger->checkpointWal());
+    }
+
+    QString packagePath() const { return out.filePath("case.obak"); }
+
+    PackageParts parts;
+};
+
+TEST_F(LocalDataRestoreTest, HostilePackagesAreRefusedAndTheBooksStayAsTheyWere)
+{
+    using Spoil = std::function<void(PackageParts &)>;
+    const QByteArray corrupt = [this] {
+        QByteArray db = parts.entries[0].bytes;
+        db.replace(4096, 200, QByteArray(200, '\xff'));
+        return db;
+    }();
+    const struct {
+        const char *label;
+        Spoil spoil;
+        QString error;
+    } cases[] = {
+        {"parent", [](PackageParts &p) { p.entries.push_back({"../x", "evil"}); }, "备份包含非法路径：../x"},
+        {"absolute", [](PackageParts &p) { p.entries.push_back({"/abs", "evil"}); }, "备份包含非法路径：/abs"},
+        {"drive", [](PackageParts &p) { p.entries.push_back({"C:/x", "evil"}); }, "备份包含非法路径：C:/x"},
+        {"dots inside a name", [](PackageParts &p) { p.entries.push_back({"attachments/a..b.pdf", "x"}); },
+         "备份包含非法路径：attachments/a..b.pdf"},
+        {"link", [](PackageParts &p) { p.entries.push_back({"attachments/l.pdf", "/etc/passwd", true}); },
+         "备份包含非法路径：attachments/l.pdf"},
+        {"listed file missing", [](PackageParts &p) { p.drop(listedFile); }, "备份缺少文件：" + listedFile},
+        {"altered file", [](PackageParts &p) { p.entry(listedFile)->bytes = "altered"; }, "文件校验失败：" + listedFile},
+        {"upper-case file digest",
+         [](PackageParts &p) { p.setFileDigest(p.manifest["files"][0]["sha256"].toString().toUpper()); },
+         "文件校验失败：" + listedFile},
+        {"upper-case database digest",
+         [](PackageParts &p) { p.manifest["dbSha256"] = p.manifest["dbSha256"].toString().toUpper(); },
+         "账套数据库校验失败，备份可能已损坏"},
+        {"wrong format", [](PackageParts &p) { p.manifest["format"] = "other"; }, "不是Orvane本地账套备份包"},
+        {"wrong version", [](PackageParts &p) { p.manifest["version"] = 2; }, "备份格式版本不受支持（v2）"},
+        {"version as text", [](PackageParts &p) { p.manifest["version"] = "1"; }, "备份清单无效，备份可能已损坏"},
+        {"files not a list", [](PackageParts &p) { p.manifest["files"] = QJsonObject(); }, "备份清单无效，备份可能已损坏"},
+        {"invalid JSON", [](PackageParts &p) { p.manifestText = "{\"format\": "; }, "备份清单无效，备份可能已损坏"},
+        {"manifest not an object", [](PackageParts &p) { p.manifestText = "[1]"; }, "备份清单无效，备份可能已损坏"},
+        {"listed path outside", [](PackageParts &p) {
+             QJsonArray files = p.manifest["files"].toArray();
+             files.append(QJsonObject{{"path", "attachments/../../x"}, {"sha256", ""}});
+             p.manifest["files"] = files;
+         }, "备份清单含非法路径"},
+        {"database fails its check",
+         [corrupt](PackageParts &p) {
+             p.entries[0].bytes = corrupt;
+             p.manifest["dbSha256"] = "";
+         },
+         "账套数据库校验失败，备份可能已损坏"},
+        {"no database", [](PackageParts &p) { p.drop("orvane_ledger.db"); }, "备份包缺少账套数据库"},
+    };
+
+    const BooksState before = booksState();
+    LocalDataBackup backup(*ledger);
+    for (const auto &c : cases) {
+        PackageParts spoilt = parts;
+        c.spoil(spoilt);
+        spoilt.write(packagePath());
+        EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())), c.error) << c.label;
+        const BooksState after = booksState();
+        EXPECT_EQ(after.database, before.database) << c.label;
+        EXPECT_EQ(after.attachments, before.attachments) << c.label;
+        EXPECT_EQ(after.companies, 2) << c.label;
+        EXPECT_EQ(leftovers(), QStringList()) << c.label;
+    }
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath("x")));
+}
+
+TEST_F(LocalDataRestoreTest, PackagesThatCannotBeReadOrHeldAreRefusedFirst)
+{
+    LocalDataBackup backup(*ledger);
+    const BooksState before = booksState();
+    auto expectUntouched = [&](const char *label) {
+        const BooksState after = booksState();
+        EXPECT_EQ(after.database, before.database) << label;
+        EXPECT_EQ(after.attachments, before.attachments) << label;
+        EXPECT_EQ(after.companies, 2) << label;
+        EXPECT_EQ(leftovers(), QStringList()) << label;
+    };
+
+    // An entry that inflates past the size it declares.
+    PackageParts inflating = parts;
+    inflating.entry(listedFile)->bytes = QByteArray(256 * 1024, 'a');
+    inflating.setFileDigest("");
+    inflating.write(packagePath());
+    declareSmallerSize(packagePath(), listedFile.toUtf8(), 16);
+    EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())), "备份包含非法路径：" + listedFile);
+    expectUntouched("inflating");
+
+    parts.write(packagePath());
+    QStringList probed;
+    backup.setFreeSpaceProbe([&probed](const QString &folder) {
+        probed << folder;
+        return qint64(1000);
+    });
+    EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())), "磁盘空间不足，无法恢复此备份");
+    EXPECT_FALSE(probed.isEmpty());
+    expectUntouched("no space");
+
+    backup.setFreeSpaceProbe([](const QString &) { return qint64(1) << 40; });
+    putFile(packagePath(), "not a zip at all");
+    EXPECT_TRUE(errorOf(backup.restoreBackup(packagePath())).startsWith("备份包读写失败"));
+    EXPECT_EQ(errorOf(backup.restoreBackup(out.filePath("missing.obak"))), "备份文件不存在");
+    writePackage(packagePath(), parts.entries);
+    EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())), "不是有效的Orvane备份包（缺少 manifest）");
+    expectUntouched("unreadable");
+}
+
+// Only what the manifest lists is unpacked; digests left empty are not checked.
+TEST_F(LocalDataRestoreTest, UnlistedEntriesAreNeverWrittenAndEmptyDigestsAreNotChecked)
+{
+    parts.entries.push_back({"attachments/91330000REST/p-1/extra.pdf", "unlisted"});
+    parts.entries.push_back({"attachments/", ""});
+    parts.setFileDigest("");
+    parts.manifest["dbSha256"] = "";
+    parts.manifest.remove("scope");
+    parts.write(packagePath());
+    LocalDataBackup backup(*ledger);
+    const LocalBackupRestoreResult result = await(backup.restoreBackup(packagePath()));
+    EXPECT_EQ(result.scope, "all");
+    EXPECT_EQ(treeOf(attachmentsRoot()).keys(), QStringList{"91330000REST/p-1/a.pdf"});
+    EXPECT_EQ(booksState().companies, 1);
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+// A failure while the books are being replaced brings the old database and attachments back and
+// leaves the ledger open.
+TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
+{
+    using Step = LocalDataBackup::RestoreStep;
+    parts.write(packagePath());
+    const BooksState before = booksState();
+    for (const Step failing : {Step::closed, Step::snapshotTaken, Step::databaseReplaced, Step::attachmentsReplaced,
+                               Step::reopened, Step::remapped}) {
+        LocalDataBackup backup(*ledger);
+        backup.setRestoreStepProbe([failing](Step step) {
+            if (step == failing)
+                throw UserError("磁盘已满");
+        });
+        EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())), "磁盘已满") << int(failing);
+        EXPECT_TRUE(ledger->initialized()) << int(failing);
+        const BooksState after = booksState();
+        EXPECT_EQ(after.database, before.database) << int(failing);
+        EXPECT_EQ(after.attachments, before.attachments) << int(failing);
+        EXPECT_EQ(after.companies, 2) << int(failing);
+        EXPECT_EQ(leftovers(), QStringList()) << int(failing);
+    }
+}
+
+TEST_F(LocalDataRestoreTest, PickingAPackage)
+{
+    LocalDataBackup backup(*ledger);
+    const struct {
+        QStringList chosen;
+        bool refuseTypeGroups;
+        QString path;
+        QString error;
+    } cases[] = {
+        {{}, false, "", ""},
+        {{"/x/备份.OBAK"}, false, "/x/备份.OBAK", ""},
+        {{"/x/b.zip"}, true, "/x/b.zip", ""},
+        {{"/x/b.tar"}, false, "", "请选择 .obak 或 .zip 备份包"},
+    };
+    for (const auto &c : cases) {
+        dialogs.chosenFiles = c.chosen;
+        dialogs.refuseTypeGroups = c.refuseTypeGroups;
+        dialogs.openRequests.clear();
+        std::optional<QString> picked;
+        QString error;
+        try {
+            picked = await(backup.pickBackupPackage());
+        } catch (const UserError &e) {
+            error = e.message();
+        }
+        EXPECT_EQ(picked.value_or(QString()), c.path);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(dialogs.openRequests.first().confirmText, "选择备份");
+        EXPECT_EQ(dialogs.openRequests.size(), c.refuseTypeGroups ? 2 : 1);
+        EXPECT_EQ(dialogs.openRequests.first().group->extensions, (QStringList{"obak", "zip"}));
+    }
+}
+
+} // namespace
