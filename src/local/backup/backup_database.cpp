@@ -1,5 +1,6 @@
 #include "local/backup/backup_database.h"
 
+#include "local/db/ledger_file_check.h"
 #include "local/db/sqlite_database.h"
 #include "util/user_error.h"
 
@@ -65,8 +66,9 @@ void BackupDatabase::prepareStagedCopy(const QString &path, const QString &taxId
 void BackupDatabase::checkUnpackedCopy(const QString &path)
 {
     const QString damaged = QStringLiteral("账套数据库校验失败，备份可能已损坏");
+    std::unique_ptr<SqliteDatabase> db;
     try {
-        std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(path);
+        db = SqliteDatabase::open(path);
         const SqlRows rows = db->query(QStringLiteral("PRAGMA integrity_check"));
         if (rows.size() != 1 || rows.front().text(QStringLiteral("integrity_check")) != QLatin1String("ok"))
             throw UserError(damaged);
@@ -75,4 +77,7 @@ void BackupDatabase::checkUnpackedCopy(const QString &path)
     } catch (const std::exception &) {
         throw UserError(damaged);
     }
+    // What opening the books would refuse (triggers or views of its own, another program's file) is
+    // refused now, before the live books are touched.
+    LedgerFileCheck::accept(*db);
 }

@@ -12,7 +12,7 @@ namespace BackupDatabase {
 void prepareStagedCopy(const QString &path, const QString &taxId);
 
 // Fails with "账套数据库校验失败，备份可能已损坏" unless the file opens and passes
-// PRAGMA integrity_check.
+// PRAGMA integrity_check, and with the books' own refusal for a file they would not open.
 void checkUnpackedCopy(const QString &path);
 
 } // namespace BackupDatabase

@@ -1,5 +1,6 @@
 #include "backup_fixture.h"
 
+#include "local/db/ledger_file_check.h"
 #include "util/user_error.h"
 
 #include <QJsonArray>
@@ -104,6 +105,12 @@ TEST_F(LocalDataRestoreTest, HostilePackagesAreRefusedAndTheBooksStayAsTheyWere)
         db.replace(4096, 200, QByteArray(200, '\xff'));
         return db;
     }();
+    const QByteArray trapped = [this] {
+        const QString path = out.filePath("trapped.db");
+        putFile(path, parts.entries[0].bytes);
+        SqliteDatabase::open(path)->exec("CREATE TRIGGER trap AFTER INSERT ON local_companies BEGIN DELETE FROM local_vouchers; END");
+        return fileBytes(path);
+    }();
     const struct {
         const char *label;
         Spoil spoil;
@@ -142,6 +149,12 @@ TEST_F(LocalDataRestoreTest, HostilePackagesAreRefusedAndTheBooksStayAsTheyWere)
          },
          "账套数据库校验失败，备份可能已损坏"},
         {"no database", [](PackageParts &p) { p.drop("orvane_ledger.db"); }, "备份包缺少账套数据库"},
+        {"database with a trigger of its own",
+         [trapped](PackageParts &p) {
+             p.entries[0].bytes = trapped;
+             p.manifest["dbSha256"] = "";
+         },
+         LedgerFileCheck::foreignObjectsText + "（trap）"},
     };
 
     const BooksState before = booksState();
