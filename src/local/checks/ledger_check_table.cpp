@@ -3,13 +3,17 @@
 // the ids and their "takes the arguments" flags stay as they are.
 #include "local/checks/ledger_check_table.h"
 
+#include "local/checks/asset_checks.h"
 #include "local/checks/bank_cash_checks.h"
 #include "local/checks/close_checks.h"
 #include "local/checks/counterparty_checks.h"
 #include "local/checks/income_tax_checks.h"
+#include "local/checks/inventory_checks.h"
 #include "local/checks/invoice_coverage_checks.h"
 #include "local/checks/invoice_rate_checks.h"
+#include "local/checks/payroll_checks.h"
 #include "local/checks/receivable_aging_checks.h"
+#include "local/checks/statement_tie_checks.h"
 #include "local/checks/stuck_item_checks.h"
 #include "local/checks/vat_checks.h"
 #include "local/checks/voucher_integrity_checks.h"
@@ -22,14 +26,14 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
     static const std::vector<LedgerCheckEntry> table = {
         {"voucher_balance", &VoucherIntegrityChecks::voucherBalance, noArgs},
         {"pl_zero", &CloseChecks::plZero, noArgs},
-        {"bs_tie", nullptr, noArgs},
+        {"bs_tie", &StatementTieChecks::bsTie, noArgs},
         {"gross_margin", nullptr, args},
-        {"cash_bank", nullptr, noArgs},
+        {"cash_bank", &StatementTieChecks::cashBank, noArgs},
         {"cost_no_invoice", &InvoiceCoverageChecks::costNoInvoice, noArgs},
-        {"unpaid_salary", nullptr, noArgs},
+        {"unpaid_salary", &PayrollChecks::unpaidSalary, noArgs},
         {"red_voucher", &VoucherIntegrityChecks::redVoucher, noArgs},
-        {"abnormal_balance", nullptr, noArgs},
-        {"fixed_asset", nullptr, noArgs},
+        {"abnormal_balance", &StatementTieChecks::abnormalBalance, noArgs},
+        {"fixed_asset", &AssetChecks::fixedAsset, noArgs},
         {"tax_payable", &VatChecks::taxPayable, args},
         {"profit_plain", nullptr, noArgs},
         {"non_operating", nullptr, noArgs},
@@ -43,14 +47,14 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"risk_overview", nullptr, noArgs},
         {"period_compare", nullptr, args},
         {"summary_norm", &VoucherPatternChecks::summaryNorm, noArgs},
-        {"three_reports", nullptr, noArgs},
+        {"three_reports", &StatementTieChecks::threeReports, noArgs},
         {"revenue_cost", nullptr, noArgs},
         {"dept_expense", nullptr, noArgs},
         {"duplicate_voucher", &VoucherIntegrityChecks::duplicateVoucher, noArgs},
         {"aging", &ReceivableAgingChecks::aging, noArgs},
         {"dual_hang", &ReceivableAgingChecks::dualHang, noArgs},
         {"prepaid_stuck", nullptr, noArgs},
-        {"inventory_out", nullptr, noArgs},
+        {"inventory_out", &InventoryChecks::inventoryOut, noArgs},
         {"employee_loan", &StuckItemChecks::employeeLoan, noArgs},
         {"cross_period", &VoucherPatternChecks::crossPeriod, noArgs},
         {"tax_policy", &VatChecks::taxPolicy, noArgs}, // reads neither the books nor the period
@@ -58,18 +62,18 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"tax_burden", &VatChecks::taxBurden, noArgs},
         {"large_amount", &VoucherPatternChecks::largeAmount, args},
         {"profit_cash_gap", nullptr, noArgs},
-        {"depreciation_miss", nullptr, noArgs},
+        {"depreciation_miss", &AssetChecks::depreciationMiss, noArgs},
         {"voided_voucher", &VoucherIntegrityChecks::voidedVoucher, noArgs},
         {"cash_on_hand", &BankCashChecks::cashOnHand, args},
         {"unaudited_voucher", &VoucherIntegrityChecks::unauditedVoucher, noArgs},
         {"weekend_voucher", &VoucherPatternChecks::weekendVoucher, noArgs},
         {"ar_concentration", &ReceivableAgingChecks::arConcentration, args},
-        {"si_unpaid", nullptr, noArgs},
+        {"si_unpaid", &PayrollChecks::siUnpaid, noArgs},
         {"bank_unmatched", &BankCashChecks::bankUnmatched, noArgs},
         {"consecutive_loss", nullptr, args},
         {"unbilled_revenue", &InvoiceCoverageChecks::unbilledRevenue, noArgs},
         {"same_day_reverse", &VoucherIntegrityChecks::sameDayReverse, noArgs},
-        {"roster_payroll", nullptr, noArgs},
+        {"roster_payroll", &PayrollChecks::rosterPayroll, noArgs},
         {"inventory_turnover", nullptr, noArgs},
         {"advance_stuck", &StuckItemChecks::advanceStuck, args},
         {"tax_rate_anomaly", &InvoiceRateChecks::taxRateAnomaly, noArgs},
@@ -89,15 +93,15 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"cross_company", &CounterpartyChecks::crossCompany, noArgs},
         {"bank_overdraft", &BankCashChecks::bankOverdraft, noArgs},
         {"revenue_cutoff", &VoucherPatternChecks::revenueCutoff, args},
-        {"fixed_asset_tie", nullptr, args},
+        {"fixed_asset_tie", &AssetChecks::fixedAssetTie, args},
         {"empty_period", &CloseChecks::emptyPeriod, noArgs},
-        {"deferred_amort", nullptr, noArgs},
+        {"deferred_amort", &AssetChecks::deferredAmort, noArgs},
         {"note_due", nullptr, args},
         {"rev_cost_vol", nullptr, args},
         {"bad_debt", nullptr, args},
-        {"payroll_complete", nullptr, noArgs},
+        {"payroll_complete", &PayrollChecks::payrollComplete, noArgs},
         {"bank_recon", &BankCashChecks::bankRecon, noArgs},
-        {"inv_impair", nullptr, noArgs},
+        {"inv_impair", &InventoryChecks::invImpair, noArgs},
         {"tax_accrual", &IncomeTaxChecks::taxAccrual, noArgs},
         {"pl_carry", &CloseChecks::plCarry, noArgs},
     };
