@@ -66,6 +66,15 @@ QLabel#topToastMessage { color: {toastText}; font-size: {fs14}px; }
 QLabel#dialogTitle { font-size: {fs17}px; font-weight: 600; }
 QLabel#dialogBody { color: {textSecondary}; font-size: {fs13}px; }
 QLabel#dialogSectionTitle { font-size: {fs13}px; font-weight: 600; }
+QLabel#sectionCardTitle { font-size: {fs15}px; font-weight: 600; }
+QLabel#sectionCardSubtitle, QLabel#settingsHint, QLabel#profileHint { color: {textTertiary}; font-size: {fs12}px; }
+QLabel#settingsCaption, QLabel#profileCaption { color: {textSecondary}; font-size: {fs13}px; font-weight: 500; }
+QLabel#settingsPreview { color: {textSecondary}; font-size: {fs14}px; }
+QLabel#settingsVersion, QLabel#profileValue { font-size: {fs14}px; }
+QLabel#profileHeading { font-size: {fs14}px; font-weight: 600; }
+QLabel#profileNickname { font-size: {fs16}px; font-weight: 600; }
+QLabel#profileAvatar { background: {controlFill}; border-radius: 26px; }
+#settingsPage, #settingsContent, #profilePage, #profileContent { background: {windowBackground}; }
 QLabel#updateNotes { font-size: {fs13}px; }
 QProgressBar { background: {controlFill}; border: none; border-radius: 3px; max-height: 6px; min-height: 6px; }
 QProgressBar::chunk { background: {textPrimary}; border-radius: 3px; }

@@ -6,8 +6,8 @@
 #include <QPainter>
 
 namespace {
-constexpr int kPaddingX = 8;
-constexpr int kPaddingY = 3;
+constexpr int kStatusChipPaddingX = 8;
+constexpr int kStatusChipPaddingY = 3;
 constexpr double kRadius = 6;
 constexpr double kTextSize = 11;
 } // namespace
@@ -62,7 +62,7 @@ QColor StatusChip::textColor() const
 QSize StatusChip::sizeHint() const
 {
     const QFontMetrics metrics(appFont(kTextSize, QFont::Medium));
-    return {metrics.horizontalAdvance(_label) + 2 * kPaddingX, metrics.height() + 2 * kPaddingY};
+    return {metrics.horizontalAdvance(_label) + 2 * kStatusChipPaddingX, metrics.height() + 2 * kStatusChipPaddingY};
 }
 
 void StatusChip::paintEvent(QPaintEvent *)

@@ -46,9 +46,14 @@ struct DemoState {
         return header.startsWith(QStringLiteral("Bearer ")) && tokens.contains(header.mid(7));
     }
 
+    // What the profile screen changes; the demo signs in with the first values whatever they become.
+    QString phone = kPhone;
+    QString email = kEmail;
+    QString password = kPassword;
+
     QJsonObject user() const
     {
-        return {{"uid", 1001},        {"phone", kPhone},      {"email", kEmail},
+        return {{"uid", 1001},        {"phone", phone},       {"email", email},
                 {"nickname", "演示用户"}, {"avatar", ""},        {"company_count", int(companies.size())},
                 {"phone_bind", 1},    {"email_bind", 1},      {"wechat_bind", 0}};
     }
@@ -57,15 +62,43 @@ struct DemoState {
     {
         const QJsonObject body = request.json();
         const QString type = body.value("login_type").toString();
-        const bool ok = (type == "email_password" && body.value("email").toString() == kEmail &&
-                         body.value("password").toString() == kPassword) ||
-                        (type == "phone_sms" && body.value("phone").toString() == kPhone &&
+        const bool ok = (type == "email_password" && body.value("email").toString() == email &&
+                         body.value("password").toString() == password) ||
+                        (type == "phone_sms" && body.value("phone").toString() == phone &&
                          body.value("sms_code").toString() == kSmsCode);
         if (!ok)
             return TestReply::failure(4001, type == "phone_sms" ? "验证码错误" : "邮箱或密码错误");
         const QString token = QString::number(QRandomGenerator::global()->generate64(), 16);
         tokens.append(token);
         return TestReply::envelope(QJsonObject{{"token", token}});
+    }
+
+    // The SMS and e-mail code of the demo is always kSmsCode.
+    TestReply bindPhone(const QJsonObject &body)
+    {
+        if (body.value("sms_code").toString() != kSmsCode || body.value("old_sms_code").toString() != kSmsCode)
+            return TestReply::failure(4001, "验证码错误");
+        phone = body.value("phone").toString();
+        return TestReply::envelope();
+    }
+
+    TestReply bindEmail(const QJsonObject &body)
+    {
+        if (body.value("email_code").toString() != kSmsCode)
+            return TestReply::failure(4001, "验证码错误");
+        email = body.value("email").toString();
+        return TestReply::envelope(QJsonObject{{"email", email}});
+    }
+
+    TestReply updatePassword(const QJsonObject &body)
+    {
+        if (body.value("old_password").toString() != password)
+            return TestReply::failure(4002, "原密码错误");
+        const QString next = body.value("new_password").toString();
+        if (next.size() < 6 || next != body.value("re_password").toString())
+            return TestReply::failure(4002, "两次输入的新密码不一致或少于 6 位");
+        password = next;
+        return TestReply::envelope();
     }
 
     TestReply upsert(const QJsonObject &company)
@@ -126,6 +159,10 @@ int main(int argc, char *argv[])
     server.on("GET", "/api/v1/user/info", signedIn([&](const RecordedRequest &) {
                   return TestReply::envelope(state.user());
               }));
+    server.on("POST", "/api/v1/user/bind_phone", signedIn([&](const RecordedRequest &r) { return state.bindPhone(r.json()); }));
+    server.on("POST", "/api/v1/user/bind_email", signedIn([&](const RecordedRequest &r) { return state.bindEmail(r.json()); }));
+    server.on("POST", "/api/v1/user/update_password",
+              signedIn([&](const RecordedRequest &r) { return state.updatePassword(r.json()); }));
     server.on("GET", "/api/v1/company_list", signedIn([&](const RecordedRequest &) {
                   QJsonArray list;
                   for (const QJsonObject &c : state.companies)

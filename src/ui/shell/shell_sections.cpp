@@ -6,7 +6,9 @@
 #include "ui/close/month_close_page.h"
 #include "ui/companies/companies_page.h"
 #include "ui/invoices/invoices_page.h"
+#include "ui/profile/profile_page.h"
 #include "ui/receipts/bank_receipts_page.h"
+#include "ui/settings/settings_page.h"
 #include "ui/shell/empty_section_page.h"
 #include "ui/statements/reports_page.h"
 #include "ui/vouchers/vouchers_page.h"
@@ -68,6 +70,10 @@ QWidget *createScreen(const QString &key, const SelectNav &selectNav)
         return new SubjectBalancePage;
     if (key == QStringLiteral("ledger_books"))
         return new LedgerBooksPage;
+    if (key == QStringLiteral("settings"))
+        return new SettingsPage;
+    if (key == kProfile)
+        return new ProfilePage;
     for (const MacNavItem &item : navItems()) {
         if (item.key == key)
             return new EmptySectionPage(item.label, item.icon);

@@ -19,6 +19,12 @@ void ChoiceChip::setChosen(bool chosen)
     update();
 }
 
+void ChoiceChip::setOutlined(bool outlined)
+{
+    _outlined = outlined;
+    update();
+}
+
 QSize ChoiceChip::sizeHint() const
 {
     return {QFontMetrics(appFont(13, QFont::DemiBold)).horizontalAdvance(text()) + 28, kHeight};
@@ -29,9 +35,11 @@ void ChoiceChip::paintEvent(QPaintEvent *)
     const MacPalette &colors = MacColors::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    const bool bordered = _outlined && !_chosen;
+    painter.setPen(bordered ? QPen(colors.separator, 1) : QPen(Qt::NoPen));
     painter.setBrush(_chosen ? colors.textPrimary : colors.controlFill);
-    painter.drawRoundedRect(QRectF(rect()), kHeight / 2.0, kHeight / 2.0);
+    const QRectF box = bordered ? QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(rect());
+    painter.drawRoundedRect(box, box.height() / 2.0, box.height() / 2.0);
     painter.setFont(appFont(13, _chosen ? QFont::DemiBold : QFont::Normal));
     painter.setPen(_chosen ? AppTheme::inEffect().onPrimary() : colors.textSecondary);
     painter.drawText(rect(), Qt::AlignCenter, text());

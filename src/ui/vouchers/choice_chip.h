@@ -13,6 +13,8 @@ public:
 
     void setChosen(bool chosen);
     bool isChosen() const { return _chosen; }
+    // An unchosen chip drawn with a separator border (the settings screen's chips).
+    void setOutlined(bool outlined);
 
     QSize sizeHint() const override;
 
@@ -21,4 +23,5 @@ protected:
 
 private:
     bool _chosen = false;
+    bool _outlined = false;
 };

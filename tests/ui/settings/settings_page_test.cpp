@@ -1,0 +1,276 @@
+// The settings screen driven as a user would, over the real ledger, a real attachments folder, real
+// backup packages and the test server.
+
+#include "ui/settings/settings_page.h"
+
+#include "local/attachment_store.h"
+#include "local/backup/local_data_backup.h"
+#include "ui/vouchers/choice_chip.h"
+#include "util/period_util.h"
+#include "widgets/app_theme.h"
+#include "widgets/mac_button.h"
+#include "widgets/mac_icon_button.h"
+#include "widgets/mac_text_field.h"
+#include "widgets/month_period_picker.h"
+
+#include "support/fake_local_file_dialogs.h"
+#include "support/recording_update_host.h"
+#include "support/sheet_input.h"
+#include "support/shell_fixture.h"
+#include "support/widget_screenshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+using screen_input::click;
+using screen_input::waitToast;
+
+const QString kSettingsTaxId = QStringLiteral("91330100MA0000001X");
+
+class SettingsPageTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        AttachmentStore::setCurrentOwnerUid(9);
+        services().provide<DesktopUpdateHost>(&updateHost.host);
+        await(session.load());
+        await(printSettings.load());
+    }
+
+    void TearDown() override
+    {
+        delete page;
+        ShellFixture::TearDown();
+        AttachmentStore::setCurrentOwnerUid(0);
+        qputenv("XDG_DATA_HOME", previousDataHome);
+    }
+
+    SettingsPage &openSettings()
+    {
+        page = new SettingsPage;
+        show(page);
+        return *page;
+    }
+
+    QWidget *sheet(const char *name) { return sheet_input::waitSheet(&window, QString::fromLatin1(name)); }
+
+    static CompanyItem companyStarting(const QString &enablePeriod)
+    {
+        CompanyItem item = company(QStringLiteral("杭州示例科技有限公司"));
+        item.enablePeriod = enablePeriod;
+        return item;
+    }
+
+    void selectCompanyWithBooks()
+    {
+        await(ledger.withDb([](SqliteDatabase &db) {
+            db.insert("local_companies", {{"tax_id", kSettingsTaxId}, {"company_name", "杭州示例科技有限公司"}, {"created_at", "t"}});
+        }));
+        session.selectCompany(company(QStringLiteral("杭州示例科技有限公司")));
+    }
+
+    QTemporaryDir home;
+    QByteArray previousDataHome;
+    RecordingUpdateHost updateHost{37, QStringLiteral("1.4.2")};
+    FakeLocalFileDialogs dialogs;
+    SettingsPage *page = nullptr;
+};
+
+TEST_F(SettingsPageTest, SectionsStandSideBySideFrom860)
+{
+    // The page on its own, so that nothing around it holds its width.
+    page = new SettingsPage;
+    page->resize(1200, 2400);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->sectionsSideBySide(); }, 2000));
+    const int chrome = page->width() - page->contentWidth();
+    for (const auto &[width, sideBySide] : {std::pair{859, false}, std::pair{860, true}, std::pair{859, false}}) {
+        page->resize(width + chrome, 2400);
+        QTest::qWait(20);
+        EXPECT_EQ(page->contentWidth(), width);
+        EXPECT_EQ(page->sectionsSideBySide(), sideBySide) << width;
+    }
+}
+
+TEST_F(SettingsPageTest, PeriodIsSavedOnlyFromTheCompanysStartMonthOn)
+{
+    session.setPeriod("2024-07");
+    session.selectCompany(companyStarting("2024-06"));
+    SettingsPage &settings = openSettings();
+    EXPECT_EQ(settings.periodDraft(), "2024-07");
+
+    // Stepping the picker alone changes nothing.
+    click(settings.periodPicker()->previousButton());
+    click(settings.periodPicker()->previousButton());
+    EXPECT_EQ(settings.periodDraft(), "2024-05");
+    EXPECT_EQ(session.period(), "2024-07");
+
+    click(settings.savePeriodButton());
+    EXPECT_TRUE(waitToast("「杭州示例科技有限公司」账套启用于 2024年6月，不能把当前会计期间改到更早。请先到「企业管理」修改账套启用年月。"));
+    EXPECT_EQ(settings.periodDraft(), "2024-07");
+    EXPECT_EQ(session.period(), "2024-07");
+
+    click(settings.periodPicker()->previousButton());
+    click(settings.savePeriodButton());
+    EXPECT_TRUE(waitToast("已更新会计期间：2024年6月"));
+    EXPECT_EQ(session.period(), "2024-06");
+}
+
+TEST_F(SettingsPageTest, BlankPreparerIsClearedAndTheExampleComesBack)
+{
+    SettingsPage &settings = openSettings();
+    const struct {
+        QString typed;
+        QString stored;
+        QString toast;
+    } cases[] = {
+        {" 张会计 ", "张会计", "制单人已保存：张会计"},
+        {"   ", "", "已清除制单人，打印时将使用登录账号"},
+    };
+    for (const auto &c : cases) {
+        screen_input::typeInto(settings.preparerField()->lineEdit(), c.typed);
+        click(settings.savePreparerButton());
+        EXPECT_TRUE(waitToast(c.toast));
+        EXPECT_EQ(printSettings.preparerName(), c.stored);
+        EXPECT_EQ(settings.preparerField()->lineEdit()->placeholderText().startsWith("例如："), c.stored.isEmpty());
+    }
+}
+
+TEST_F(SettingsPageTest, ExportAsksForTheScopeAndCancelsAreTold)
+{
+    SettingsPage &settings = openSettings();
+    // Without a company only all companies can be chosen.
+    click(settings.exportButton());
+    QWidget *question = sheet("choiceDialog");
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(sheet_input::button(question, "取消"));
+    EXPECT_TRUE(sheet_input::button(question, "全部企业"));
+    EXPECT_FALSE(sheet_input::button(question, "当前企业"));
+    sheet_input::press(question, "全部企业");
+    EXPECT_TRUE(waitToast("已取消导出"));
+    EXPECT_EQ(dialogs.saveRequests.size(), 1);
+
+    selectCompanyWithBooks();
+    clearToast();
+    QTest::qWait(50);
+    click(settings.exportButton());
+    question = sheet("choiceDialog");
+    ASSERT_TRUE(question);
+    sheet_input::press(question, "当前企业");
+    EXPECT_TRUE(waitToast("已取消导出"));
+    EXPECT_TRUE(dialogs.saveRequests.last().suggestedName.startsWith("Orvane账套备份_杭州示例科技有限公司_"));
+
+    clearToast();
+    QTest::qWait(50);
+    click(settings.restoreButton());
+    sheet_input::press(sheet("confirmDialog"), "选择备份包");
+    EXPECT_TRUE(waitToast("已取消恢复"));
+
+    // The second question cancelled: nothing is said and nothing changes.
+    dialogs.chosenFiles = {home.filePath("chosen.obak")};
+    clearToast();
+    click(settings.restoreButton());
+    sheet_input::press(sheet("confirmDialog"), "选择备份包");
+    QWidget *confirm = sheet("confirmDialog");
+    ASSERT_TRUE(confirm);
+    QTest::qWait(50);
+    sheet_input::press(confirm, "取消");
+    QTest::qWait(100);
+    EXPECT_EQ(toast(), "");
+    EXPECT_TRUE(session.currentCompany().has_value());
+}
+
+TEST_F(SettingsPageTest, RestoreReportsTheScopeAndLeavesNoCompany)
+{
+    selectCompanyWithBooks();
+    const QString stored = AttachmentStore().archiveUnder("pdf", "p-1", "a.pdf", kSettingsTaxId).path;
+    await(ledger.withDb([stored](SqliteDatabase &db) {
+        db.insert("local_bank_receipts", {{"tax_id", kSettingsTaxId}, {"period", "2024-03"}, {"trade_date", "2024-03-01"},
+                                          {"created_at", "t"}, {"file_path", stored}});
+    }));
+    dialogs.saveFolder = home.path();
+    const QString package = *await(LocalDataBackup(ledger).exportBackup(std::nullopt, kSettingsTaxId));
+
+    SettingsPage &settings = openSettings();
+    dialogs.chosenFiles = {package};
+    click(settings.restoreButton());
+    sheet_input::press(sheet("confirmDialog"), "选择备份包");
+    QWidget *confirm = sheet("confirmDialog");
+    ASSERT_TRUE(confirm);
+    QTest::qWait(50);
+    sheet_input::press(confirm, "确认恢复");
+    EXPECT_TRUE(waitToast("恢复成功（单企业备份），附件路径已适配本机 0 处"));
+    EXPECT_FALSE(session.currentCompany().has_value());
+    EXPECT_TRUE(settings.restoreButton()->isEnabled());
+}
+
+TEST_F(SettingsPageTest, ClearAsksTwiceAndLeavesNoCompany)
+{
+    selectCompanyWithBooks();
+    AttachmentStore().archiveUnder("pdf", "p-1", "a.pdf", kSettingsTaxId);
+    SettingsPage &settings = openSettings();
+    click(settings.clearButton());
+    sheet_input::press(sheet("confirmDialog"), "继续");
+    QTest::qWait(50);
+    sheet_input::press(sheet("confirmDialog"), "确认清空");
+    EXPECT_TRUE(waitToast("当前账号的本地数据已清空"));
+    EXPECT_FALSE(session.currentCompany().has_value());
+    EXPECT_FALSE(QFileInfo::exists(AttachmentStore::rootPathForOwner()));
+    EXPECT_EQ(await(ledger.withDb([](SqliteDatabase &db) { return db.scalar("SELECT COUNT(*) FROM local_companies").toLongLong(); })), 0);
+}
+
+TEST_F(SettingsPageTest, NavigationLockDisablesTheDataAndUpdateButtonsOnly)
+{
+    SettingsPage &settings = openSettings();
+    session.setNavigationLocked(true, QStringLiteral("正在初始化期初余额，请勿切换页面"));
+    for (MacButton *button : {settings.exportButton(), settings.restoreButton(), settings.clearButton(), settings.updateButton()})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_TRUE(settings.savePeriodButton()->isEnabled());
+    EXPECT_TRUE(settings.savePreparerButton()->isEnabled());
+    click(settings.themeChips().at(2));
+    EXPECT_EQ(theme.preference(), AppThemePreference::dark);
+    session.setNavigationLocked(false);
+    EXPECT_TRUE(settings.exportButton()->isEnabled());
+}
+
+TEST_F(SettingsPageTest, UpdateCheckSaysLatestOrThatItNeedsTheNetwork)
+{
+    server->on("GET", "/api/v1/client/desktop_release", TestReply::envelope(QJsonObject{{"version", "1.4.2"}, {"build", 37}, {"platform", "linux"}}));
+    SettingsPage &settings = openSettings();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.versionText() == "当前版本：1.4.2 (37)"; }, 2000));
+    click(settings.updateButton());
+    EXPECT_TRUE(waitToast("当前已是最新版本 1.4.2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.updateButton()->isEnabled(); }, 2000));
+    stopServer();
+    click(settings.updateButton());
+    EXPECT_TRUE(waitToast("需要联网才能使用检查更新"));
+}
+
+TEST_F(SettingsPageTest, ScreenshotsInBothLooks)
+{
+    session.selectCompany(companyStarting("2024-01"));
+    for (const auto &[look, name] : {std::pair{AppTheme::light(), QStringLiteral("light")}, std::pair{AppTheme::dark(), QStringLiteral("dark")}}) {
+        look.apply();
+        delete page;
+        open();
+        shell->selectNav(QStringLiteral("settings"));
+        QTest::qWait(100);
+        saveWidgetScreenshot(&window, QStringLiteral("settings_") + name);
+        delete shell;
+        shell = nullptr;
+        page = nullptr;
+    }
+    AppTheme::light().apply();
+}
+
+} // namespace
