@@ -53,14 +53,19 @@ struct BackupBenchBooks {
     RealisticBooks books;
     BenchSaveDialog dialog;
 
+    static std::unique_ptr<BackupBenchBooks> &made()
+    {
+        static std::unique_ptr<BackupBenchBooks> books;
+        return books;
+    }
+
     static BackupBenchBooks &shared()
     {
-        static std::unique_ptr<BackupBenchBooks> made;
-        if (!made) {
-            made = std::make_unique<BackupBenchBooks>();
-            made->build();
+        if (!made()) {
+            made() = std::make_unique<BackupBenchBooks>();
+            made()->build();
         }
-        return *made;
+        return *made();
     }
 
     void build()
@@ -172,6 +177,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios({std::to_string(backupBenchVouchers)});
     std::printf("peak memory: %.1f MB\n", double(peakResidentKb()) / 1024.0);
+    // The books close, and give up their lock, while their folder still exists.
+    BackupBenchBooks::made().reset();
+    services().remove<LocalFileDialogs>();
     benchmark::Shutdown();
     return 0;
 }
