@@ -322,10 +322,11 @@ AgentStepLocalResult cashOnHand(const LedgerCheckContext &context)
     if (!anyCash)
         return context.noDataAnswer(check, QStringLiteral("暂无库存现金科目余额"));
 
-    // In cents, so that cash summed from several leaves equal to the threshold counts as reaching it.
-    const bool high = roundedToCents(cash) >= threshold;
+    // In cents, so that leaves summing to exactly the threshold or to 30 % of revenue compare as such.
+    const double cashInCents = roundedToCents(cash);
+    const bool high = cashInCents >= threshold;
     const double revenue = CheckRoutines::lineAmount(income.lines, {QStringLiteral("营业收入"), QStringLiteral("主营业务收入")});
-    const std::optional<double> ratio = std::abs(revenue) >= zeroTolerance ? std::optional(cash / revenue) : std::nullopt;
+    const std::optional<double> ratio = std::abs(revenue) >= zeroTolerance ? std::optional(cashInCents / revenue) : std::nullopt;
 
     QString message = context.periodZh() + QStringLiteral("库存现金期末约 ") + twoDecimalText(cash) + QStringLiteral(" 元。");
     const QString thresholdText = CheckRoutines::fixedText(threshold, 0);

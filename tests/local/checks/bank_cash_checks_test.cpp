@@ -173,12 +173,13 @@ TEST_F(BankCashChecksTest, ReconciliationGapAndNoData)
         qint64 hitCount;
     };
     const Case cases[] = {
-        {"a gap of exactly 1.00 does not count",
+        {"a gap of exactly 1.00 does not count, also when its binary difference lies just above",
          [](LedgerFixture &books) {
-             books.voucher("2024-03", "收款", {dr("1002", "银行存款", "1000.10"), cr("1122", "应收账款", "1000.10")});
-             books.flow({"2024-03-02", 1, 999.10, "", "", 1});
+             books.voucher("2024-03", "收款", {dr("1002", "银行存款", "2.20"), cr("1122", "应收账款", "2.20")});
+             books.flow({"2024-03-02", 1, 0.01, "", "", 1});
+             books.flow({"2024-03-03", 1, 1.19, "", "", 1});
          },
-         "· 本期科目借贷净发生 1000.10，流水净额 999.10", 0},
+         "· 本期科目借贷净发生 2.20，流水净额 1.20", 0},
         {"a gap of 1.01 counts",
          [](LedgerFixture &books) {
              books.voucher("2024-03", "收款", {dr("1002", "银行存款", "1000.11"), cr("1122", "应收账款", "1000.11")});
@@ -224,6 +225,14 @@ TEST_F(BankCashChecksTest, CashOnHandAgainstThresholdAndRevenue)
             books.voucher("2024-03", "收现", {dr("100102", "库存现金-门店", "0"), cr("1122", "应收账款", "0")});
         };
     };
+    // Two leaves whose binary sum lies just beside the cents they add up to.
+    const auto centsInTwoLeaves = [](const char *first, const char *second, const char *sales) {
+        return [=](LedgerFixture &books) {
+            books.voucher("2024-03", "销售", {dr("1002", "银行存款", sales), cr("5001", "主营业务收入", sales)});
+            books.voucher("2024-03", "收现", {dr("100101", "库存现金-总部", first), cr("1122", "应收账款", first)});
+            books.voucher("2024-03", "收现", {dr("100102", "库存现金-门店", second), cr("1122", "应收账款", second)});
+        };
+    };
     const auto capitalInCash = [](LedgerFixture &books) {
         books.voucher("2024-03", "投入", {dr("1001", "库存现金", "20000"), cr("3001", "实收资本", "20000")});
     };
@@ -234,6 +243,12 @@ TEST_F(BankCashChecksTest, CashOnHandAgainstThresholdAndRevenue)
         {"a ratio above 0.3", cashAndSales("3,333.33", "10000"), R"({})",
          "2024年3月库存现金期末约 3333.33 元。未超过关注阈值 50000 元。约为本期收入的 33.3%，占比偏高。",
          R"({"check":"cash_on_hand","cash":3333.33,"threshold":50000.0,"high":false,"hit_count":0,"vs_revenue":0.3333})"},
+        {"leaves summing to 30 % of revenue", centsInTwoLeaves("0.10", "0.20", "1"), R"({"threshold": 1})",
+         "2024年3月库存现金期末约 0.30 元。未超过关注阈值 1 元。",
+         R"({"check":"cash_on_hand","cash":0.3,"threshold":1.0,"high":false,"hit_count":0,"vs_revenue":0.3})"},
+        {"leaves summing to the threshold", centsInTwoLeaves("0.30", "0.60", "9"), R"({"threshold": 0.9})",
+         "2024年3月库存现金期末约 0.90 元。已超过关注阈值 1 元，现金留存偏多，注意坐支与安全保管。",
+         R"({"check":"cash_on_hand","cash":0.9,"threshold":0.9,"high":true,"hit_count":1,"vs_revenue":0.1})"},
         {"a text threshold reads as 50000, no revenue no ratio", capitalInCash, R"({"threshold": "abc"})",
          "2024年3月库存现金期末约 20000.00 元。未超过关注阈值 50000 元。",
          R"({"check":"cash_on_hand","cash":20000.0,"threshold":50000.0,"high":false,"hit_count":0})"},
