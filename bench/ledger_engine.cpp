@@ -2,14 +2,15 @@
 // tool (list, count, sum) as an agent step runs them, through the ledger's worker, and the checks of
 // one month as the runner runs them on the worker, beside the month's voucher list they stand on.
 // The books also hold a year of bank flows, open items, invoices and a roster, and other companies
-// beside this one. Each check runs warm (one connection, as a burst of agent steps finds it) and
-// cold (a connection opened for the run, as the first step after opening the books). The floor (the year's debit and credit per code) is taken in the same run on
-// the same file; the ratios to it and the peak memory are printed last.
+// beside this one. The bank, counterparty and aging checks run cold (reading the books afresh) and
+// warm (with the ledger's kept month reads). The floor (the year's debit and credit per code) is
+// taken in the same run on the same file; the ratios to it and the peak memory are printed last.
 #include "local/agent_query/local_agent_ledger_query.h"
 #include "local/checks/check_context.h"
 #include "local/checks/ledger_check_table.h"
 #include "local/db/ledger_schema.h"
 #include "local/db/sql_transaction.h"
+#include "local/reads/month_reads.h"
 #include "local/db/sqlite_database.h"
 #include "local/local_ledger.h"
 #include "local/vouchers/voucher_reads.h"
@@ -149,22 +150,18 @@ void Check(benchmark::State &state, const char *id)
     }
 }
 
-// The same on a connection opened (untimed) for each run: nothing of the books is cached yet.
-void CheckCold(benchmark::State &state, const char *id)
+// The same with the ledger's kept month reads, as a burst of agent steps on one month finds them:
+// the first run reads, the others answer from what was kept.
+void CheckWarm(benchmark::State &state, const char *id)
 {
     EngineBooks &b = EngineBooks::shared();
     const LedgerCheckEntry *entry = findLedgerCheck(QString::fromLatin1(id));
+    MonthReads reads;
     for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<SqliteDatabase> fresh = openLedgerDatabase(b.ledger->databaseFilePath());
-        state.ResumeTiming();
-        const AgentStepLocalResult result = entry->check(LedgerCheckContext(*fresh, {}, b.company, engineMonth));
+        const AgentStepLocalResult result = entry->check(LedgerCheckContext(*b.db, {}, b.company, engineMonth, {}, &reads));
         if (!result.ok)
             state.SkipWithError(result.message.toStdString().c_str());
         benchmark::DoNotOptimize(result);
-        state.PauseTiming();
-        fresh.reset();
-        state.ResumeTiming();
     }
 }
 
@@ -192,24 +189,24 @@ BENCHMARK_CAPTURE(Check, same_day_reverse, "same_day_reverse")->Apply(engineSize
 BENCHMARK_CAPTURE(Check, voided_voucher, "voided_voucher")->Apply(engineSize);
 BENCHMARK_CAPTURE(Check, unaudited_voucher, "unaudited_voucher")->Apply(engineSize);
 BENCHMARK_CAPTURE(Check, missing_attachment, "missing_attachment")->Apply(engineSize);
-#define ORVANE_BENCH_CHECK_WARM_AND_COLD(id)                                                                                  \
+#define ORVANE_BENCH_CHECK_COLD_AND_WARM(id)                                                                                  \
     BENCHMARK_CAPTURE(Check, id, #id)->Apply(engineSize);                                                                     \
-    BENCHMARK_CAPTURE(CheckCold, id, #id)->Apply(engineSize)
-ORVANE_BENCH_CHECK_WARM_AND_COLD(bank_in_out);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(bank_unmatched);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(bank_overdraft);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(bank_recon);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(cash_on_hand);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(private_transfer);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(related_party);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(cross_company);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(aging);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(dual_hang);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(ar_concentration);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(advance_stuck);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(suspense_stuck);
-ORVANE_BENCH_CHECK_WARM_AND_COLD(employee_loan);
-#undef ORVANE_BENCH_CHECK_WARM_AND_COLD
+    BENCHMARK_CAPTURE(CheckWarm, id, #id)->Apply(engineSize)
+ORVANE_BENCH_CHECK_COLD_AND_WARM(bank_in_out);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(bank_unmatched);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(bank_overdraft);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(bank_recon);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(cash_on_hand);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(private_transfer);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(related_party);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(cross_company);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(aging);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(dual_hang);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(ar_concentration);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(advance_stuck);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(suspense_stuck);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(employee_loan);
+#undef ORVANE_BENCH_CHECK_COLD_AND_WARM
 
 } // namespace
 

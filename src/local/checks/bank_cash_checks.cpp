@@ -3,8 +3,6 @@
 #include "local/bank_flows/bank_flow_records.h"
 #include "local/checks/check_context.h"
 #include "local/checks/check_routines.h"
-#include "local/statements/income_statement.h"
-#include "local/statements/statement_period.h"
 #include "util/agent_answer_text.h"
 #include "util/amount.h"
 
@@ -152,7 +150,7 @@ AgentStepLocalResult bankUnmatched(const LedgerCheckContext &context)
 AgentStepLocalResult bankOverdraft(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("bank_overdraft");
-    const std::vector<SubjectBalanceRow> rows = context.balances();
+    const std::vector<SubjectBalanceRow> &rows = context.balances();
     const LeafCodes leaves(rows);
     struct Finding {
         const SubjectBalanceRow *row;
@@ -202,7 +200,7 @@ AgentStepLocalResult bankOverdraft(const LedgerCheckContext &context)
 AgentStepLocalResult bankRecon(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("bank_recon");
-    const std::vector<SubjectBalanceRow> rows = context.balances();
+    const std::vector<SubjectBalanceRow> &rows = context.balances();
     const LeafCodes leaves(rows);
     double bookDebit = 0;
     double bookCredit = 0;
@@ -304,10 +302,9 @@ AgentStepLocalResult cashOnHand(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("cash_on_hand");
     const double threshold = std::abs(CheckArgs::decimal(context.args(), QStringLiteral("threshold"), 50000));
-    const std::vector<SubjectBalanceRow> rows = context.balances();
+    const std::vector<SubjectBalanceRow> &rows = context.balances();
     // Read in the order the books are asked for, so that a refused period fails the check.
-    const IncomeStatementReport income =
-        buildIncomeStatement(context.db(), statementPeriod(context.period()), ReportGranularity::month, context.taxId());
+    const IncomeStatementReport &income = context.incomeStatement();
 
     const LeafCodes leaves(rows);
     bool anyCash = false;

@@ -85,7 +85,7 @@ AgentStepLocalResult aging(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("aging");
     const std::vector<OpenItem> items = AgedItems::activeOpenItems(context);
-    const std::vector<SubjectBalanceRow> rows = context.balances();
+    const std::vector<SubjectBalanceRow> &rows = context.balances();
     std::vector<AgedEntry> entries;
     for (const OpenItem &item : items) {
         AgedEntry entry = AgedItems::entryOfItem(item, context.period());
@@ -131,7 +131,7 @@ AgentStepLocalResult aging(const LedgerCheckContext &context)
 AgentStepLocalResult dualHang(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("dual_hang");
-    const std::vector<SubjectBalanceRow> rows = context.balances();
+    const std::vector<SubjectBalanceRow> &rows = context.balances();
     const CheckRoutines::LeafCodes leaves(rows);
     PartyAmounts receivable, advance, payable, prepaid;
     const QStringList receivableWords = {QStringLiteral("应收账款")};
@@ -208,7 +208,7 @@ AgentStepLocalResult arConcentration(const LedgerCheckContext &context)
         const SubjectBalanceRow *row;
         double amount;
     };
-    const std::vector<SubjectBalanceRow> rows = context.balances();
+    const std::vector<SubjectBalanceRow> &rows = context.balances();
     const CheckRoutines::LeafCodes leaves(rows);
     std::vector<Entry> entries;
     for (const SubjectBalanceRow &row : rows) {

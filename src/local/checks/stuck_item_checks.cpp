@@ -175,7 +175,7 @@ AgentStepLocalResult employeeLoan(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("employee_loan");
     const std::vector<OpenItem> items = AgedItems::activeOpenItems(context);
-    const std::vector<SubjectBalanceRow> rows = context.balances();
+    const std::vector<SubjectBalanceRow> &rows = context.balances();
     std::vector<AgedEntry> entries;
     for (const OpenItem &item : items) {
         const QString text = item.counterpart + item.resume + item.className;
