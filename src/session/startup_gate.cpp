@@ -8,6 +8,7 @@
 #include "session/app_session.h"
 #include "session/subject_sync_service.h"
 #include "util/async_latch.h"
+#include "util/error_wording.h"
 
 #include <QTimer>
 
@@ -15,13 +16,7 @@ namespace {
 
 QString switchFailureText(const std::exception_ptr &error)
 {
-    QString detail;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        detail = QString::fromUtf8(e.what()).trimmed();
-    } catch (...) {
-    }
+    const QString detail = errorDisplayText(error).trimmed();
     const QString head = QStringLiteral("打开本地账套失败");
     return detail.isEmpty() ? head : head + QStringLiteral("：") + detail;
 }

@@ -1,6 +1,7 @@
 #include "ui/bootstrap_gate_view.h"
 
 #include "auth/auth_controller.h"
+#include "util/error_wording.h"
 #include "widgets/app_theme.h"
 #include "widgets/circular_spinner.h"
 #include "widgets/mac_button.h"
@@ -100,7 +101,7 @@ QWidget *BootstrapGateView::makeBindFailedPage()
                 co_await auth->logout();
             } catch (const std::exception &error) {
                 if (view)
-                    showTopToast(view, QString::fromUtf8(error.what()));
+                    showTopToast(view, errorDisplayText(error));
             }
         }(&_auth, self);
     });

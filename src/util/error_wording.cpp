@@ -1,6 +1,8 @@
 #include "util/error_wording.h"
 
 #include "api/api_exception.h"
+#include "local/db/sql_error.h"
+#include "util/secure_store.h"
 #include "util/user_error.h"
 
 #include <QRegularExpression>
@@ -209,7 +211,16 @@ QString errorDisplayText(const std::exception &error)
 {
     if (const auto *api = dynamic_cast<const ApiException *>(&error))
         return api->message();
-    return textOf(error);
+    if (const auto *userError = dynamic_cast<const UserError *>(&error))
+        return userError->message();
+    // The libraries' own texts are English and name internals: the user reads the kind of failure.
+    if (const auto *sql = dynamic_cast<const SqlError *>(&error))
+        return SqlError::userText(sql->code(), QString());
+    if (dynamic_cast<const RowFormatError *>(&error))
+        return QStringLiteral("本地数据库读取失败");
+    if (dynamic_cast<const SecureStoreError *>(&error))
+        return QStringLiteral("系统密钥环不可用");
+    return error_text::operationFailed;
 }
 
 QString errorDisplayText(const std::exception_ptr &error)

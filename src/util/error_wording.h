@@ -34,7 +34,8 @@ QString friendlyNetworkRequired(const std::exception_ptr &error, const QString &
 bool isNetworkException(const std::exception &error);
 bool isNetworkException(const std::exception_ptr &error);
 
-// The error's own text, as a screen shows it after a prefix or on its message line: the message of
-// an ApiException or UserError, otherwise the error's description.
+// The error's text as a screen shows it after a prefix or on its message line: the message of an
+// ApiException or UserError; for anything else a Chinese sentence of its kind, never the library's
+// own text or a type name.
 QString errorDisplayText(const std::exception &error);
 QString errorDisplayText(const std::exception_ptr &error);

@@ -227,6 +227,8 @@ TEST_F(StartupGateTest, FailedSwitchIsReportedAndDoesNotSpinForEver)
     ASSERT_TRUE(gate->bindError());
     EXPECT_EQ(toasts, QStringList{*gate->bindError()});
     EXPECT_TRUE(gate->bindError()->startsWith(QStringLiteral("打开本地账套失败")));
+    // SQLite's own English text stays out of what the user reads.
+    EXPECT_FALSE(gate->bindError()->contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << gate->bindError()->toStdString();
     EXPECT_FALSE(bridge.running());
 
     // Once the obstacle is gone, asking again opens the ledger.

@@ -1,7 +1,12 @@
 #include "util/error_wording.h"
 
 #include "api/api_exception.h"
+#include "local/db/sql_error.h"
+#include "local/ledger_state_error.h"
+#include "util/secure_store.h"
 #include "util/user_error.h"
+
+#include <sqlite3.h>
 
 #include "support/qt_printers.h"
 
@@ -121,6 +126,28 @@ TEST(ErrorWording, ShowsAnErrorsOwnText)
     EXPECT_EQ(errorDisplayText(ApiException(QStringLiteral("企业不存在"), 404)), QStringLiteral("企业不存在"));
     EXPECT_EQ(errorDisplayText(std::make_exception_ptr(UserError(QStringLiteral("请选择有效的会计期间")))),
               QStringLiteral("请选择有效的会计期间"));
-    EXPECT_EQ(errorDisplayText(std::make_exception_ptr(std::runtime_error("disk full"))), QStringLiteral("disk full"));
-    EXPECT_EQ(errorDisplayText(std::make_exception_ptr(42)), QString());
+}
+
+TEST(ErrorWording, NeverShowsInternalTextOfOtherErrors)
+{
+    const struct {
+        std::exception_ptr error;
+        QString shown;
+    } cases[] = {
+        {std::make_exception_ptr(std::logic_error("service not provided: 16LocalFileDialogs")), kFailed},
+        {std::make_exception_ptr(std::runtime_error("disk full")), kFailed},
+        {std::make_exception_ptr(std::bad_alloc()), kFailed},
+        {std::make_exception_ptr(42), kFailed},
+        {std::make_exception_ptr(SqlError(SQLITE_FULL, SQLITE_FULL, QStringLiteral("database or disk is full"))),
+         QStringLiteral("磁盘空间不足，本地账簿无法保存")},
+        {std::make_exception_ptr(SqlError(SQLITE_ERROR, SQLITE_ERROR, QStringLiteral("no such table: x"))),
+         QStringLiteral("本地账簿操作失败")},
+        {std::make_exception_ptr(RowFormatError("not a number in column amount")), QStringLiteral("本地数据库读取失败")},
+        {std::make_exception_ptr(SecureStoreError("系统密钥环不可用（No such interface）")),
+         QStringLiteral("系统密钥环不可用")},
+        // A ledger state error is a rule of the books, worded by the ledger.
+        {std::make_exception_ptr(LedgerStateError(ledgerNotOpenMessage())), ledgerNotOpenMessage()},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(errorDisplayText(each.error), each.shown);
 }

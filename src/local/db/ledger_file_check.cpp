@@ -102,15 +102,15 @@ void acceptReadable(SqliteDatabase &db)
 
 QString openFailureText(const SqlError &error)
 {
-    const QString detail = QStringLiteral("（") + error.detail() + QStringLiteral("）");
+    // SQLite's own text is English and says nothing more to the user than the sentence.
     switch (error.code() & 0xff) {
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return damagedText + detail;
-    case SQLITE_READONLY: return readOnlyText + detail;
+    case SQLITE_NOTADB: return damagedText;
+    case SQLITE_READONLY: return readOnlyText;
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_IOERR: return cannotOpenText + detail;
-    default: return SqlError::userText(error.code(), error.detail());
+    case SQLITE_IOERR: return cannotOpenText;
+    default: return SqlError::userText(error.code(), QString());
     }
 }
 

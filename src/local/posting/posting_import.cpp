@@ -13,6 +13,7 @@
 #include "util/local_timestamp.h"
 #include "util/user_error.h"
 #include "util/period_util.h"
+#include "util/error_wording.h"
 
 // One import's fixed inputs.
 struct PostingImport::Import {
@@ -118,7 +119,7 @@ ImportPostingResult PostingImport::materializeVoucherFromPosting(SqliteDatabase 
         } catch (const UserError &error) {
             assetSuffix = QStringLiteral("，固定资产登记失败：") + error.message();
         } catch (const std::exception &error) {
-            assetSuffix = QStringLiteral("，固定资产登记失败：") + QString::fromUtf8(error.what());
+            assetSuffix = QStringLiteral("，固定资产登记失败：") + errorDisplayText(error);
         }
     }
     result.message += assetSuffix;
