@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -103,12 +105,21 @@ QString envelopeText(const QJsonObject &envelope)
     return json::textOf(text);
 }
 
+// A whole number beyond the range of int, which no envelope code is: the reply is unreadable.
+struct EnvelopeCodeOutOfRange {};
+
 std::optional<int> integerCode(const QJsonValue &code)
 {
     // Qt keeps integral numbers as integers, so 200 and 200.0 read alike; texts give no verdict.
-    if (!code.isDouble() || code.toVariant().typeId() != QMetaType::LongLong)
+    if (!code.isDouble())
         return std::nullopt;
-    return int(std::clamp<qint64>(code.toInteger(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    const double value = code.toDouble();
+    const bool whole = code.toVariant().typeId() == QMetaType::LongLong || (std::isfinite(value) && std::trunc(value) == value);
+    if (!whole)
+        return std::nullopt;
+    if (value < double(std::numeric_limits<int>::min()) || value > double(std::numeric_limits<int>::max()))
+        throw EnvelopeCodeOutOfRange{};
+    return int(value);
 }
 
 // A header parameter in quotes: quotes and line breaks are escaped as browsers do, so a file name
@@ -177,7 +188,8 @@ QCoro::Task<QMap<QByteArray, QByteArray>> ApiClient::_headers(bool auth)
 }
 
 QCoro::Task<ApiClient::Response> ApiClient::_send(QNetworkRequest request, QByteArray verb, QByteArray body,
-                                                  std::unique_ptr<QHttpMultiPart> multipart)
+                                                  std::unique_ptr<QHttpMultiPart> multipart,
+                                                  std::optional<qint64> bodyLimit)
 {
     if (!isAllowedTransport(request.url()))
         throw networkFailure();
@@ -186,13 +198,45 @@ QCoro::Task<ApiClient::Response> ApiClient::_send(QNetworkRequest request, QByte
     if (multipart)
         multipart.release()->setParent(reply.get());
     guardRedirects(reply.get());
+    // Qt stops reading the socket while this much waits unread, so a flood cannot pile up inside
+    // the reply faster than it is taken out below.
+    reply->setReadBufferSize(1024 * 1024);
+
+    // The body is taken as it arrives, so a reply past the limit ends the call at once instead of
+    // piling up. The time limit is checked with every piece too: a reply whose data never stops
+    // can keep the event loop so busy that the timer alone fires late.
+    const auto deadline = std::chrono::steady_clock::now() + _limits.request;
+    QByteArray received;
+    bool givenUp = false;
+    auto giveUp = [&givenUp](QNetworkReply *r) {
+        givenUp = true;
+        r->abort();
+    };
+    auto collect = [&, r = reply.get()] {
+        if (givenUp)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return giveUp(r);
+        if (bodyLimit && received.size() + r->bytesAvailable() > *bodyLimit)
+            return giveUp(r);
+        received += r->readAll();
+    };
+    auto checkLength = [&, r = reply.get()] {
+        const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+        if (!givenUp && bodyLimit && length.isValid() && length.toLongLong() > *bodyLimit)
+            giveUp(r);
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), checkLength);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), collect);
+    // The timer may outlive this frame until the reply is deleted, so it touches only the reply.
     QTimer::singleShot(_limits.request, reply.get(), [r = reply.get()] { r->abort(); });
 
     co_await reply.get();
+    collect(); // whatever arrived together with the end
 
-    if (failedInTransport(reply.get()))
+    if (givenUp || failedInTransport(reply.get()))
         throw networkFailure();
-    co_return Response{*httpStatus(reply.get()), reply->readAll(), reply->rawHeader("Content-Type")};
+    co_return Response{*httpStatus(reply.get()), std::move(received), reply->rawHeader("Content-Type")};
 }
 
 QCoro::Task<QJsonObject> ApiClient::_sendJson(QUrl url, bool auth, QByteArray verb, QByteArray body,
@@ -206,7 +250,7 @@ QCoro::Task<QJsonObject> ApiClient::_sendJson(QUrl url, bool auth, QByteArray ve
             request.setRawHeader(it.key(), it.value());
         if (!contentType.isEmpty())
             request.setRawHeader("Content-Type", contentType);
-        response = co_await _send(request, verb, body, std::move(multipart));
+        response = co_await _send(request, verb, body, std::move(multipart), _limits.jsonReplyBytes);
     } catch (const ApiException &) {
         throw;
     } catch (...) {
@@ -227,7 +271,12 @@ QJsonObject ApiClient::_decode(int status, const QByteArray &body)
         throw ApiException(error_text::server, status);
     const QJsonObject envelope = parsed->isObject() ? parsed->toObject() : QJsonObject{{QStringLiteral("data"), *parsed}};
     const QString text = envelopeText(envelope);
-    const std::optional<int> code = integerCode(envelope.value(QStringLiteral("code")));
+    std::optional<int> code;
+    try {
+        code = integerCode(envelope.value(QStringLiteral("code")));
+    } catch (const EnvelopeCodeOutOfRange &) {
+        throw ApiException(error_text::server, status);
+    }
     if (code && *code != 200)
         throw ApiException(text.isEmpty() ? error_text::operationFailed : text, *code);
     if (status < 400)
@@ -277,7 +326,7 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString path)
         const QMap<QByteArray, QByteArray> headers = co_await _headers(true);
         for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
             request.setRawHeader(it.key(), it.value());
-        response = co_await _send(request, "GET", {}, nullptr);
+        response = co_await _send(request, "GET", {}, nullptr, std::nullopt);
     } catch (const ApiException &) {
         throw;
     } catch (...) {

@@ -19,10 +19,11 @@ class TokenStore;
 
 using QueryMap = QMap<QString, QString>;
 
-// How long the client waits before it gives up with the transport failure.
+// How long the client waits, and how much it takes, before it gives up with the transport failure.
 struct ApiClientLimits {
     std::chrono::milliseconds request{std::chrono::seconds{60}};       // a whole JSON request or file fetch
     std::chrono::milliseconds downloadStall{std::chrono::seconds{60}}; // a streamed download without data
+    qint64 jsonReplyBytes = qint64(32) * 1024 * 1024;                  // the body of a JSON reply
 };
 
 // The one door to the server's REST API. Adds the headers and bearer token, decodes the envelope,
@@ -67,8 +68,9 @@ private:
 
     QUrl _uri(const QString &path, const std::optional<QueryMap> &query) const;
     QCoro::Task<QMap<QByteArray, QByteArray>> _headers(bool auth);
+    // bodyLimit: the most bytes of body taken before the call fails; none for no limit.
     QCoro::Task<Response> _send(QNetworkRequest request, QByteArray verb, QByteArray body,
-                                std::unique_ptr<QHttpMultiPart> multipart);
+                                std::unique_ptr<QHttpMultiPart> multipart, std::optional<qint64> bodyLimit);
     QCoro::Task<QJsonObject> _sendJson(QUrl url, bool auth, QByteArray verb, QByteArray body,
                                        QByteArray contentType, std::unique_ptr<QHttpMultiPart> multipart);
     static QJsonObject _decode(int status, const QByteArray &body);

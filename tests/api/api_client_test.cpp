@@ -8,6 +8,8 @@
 #include "support/qt_printers.h"
 #include "support/test_server.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -28,6 +30,42 @@ template <class T> std::optional<ApiException> failureOf(QCoro::Task<T> task)
         return e;
     }
     return std::nullopt;
+}
+
+// The peak resident memory of this process since resetPeakResidentMemory, in MB (Linux).
+qint64 peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
+void resetPeakResidentMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+// A body of many small objects, as a runaway list would send it, made chunk by chunk; endless
+// when totalBytes is negative.
+TestReply runawayList(qint64 totalBytes, std::chrono::milliseconds gap = std::chrono::milliseconds{0},
+                      qint64 chunkBytes = 64 * 1024)
+{
+    const QByteArray items = QByteArray("{\"a\":1},").repeated(int(chunkBytes / 8));
+    return TestReply::generated(
+        [=](qint64 index) -> QByteArray {
+            if (index == 0)
+                return QByteArray(R"({"code":200,"data":[)");
+            if (totalBytes >= 0 && index * items.size() >= totalBytes)
+                return index * items.size() - totalBytes < items.size() ? QByteArray("{}]}") : QByteArray();
+            return items;
+        },
+        gap);
 }
 
 // A secure store that cannot be reached.
@@ -83,6 +121,11 @@ TEST_F(ApiClientTest, DecodesTheEnvelope)
         {"403 ignores the body", 403, "", 403, QStringLiteral("账号或密码错误")},
         {"5xx ignores the body", 502, R"({"code":200,"data":1})", 502, kServer},
         {"server text is sanitised", 200, R"({"code":500,"msg":"Kestrelo：：查询失败"})", 500, "查询失败"},
+        {"code 201 is a failure too", 200, R"({"code":201,"msg":"已受理"})", 201, QStringLiteral("已受理")},
+        {"code 1 is a failure too", 200, R"({"code":1,"data":{"a":1}})", 1, QStringLiteral("操作失败，请稍后重试")},
+        {"a code beyond int is unreadable", 200, R"({"code":4294967496,"data":1})", 200, kServer},
+        {"a code far beyond int is unreadable", 200, R"({"code":1e30,"data":1})", 200, kServer},
+        {"a negative code beyond int is unreadable", 201, R"({"code":-2147483649})", 201, kServer},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +233,56 @@ TEST_F(ApiClientTest, TransportFailuresBecomeTheNetworkError)
     }
     // Only the impatient client's request reached the server.
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(ApiClientTest, RepliesEndAtTheBodyLimitAndTheTimeLimitWithBoundedMemory)
+{
+    // The limit is on the body's bytes: at it the reply is read, one byte more fails.
+    const QByteArray exact = R"({"code":200,"data":"x"})";
+    ApiClientLimits tight;
+    tight.jsonReplyBytes = exact.size();
+    ApiClient small = client(tight);
+    server.on("GET", "/api/v1/exact", TestReply::raw(200, exact, "application/json"));
+    server.on("GET", "/api/v1/over", TestReply::raw(200, exact + " ", "application/json"));
+    server.on("GET", "/api/v1/over-chunked", TestReply::stream({exact, " "}, TestReply::Framing::chunked, 0ms, "application/json"));
+    EXPECT_EQ(await(small.get("/api/v1/exact")).value("data").toString(), "x");
+    for (const char *path : {"/api/v1/over", "/api/v1/over-chunked"}) {
+        const std::optional<ApiException> e = failureOf(small.get(QString::fromLatin1(path)));
+        ASSERT_TRUE(e) << path;
+        EXPECT_EQ(e->code(), -1);
+        EXPECT_EQ(e->message(), kNetwork);
+    }
+
+    // Runaway replies through the default limits, and an endless trickle through a short time limit.
+    ApiClientLimits brief;
+    brief.request = 1s;
+    ApiClient impatient = client(brief);
+    server.on("GET", "/api/v1/huge", runawayList(100 * 1024 * 1024));
+    server.on("GET", "/api/v1/endless", runawayList(-1));
+    server.on("GET", "/api/v1/trickle", runawayList(-1, 20ms, 1024));
+    const struct {
+        const char *path;
+        ApiClient *client;
+        qint64 withinSeconds;
+    } cases[] = {
+        {"/api/v1/huge", &api, 30},
+        {"/api/v1/endless", &api, 30},
+        {"/api/v1/trickle", &impatient, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        resetPeakResidentMemory();
+        const qint64 before = peakResidentMegabytes();
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<ApiException> e = failureOf(c.client->get(QString::fromLatin1(c.path)));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->code(), -1);
+        EXPECT_EQ(e->message(), kNetwork);
+        EXPECT_LT(clock.elapsed(), c.withinSeconds * 1000);
+        // 32 MB of body held at most; a decoded 100 MB list would take gigabytes.
+        EXPECT_LT(peakResidentMegabytes() - before, 400);
+    }
 }
 
 TEST_F(ApiClientTest, FollowsRedirectsThatKeepToTheTransportRule)

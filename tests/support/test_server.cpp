@@ -114,6 +114,16 @@ TestReply TestReply::stream(const QList<QByteArray> &chunks, Framing framing, st
     return reply;
 }
 
+TestReply TestReply::generated(std::function<QByteArray(qint64)> next, std::chrono::milliseconds gap,
+                               const QByteArray &contentType)
+{
+    TestReply reply = raw(200, {}, contentType);
+    reply.framing = Framing::chunked;
+    reply.generator = std::move(next);
+    reply.chunkGap = gap;
+    return reply;
+}
+
 TestReply TestReply::withHeader(const QByteArray &name, const QByteArray &value) &&
 {
     headers.insert(name, value);
@@ -220,8 +230,16 @@ struct TestServer::Impl {
         }
         auto next = std::make_shared<qsizetype>(0);
         const bool closeAtEnd = reply.framing == TestReply::Framing::closeDelimited;
-        auto provider = [this, next, closeAtEnd, chunks = reply.chunks,
+        auto provider = [this, next, closeAtEnd, chunks = reply.chunks, generator = reply.generator,
                          gap = reply.chunkGap](size_t, httplib::DataSink &sink) {
+            if (generator) {
+                const QByteArray chunk = generator((*next)++);
+                if (chunk.isEmpty()) {
+                    sink.done();
+                    return true;
+                }
+                return (*next == 1 || pause(gap)) && sink.write(chunk.constData(), size_t(chunk.size()));
+            }
             while (*next < chunks.size()) {
                 const QByteArray chunk = chunks[(*next)++];
                 if (*next > 1 && !pause(gap))

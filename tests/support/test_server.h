@@ -70,6 +70,9 @@ struct TestReply {
     Framing framing = Framing::contentLength;
     QList<QByteArray> chunks;             // the body of a streamed reply, sent in this order
     std::chrono::milliseconds chunkGap{0}; // pause before each chunk after the first
+    // Makes the chunks of a streamed reply one by one instead (index from 0); an empty chunk ends
+    // the body. A body too large to hold, or one that never ends.
+    std::function<QByteArray(qint64 index)> generator;
 
     // {"code":200,"msg":"","data":data}
     static TestReply envelope(const QJsonValue &data = QJsonValue::Null, int status = 200);
@@ -84,6 +87,11 @@ struct TestReply {
     static TestReply stream(const QList<QByteArray> &chunks, Framing framing = Framing::chunked,
                             std::chrono::milliseconds gap = std::chrono::milliseconds{0},
                             const QByteArray &contentType = "application/octet-stream");
+
+    // A chunked body made by next, chunk after chunk, without Content-Length.
+    static TestReply generated(std::function<QByteArray(qint64 index)> next,
+                               std::chrono::milliseconds gap = std::chrono::milliseconds{0},
+                               const QByteArray &contentType = "application/json");
 
     TestReply withHeader(const QByteArray &name, const QByteArray &value) &&;
     TestReply withDelay(std::chrono::milliseconds delay) &&;
