@@ -95,16 +95,15 @@ TEST_F(AppSessionTest, ChoosingACompanyRefreshesItsSubjects)
     server->clearRequests();
     session.selectCompany(company("T1"));
     EXPECT_EQ(spy.count(), 2);
-    QTest::qWait(100);
-    EXPECT_TRUE(server->requests().isEmpty());
+    // Waited for with a deadline, so a fetch that is merely late still fails the test.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !server->requests().isEmpty(); }, 1000));
 
     // Blank tax id, or none: notified, nothing started.
     session.selectCompany(company("  "));
     session.selectCompany(std::nullopt);
     EXPECT_EQ(spy.count(), 4);
     EXPECT_FALSE(session.currentCompany());
-    QTest::qWait(100);
-    EXPECT_TRUE(server->requests().isEmpty());
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !server->requests().isEmpty(); }, 1000));
 }
 
 TEST_F(AppSessionTest, ChoosingTheSameCompanyFetchesAnEmptyChart)
@@ -124,7 +123,7 @@ TEST_F(AppSessionTest, ChoosingTheSameCompanyFetchesAnEmptyChart)
     session.selectCompany(company("T1"));
 
     ASSERT_TRUE(server->waitForRequests(1));
-    QTest::qWait(100);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return server->requests().size() > 1; }, 1000));
     EXPECT_EQ(requestCount("/api/v1/subjects/base"), 1);
     EXPECT_EQ(requestCount("/api/v1/subjects/company"), 0);
 }

@@ -125,6 +125,16 @@ TEST_F(SubjectBalanceTableTest, RollUpIntoParentCodesWithChartLevelsAndNames)
     EXPECT_EQ(find(rows, "1601001")->name, "固定资产-设备");
     EXPECT_EQ(find(rows, "1002001")->name, "银行存款-工行");
     EXPECT_EQ(find(rows, "1002001")->level, 3);
+
+    // A leaf four levels down carries its sums into every ancestor, not only the nearest one.
+    books->voucher("2024-03", "外币户", {dr("1002001001001", "美元户", "50"), cr("1601001", "", "50")});
+    rows = table({"2024-03"});
+    for (const char *code : {"1002001001001", "1002001001", "1002001", "1002"}) {
+        ASSERT_TRUE(find(rows, code)) << code;
+        EXPECT_DOUBLE_EQ(find(rows, code)->periodDebit, 50) << code;
+    }
+    EXPECT_DOUBLE_EQ(find(rows, "1002")->closingCredit, 270);
+    EXPECT_DOUBLE_EQ(find(rows, "1002001")->closingCredit, 270);
 }
 
 TEST_F(SubjectBalanceTableTest, NameIsTheEarliestVoucherThatCarriesOne)

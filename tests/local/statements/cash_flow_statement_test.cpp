@@ -113,6 +113,8 @@ TEST_F(CashFlowStatementTest, ColumnsAndCashBalances)
 {
     books->opening("1002", "银行存款", 9999, 0, "2023-01"); // imported balances never enter
     books->voucher("2023-05", "投资", {dr("1002", "银行存款", "1000"), cr("3001", "实收资本", "1000")});
+    // The previous December closes the previous year and opens this one.
+    books->voucher("2023-12", "销售", {dr("1002", "银行存款", "7"), cr("5001", "主营业务收入", "7")});
     books->voucher("2024-01", "销售", {dr("1002", "银行存款", "100"), cr("5001", "主营业务收入", "100")});
     books->voucher("2024-02", "销售", {dr("1002", "银行存款", "20"), cr("5001", "主营业务收入", "20")});
     books->voucher("2024-04", "销售", {dr("1002", "银行存款", "3"), cr("5001", "主营业务收入", "3")});
@@ -122,9 +124,9 @@ TEST_F(CashFlowStatementTest, ColumnsAndCashBalances)
         std::map<int, std::pair<double, double>> expected; // line → (first, second)
     };
     const std::vector<Case> cases{
-        {ReportGranularity::month, {{1, {120, 20}}, {20, {120, 20}}, {21, {1000, 1100}}, {22, {1120, 1120}}}},
-        {ReportGranularity::quarter, {{1, {120, 120}}, {21, {1000, 1000}}, {22, {1120, 1120}}}},
-        {ReportGranularity::year, {{1, {123, 0}}, {15, {0, 1000}}, {21, {1000, 0}}, {22, {1123, 1000}}, {20, {123, 1000}}}},
+        {ReportGranularity::month, {{1, {120, 20}}, {20, {120, 20}}, {21, {1007, 1107}}, {22, {1127, 1127}}}},
+        {ReportGranularity::quarter, {{1, {120, 120}}, {21, {1007, 1007}}, {22, {1127, 1127}}}},
+        {ReportGranularity::year, {{1, {123, 7}}, {15, {0, 1000}}, {21, {1007, 0}}, {22, {1130, 1007}}, {20, {123, 1007}}}},
     };
     for (const Case &c : cases) {
         const auto lines = columnsByLine(build("2024-02", c.granularity).lines);
