@@ -183,6 +183,7 @@ TEST_F(BindRequiredPageTest, ScreenshotsInLightAndDark)
     for (const AppTheme &theme : {AppTheme::light(), AppTheme::dark()}) {
         theme.apply();
         QTest::qWait(50);
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), theme.palette.windowBackground) << theme.isDark();
         saveWidgetScreenshot(&window,
                              theme.isDark() ? QStringLiteral("binding_dark") : QStringLiteral("binding_light"));
     }

@@ -388,6 +388,7 @@ TEST_F(LoginPageTest, ScreenshotsInLightAndDark)
         type(page->emailField(), QStringLiteral("demo@orvane.cn"));
         type(page->passwordField(), QStringLiteral("demo123456"));
         QTest::qWait(50);
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), theme.palette.windowBackground) << theme.isDark();
         saveWidgetScreenshot(&window, QStringLiteral("login") + suffix);
         enter(Mode::registration, LoginPage::kPhoneTab);
         type(page->phoneField(), QStringLiteral("13800000000"));

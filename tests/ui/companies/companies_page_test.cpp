@@ -207,8 +207,7 @@ TEST_F(CompaniesPageTest, AddSelectEditAndDeleteCompanies)
     EXPECT_TRUE(remove->isDestructive());
     click(cancel);
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleConfirm() == nullptr; }, 5000));
-    QTest::qWait(50);
-    EXPECT_TRUE(server->requests("POST", "/api/v1/company/delete").isEmpty());
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !server->requests("POST", "/api/v1/company/delete").isEmpty(); }, 1000));
     EXPECT_EQ(page->tiles().size(), 2);
 
     confirmDelete(kYunfan);

@@ -156,12 +156,15 @@ TEST_F(ShellPageTest, ScreenshotsInLightAndDark)
         look.apply();
         const QString suffix = look.isDark() ? QStringLiteral("_dark") : QStringLiteral("_light");
         QTest::qWait(50);
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), look.palette.windowBackground) << look.isDark();
         saveWidgetScreenshot(&window, QStringLiteral("shell") + suffix);
         QTest::mouseClick(shell->scaffold()->collapseButton(), Qt::LeftButton);
         QTest::qWait(MacShellScaffold::kCollapseMs + 100);
+        EXPECT_TRUE(shell->scaffold()->isCollapsed());
         saveWidgetScreenshot(&window, QStringLiteral("shell_collapsed") + suffix);
         QTest::mouseClick(shell->scaffold()->collapseButton(), Qt::LeftButton);
         QTest::qWait(MacShellScaffold::kCollapseMs + 100);
+        EXPECT_FALSE(shell->scaffold()->isCollapsed());
     }
     AppTheme::light().apply();
 }

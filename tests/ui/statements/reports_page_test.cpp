@@ -381,8 +381,7 @@ TEST_F(ReportsPageTest, BalanceSheetExportIsNamedByItsDateAndACancelledSaveKeeps
     EXPECT_EQ(reports.year(), 2023);
     EXPECT_EQ(reports.sheet()->periodText(), QStringLiteral("2023-12-31 · 单位：元"));
     EXPECT_EQ(cell(QStringLiteral("货币资金"), 2), QStringLiteral("-300.00"));
-    QTest::qWait(50);
-    EXPECT_EQ(toastText(), QString());
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !toastText().isEmpty(); }, 1000)) << toastText().toStdString();
 }
 
 TEST_F(ReportsPageTest, ExportOfTheBalanceSheetForAQuarterIsReadBackFromTheWorkbook)
@@ -426,8 +425,7 @@ TEST_F(ReportsPageTest, CancellingTheDialogChangesNothing)
     ASSERT_TRUE(dialog);
     click(dialog->granularityChip(ReportGranularity::year));
     click(dialog->cancelButton());
-    QTest::qWait(50);
-    EXPECT_TRUE(dialogs.saveRequests.isEmpty());
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !dialogs.saveRequests.isEmpty(); }, 1000));
     EXPECT_EQ(reports.granularity(), ReportGranularity::month);
     EXPECT_EQ(reports.anchor(), QStringLiteral("2024-05"));
     EXPECT_EQ(reports.sheet()->titleText(), QStringLiteral("利润表月报"));
@@ -483,8 +481,7 @@ TEST_F(ReportsPageTest, AnotherCompanyReloadsButAnotherSessionPeriodDoesNot)
 {
     ReportsPage &reports = open();
     session.setPeriod(QStringLiteral("2024-02"));
-    QTest::qWait(50);
-    EXPECT_EQ(reports.anchor(), QStringLiteral("2024-05"));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return reports.anchor() != QStringLiteral("2024-05"); }, 1000));
 
     CompanyItem other;
     other.companyName = QStringLiteral("另一家公司");
@@ -533,8 +530,7 @@ TEST_F(ReportsPageTest, AScreenClosedWhileItLoadsOrExportsIsLeftAlone)
     ASSERT_TRUE(dialog);
     click(dialog->exportButton());
     window.reset();
-    QTest::qWait(100);
-    EXPECT_TRUE(dialogs.saveRequests.isEmpty());
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !dialogs.saveRequests.isEmpty(); }, 1000));
 }
 
 TEST_F(ReportsPageTest, TheShellOpensItForTheReportsSection)

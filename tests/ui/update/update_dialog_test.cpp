@@ -144,8 +144,7 @@ TEST_F(UpdateDialogTest, ForcedReleaseCannotBePutOffAndStaysOpenAfterAFailure)
     EXPECT_EQ(visibleTexts().value(0), "需要更新到 1.5.0");
     EXPECT_FALSE(button("稍后"));
     clickOutside();
-    QTest::qWait(50);
-    EXPECT_FALSE(closed());
+    EXPECT_FALSE(QTest::qWaitFor([&] { return closed(); }, 1000));
 
     QTest::mouseClick(button("立即更新"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !toastText().isEmpty(); }, 5000));
