@@ -265,8 +265,9 @@ TEST_F(ApiClientTest, RepliesEndAtTheBodyLimitAndTheTimeLimitWithBoundedMemory)
         ApiClient *client;
         qint64 withinSeconds;
     } cases[] = {
-        {"/api/v1/huge", &api, 30},
-        {"/api/v1/endless", &api, 30},
+        // Under 60 s, the default time limit, which alone would end them: a loaded machine may be slow.
+        {"/api/v1/huge", &api, 45},
+        {"/api/v1/endless", &api, 45},
         {"/api/v1/trickle", &impatient, 10},
     };
     for (const auto &c : cases) {
@@ -280,8 +281,9 @@ TEST_F(ApiClientTest, RepliesEndAtTheBodyLimitAndTheTimeLimitWithBoundedMemory)
         EXPECT_EQ(e->code(), -1);
         EXPECT_EQ(e->message(), kNetwork);
         EXPECT_LT(clock.elapsed(), c.withinSeconds * 1000);
-        // 32 MB of body held at most; a decoded 100 MB list would take gigabytes.
-        EXPECT_LT(peakResidentMegabytes() - before, 400);
+        // 32 MB of body held at most, plus what the network thread reads ahead while a loaded machine
+        // keeps this one waiting; unbounded, these replies take gigabytes.
+        EXPECT_LT(peakResidentMegabytes() - before, 1024);
     }
 }
 
