@@ -5,70 +5,41 @@
 #include "local/books/detail_ledger.h"
 #include "local/books/general_ledger.h"
 #include "local/books/subject_balance_table.h"
-#include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
 #include "local/statements/balance_sheet.h"
 #include "local/statements/cash_flow_statement.h"
 #include "local/statements/income_statement.h"
-#include "support/floor.h"
-#include "support/realistic_books.h"
+#include "support/bench_ledger.h"
 #include "util/period_util.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
-#include <memory>
-
 namespace {
-
-struct BenchBooks {
-    QTemporaryDir dir;
-    std::unique_ptr<SqliteDatabase> db;
-    RealisticBooks books;
-};
-
-BenchBooks &booksOf(int vouchers)
-{
-    static std::map<int, std::unique_ptr<BenchBooks>> made;
-    auto &entry = made[vouchers];
-    if (!entry) {
-        entry = std::make_unique<BenchBooks>();
-        entry->db = openLedgerDatabase(entry->dir.filePath(QStringLiteral("bench.db")));
-        entry->books.vouchers = vouchers;
-        entry->books.writeInto(*entry->db);
-    }
-    return *entry;
-}
 
 const QStringList yearMonths = PeriodUtil::monthsOfYear(2024);
 
 void Floor(benchmark::State &state)
 {
-    BenchBooks &b = booksOf(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floorAggregate(*b.db, b.books.taxId, yearMonths));
+    runFloor(state, benchLedgerOf(int(state.range(0))));
 }
 
 void SubjectBalanceMonth(benchmark::State &state)
 {
-    BenchBooks &b = booksOf(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(subjectBalanceSheet(*b.db, {QStringLiteral("2024-06")}, b.books.taxId));
 }
 
 void SubjectBalanceYear(benchmark::State &state)
 {
-    BenchBooks &b = booksOf(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(subjectBalanceSheet(*b.db, yearMonths, b.books.taxId));
 }
 
 void GeneralLedgerYear(benchmark::State &state)
 {
-    BenchBooks &b = booksOf(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(generalLedgerSheet(*b.db, yearMonths, b.books.taxId));
 }
@@ -76,14 +47,14 @@ void GeneralLedgerYear(benchmark::State &state)
 // The bank deposits with all their accounts: the busiest code of the books.
 void DetailLedgerYear(benchmark::State &state)
 {
-    BenchBooks &b = booksOf(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(detailLedger(*b.db, QStringLiteral("1002"), yearMonths, b.books.taxId));
 }
 
 void threeStatements(benchmark::State &state, const QString &period, ReportGranularity granularity)
 {
-    BenchBooks &b = booksOf(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(buildIncomeStatement(*b.db, period, granularity, b.books.taxId));
         benchmark::DoNotOptimize(buildBalanceSheet(*b.db, period, granularity, b.books.taxId));
@@ -110,21 +81,21 @@ void StatementsYear(benchmark::State &state)
 // Each statement of December alone, to see where the month's time goes.
 void IncomeMonth(benchmark::State &state)
 {
-    BenchBooks &b = booksOf(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(buildIncomeStatement(*b.db, QStringLiteral("2024-12"), ReportGranularity::month, b.books.taxId));
 }
 
 void BalanceSheetMonth(benchmark::State &state)
 {
-    BenchBooks &b = booksOf(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(buildBalanceSheet(*b.db, QStringLiteral("2024-12"), ReportGranularity::month, b.books.taxId));
 }
 
 void CashFlowMonth(benchmark::State &state)
 {
-    BenchBooks &b = booksOf(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(buildCashFlowStatement(*b.db, QStringLiteral("2024-12"), ReportGranularity::month, b.books.taxId));
 }
@@ -150,11 +121,5 @@ BENCHMARK(CashFlowMonth)->Apply(sizes);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    FloorRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios({"10000", "100000"});
-    std::printf("peak memory: %.1f MB\n", double(peakResidentKb()) / 1024.0);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAgainstFloor(argc, argv, {"10000", "100000"});
 }

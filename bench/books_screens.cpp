@@ -6,43 +6,18 @@
 #include "local/books/general_ledger.h"
 #include "local/books/subject_balance_table.h"
 #include "local/chart/chart_of_accounts.h"
-#include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
-#include "support/floor.h"
-#include "support/realistic_books.h"
+#include "support/bench_ledger.h"
 #include "ui/books/books_filters.h"
 #include "ui/books/books_tables.h"
 #include "util/period_util.h"
 #include "util/report_excel_export.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <memory>
-
 namespace {
-
-struct ScreenBooks {
-    QTemporaryDir dir;
-    std::unique_ptr<SqliteDatabase> db;
-    RealisticBooks books;
-
-    static ScreenBooks &of(int vouchers)
-    {
-        static std::map<int, std::unique_ptr<ScreenBooks>> made;
-        auto &entry = made[vouchers];
-        if (!entry) {
-            entry = std::make_unique<ScreenBooks>();
-            entry->db = openLedgerDatabase(entry->dir.filePath(QStringLiteral("bench.db")));
-            entry->books.vouchers = vouchers;
-            entry->books.writeInto(*entry->db);
-        }
-        return *entry;
-    }
-};
 
 const QStringList screenYear = PeriodUtil::monthsOfYear(2024);
 // The bank deposits with all their accounts: the busiest code of the books.
@@ -50,16 +25,14 @@ const QString busiestCode = QStringLiteral("1002");
 
 void Floor(benchmark::State &state)
 {
-    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floorAggregate(*b.db, b.books.taxId, screenYear));
+    runFloor(state, benchLedgerOf(int(state.range(0))));
 }
 
 // The ledger books screen opening a year on the general ledger: subjects, the book, the filter
 // (none set) and the table with its amount width.
 void LedgerBooksGeneralYear(benchmark::State &state)
 {
-    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     std::size_t rows = 0;
     for (auto _ : state) {
         const std::vector<LedgerSubject> subjects = ChartOfAccounts::listSubjects(*b.db, b.books.taxId);
@@ -74,7 +47,7 @@ void LedgerBooksGeneralYear(benchmark::State &state)
 
 void LedgerBooksDetailYear(benchmark::State &state)
 {
-    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     std::size_t rows = 0;
     for (auto _ : state) {
         const std::vector<LedgerSubject> subjects = ChartOfAccounts::listSubjects(*b.db, b.books.taxId);
@@ -88,7 +61,7 @@ void LedgerBooksDetailYear(benchmark::State &state)
 
 void SubjectBalanceScreenYear(benchmark::State &state)
 {
-    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     for (auto _ : state) {
         const std::vector<SubjectBalanceRow> rows = subjectBalanceSheet(*b.db, screenYear, b.books.taxId);
         const BooksTable table = layoutSubjectBalance(filterSubjectBalanceRows(rows, std::nullopt, QString()));
@@ -99,14 +72,14 @@ void SubjectBalanceScreenYear(benchmark::State &state)
 // Where a screen's time goes: the subjects alone, and the tables laid out from rows already read.
 void SubjectsList(benchmark::State &state)
 {
-    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(ChartOfAccounts::listSubjects(*b.db, b.books.taxId));
 }
 
 void GeneralLedgerLayoutOnly(benchmark::State &state)
 {
-    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     const std::vector<GeneralLedgerRow> rows = generalLedgerSheet(*b.db, screenYear, b.books.taxId);
     for (auto _ : state)
         benchmark::DoNotOptimize(layoutGeneralLedger(filterGeneralLedgerRows(rows, std::nullopt, QString())).rows.size());
@@ -114,7 +87,7 @@ void GeneralLedgerLayoutOnly(benchmark::State &state)
 
 void DetailLedgerLayoutOnly(benchmark::State &state)
 {
-    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     const std::vector<DetailLedgerRow> rows = detailLedger(*b.db, busiestCode, screenYear, b.books.taxId);
     for (auto _ : state)
         benchmark::DoNotOptimize(layoutDetailLedger(rows).rows.size());
@@ -123,7 +96,7 @@ void DetailLedgerLayoutOnly(benchmark::State &state)
 // The workbooks from the rows the screens hold.
 void DetailLedgerWorkbookYear(benchmark::State &state)
 {
-    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     const std::vector<DetailLedgerRow> rows = detailLedger(*b.db, busiestCode, screenYear, b.books.taxId);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildDetailLedgerExcel(QStringLiteral("某公司"), QStringLiteral("2024-01 至 2024-12"),
@@ -133,7 +106,7 @@ void DetailLedgerWorkbookYear(benchmark::State &state)
 
 void GeneralLedgerWorkbookYear(benchmark::State &state)
 {
-    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     const std::vector<GeneralLedgerRow> rows = generalLedgerSheet(*b.db, screenYear, b.books.taxId);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildGeneralLedgerExcel(QStringLiteral("某公司"), QStringLiteral("2024-01 至 2024-12"), rows));
@@ -142,7 +115,7 @@ void GeneralLedgerWorkbookYear(benchmark::State &state)
 
 void SubjectBalanceWorkbookYear(benchmark::State &state)
 {
-    ScreenBooks &b = ScreenBooks::of(int(state.range(0)));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     const std::vector<SubjectBalanceRow> rows = subjectBalanceSheet(*b.db, screenYear, b.books.taxId);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildSubjectBalanceExcel(QStringLiteral("某公司"), QStringLiteral("2024-01 至 2024-12"), rows));
@@ -173,11 +146,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    FloorRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios({"100000"});
-    std::printf("peak memory: %.1f MB\n", double(peakResidentKb()) / 1024.0);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAgainstFloor(argc, argv, {"100000"});
 }

@@ -5,55 +5,26 @@
 // iterations is not timed.
 #include "local/close/month_close.h"
 #include "local/close/period_reopening.h"
-#include "local/db/ledger_schema.h"
-#include "local/db/sqlite_database.h"
-#include "support/floor.h"
-#include "support/realistic_books.h"
-#include "util/period_util.h"
-
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <memory>
+#include "support/bench_ledger.h"
 
 namespace {
 
 const QString closeMonth = QStringLiteral("2024-06");
 
-struct OpenBooks {
-    QTemporaryDir dir;
-    std::unique_ptr<SqliteDatabase> db;
-    RealisticBooks books;
-
-    OpenBooks()
-    {
-        db = openLedgerDatabase(dir.filePath(QStringLiteral("bench.db")));
-        books.vouchers = 100000;
-        books.monthEndCarry = false;
-        books.fixedAssets = 300;
-        books.writeInto(*db);
-    }
-
-    static OpenBooks &shared()
-    {
-        static OpenBooks made;
-        return made;
-    }
-};
+BenchLedger &openBooks()
+{
+    static BenchLedger made(RealisticBooks{.vouchers = 100000, .monthEndCarry = false, .fixedAssets = 300});
+    return made;
+}
 
 void Floor(benchmark::State &state)
 {
-    OpenBooks &b = OpenBooks::shared();
-    const QStringList months = PeriodUtil::monthsOfYear(b.books.year);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floorAggregate(*b.db, b.books.taxId, months));
+    runFloor(state, openBooks());
 }
 
 void MonthClosePreviewAndRun(benchmark::State &state)
 {
-    OpenBooks &b = OpenBooks::shared();
+    BenchLedger &b = openBooks();
     for (auto _ : state) {
         benchmark::DoNotOptimize(MonthClose::preview(*b.db, b.books.taxId, closeMonth));
         const ImportPostingResult result = MonthClose::run(*b.db, closeMonth, b.books.taxId, true);
@@ -72,11 +43,5 @@ BENCHMARK(MonthClosePreviewAndRun)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    FloorRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios({"100000"});
-    std::printf("peak memory: %.1f MB\n", double(peakResidentKb()) / 1024.0);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAgainstFloor(argc, argv, {"100000"});
 }

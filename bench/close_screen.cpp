@@ -5,51 +5,19 @@
 #include "local/close/month_close.h"
 #include "local/close/period_states.h"
 #include "local/close/year_close.h"
-#include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
-#include "support/floor.h"
-#include "support/realistic_books.h"
-#include "util/period_util.h"
-
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <memory>
+#include "support/bench_ledger.h"
 
 namespace {
 
-struct CloseScreenBooks {
-    QTemporaryDir dir;
-    std::unique_ptr<SqliteDatabase> db;
-    RealisticBooks books;
-
-    CloseScreenBooks()
-    {
-        db = openLedgerDatabase(dir.filePath(QStringLiteral("bench.db")));
-        books.vouchers = 100000;
-        books.writeInto(*db);
-    }
-
-    static CloseScreenBooks &shared()
-    {
-        static CloseScreenBooks made;
-        return made;
-    }
-};
-
 void Floor(benchmark::State &state)
 {
-    CloseScreenBooks &b = CloseScreenBooks::shared();
-    const QStringList months = PeriodUtil::monthsOfYear(b.books.year);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floorAggregate(*b.db, b.books.taxId, months));
+    runFloor(state, benchLedgerOf(100000));
 }
 
 void CloseScreenLoad(benchmark::State &state)
 {
-    CloseScreenBooks &b = CloseScreenBooks::shared();
+    BenchLedger &b = benchLedgerOf(100000);
     const QString period = QString::number(b.books.year) + QStringLiteral("-06");
     const QString earlierDecember = QString::number(b.books.year - 1) + QStringLiteral("-12");
     for (auto _ : state) {
@@ -68,11 +36,5 @@ BENCHMARK(CloseScreenLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    FloorRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios({"100000"});
-    std::printf("peak memory: %.1f MB\n", double(peakResidentKb()) / 1024.0);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAgainstFloor(argc, argv, {"100000"});
 }

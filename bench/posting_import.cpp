@@ -1,38 +1,11 @@
 // A posting task of 50 vouchers imported into realistic books of 100,000 vouchers, against the floor
 // of the bare SQLite aggregate of the books' year measured in the same run. The ratio is printed
 // last; it uses CPU time, since on a shared, loaded machine wall time mostly measures the waiting.
-#include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
 #include "local/posting/posting_import.h"
-#include "support/floor.h"
-#include "support/realistic_books.h"
-#include "util/period_util.h"
-
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <memory>
+#include "support/bench_ledger.h"
 
 namespace {
-
-struct PostingBenchBooks {
-    QTemporaryDir dir;
-    std::unique_ptr<SqliteDatabase> db;
-    RealisticBooks books;
-};
-
-PostingBenchBooks &benchBooks()
-{
-    static std::unique_ptr<PostingBenchBooks> made;
-    if (!made) {
-        made = std::make_unique<PostingBenchBooks>();
-        made->db = openLedgerDatabase(made->dir.filePath(QStringLiteral("bench.db")));
-        made->books.vouchers = 100000;
-        made->books.writeInto(*made->db);
-    }
-    return *made;
-}
 
 // A month of bank statement lines as the server reads them: 50 vouchers of two or three lines,
 // each booking one flow, wages and taxes accrued on the way, and one payment left for the write-off.
@@ -73,15 +46,12 @@ PostingTaskDetail fiftyVoucherTask(const QString &postingId, const QString &taxI
 
 void Floor(benchmark::State &state)
 {
-    PostingBenchBooks &b = benchBooks();
-    const QStringList months = PeriodUtil::monthsOfYear(b.books.year);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floorAggregate(*b.db, b.books.taxId, months));
+    runFloor(state, benchLedgerOf(100000));
 }
 
 void ImportFiftyVouchers(benchmark::State &state)
 {
-    PostingBenchBooks &b = benchBooks();
+    BenchLedger &b = benchLedgerOf(100000);
     static int next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -99,10 +69,5 @@ BENCHMARK(ImportFiftyVouchers)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    FloorRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios({"100000"});
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAgainstFloor(argc, argv, {"100000"});
 }

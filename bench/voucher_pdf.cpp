@@ -2,54 +2,23 @@
 // a year (about 8,300 vouchers, 4,000 A4 sheets): the month read with its lines, every voucher split
 // into forms and painted two to a sheet. Held against the floor of the books' benchmark, run in the
 // same program; the ratio and the peak memory are printed last.
-#include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
 #include "local/vouchers/voucher_reads.h"
-#include "support/floor.h"
-#include "support/realistic_books.h"
-#include "util/period_util.h"
+#include "support/bench_ledger.h"
 #include "util/voucher_print.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <memory>
 
 namespace {
 
-struct PdfBenchBooks {
-    QTemporaryDir dir;
-    std::unique_ptr<SqliteDatabase> db;
-    RealisticBooks books;
-
-    PdfBenchBooks()
-    {
-        db = openLedgerDatabase(dir.filePath(QStringLiteral("bench.db")));
-        books.vouchers = 100000;
-        books.writeInto(*db);
-    }
-
-    static PdfBenchBooks &shared()
-    {
-        static PdfBenchBooks made;
-        return made;
-    }
-};
-
 void Floor(benchmark::State &state)
 {
-    PdfBenchBooks &b = PdfBenchBooks::shared();
-    const QStringList months = PeriodUtil::monthsOfYear(b.books.year);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floorAggregate(*b.db, b.books.taxId, months));
+    runFloor(state, benchLedgerOf(100000));
 }
 
 void VoucherPdfDecember(benchmark::State &state)
 {
-    PdfBenchBooks &b = PdfBenchBooks::shared();
+    BenchLedger &b = benchLedgerOf(100000);
     const QStringList december{QStringLiteral("2024-12")};
     std::size_t vouchers = 0;
     qsizetype bytes = 0;
@@ -74,11 +43,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    FloorRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios({"100000"});
-    std::printf("peak memory: %.1f MB\n", double(peakResidentKb()) / 1024.0);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAgainstFloor(argc, argv, {"100000"});
 }

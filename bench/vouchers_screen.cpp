@@ -3,41 +3,17 @@
 // and the audit log of the first, a search inside that month, and a whole-year range. The list itself
 // paints only the rows in view, so these reads are the screen's cost.
 #include "local/audit/audit_log.h"
-#include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
 #include "local/vouchers/voucher_reads.h"
-#include "support/realistic_books.h"
+#include "support/bench_ledger.h"
 #include "util/period_util.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
-struct Books {
-    QTemporaryDir dir;
-    std::unique_ptr<SqliteDatabase> db;
-    RealisticBooks books;
-
-    Books()
-    {
-        db = openLedgerDatabase(dir.filePath(QStringLiteral("bench.db")));
-        books.vouchers = 100000;
-        books.writeInto(*db);
-    }
-
-    static Books &shared()
-    {
-        static Books made;
-        return made;
-    }
-};
-
 // One load of the screen: the list of the range (keyword as typed) and the first voucher's log.
-std::size_t loadScreen(Books &b, const QString &keyword, const QStringList &months)
+std::size_t loadScreen(BenchLedger &b, const QString &keyword, const QStringList &months)
 {
     const std::vector<LocalVoucher> vouchers = Vouchers::listVouchers(*b.db, b.books.taxId, keyword, std::nullopt, months);
     if (!vouchers.empty()) {
@@ -50,7 +26,7 @@ std::size_t loadScreen(Books &b, const QString &keyword, const QStringList &mont
 
 void run(benchmark::State &state, const QString &keyword, const QStringList &months)
 {
-    Books &b = Books::shared();
+    BenchLedger &b = benchLedgerOf(100000);
     std::size_t listed = 0;
     for (auto _ : state)
         listed = loadScreen(b, keyword, months);

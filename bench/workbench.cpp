@@ -4,41 +4,25 @@
 // aggregate of the books benchmark in the same run; the ratio is printed last.
 #include "local/companies/company_rows.h"
 #include "local/companies/company_upsert.h"
-#include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
 #include "local/todos/workbench_todos.h"
-#include "support/floor.h"
-#include "support/realistic_books.h"
-#include "util/period_util.h"
-
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <memory>
+#include "support/bench_ledger.h"
 
 namespace {
 
 constexpr int kWorkbenchCompanies = 50;
 
-struct WorkbenchBooks {
-    QTemporaryDir dir;
-    std::unique_ptr<SqliteDatabase> db;
-    RealisticBooks books;
-
-    WorkbenchBooks()
+// The books of the first company beside the other companies of the user, every third with a
+// posting task still waiting.
+struct WorkbenchBooks : BenchLedger {
+    WorkbenchBooks() : BenchLedger(RealisticBooks{.vouchers = 100000})
     {
-        db = openLedgerDatabase(dir.filePath(QStringLiteral("bench.db")));
-        books.vouchers = 100000;
-        books.writeInto(*db);
         for (int n = 0; n < kWorkbenchCompanies; ++n) {
             CompanyUpsert company;
             company.taxId = n == 0 ? books.taxId : QStringLiteral("91330100BENCH%1").arg(n, 4, 10, QLatin1Char('0'));
             company.companyName = QStringLiteral("客户企业%1号").arg(n, 2, 10, QLatin1Char('0'));
             company.taxType = QStringLiteral("小规模纳税人");
             CompanyRows::upsert(*db, company, std::nullopt);
-            // Every third company has a posting task still waiting.
             if (n % 3 == 0)
                 db->insert(QStringLiteral("local_posting_tasks"), {{"posting_id", QStringLiteral("P-%1").arg(n)},
                                                                    {"tax_id", company.taxId},
@@ -56,10 +40,7 @@ struct WorkbenchBooks {
 
 void Floor(benchmark::State &state)
 {
-    WorkbenchBooks &b = WorkbenchBooks::shared();
-    const QStringList months = PeriodUtil::monthsOfYear(b.books.year);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floorAggregate(*b.db, b.books.taxId, months));
+    runFloor(state, WorkbenchBooks::shared());
 }
 
 // One load of the workbench from the books; the declaration states come from the server.
@@ -83,11 +64,5 @@ BENCHMARK(WorkbenchLocalLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    FloorRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios({"100000"});
-    std::printf("peak memory: %.1f MB\n", double(peakResidentKb()) / 1024.0);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAgainstFloor(argc, argv, {"100000"});
 }
