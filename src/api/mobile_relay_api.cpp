@@ -12,17 +12,17 @@ QCoro::Task<std::vector<MobileRelayRequest>> MobileRelayApi::listPendingDesktopR
                                                    &MobileRelayRequest::fromJson, json::NonList::IsEmpty);
 }
 
-QCoro::Task<> MobileRelayApi::completeDesktopRelay(bool ok, QString requestId, std::optional<QJsonValue> result,
+QCoro::Task<> MobileRelayApi::completeDesktopRelay(bool ok, QString requestId, std::optional<OrderedJsonValue> result,
                                                    QString errorMsg)
 {
     const QString path = QStringLiteral("/api/v1/desktop/relay/")
         + pathSegmentOrRefuse(requestId, QStringLiteral("request_id 为空")) + QStringLiteral("/result");
-    QJsonObject body{{"ok", ok}};
+    OrderedJsonMap body{{"ok", ok}};
     if (result)
-        body.insert(QStringLiteral("result"), *result);
+        body.set(QStringLiteral("result"), *result);
     if (!errorMsg.trimmed().isEmpty())
-        body.insert(QStringLiteral("error_msg"), errorMsg.trimmed());
-    co_await _client.postJson(path, body);
+        body.set(QStringLiteral("error_msg"), errorMsg.trimmed());
+    co_await _client.postJsonText(path, body.toJsonText().toUtf8());
 }
 
 QCoro::Task<> MobileRelayApi::desktopHeartbeat(QString appVersion, QString deviceId)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "models/mobile_relay_request.h"
+#include "util/ordered_json_map.h"
 
 #include <QCoroTask>
-#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -18,8 +18,8 @@ public:
     explicit MobileRelayApi(ApiClient &client) : _client(client) {}
 
     QCoro::Task<std::vector<MobileRelayRequest>> listPendingDesktopRelays();
-    // `result` is sent when given; `errorMsg` trimmed, only when not blank.
-    QCoro::Task<> completeDesktopRelay(bool ok, QString requestId, std::optional<QJsonValue> result = std::nullopt,
+    // `result` is sent when given, its keys in their order; `errorMsg` trimmed, only when not blank.
+    QCoro::Task<> completeDesktopRelay(bool ok, QString requestId, std::optional<OrderedJsonValue> result = std::nullopt,
                                        QString errorMsg = {});
     QCoro::Task<> desktopHeartbeat(QString appVersion, QString deviceId);
 

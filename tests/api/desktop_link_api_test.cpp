@@ -48,10 +48,10 @@ TEST_F(DesktopLinkApiTest, RelayAnswerCarriesOnlyWhatIsGiven)
     EXPECT_EQ(server.lastRequest().json(), jsonObject(R"({"ok": false})"));
     EXPECT_TRUE(carriesToken(server.lastRequest()));
 
-    await(relay.completeDesktopRelay(true, "R1", QJsonValue(QJsonObject{{"rows", QJsonArray{1, 2}}})));
-    EXPECT_EQ(server.lastRequest().json(), jsonObject(R"({"ok": true, "result": {"rows": [1, 2]}})"));
+    await(relay.completeDesktopRelay(true, "R1", OrderedJsonMap{{"kind", "x"}, {"rows", OrderedJsonList{1, 2}}}));
+    EXPECT_EQ(server.lastRequest().body, R"({"ok":true,"result":{"kind":"x","rows":[1,2]}})");
 
-    await(relay.completeDesktopRelay(false, "R1", QJsonValue(QJsonValue::Null), " 本地数据库读取失败 "));
+    await(relay.completeDesktopRelay(false, "R1", OrderedJsonValue(nullptr), " 本地数据库读取失败 "));
     EXPECT_EQ(server.lastRequest().json(), jsonObject(R"({"ok": false, "result": null, "error_msg": "本地数据库读取失败"})"));
 
     server.clearRequests();

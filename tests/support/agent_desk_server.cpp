@@ -43,6 +43,11 @@ void AgentDeskServer::serve()
         return Call::result;
     });
     route("POST", "/api/v1/desktop/heartbeat", [](const RecordedRequest &) { return Call::heartbeat; });
+    route("GET", "/api/v1/desktop/relay/pending", [](const RecordedRequest &) { return Call::relays; });
+    route("POST", "/api/v1/desktop/relay/*", [](const RecordedRequest &) { return Call::relayResult; });
+    route("GET", "/api/v1/desktop/sync/pending", [](const RecordedRequest &) { return Call::syncs; });
+    route("GET", "/api/v1/desktop/sync/uploads/*", [](const RecordedRequest &) { return Call::download; });
+    route("POST", "/api/v1/desktop/sync/*", [](const RecordedRequest &) { return Call::ack; });
 }
 
 void AgentDeskServer::addJob(const AgentDeskJob &plan)
@@ -78,6 +83,44 @@ void AgentDeskServer::setCompanies(const QJsonArray &companies)
                [this](const RecordedRequest &request) { return answer(Call::companies, request); });
 }
 
+void AgentDeskServer::addRelay(const QJsonObject &request)
+{
+    QMutexLocker lock(&_mutex);
+    _relays.append(request);
+}
+
+void AgentDeskServer::addSync(const QJsonObject &item, const QByteArray &upload)
+{
+    QMutexLocker lock(&_mutex);
+    _syncs.append(item);
+    if (!upload.isNull())
+        _uploads.insert(item.value("upload_id").toString(), upload);
+}
+
+QList<QByteArray> AgentDeskServer::relayResults() const
+{
+    QMutexLocker lock(&_mutex);
+    return _relayResults;
+}
+
+QStringList AgentDeskServer::pendingRelays() const
+{
+    QMutexLocker lock(&_mutex);
+    QStringList ids;
+    for (const QJsonObject &request : _relays)
+        ids << request.value("request_id").toString();
+    return ids;
+}
+
+QStringList AgentDeskServer::pendingSyncs() const
+{
+    QMutexLocker lock(&_mutex);
+    QStringList ids;
+    for (const QJsonObject &item : _syncs)
+        ids << item.value("sync_id").toString();
+    return ids;
+}
+
 void AgentDeskServer::setFailing(Call call, bool failing)
 {
     QMutexLocker lock(&_mutex);
@@ -91,6 +134,18 @@ void AgentDeskServer::setResultListener(std::function<void(const AgentDeskResult
 {
     QMutexLocker lock(&_mutex);
     _listener = std::move(listener);
+}
+
+void AgentDeskServer::setRelayListener(std::function<void(const QByteArray &)> listener)
+{
+    QMutexLocker lock(&_mutex);
+    _relayListener = std::move(listener);
+}
+
+void AgentDeskServer::setAckListener(std::function<void(const QString &)> listener)
+{
+    QMutexLocker lock(&_mutex);
+    _ackListener = std::move(listener);
 }
 
 QJsonObject AgentDeskServer::job(const QString &jobId) const
@@ -161,6 +216,38 @@ TestReply AgentDeskServer::answerLocked(Call call, const RecordedRequest &reques
         return TestReply::envelope();
     case Call::companies:
         return TestReply::envelope(QJsonObject{{"list", _companies}, {"total", _companies.size()}});
+    case Call::relays:
+    case Call::syncs: {
+        QJsonArray list;
+        for (const QJsonObject &pending : call == Call::relays ? _relays : _syncs) {
+            if (list.size() < 10)
+                list.append(pending);
+        }
+        return TestReply::envelope(QJsonObject{{"list", list}});
+    }
+    case Call::relayResult: {
+        // "/api/v1/desktop/relay/<id>/result"
+        const QString id = QUrl::fromPercentEncoding(request.rawPath.section(QLatin1Char('/'), 5, 5).toUtf8());
+        _relayResults.append(request.body);
+        if (_relayListener)
+            _relayListener(request.body);
+        _relays.removeIf([&](const QJsonObject &pending) { return pending.value("request_id").toString() == id; });
+        return TestReply::envelope();
+    }
+    case Call::download: {
+        const QString id = QUrl::fromPercentEncoding(request.rawPath.section(QLatin1Char('/'), 6, 6).toUtf8());
+        if (!_uploads.contains(id))
+            return TestReply::failure(4004, QStringLiteral("文件不存在"));
+        return TestReply::raw(200, _uploads.value(id), "application/octet-stream");
+    }
+    case Call::ack: {
+        // "/api/v1/desktop/sync/<id>/ack"
+        const QString id = QUrl::fromPercentEncoding(request.rawPath.section(QLatin1Char('/'), 5, 5).toUtf8());
+        _syncs.removeIf([&](const QJsonObject &pending) { return pending.value("sync_id").toString() == id; });
+        if (_ackListener)
+            _ackListener(id);
+        return TestReply::envelope();
+    }
     case Call::list: {
         QJsonArray list;
         for (const QString &id : _order) {

@@ -42,15 +42,17 @@ struct AgentDeskResult {
     QByteArray body;
 };
 
-// The server's side of agent jobs for the desktop bridge, over TestServer: it plans jobs of local and
+// The server's side of the desktop bridge, over TestServer. Agent jobs: it plans jobs of local and
 // server steps and moves them on as a server would. A reported local step succeeds or fails as its
 // result says and the job moves to the next step, or fails; an advanced server step runs for a set
 // number of fetches; the last step ends the job "succeeded". It lists the jobs awaiting a desktop,
-// cancels, records heartbeats and results, may serve the company list, and can be told to refuse
-// any of its calls. It stands in for the vendor's server in tests and in the demo program.
+// cancels, records heartbeats and results, and may serve the company list. The phone's relayed
+// requests stay pending until their result is posted; postings finished elsewhere stay pending,
+// with their upload bytes, until acknowledged. Any call can be told to fail. It stands in for the
+// vendor's server, the phone and the other device in tests and in the demo program.
 class AgentDeskServer {
 public:
-    enum class Call { list, get, advance, cancel, result, heartbeat, companies };
+    enum class Call { list, get, advance, cancel, result, heartbeat, companies, relays, relayResult, syncs, download, ack };
     using Gate = std::function<bool(const RecordedRequest &)>;
 
     explicit AgentDeskServer(TestServer &server, Gate signedIn = {});
@@ -61,10 +63,18 @@ public:
     // "awaiting_local"; only a cancel changes it.
     void addRawJob(const QJsonObject &job);
     void setCompanies(const QJsonArray &companies);
+    // A request from the phone: {"request_id", "tax_id", "period", "kind", "args"}.
+    void addRelay(const QJsonObject &request);
+    // A finished posting for this desktop: {"sync_id", "tax_id", "period", "posting_id", "upload_id",
+    // "has_file", "file_name", "posting"}, with the bytes served under its upload id.
+    void addSync(const QJsonObject &item, const QByteArray &upload = {});
     // Answers the call with a failure envelope while set.
     void setFailing(Call call, bool failing = true);
-    // Runs on a server thread for each result received (the demo prints them).
+    // Runs on a server thread for each step result received (the demo prints them).
     void setResultListener(std::function<void(const AgentDeskResult &)> listener);
+    // Runs on a server thread for each relay answer and each acknowledgement received.
+    void setRelayListener(std::function<void(const QByteArray &body)> listener);
+    void setAckListener(std::function<void(const QString &syncId)> listener);
 
     // The job as the server would answer it now.
     QJsonObject job(const QString &jobId) const;
@@ -72,6 +82,10 @@ public:
     QList<AgentDeskResult> results() const;
     QStringList cancels() const;
     int count(Call call) const;
+    // The bodies of the relay results posted, in order.
+    QList<QByteArray> relayResults() const;
+    QStringList pendingRelays() const;
+    QStringList pendingSyncs() const;
     // Every call received, in order.
     QList<Call> calls() const;
 
@@ -109,8 +123,14 @@ private:
     QSet<int> _failing;
     QHash<int, int> _counts;
     QList<Call> _calls;
+    QList<QJsonObject> _relays;
+    QList<QByteArray> _relayResults;
+    QList<QJsonObject> _syncs;
+    QHash<QString, QByteArray> _uploads;
     QList<QJsonObject> _heartbeats;
     QList<AgentDeskResult> _results;
     QStringList _cancels;
     std::function<void(const AgentDeskResult &)> _listener;
+    std::function<void(const QByteArray &)> _relayListener;
+    std::function<void(const QString &)> _ackListener;
 };

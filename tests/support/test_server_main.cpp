@@ -11,6 +11,7 @@
 #include "support/test_server.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -201,6 +202,32 @@ int main(int argc, char *argv[])
     });
     desk.setResultListener([](const AgentDeskResult &result) {
         std::printf("agent job %s, step %lld: %s\n", qPrintable(result.jobId), result.stepNo, result.body.constData());
+        std::fflush(stdout);
+    });
+
+    // The phone asks for the month's vouchers; a posting finished on another device waits, with its
+    // source file, to be booked on this desktop.
+    const QString demoPeriod = QDate::currentDate().toString("yyyy-MM");
+    desk.addRelay(QJsonObject{{"request_id", "demo-relay-1"}, {"tax_id", "91330100MA0000001X"},
+                              {"period", demoPeriod}, {"kind", "voucher_summary"}});
+    const QJsonArray demoEntries{
+        QJsonObject{{"class_id", "6602"}, {"class_name", "管理费用"}, {"class_side", 0}, {"amount", "860.00"},
+                    {"resume", "购买办公用品"}},
+        QJsonObject{{"class_id", "1002"}, {"class_name", "银行存款"}, {"class_side", 1}, {"amount", "860.00"},
+                    {"resume", "购买办公用品"}}};
+    desk.addSync(QJsonObject{{"sync_id", "demo-sync-1"}, {"tax_id", "91330100MA0000001X"}, {"period", demoPeriod},
+                             {"posting_id", "demo-posting-1"}, {"upload_id", "demo-upload-1"}, {"has_file", true},
+                             {"file_name", "办公用品发票.txt"},
+                             {"posting", QJsonObject{{"id", 9001}, {"posting_id", "demo-posting-1"},
+                                                     {"tax_id", "91330100MA0000001X"}, {"status", 2},
+                                                     {"balanced", true}, {"entries", demoEntries}}}},
+                 QStringLiteral("办公用品发票 860.00 元").toUtf8());
+    desk.setRelayListener([](const QByteArray &body) {
+        std::printf("relay answer: %s\n", body.constData());
+        std::fflush(stdout);
+    });
+    desk.setAckListener([](const QString &syncId) {
+        std::printf("synced posting %s booked on the desktop\n", qPrintable(syncId));
         std::fflush(stdout);
     });
 

@@ -87,6 +87,13 @@ QCoro::Task<> DesktopBridgeService::_tick()
 {
     if (!_running)
         co_return;
+    const Lifetime alive = _lifetime;
+    co_await _pollDesktopSync();
+    if (alive.expired())
+        co_return;
+    co_await _pollRelays();
+    if (alive.expired())
+        co_return;
     co_await _pollAwaitingJobs();
 }
 

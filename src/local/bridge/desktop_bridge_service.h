@@ -24,13 +24,17 @@ class NavigatorKey;
 class PostingApi;
 class QObject;
 class WaitClock;
+class OrderedJsonMap;
 struct AgentJob;
+struct DesktopSyncPendingItem;
+struct MobileRelayRequest;
 
 // The one background link between this desktop and the server: a heartbeat every 30 s and a tick
-// every 4 s that serves the agent jobs waiting for this desktop. It starts stopped; only the
-// start-up gate starts it, and the gate and the root stop it. Everything runs on the event loop;
-// busy flags, not locks, keep polls and drives apart. Job driving lives in
-// desktop_bridge_jobs.cpp.
+// every 4 s that imports postings finished elsewhere, answers the phone's relayed requests and
+// serves the agent jobs waiting for this desktop. It starts stopped; only the start-up gate starts
+// it, and the gate and the root stop it. Everything runs on the event loop; busy flags, not locks,
+// keep polls and drives apart. Each poll lives in a file of its own (desktop_bridge_sync.cpp,
+// desktop_bridge_relays.cpp, desktop_bridge_jobs.cpp).
 class DesktopBridgeService {
 public:
     // The machine's host name; read once, at the first heartbeat.
@@ -70,6 +74,17 @@ private:
     QCoro::Task<> _tick();
     QString _buildDeviceId();
 
+    // ---- Synced postings (desktop_bridge_sync.cpp) ----
+    QCoro::Task<> _pollDesktopSync();
+    QCoro::Task<> _applyDesktopSync(DesktopSyncPendingItem item);
+    QCoro::Task<std::optional<QString>> _serverCompanyName(QString taxId);
+
+    // ---- Relayed requests (desktop_bridge_relays.cpp) ----
+    QCoro::Task<> _pollRelays();
+    QCoro::Task<> _answerRelay(MobileRelayRequest request);
+    // Fails for a kind other than the three and when the books cannot be read.
+    QCoro::Task<OrderedJsonMap> _buildRelayResult(MobileRelayRequest request);
+
     // ---- Agent jobs (desktop_bridge_jobs.cpp) ----
     QCoro::Task<> _pollAwaitingJobs();
     bool _isStaleAwaitingJob(const AgentJob &job) const;
@@ -94,6 +109,8 @@ private:
     bool _running = false;
     // Bumped by every start and stop, so that the timers of an earlier run end.
     quint64 _generation = 0;
+    bool _syncBusy = false;
+    bool _relaysBusy = false;
     bool _jobsBusy = false;
     QSet<QString> _inFlightJobIds;
     std::optional<QString> _deviceId;

@@ -41,6 +41,7 @@ protected:
     DesktopBridgeTest()
     {
         await(tokens.saveToken("tok-1"));
+        ledger.setSecureStore(secureStore.get());
         await(ledger.bindOwner(7));
         session.setPeriod(QStringLiteral("2024-03"));
         session.selectCompany(companyA());

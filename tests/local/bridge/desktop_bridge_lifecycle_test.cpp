@@ -44,6 +44,13 @@ TEST_F(DesktopBridgeLifecycleTest, HeartbeatEveryThirtySecondsTickEveryFour)
     settle();
     EXPECT_EQ(desk.count(AgentDeskServer::Call::heartbeat), 1);
     EXPECT_EQ(desk.count(AgentDeskServer::Call::list), 8); // at 0, 4, ..., 28 s
+    // Each tick polls the synced postings, the relayed requests and the jobs, in that order.
+    EXPECT_EQ(desk.count(AgentDeskServer::Call::syncs), 8);
+    EXPECT_EQ(desk.count(AgentDeskServer::Call::relays), 8);
+    QList<AgentDeskServer::Call> polls = desk.calls();
+    polls.removeAll(AgentDeskServer::Call::heartbeat);
+    EXPECT_EQ(polls.mid(0, 3), (QList<AgentDeskServer::Call>{AgentDeskServer::Call::syncs, AgentDeskServer::Call::relays,
+                                                            AgentDeskServer::Call::list}));
     elapse(1);
     ASSERT_TRUE(runUntil([&] { return desk.count(AgentDeskServer::Call::heartbeat) == 2; }));
     EXPECT_EQ(desk.heartbeats().last().value("app_version"), "1.4.2");
@@ -58,7 +65,8 @@ TEST_F(DesktopBridgeLifecycleTest, HeartbeatEveryThirtySecondsTickEveryFour)
 TEST_F(DesktopBridgeLifecycleTest, NothingArrivesAfterStopAndARestartKeepsTheId)
 {
     bridge->start();
-    ASSERT_TRUE(runUntil([&] { return desk.count(AgentDeskServer::Call::heartbeat) == 1; }));
+    ASSERT_TRUE(runUntil([&] { return desk.count(AgentDeskServer::Call::heartbeat) == 1
+                                    && desk.count(AgentDeskServer::Call::list) == 1; }));
     bridge->stop();
     bridge->stop();
     elapse(65);
