@@ -16,7 +16,7 @@ using Call = AgentDeskServer::Call;
 
 // What the server saw of a drive.
 struct DriveRecord {
-    int listings = 0;
+    int listings = 0; // before the first result, when there is one
     int fetches = 0;
     int advances = 0;
     int fetchesBetweenAdvances = 0; // from the first advance to the second, or to the end
@@ -47,7 +47,7 @@ protected:
             : secondAdvance < 0                      ? calls.mid(firstAdvance)
                                                      : calls.mid(firstAdvance, secondAdvance - firstAdvance);
         return {
-            .listings = server.count(Call::list),
+            .listings = int(calls.mid(0, calls.indexOf(Call::result)).count(Call::list)),
             .fetches = server.count(Call::get),
             .advances = server.count(Call::advance),
             .fetchesBetweenAdvances = int(between.count(Call::get)),

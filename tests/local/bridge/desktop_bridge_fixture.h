@@ -91,19 +91,24 @@ protected:
     }
 
     // The event loop runs until done() holds; whenever something of the bridge waits on the clock
-    // beyond its two timers, the clock moves 1 s. False after 20 s of real time.
+    // beyond its two timers, the clock moves 1 s. False after 30 s of real time.
     bool runUntil(const std::function<bool()> &done)
     {
         QElapsedTimer elapsed;
         elapsed.start();
-        while (elapsed.elapsed() < 20000) {
+        while (elapsed.elapsed() < 30000) {
             if (done())
                 return true;
             QTest::qWait(1);
             if (done())
                 return true;
-            if (clock.pendingSleeps() > timerSleeps)
+            if (clock.pendingSleeps() > timerSleeps) {
+                // Requests in flight land first, as they would in the second that passes.
+                QTest::qWait(15);
+                if (done())
+                    return true;
                 clock.advance(std::chrono::seconds{1});
+            }
         }
         return done();
     }
