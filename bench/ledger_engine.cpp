@@ -2,8 +2,8 @@
 // tool (list, count, sum) as an agent step runs them, through the ledger's worker, and the checks of
 // one month as the runner runs them on the worker, beside the month's voucher list they stand on.
 // The books also hold a year of bank flows, open items, invoices and a roster, and other companies
-// beside this one. The bank, counterparty and aging checks run cold (reading the books afresh) and
-// warm (with the ledger's kept month reads). The floor (the year's debit and credit per code) is
+// beside this one. The bank, counterparty, aging, tax and invoice checks run cold (reading the books
+// afresh) and warm (with the ledger's kept month reads). The floor (the year's debit and credit per code) is
 // taken in the same run on the same file; the ratios to it and the peak memory are printed last.
 #include "local/agent_query/local_agent_ledger_query.h"
 #include "local/checks/check_context.h"
@@ -62,7 +62,10 @@ void writeMoneySide(SqliteDatabase &db, const RealisticBooks &books)
             db.insert(QStringLiteral("local_invoices"),
                       {{"tax_id", books.taxId}, {"direction", 1 + i % 2}, {"period", month}, {"invoice_date", QString(month + QStringLiteral("-10"))},
                        {"invoice_no", QString(month + QString::number(i))}, {"counterpart", parties[i % parties.size()]}, {"amount", 100.0 + i},
-                       {"goods_name", QStringLiteral("服务费")}, {"created_at", created}});
+                       {"goods_name", QStringLiteral("服务费")}, {"tax_rate", i % 3 == 0 ? 0.06 : 0.13},
+                       {"tax_amount", (100.0 + i) * (i % 3 == 0 ? 0.06 : 0.13)},
+                       {"issue_status", i % 10 == 0 ? QStringLiteral("待认证") : QStringLiteral("已认证")},
+                       {"voucher_id", i % 4 == 0 ? QVariant() : QVariant(i + 1)}, {"created_at", created}});
         }
         for (int i = 0; i < 30; ++i) {
             db.insert(QStringLiteral("local_iit_employees"),
@@ -206,6 +209,18 @@ ORVANE_BENCH_CHECK_COLD_AND_WARM(ar_concentration);
 ORVANE_BENCH_CHECK_COLD_AND_WARM(advance_stuck);
 ORVANE_BENCH_CHECK_COLD_AND_WARM(suspense_stuck);
 ORVANE_BENCH_CHECK_COLD_AND_WARM(employee_loan);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(tax_payable);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(tax_burden);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(vat_estimate);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(tax_policy);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(input_cert);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(unbilled_revenue);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(cost_no_invoice);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(tax_rate_anomaly);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(tax_identity_rate);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(cit_estimate);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(entertainment_adjust);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(tax_accrual);
 #undef ORVANE_BENCH_CHECK_COLD_AND_WARM
 
 } // namespace

@@ -113,3 +113,12 @@ QString LedgerCheckContext::withFindingLines(const QString &headline, const QStr
         out += QStringLiteral("\n· ") + line;
     return out;
 }
+
+QString LedgerCheckContext::bulletLines(const QStringList &texts)
+{
+    QStringList lines;
+    lines.reserve(texts.size());
+    for (const QString &text : texts)
+        lines << QStringLiteral("· ") + text;
+    return lines.join(QLatin1Char('\n'));
+}

@@ -89,6 +89,8 @@ public:
     AgentStepLocalResult noDataAnswer(const QString &checkId, const QString &detailAfterPeriod) const;
     // headline + "：\n" + one "· " line per finding, joined by "\n".
     static QString withFindingLines(const QString &headline, const QStringList &lines);
+    // One "· " line per text, joined by "\n"; empty for no texts.
+    static QString bulletLines(const QStringList &texts);
 
 private:
     // Holds what the reads handed out, so that a reference outlives a drop of the kept reads.

@@ -58,14 +58,6 @@ EntertainmentTotals entertainmentTotals(SqliteDatabase &db, const QString &taxId
     return totals;
 }
 
-QString bulletText(const QStringList &texts)
-{
-    QStringList lines;
-    for (const QString &text : texts)
-        lines << QStringLiteral("· ") + text;
-    return lines.join(QLatin1Char('\n'));
-}
-
 // The kind of tax accrual a voucher's summary and subject names point to, or empty.
 QString accrualKindOf(const LocalVoucher &voucher)
 {
@@ -215,9 +207,9 @@ AgentStepLocalResult taxAccrual(const LedgerCheckContext &context)
         + twoDecimalText(endingCredit) + QStringLiteral("）；线索凭证 增值税") + QString::number(vatClues) + QStringLiteral(" / 附加")
         + QString::number(surchargeClues) + QStringLiteral(" / 企税") + QString::number(incomeTaxClues) + QStringLiteral("。");
     if (!concerns.isEmpty()) {
-        QString message = headline + QStringLiteral("\n关注：\n") + bulletText(concerns);
+        QString message = headline + QStringLiteral("\n关注：\n") + LedgerCheckContext::bulletLines(concerns);
         if (!clueLines.isEmpty())
-            message += QStringLiteral("\n相关凭证：\n") + bulletText(clueLines);
+            message += QStringLiteral("\n相关凭证：\n") + LedgerCheckContext::bulletLines(clueLines);
         message += QStringLiteral("\n说明：小规模免税、无附加税情形可能误报，请结合纳税人身份判断。");
         return LedgerCheckContext::answer(message, {{"check", check},
                                                     {"hit_count", qint64(concerns.size())},
@@ -229,7 +221,7 @@ AgentStepLocalResult taxAccrual(const LedgerCheckContext &context)
     }
     QString message = headline + QStringLiteral("未见明显漏提。");
     if (!clueLines.isEmpty())
-        message += QLatin1Char('\n') + bulletText(clueLines);
+        message += QLatin1Char('\n') + LedgerCheckContext::bulletLines(clueLines);
     message += QStringLiteral("\n余额明细可用「应交税费还有多少」另行查询。");
     return LedgerCheckContext::answer(message, {{"check", check},
                                                 {"hit_count", 0},

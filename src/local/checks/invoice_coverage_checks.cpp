@@ -14,14 +14,6 @@ namespace {
 
 using CheckRoutines::zeroTolerance;
 
-QString bulletLines(const QStringList &texts)
-{
-    QStringList lines;
-    for (const QString &text : texts)
-        lines << QStringLiteral("· ") + text;
-    return lines.join(QLatin1Char('\n'));
-}
-
 bool isCovered(const LocalInvoice &invoice)
 {
     return invoice.voucherId.has_value() && *invoice.voucherId >= 1;
@@ -142,8 +134,8 @@ AgentStepLocalResult inputCert(const LedgerCheckContext &context)
 
     return LedgerCheckContext::answer(
         context.periodZh() + QStringLiteral("进项认证/入账线索：进项共 ") + QString::number(count) + QStringLiteral(" 张，税额 ")
-            + twoDecimalText(inputTax) + QStringLiteral(" 元。\n") + bulletLines(findings) + QStringLiteral("\n样例：\n")
-            + bulletLines(samples) + QStringLiteral("\n本地不直连税局认证结果，正式认证状态以电子税务局为准。"),
+            + twoDecimalText(inputTax) + QStringLiteral(" 元。\n") + LedgerCheckContext::bulletLines(findings) + QStringLiteral("\n样例：\n")
+            + LedgerCheckContext::bulletLines(samples) + QStringLiteral("\n本地不直连税局认证结果，正式认证状态以电子税务局为准。"),
         {{"check", check},
          {"hit_count", qint64(uncertified.size() + uncovered.size())},
          {"input_count", count},
@@ -197,7 +189,7 @@ AgentStepLocalResult unbilledRevenue(const LedgerCheckContext &context)
                 + twoDecimalText(unmatchedSum) + QStringLiteral(" 元，可能对应未开票收款");
     }
 
-    QString message = context.periodZh() + QStringLiteral("未开票收入线索：\n") + bulletLines(findings);
+    QString message = context.periodZh() + QStringLiteral("未开票收入线索：\n") + LedgerCheckContext::bulletLines(findings);
     if (!unmatched.empty()) {
         QStringList samples;
         for (size_t i = 0; i < unmatched.size() && i < 8; ++i) {
@@ -207,7 +199,7 @@ AgentStepLocalResult unbilledRevenue(const LedgerCheckContext &context)
                 sample += QStringLiteral("（") + flow.counterpart.trimmed() + QStringLiteral("）");
             samples << sample;
         }
-        message += QStringLiteral("\n未匹配收款样例：\n") + bulletLines(samples);
+        message += QStringLiteral("\n未匹配收款样例：\n") + LedgerCheckContext::bulletLines(samples);
     }
     message += QStringLiteral("\n说明：本地粗比对，正式以税局口径与开票时点为准。");
 

@@ -116,7 +116,7 @@ AgentStepLocalResult taxPayable(const LedgerCheckContext &context)
     for (size_t i = 0; i < listed.size() && i < 15; ++i) {
         const SubjectBalanceRow &row = listed[i];
         const double net = rowNet(row);
-        lines << QStringLiteral("· ") + row.name + (net >= 0 ? QStringLiteral(" 借 ") : QStringLiteral(" 贷 "))
+        lines << row.name + (net >= 0 ? QStringLiteral(" 借 ") : QStringLiteral(" 贷 "))
                 + twoDecimalText(std::abs(net)) + QStringLiteral(" 元");
         hits.push_back(OrderedJsonMap{{"class_id", row.classId},
                                       {"class_name", row.name},
@@ -124,7 +124,7 @@ AgentStepLocalResult taxPayable(const LedgerCheckContext &context)
                                       {"ending_debit", roundedToCents(row.closingDebit)},
                                       {"ending_credit", roundedToCents(row.closingCredit)}});
     }
-    QString message = context.periodZh() + QStringLiteral("应交税费相关明细：\n") + lines.join(QLatin1Char('\n'));
+    QString message = context.periodZh() + QStringLiteral("应交税费相关明细：\n") + LedgerCheckContext::bulletLines(lines);
     if (figures.credit >= zeroTolerance)
         message += QStringLiteral("\n进项留抵粗算约 ") + twoDecimalText(credit) + QStringLiteral(" 元");
     if (figures.payable() >= zeroTolerance) {
