@@ -72,11 +72,6 @@ std::vector<BankFlowItem> LedgerCheckContext::bankFlows() const
     return BankFlows::listBankFlows(*_db, taxId(), _period);
 }
 
-std::vector<IncomeStatementLine> LedgerCheckContext::incomeStatement(ReportGranularity granularity) const
-{
-    return incomeStatement(_period, granularity).lines;
-}
-
 double LedgerCheckContext::monthRevenue(const std::vector<IncomeStatementLine> &monthLines) const
 {
     const double stated =

@@ -67,9 +67,6 @@ public:
     std::vector<LocalInvoice> invoices() const;
     // The company's bank flows traded in the month, latest first.
     std::vector<BankFlowItem> bankFlows() const;
-    // The income statement lines of the month, its quarter or its year; fails with "请选择有效的会计期间"
-    // when the period is no month.
-    std::vector<IncomeStatementLine> incomeStatement(ReportGranularity granularity) const;
     // The month's revenue from its income statement lines ("营业收入" or "主营业务收入", month column),
     // or from its vouchers when the statement shows none.
     double monthRevenue(const std::vector<IncomeStatementLine> &monthLines) const;

@@ -81,8 +81,8 @@ QString accrualKindOf(const LocalVoucher &voucher)
 AgentStepLocalResult citEstimate(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("cit_estimate");
-    const double quarter = CheckRoutines::preferProfit(context.incomeStatement(ReportGranularity::quarter), false);
-    const double year = CheckRoutines::preferProfit(context.incomeStatement(ReportGranularity::year), true);
+    const double quarter = CheckRoutines::preferProfit(context.incomeStatement(context.period(), ReportGranularity::quarter).lines, false);
+    const double year = CheckRoutines::preferProfit(context.incomeStatement(context.period(), ReportGranularity::year).lines, true);
     const double base = std::abs(year) > zeroTolerance ? year : quarter;
     if (std::abs(base) < zeroTolerance)
         return context.noDataAnswer(check, QStringLiteral("暂无利润数据可预估企业所得税"));
@@ -125,7 +125,7 @@ AgentStepLocalResult entertainmentAdjust(const LedgerCheckContext &context)
             {{"check", check}, {"hit_count", 0}});
     }
 
-    const double revenue = CheckRoutines::lineAmount(context.incomeStatement(ReportGranularity::year),
+    const double revenue = CheckRoutines::lineAmount(context.incomeStatement(period, ReportGranularity::year).lines,
                                                      {QStringLiteral("营业收入"), QStringLiteral("主营业务收入")}, true);
     const double revenueLimit = revenue * 0.005;
     const double sixtyPercent = spent.year * 0.6;
@@ -153,7 +153,7 @@ AgentStepLocalResult entertainmentAdjust(const LedgerCheckContext &context)
 AgentStepLocalResult taxAccrual(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("tax_accrual");
-    const std::vector<IncomeStatementLine> month = context.incomeStatement(ReportGranularity::month);
+    const std::vector<IncomeStatementLine> &month = context.incomeStatement().lines;
     const double surcharges = CheckRoutines::lineAmount(month, {QStringLiteral("税金及附加")});
     const double revenue = context.monthRevenue(month);
 

@@ -150,7 +150,7 @@ AgentStepLocalResult inputCert(const LedgerCheckContext &context)
 AgentStepLocalResult unbilledRevenue(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("unbilled_revenue");
-    const double revenue = context.monthRevenue(context.incomeStatement(ReportGranularity::month));
+    const double revenue = context.monthRevenue(context.incomeStatement().lines);
     double invoiced = 0;
     double outputTax = 0;
     qint64 pending = 0;
@@ -227,7 +227,7 @@ AgentStepLocalResult unbilledRevenue(const LedgerCheckContext &context)
 AgentStepLocalResult costNoInvoice(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("cost_no_invoice");
-    const std::vector<LocalVoucher> vouchers = context.vouchers();
+    const std::vector<LocalVoucher> &vouchers = context.vouchers();
     const qint64 invoiceCount = qint64(context.invoices().size());
 
     struct Collected {

@@ -146,7 +146,7 @@ AgentStepLocalResult taxPayable(const LedgerCheckContext &context)
 AgentStepLocalResult taxBurden(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("tax_burden");
-    const std::vector<IncomeStatementLine> month = context.incomeStatement(ReportGranularity::month);
+    const std::vector<IncomeStatementLine> &month = context.incomeStatement().lines;
     const double surcharges = CheckRoutines::lineAmount(month, {QStringLiteral("税金及附加")});
     const double outputTax = outputTaxOf(context.invoices());
     const double revenue = context.monthRevenue(month);
