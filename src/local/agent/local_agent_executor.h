@@ -62,6 +62,15 @@ private:
     QCoro::Task<AgentStepLocalResult> _ledgerCheck(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _ledgerQuery(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _postingFile(AgentToolRequest request);
+    // Ledger summaries (ledger_summary_tools.cpp).
+    QCoro::Task<AgentStepLocalResult> _ledgerOverview(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _voucherSummary(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _invoiceSummary(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _bankFlowSummary(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _monthCloseHint(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _openItemSummary(AgentToolRequest request);
+    // A summary tool's failure: its prefix and the text of the error being handled.
+    static AgentStepLocalResult summaryFailure(const char *prefix);
 
     // The answer of a tool that needs a company and has none.
     static AgentStepLocalResult noCompanyAnswer();

@@ -1,0 +1,143 @@
+#include "local/agent/local_agent_executor.h"
+
+#include "api/api_client.h"
+#include "api/declare_api.h"
+#include "api/posting_api.h"
+#include "support/agent_ledger_fixture.h"
+
+namespace {
+
+class LedgerSummaryToolsTest : public AgentLedgerTest {
+protected:
+    AgentStepLocalResult runTool(const QString &tool, const QString &period, std::optional<CompanyItem> of)
+    {
+        LocalAgentExecutor executor(ledger, postingApi, declareApi, question);
+        return await(executor.run(std::move(of), nullptr, period, QStringLiteral("agent"), {},
+                                  AgentJobStep{.tool = tool}));
+    }
+
+    ApiClient client{QStringLiteral("http://127.0.0.1:9"), nullptr};
+    PostingApi postingApi{client};
+    DeclareApi declareApi{client};
+};
+
+TEST_F(LedgerSummaryToolsTest, SentencesAndSummaries)
+{
+    // March: three vouchers (one audited, one resume of 41 characters), an input invoice of direction
+    // 0 and an output one, three flows summing 1234.567 in, two open items (listed newest first).
+    // April: an open item only.
+    const QString fortyOne = QString(40, QChar(u'费')) + u'尾';
+    seed([&](LedgerFixture &books) {
+        books.audit(books.voucher("2024-03", "收款", {dr("1002", "银行存款", "10"), cr("6001", "主营业务收入", "10")}));
+        books.voucher("2024-03", fortyOne, {dr("6602", "管理费用", "3"), cr("1002", "银行存款", "3")});
+        books.voucher("2024-03", "报销", {dr("6602", "管理费用", "2"), cr("1001", "库存现金", "2")});
+        books.invoice({.invoiceDate = "2024-03-05", .direction = 0, .amount = 100, .taxAmount = 13});
+        books.invoice({.invoiceDate = "2024-03-06", .direction = 1, .amount = 200.5, .taxAmount = 0.125});
+        books.flow({.tradeDate = "2024-03-07", .direction = 1, .amount = 1000.5});
+        books.flow({.tradeDate = "2024-03-08", .direction = 1, .amount = 234.067});
+        books.flow({.tradeDate = "2024-03-09", .direction = 2, .amount = 50});
+        books.openItem({.period = "2024-03", .remaining = 80.256, .itemType = "payroll_net"});
+        books.openItem({.period = "2024-03", .remaining = 20, .itemType = "  "});
+        books.openItem({.period = "2024-04", .remaining = 5});
+    });
+    struct Case {
+        const char *tool;
+        const char *period;
+        QString message;
+        const char *summary;
+    };
+    const Case cases[] = {
+        {"ledger_overview", "2024-03",
+         "这个月大概情况：记了 3 笔账（还有 2 笔没审核），发票 2 张（进项1 / 销项1），银行流水 3 笔，还没收清或付清的往来 2 笔。",
+         R"({"voucher_count":3,"unaudited_count":2,"invoice_count":2,"invoice_in_count":1,"invoice_out_count":1,)"
+         R"("bank_flow_count":3,"open_item_count":2,"has_activity":true,"tool":"ledger_overview"})"},
+        {"ledger_overview", "2024-04",
+         "这个月大概情况：记了 0 笔账（还有 0 笔没审核），发票 0 张（进项0 / 销项0），银行流水 0 笔，还没收清或付清的往来 1 笔。",
+         R"({"voucher_count":0,"unaudited_count":0,"invoice_count":0,"invoice_in_count":0,"invoice_out_count":0,)"
+         R"("bank_flow_count":0,"open_item_count":1,"has_activity":false,"tool":"ledger_overview"})"},
+        {"voucher_summary", "2024-03", "这个月一共记了 3 笔账",
+         nullptr},
+        {"voucher_summary", "2024-04", "这个月还没有记账凭证", R"({"voucher_count":0,"recent":[],"tool":"voucher_summary"})"},
+        {"invoice_summary", "2024-03", "这个月发票：收到进项 1 张（约 113.00 元），开出销项 1 张（约 200.63 元）",
+         R"({"invoice_count":2,"in_count":1,"out_count":1,"in_amount":113.0,"out_amount":200.63,"tool":"invoice_summary"})"},
+        {"invoice_summary", "2024-04", "这个月发票台账还是空的",
+         R"({"invoice_count":0,"in_count":0,"out_count":0,"in_amount":0.0,"out_amount":0.0,"tool":"invoice_summary"})"},
+        {"bank_flow_summary", "2024-03", "这个月银行流水：进账 2 笔约 1234.57 元，出账 1 笔约 50.00 元",
+         R"({"flow_count":3,"income_count":2,"expense_count":1,"income_amount":1234.57,"expense_amount":50.0,"tool":"bank_flow_summary"})"},
+        {"bank_flow_summary", "2024-04", "这个月还没有导入银行流水",
+         R"({"flow_count":0,"income_count":0,"expense_count":0,"income_amount":0.0,"expense_amount":0.0,"tool":"bank_flow_summary"})"},
+        {"month_close_hint", "2024-03", "这个月还没结账：目前有 3 笔记账，其中 2 笔还没审核",
+         R"({"already_closed":false,"voucher_count":3,"unaudited_count":2,"hint_only":true,"tool":"month_close_hint"})"},
+        {"open_item_summary", "2024-03", "还有 2 笔往来没结清，合计约 100.26 元",
+         R"({"open_count":2,"remaining_total":100.26,"by_type":{"other":1,"payroll_net":1},"tool":"open_item_summary"})"},
+        {"open_item_summary", "2024-05", "这个月没有还没收清或付清的往来款项",
+         R"({"open_count":0,"remaining_total":0.0,"by_type":{},"tool":"open_item_summary"})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.period);
+        const AgentStepLocalResult result = runTool(c.tool, c.period, company());
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.message, c.message);
+        if (c.summary)
+            EXPECT_EQ(result.summary.toJsonText(), c.summary);
+        EXPECT_EQ(result.errorCode, "");
+    }
+    const AgentStepLocalResult march = runTool("voucher_summary", "2024-03", company());
+    EXPECT_EQ(march.summary.toJsonText(),
+              QStringLiteral(R"({"voucher_count":3,"recent":[{"voucher_no":"记-3","resume":"报销","audit_status":0},)"
+                             R"({"voucher_no":"记-2","resume":"%1…","audit_status":0},)"
+                             R"({"voucher_no":"记-1","resume":"收款","audit_status":1}],"tool":"voucher_summary"})")
+                  .arg(fortyOne.left(40)));
+}
+
+TEST_F(LedgerSummaryToolsTest, WithoutACompanyOrBooks)
+{
+    for (const char *tool : {"ledger_overview", "voucher_summary", "invoice_summary", "bank_flow_summary",
+                             "month_close_hint", "open_item_summary"}) {
+        const AgentStepLocalResult result = runTool(tool, "2024-03", std::nullopt);
+        EXPECT_EQ(result, (AgentStepLocalResult{.ok = false, .message = "未选择企业", .missing = {"企业"},
+                                                .summary = {{"tool", tool}}, .errorCode = "missing_context"}))
+            << tool;
+    }
+
+    await(ledger.bindOwner(0));
+    struct Case {
+        const char *tool;
+        AgentStepLocalResult expected;
+    };
+    const Case cases[] = {
+        {"ledger_overview", {.ok = false, .message = "账本概览失败：LocalLedger 未初始化",
+                             .summary = {{"tool", "ledger_overview"}}, .errorCode = "exec_failed"}},
+        {"voucher_summary", {.ok = false, .message = "凭证摘要失败：LocalLedger 未初始化",
+                             .summary = {{"tool", "voucher_summary"}}, .errorCode = "exec_failed"}},
+        {"invoice_summary", {.ok = false, .message = "发票摘要失败：LocalLedger 未初始化",
+                             .summary = {{"tool", "invoice_summary"}}, .errorCode = "exec_failed"}},
+        {"bank_flow_summary", {.ok = false, .message = "流水摘要失败：LocalLedger 未初始化",
+                               .summary = {{"tool", "bank_flow_summary"}}, .errorCode = "exec_failed"}},
+        {"month_close_hint", {.ok = true, .message = "月结检查跳过：LocalLedger 未初始化",
+                              .summary = {{"skipped", true}, {"tool", "month_close_hint"}}}},
+        {"open_item_summary", {.ok = false, .message = "开放项摘要失败：LocalLedger 未初始化",
+                               .summary = {{"tool", "open_item_summary"}}, .errorCode = "exec_failed"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(runTool(c.tool, "2024-03", company()), c.expected) << c.tool;
+}
+
+TEST_F(LedgerSummaryToolsTest, AClosedMonthAndTheStepTypeFallback)
+{
+    seed([](LedgerFixture &books) {
+        books.voucher("2024-03", "收款", {dr("1002", "银行存款", "10"), cr("6001", "主营业务收入", "10")});
+    });
+    auto closing = ledger.withDb([id = taxId](SqliteDatabase &db) {
+        db.insert("local_periods", {{"tax_id", id}, {"period", "2024-03"}, {"closed", 1}});
+    });
+    await(std::move(closing));
+    LocalAgentExecutor executor(ledger, postingApi, declareApi, question);
+    const AgentStepLocalResult result = await(executor.run(
+        company(), nullptr, "2024-03", "agent", {}, AgentJobStep{.stepType = "local.month_close_hint", .tool = "close_probe"}));
+    EXPECT_EQ(result.message, "这个月的账已经结过了");
+    EXPECT_EQ(result.summary.toJsonText(),
+              R"({"already_closed":true,"voucher_count":1,"unaudited_count":1,"hint_only":true,"tool":"month_close_hint"})");
+}
+
+} // namespace
