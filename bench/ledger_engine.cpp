@@ -154,12 +154,14 @@ void Check(benchmark::State &state, const char *id)
 }
 
 // The same with the ledger's kept month reads, as a burst of agent steps on one month finds them:
-// the first run reads, the others answer from what was kept.
+// one untimed run reads, the timed runs answer from what was kept (a check slower than the minimum
+// time would otherwise be timed on its first, reading run alone).
 void CheckWarm(benchmark::State &state, const char *id)
 {
     EngineBooks &b = EngineBooks::shared();
     const LedgerCheckEntry *entry = findLedgerCheck(QString::fromLatin1(id));
     MonthReads reads;
+    entry->check(LedgerCheckContext(*b.db, {}, b.company, engineMonth, {}, &reads));
     for (auto _ : state) {
         const AgentStepLocalResult result = entry->check(LedgerCheckContext(*b.db, {}, b.company, engineMonth, {}, &reads));
         if (!result.ok)
