@@ -69,6 +69,9 @@ private:
     QCoro::Task<AgentStepLocalResult> _bankFlowSummary(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _monthCloseHint(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _openItemSummary(AgentToolRequest request);
+    // The month in one step, and its close (month_batch_tools.cpp).
+    QCoro::Task<AgentStepLocalResult> _inspectBatch(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _monthCloseRun(AgentToolRequest request);
     // A summary tool's failure: its prefix and the text of the error being handled.
     static AgentStepLocalResult summaryFailure(const char *prefix);
 

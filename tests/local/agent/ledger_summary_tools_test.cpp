@@ -141,3 +141,81 @@ TEST_F(LedgerSummaryToolsTest, AClosedMonthAndTheStepTypeFallback)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LedgerSummaryToolsTest, InspectBatchMergesTheSixInOrder)
+{
+    seed([](LedgerFixture &books) {
+        books.voucher("2024-03", "收款", {dr("1002", "银行存款", "10"), cr("6001", "主营业务收入", "10")});
+        books.invoice({.invoiceDate = "2024-03-05", .direction = 1, .amount = 10});
+        books.flow({.tradeDate = "2024-03-07", .direction = 1, .amount = 10});
+    });
+    const AgentStepLocalResult march = runTool("inspect_batch", "2024-03", company());
+    EXPECT_TRUE(march.ok);
+    EXPECT_EQ(march.errorCode, "");
+    QStringList sixMessages;
+    for (const char *tool : {"ledger_overview", "voucher_summary", "invoice_summary", "bank_flow_summary",
+                             "open_item_summary", "month_close_hint"})
+        sixMessages << runTool(tool, "2024-03", company()).message;
+    EXPECT_EQ(march.message, sixMessages.join('\n'));
+    EXPECT_EQ(march.summary.keys(),
+              (QStringList{"batch", "voucher_count", "unaudited_count", "invoice_count", "invoice_in_count",
+                           "invoice_out_count", "bank_flow_count", "open_item_count", "has_activity", "recent",
+                           "in_count", "out_count", "in_amount", "out_amount", "flow_count", "income_count",
+                           "expense_count", "income_amount", "expense_amount", "open_count", "remaining_total",
+                           "by_type", "already_closed", "hint_only", "tool"}));
+    EXPECT_EQ(march.summary.value("has_activity"), OrderedJsonValue(true));
+
+    const AgentStepLocalResult june = runTool("inspect_batch", "2024-06", company());
+    EXPECT_TRUE(june.ok);
+    EXPECT_EQ(june.message.split('\n').size(), 6);
+    EXPECT_EQ(june.summary.value("has_activity"), OrderedJsonValue(false));
+    EXPECT_EQ(june.summary.value("already_closed"), OrderedJsonValue(false));
+}
+
+TEST_F(LedgerSummaryToolsTest, MonthCloseRunNeverAuditsForTheUser)
+{
+    qint64 unaudited = 0;
+    seed([&](LedgerFixture &books) {
+        unaudited = books.voucher("2024-03", "收款", {dr("1002", "银行存款", "10"), cr("6001", "主营业务收入", "10")});
+    });
+    const AgentStepLocalResult refused = runTool("month_close_run", "2024-03", company());
+    EXPECT_TRUE(refused.ok);
+    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("尚有 1 张未审核凭证"))) << refused.message.toStdString();
+    EXPECT_EQ(refused.summary.toJsonText(), R"({"created":false,"voucher_id":0,"period":"2024-03","tool":"month_close_run"})");
+
+    seed([&](LedgerFixture &books) { books.audit(unaudited); });
+    const AgentStepLocalResult closed = runTool("month_close_run", "2024-03", company());
+    EXPECT_TRUE(closed.ok);
+    EXPECT_EQ(closed.summary.value("created"), OrderedJsonValue(true));
+    const AgentStepLocalResult again = runTool("month_close_run", "2024-03", company());
+    EXPECT_EQ(again.message, "该期间已结账");
+    EXPECT_EQ(again.summary.value("created"), OrderedJsonValue(false));
+    EXPECT_EQ(again.summary.value("voucher_id"), closed.summary.value("voucher_id"));
+}
+
+TEST_F(LedgerSummaryToolsTest, BatchAndCloseWithoutACompanyTouchNothing)
+{
+    seed([](LedgerFixture &books) {
+        books.audit(books.voucher("2024-03", "收款", {dr("1002", "银行存款", "10"), cr("6001", "主营业务收入", "10")}));
+    });
+    for (const char *tool : {"inspect_batch", "month_close_run"}) {
+        EXPECT_EQ(runTool(tool, "2024-03", std::nullopt),
+                  (AgentStepLocalResult{.ok = false, .message = "未选择企业", .missing = {"企业"},
+                                        .summary = {{"tool", tool}}, .errorCode = "missing_context"}))
+            << tool;
+    }
+    auto counting = ledger.withDb([](SqliteDatabase &db) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_vouchers")).toLongLong()
+            + db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_periods")).toLongLong();
+    });
+    EXPECT_EQ(await(std::move(counting)), 1);
+
+    await(ledger.bindOwner(0));
+    const AgentStepLocalResult failed = runTool("month_close_run", "2024-03", company());
+    EXPECT_EQ(failed, (AgentStepLocalResult{.ok = false, .message = "月末结账失败：LocalLedger 未初始化",
+                                            .summary = {{"tool", "month_close_run"}}, .errorCode = "exec_failed"}));
+}
+
+} // namespace
