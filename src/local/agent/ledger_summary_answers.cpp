@@ -2,11 +2,20 @@
 
 #include "local/close/month_close.h"
 #include "models/bank_flow_item.h"
+#include "models/fixed_asset.h"
+#include "models/iit_employee_row.h"
+#include "models/subject_balance_row.h"
 #include "models/local_invoice.h"
 #include "models/local_voucher.h"
 #include "models/open_item.h"
 #include "util/agent_answer_text.h"
 #include "util/amount.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include <cmath>
 
 QString LedgerSummaryAnswers::money(double amount)
 {
@@ -168,4 +177,86 @@ AgentStepLocalResult LedgerSummaryAnswers::openItems(const std::vector<OpenItem>
             .summary = {{"open_count", qint64(items.size())},
                         {"remaining_total", moneyValue(remaining)},
                         {"by_type", byType}}};
+}
+
+AgentStepLocalResult LedgerSummaryAnswers::balanceHints(const std::vector<SubjectBalanceRow> &table)
+{
+    static const QStringList cashWords = {QStringLiteral("库存现金"), QStringLiteral("银行存款"), QStringLiteral("现金"),
+                                          QStringLiteral("银行")};
+    OrderedJsonList hints;
+    for (const SubjectBalanceRow &row : table) {
+        if (hints.size() == 8)
+            break;
+        const int level = row.effectiveLevel();
+        const bool cash = std::any_of(cashWords.begin(), cashWords.end(),
+                                      [&](const QString &word) { return row.name.contains(word); });
+        const double net = row.closingDebit - row.closingCredit;
+        const bool moved = std::abs(net) >= 0.005 || std::abs(row.periodDebit) >= 0.005 || std::abs(row.periodCredit) >= 0.005;
+        if ((level == 1 || level == 2) && cash && moved)
+            hints.push_back(OrderedJsonMap{{"class_id", row.classId}, {"class_name", row.name}, {"ending_balance", moneyValue(net)}});
+    }
+    const QString message = hints.empty() ? QStringLiteral("重点货币资金科目无明显余额")
+                                          : QStringLiteral("已汇总 %1 个重点科目余额提示").arg(hints.size());
+    return {.ok = true, .message = message, .summary = {{"hints", hints}, {"hint_count", qint64(hints.size())}}};
+}
+
+AgentStepLocalResult LedgerSummaryAnswers::fixedAssets(const std::vector<LocalFixedAsset> &assets,
+                                                       const DepreciationPreview &preview, const QString &noAssets)
+{
+    double netValue = 0;
+    for (const LocalFixedAsset &asset : assets)
+        netValue += roundedToCents(asset.originalValue - asset.accumulatedDepreciation);
+    QString message = noAssets;
+    if (!assets.empty()) {
+        message = QStringLiteral("在用资产 %1 项，账面价值合计 %2 元；本期应提折旧 %3 项（金额 %4）")
+                      .arg(assets.size())
+                      .arg(money(netValue))
+                      .arg(preview.dueCount)
+                      .arg(money(preview.dueAmount));
+        if (preview.alreadyRun)
+            message += QStringLiteral("，本期已计提");
+    }
+    return {.ok = true,
+            .message = message,
+            .summary = {{"active_count", qint64(assets.size())},
+                        {"net_value", moneyValue(netValue)},
+                        {"due_count", preview.dueCount},
+                        {"due_amount", moneyValue(preview.dueAmount)},
+                        {"already_run", preview.alreadyRun}}};
+}
+
+AgentStepLocalResult LedgerSummaryAnswers::employees(const std::vector<IitEmployeeRow> &roster, const QString &period,
+                                                     const QString &noPeople)
+{
+    if (roster.empty()) {
+        return {.ok = true, .message = noPeople, .summary = {{"period", period}, {"employee_count", 0}}};
+    }
+    QStringList names;
+    for (const IitEmployeeRow &person : roster) {
+        const QString name = person.xm.trimmed();
+        if (!name.isEmpty() && names.size() < 6)
+            names << name;
+    }
+    QString message = QStringLiteral("属期 %1 花名册共 %2 名员工").arg(period).arg(roster.size());
+    if (!names.isEmpty()) {
+        message += QStringLiteral("，例如：") + names.join(QStringLiteral("、"));
+        if (qsizetype(names.size()) < qsizetype(roster.size()))
+            message += QStringLiteral(" 等");
+    }
+    message += QStringLiteral("。");
+    return {.ok = true,
+            .message = message,
+            .summary = {{"period", period}, {"employee_count", qint64(roster.size())}, {"sample_names", names}}};
+}
+
+QString LedgerSummaryAnswers::periodZh(const QString &period)
+{
+    static const QRegularExpression yearMonth(QStringLiteral("^([0-9]{4})-([0-9]{2})$"));
+    const QString trimmed = period.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("本期");
+    const QRegularExpressionMatch match = yearMonth.match(trimmed);
+    if (!match.hasMatch())
+        return trimmed;
+    return match.captured(1) + QStringLiteral("年") + QString::number(match.captured(2).toInt()) + QStringLiteral("月");
 }

@@ -5,6 +5,10 @@
 #include <vector>
 
 struct BankFlowItem;
+struct DepreciationPreview;
+struct IitEmployeeRow;
+struct LocalFixedAsset;
+struct SubjectBalanceRow;
 struct LocalInvoice;
 struct LocalVoucher;
 struct MonthClosePreview;
@@ -22,6 +26,16 @@ struct LedgerSummaryAnswers {
     static AgentStepLocalResult bankFlows(const std::vector<BankFlowItem> &flows);
     static AgentStepLocalResult monthClose(const MonthClosePreview &preview);
     static AgentStepLocalResult openItems(const std::vector<OpenItem> &items);
+    static AgentStepLocalResult balanceHints(const std::vector<SubjectBalanceRow> &table);
+    // `noAssets` is the message when there is no asset in use.
+    static AgentStepLocalResult fixedAssets(const std::vector<LocalFixedAsset> &assets,
+                                            const DepreciationPreview &preview, const QString &noAssets);
+    // `noPeople` is the message of an empty roster.
+    static AgentStepLocalResult employees(const std::vector<IitEmployeeRow> &roster, const QString &period,
+                                          const QString &noPeople);
+
+    // "2024-05" → "2024年5月"; any other text trimmed; an empty one "本期".
+    static QString periodZh(const QString &period);
 
     // A voucher as answers list it: {"voucher_no", "resume" (cut to 40 characters and "…"),
     // "audit_status"}.

@@ -98,3 +98,52 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_openItemSummary(AgentTool
         co_return summaryFailure("开放项摘要失败：");
     }
 }
+
+QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_subjectBalanceHint(AgentToolRequest request)
+{
+    if (!request.company)
+        co_return noCompanyAnswer();
+    // Built before the await: GCC 12 cannot keep a braced list's array across it.
+    const QStringList months(request.period);
+    try {
+        const std::vector<SubjectBalanceRow> table = co_await _ledger.subjectBalanceSheet(months, request.company->taxId);
+        co_return LedgerSummaryAnswers::balanceHints(table);
+    } catch (...) {
+        co_return summaryFailure("科目余额提示失败：");
+    }
+}
+
+QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_fixedAssetHint(AgentToolRequest request)
+{
+    if (!request.company)
+        co_return noCompanyAnswer();
+    FixedAssetQuery inUse;
+    inUse.taxId = request.company->taxId;
+    inUse.includeDisposed = false;
+    try {
+        const std::vector<LocalFixedAsset> assets = co_await _ledger.listFixedAssets(inUse);
+        const DepreciationPreview preview = co_await _ledger.previewDepreciation(request.company->taxId, request.period);
+        co_return LedgerSummaryAnswers::fixedAssets(assets, preview, _emptyData(QStringLiteral("本地暂无在用固定资产。")));
+    } catch (...) {
+        co_return summaryFailure("固定资产提示失败：");
+    }
+}
+
+QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_employeeCountQuery(AgentToolRequest request)
+{
+    if (!request.company)
+        co_return noCompanyAnswer();
+    const QString noPeople = _emptyData(LedgerSummaryAnswers::periodZh(request.period)
+                                        + QStringLiteral("本地花名册还没有员工。可在电脑端「智能申报」维护本月花名册。"));
+    try {
+        const std::vector<IitEmployeeRow> roster = co_await _ledger.listIitEmployees(request.period, request.company->taxId);
+        co_return LedgerSummaryAnswers::employees(roster, request.period, noPeople);
+    } catch (...) {
+        co_return summaryFailure("员工人数查询失败：");
+    }
+}
+
+QString LocalAgentExecutor::_emptyData(const QString &detail) const
+{
+    return AgentAnswerText::noData(_question, detail);
+}

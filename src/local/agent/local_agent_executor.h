@@ -69,6 +69,11 @@ private:
     QCoro::Task<AgentStepLocalResult> _bankFlowSummary(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _monthCloseHint(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _openItemSummary(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _subjectBalanceHint(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _fixedAssetHint(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _employeeCountQuery(AgentToolRequest request);
+    // The no-data message around the detail, quoting the job's question.
+    QString _emptyData(const QString &detail) const;
     // The month in one step, and its close (month_batch_tools.cpp).
     QCoro::Task<AgentStepLocalResult> _inspectBatch(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _monthCloseRun(AgentToolRequest request);

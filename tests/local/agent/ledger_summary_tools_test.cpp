@@ -219,3 +219,62 @@ TEST_F(LedgerSummaryToolsTest, BatchAndCloseWithoutACompanyTouchNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LedgerSummaryToolsTest, CashHintsAssetsAndTheRoster)
+{
+    seed([](LedgerFixture &books) {
+        books.voucher("2024-03", "收现", {dr("1001", "库存现金", "5"), cr("6001", "主营业务收入", "5")});
+        books.voucher("2024-03", "进出", {dr("1002", "银行存款", "0.01"), cr("6001", "主营业务收入", "0.01")});
+        books.voucher("2024-03", "出", {dr("6602", "管理费用", "0.01"), cr("1002", "银行存款", "0.01")});
+        books.voucher("2024-03", "零头", {dr("1012", "银行汇票", "0.001"), cr("6001", "主营业务收入", "0.001")});
+        books.voucher("2024-03", "明细", {dr("1003001001", "银行存款明细", "1"), cr("6001", "主营业务收入", "1")});
+        std::vector<FixtureLine> banks;
+        for (int i = 0; i < 10; ++i)
+            banks.push_back(dr(QString::number(1101 + i), QStringLiteral("银行账户%1").arg(i), "1"));
+        banks.push_back(cr("6001", "主营业务收入", "10"));
+        books.voucher("2024-04", "多户", banks);
+        for (int i = 0; i < 8; ++i)
+            books.rosterPerson("2024-03", {.name = i == 2 ? QStringLiteral("  ") : QStringLiteral(" 员工%1 ").arg(i)});
+        for (int i = 0; i < 3; ++i)
+            books.rosterPerson("2024-04", {.name = QStringLiteral("员工%1").arg(i)});
+    });
+    question = QString(41, QChar(u'问'));
+    const QString quoted = QStringLiteral("按您的问题「") + QString(40, QChar(u'问')) + QStringLiteral("…」，本地还没有相关数据。");
+    struct Case {
+        const char *tool;
+        const char *period;
+        QString message;
+        QString summary;
+    };
+    const Case cases[] = {
+        {"subject_balance_hint", "2024-03", "已汇总 2 个重点科目余额提示",
+         R"({"hints":[{"class_id":"1001","class_name":"库存现金","ending_balance":5.0},)"
+         R"({"class_id":"1002","class_name":"银行存款","ending_balance":0.0}],"hint_count":2,"tool":"subject_balance_hint"})"},
+        {"subject_balance_hint", "2024-02", "重点货币资金科目无明显余额", ""},
+        {"employee_count", "2024-03", "属期 2024-03 花名册共 8 名员工，例如：员工0、员工1、员工3、员工4、员工5、员工6 等。",
+         R"({"period":"2024-03","employee_count":8,"sample_names":["员工0","员工1","员工3","员工4","员工5","员工6"],"tool":"employee_count"})"},
+        {"employee_count", "2024-04", "属期 2024-04 花名册共 3 名员工，例如：员工0、员工1、员工2。", ""},
+        {"employee_count", "2024-05", quoted + "2024年5月本地花名册还没有员工。可在电脑端「智能申报」维护本月花名册。",
+         R"({"period":"2024-05","employee_count":0,"tool":"employee_count"})"},
+        {"employee_count", "2024-5", quoted + "2024-5本地花名册还没有员工。可在电脑端「智能申报」维护本月花名册。", ""},
+        {"employee_count", " ", quoted + "本期本地花名册还没有员工。可在电脑端「智能申报」维护本月花名册。", ""},
+        {"fixed_asset_hint", "2024-03", quoted + "本地暂无在用固定资产。",
+         R"({"active_count":0,"net_value":0.0,"due_count":0,"due_amount":0.0,"already_run":false,"tool":"fixed_asset_hint"})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.period);
+        const AgentStepLocalResult result = runTool(c.tool, c.period, company());
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.message, c.message);
+        if (!c.summary.isEmpty())
+            EXPECT_EQ(result.summary.toJsonText(), c.summary);
+    }
+    EXPECT_EQ(runTool("subject_balance_hint", "2024-04", company()).summary.value("hint_count"), OrderedJsonValue(8));
+
+    for (const char *tool : {"subject_balance_hint", "fixed_asset_hint", "employee_count"})
+        EXPECT_EQ(runTool(tool, "2024-03", std::nullopt).errorCode, "missing_context") << tool;
+}
+
+} // namespace
