@@ -2,6 +2,7 @@
 // row (declared in its family's header, e.g. voucher_entities.h); rows never move or change names.
 #include "local/agent_query/ledger_query_table.h"
 
+#include "local/agent_query/book_entities.h"
 #include "local/agent_query/local_agent_ledger_query.h"
 #include "local/agent_query/period_entities.h"
 #include "local/agent_query/voucher_entities.h"
@@ -15,12 +16,12 @@ const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
         {{"bank_flow", "bank_flows"}, nullptr},
         {{"bank_receipt", "bank_receipts"}, nullptr},
         {{"open_item", "open_items"}, nullptr},
-        {{"subject_balance"}, nullptr},
-        {{"subject_dict", "subject"}, nullptr},
+        {{"subject_balance"}, &BookEntities::subjectBalance},
+        {{"subject_dict", "subject"}, &BookEntities::subjectDict},
         {{"fixed_asset", "fixed_assets"}, nullptr},
         {{"iit_employee", "employee", "roster"}, nullptr},
-        {{"report_line", "report"}, nullptr},
-        {{"opening_balance"}, nullptr},
+        {{"report_line", "report"}, &BookEntities::reportLines},
+        {{"opening_balance"}, &BookEntities::openingBalance},
         {{"period_close", "month_close"}, &PeriodEntities::periodClose},
         {{"year_close"}, &PeriodEntities::yearClose},
         {{"audit_log", "audit"}, nullptr},
@@ -35,8 +36,8 @@ const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
         {{"trashed_voucher", "voucher_trash", "recycle_bin"}, &VoucherEntities::trashedVouchers},
         {{"closed_period", "closed_periods"}, &PeriodEntities::closedPeriods},
         {{"period", "periods", "period_list"}, &PeriodEntities::periods},
-        {{"detail_ledger", "subsidiary_ledger"}, nullptr},
-        {{"general_ledger", "gl"}, nullptr},
+        {{"detail_ledger", "subsidiary_ledger"}, &BookEntities::detailLedger},
+        {{"general_ledger", "gl"}, &BookEntities::generalLedger},
     };
     return table;
 }
