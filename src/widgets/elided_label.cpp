@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <cmath>
+
 ElidedLabel::ElidedLabel(const QString &text, double fontSize, QFont::Weight weight, QWidget *parent)
     : QWidget(parent), _text(text), _fontSize(fontSize), _weight(weight)
 {
@@ -53,8 +55,9 @@ bool ElidedLabel::isElided() const
 
 QSize ElidedLabel::sizeHint() const
 {
-    const QFontMetrics metrics(currentFont());
-    return {metrics.horizontalAdvance(_text), metrics.height()};
+    // The fractional width, rounded up: given its rounded advance alone, a text would be elided.
+    const QFontMetricsF metrics(currentFont());
+    return {int(std::ceil(metrics.horizontalAdvance(_text))) + 1, int(std::ceil(metrics.height()))};
 }
 
 QSize ElidedLabel::minimumSizeHint() const

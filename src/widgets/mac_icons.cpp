@@ -259,6 +259,16 @@ void paintOnGrid(QPainter &p, MacIcon icon)
         p.drawLine(QPointF(10, 10), QPointF(10.3, 16.5));
         p.drawLine(QPointF(14, 10), QPointF(13.7, 16.5));
         break;
+    case MacIcon::link: {
+        // Two rounded links on the diagonal, joined by a short bar.
+        p.save();
+        p.translate(12, 12);
+        p.rotate(-45);
+        p.drawRoundedRect(QRectF(-9.5, -3.5, 10, 7), 3.5, 3.5);
+        p.drawRoundedRect(QRectF(-0.5, -3.5, 10, 7), 3.5, 3.5);
+        p.restore();
+        break;
+    }
     }
 }
 

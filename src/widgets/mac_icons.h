@@ -16,7 +16,7 @@ enum class MacIcon {
     // vouchers
     paperclip, magnifyingGlass, plus, xmark,
     // row actions
-    pencil, trash
+    pencil, trash, link
 };
 
 namespace mac_icons {

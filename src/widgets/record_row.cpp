@@ -15,7 +15,7 @@ RecordRow::RecordRow(const QString &title, const QString &subtitle, QWidget *par
     _line->setContentsMargins(18, 10, 12, 10);
     _line->setSpacing(10);
 
-    auto *text = new QVBoxLayout;
+    auto *text = _text = new QVBoxLayout;
     text->setSpacing(3);
     _titleLine = new QHBoxLayout;
     _titleLine->setSpacing(8);
@@ -33,6 +33,14 @@ void RecordRow::addTitleWidget(QWidget *widget)
 {
     widget->setParent(this);
     _titleLine->insertWidget(_titleLine->count() - 1, widget, 0, Qt::AlignVCenter);
+}
+
+void RecordRow::addSubtitleLine(const QString &text)
+{
+    auto *line = new ElidedLabel(text, 12, QFont::Normal, this);
+    line->setTone(ElidedLabel::Tone::secondary);
+    _moreLines.append(line);
+    _text->addWidget(line);
 }
 
 void RecordRow::addTrailingWidget(QWidget *widget)
@@ -55,6 +63,14 @@ QString RecordRow::titleText() const
 QString RecordRow::subtitleText() const
 {
     return _subtitle->text();
+}
+
+QString RecordRow::subtitleLines() const
+{
+    QStringList lines{_subtitle->text()};
+    for (const ElidedLabel *line : _moreLines)
+        lines << line->text();
+    return lines.join(u'\n');
 }
 
 void RecordRow::paintEvent(QPaintEvent *)

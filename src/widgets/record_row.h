@@ -17,12 +17,16 @@ public:
 
     // Placed on the title line, after the title.
     void addTitleWidget(QWidget *widget);
+    // Another secondary line under the subtitle.
+    void addSubtitleLine(const QString &text);
     // Placed at the row's end, in the order added.
     void addTrailingWidget(QWidget *widget);
     void setOnPressed(std::function<void()> action);
 
     QString titleText() const;
     QString subtitleText() const;
+    // The subtitle and the lines added under it, joined by "\n".
+    QString subtitleLines() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -32,6 +36,8 @@ protected:
 private:
     ElidedLabel *_title;
     ElidedLabel *_subtitle;
+    QList<ElidedLabel *> _moreLines;
+    class QVBoxLayout *_text;
     QHBoxLayout *_titleLine;
     QHBoxLayout *_line;
     std::function<void()> _onPressed;

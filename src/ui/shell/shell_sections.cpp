@@ -1,6 +1,7 @@
 #include "ui/shell/shell_sections.h"
 
 #include "ui/assets/assets_page.h"
+#include "ui/bank_flow/bank_flow_page.h"
 #include "ui/books/ledger_books_page.h"
 #include "ui/books/subject_balance_page.h"
 #include "ui/close/month_close_page.h"
@@ -64,6 +65,8 @@ QWidget *createScreen(const QString &key, const SelectNav &selectNav)
         return new ReportsPage;
     if (key == QStringLiteral("invoices"))
         return new InvoicesPage;
+    if (key == QStringLiteral("bank_flow"))
+        return new BankFlowPage;
     if (key == QStringLiteral("bank_receipts"))
         return new BankReceiptsPage;
     if (key == QStringLiteral("subject_balance"))

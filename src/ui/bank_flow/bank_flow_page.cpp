@@ -1,0 +1,322 @@
+#include "ui/bank_flow/bank_flow_page.h"
+
+#include "local/local_ledger.h"
+#include "session/app_session.h"
+#include "ui/bank_flow/write_off_candidates_dialog.h"
+#include "util/amount.h"
+#include "util/error_wording.h"
+#include "util/service_registry.h"
+#include "widgets/mac_icon_button.h"
+#include "widgets/plain_label.h"
+#include "widgets/record_list.h"
+#include "widgets/record_row.h"
+#include "widgets/screen_shown.h"
+#include "widgets/status_chip.h"
+#include "widgets/top_toast.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kBankFlowChipsShown = 4;
+
+QString bankFlowOrDash(const QString &text)
+{
+    return text.trimmed().isEmpty() ? QStringLiteral("—") : text;
+}
+
+} // namespace
+
+BankFlowPage::BankFlowPage(QWidget *parent)
+    : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>())
+{
+    setObjectName(QStringLiteral("bankFlowPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 24);
+    column->setSpacing(12);
+
+    _header = plainLabel(QString(), "recordsHeader", this);
+    column->addWidget(_header);
+    _errorLabel = wrappedLabel(QString(), "pageNotice", this);
+    column->addWidget(_errorLabel);
+
+    _openItemsBox = new QFrame(this);
+    _openItemsBox->setProperty("macCard", true);
+    auto *boxColumn = new QVBoxLayout(_openItemsBox);
+    boxColumn->setContentsMargins(14, 10, 14, 10);
+    boxColumn->setSpacing(8);
+    boxColumn->addWidget(wrappedLabel(
+        QStringLiteral("待核销开放项（缴税流水顺序：社保→个税→增值税→印花→城建→附加→企税→罚款→滞纳金）"), "recordsInfo",
+        _openItemsBox));
+    _openItemChips = new QHBoxLayout;
+    _openItemChips->setSpacing(6);
+    boxColumn->addLayout(_openItemChips);
+    column->addWidget(_openItemsBox);
+
+    _list = new RecordList(this);
+    column->addWidget(_list, 1);
+
+    const std::optional<CompanyItem> &company = _session.currentCompany();
+    _lastTaxId = company ? std::optional(company->taxId) : std::nullopt;
+    _lastPeriod = _session.period();
+    connect(&_session, &AppSession::changed, this, &BankFlowPage::onSessionChanged);
+    redraw();
+    scheduleLoad();
+}
+
+void BankFlowPage::onSessionChanged()
+{
+    const std::optional<CompanyItem> &company = _session.currentCompany();
+    const std::optional<QString> taxId = company ? std::optional(company->taxId) : std::nullopt;
+    if (taxId != _lastTaxId || _session.period() != _lastPeriod) {
+        _lastTaxId = taxId;
+        _lastPeriod = _session.period();
+        scheduleLoad();
+    }
+    redraw();
+}
+
+void BankFlowPage::scheduleLoad()
+{
+    ++_scheduledLoads;
+    QTimer::singleShot(0, this, [this] {
+        --_scheduledLoads;
+        load();
+    });
+}
+
+QCoro::Task<> BankFlowPage::load()
+{
+    const std::optional<CompanyItem> company = _session.currentCompany();
+    const quint64 ticket = ++_latestLoad;
+    if (!company) {
+        _flows.clear();
+        _openItems.clear();
+        _error = QStringLiteral("请先选择企业");
+        rebuildRows();
+        rebuildOpenItems();
+        redraw();
+        co_return;
+    }
+    QPointer<BankFlowPage> self(this);
+    LocalLedger &ledger = _ledger;
+    ++_runningLoads;
+    _error.reset();
+    redraw();
+
+    std::vector<BankFlowItem> flows;
+    std::vector<OpenItem> items;
+    std::optional<QString> failure;
+    try {
+        auto listingFlows = ledger.listBankFlows(company->taxId, _session.period());
+        flows = co_await listingFlows;
+        auto listingItems = ledger.listOpenItems(company->taxId, true);
+        items = co_await listingItems;
+    } catch (...) {
+        failure = errorDisplayText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    --_runningLoads;
+    if (ticket == _latestLoad) {
+        if (failure) {
+            _error = failure;
+        } else {
+            _flows = std::move(flows);
+            _openItems = std::move(items);
+            rebuildRows();
+            rebuildOpenItems();
+        }
+    }
+    redraw();
+}
+
+bool BankFlowPage::canWriteOff(const BankFlowItem &flow)
+{
+    return flow.direction == 2 && !flow.isLinked();
+}
+
+QString BankFlowPage::subtitleOf(const BankFlowItem &flow)
+{
+    QStringList parts;
+    if (!flow.counterpart.isEmpty())
+        parts << flow.counterpart;
+    if (!flow.matchType.isEmpty())
+        parts << QStringLiteral("类型:") + flow.matchType;
+    if (flow.needAccrue)
+        parts << QStringLiteral("需先计提");
+    if (flow.isLinked())
+        parts << QStringLiteral("已核销→凭证 #") + QString::number(*flow.voucherId);
+    if (canWriteOff(flow))
+        parts << QStringLiteral("点击可核销");
+    return bankFlowOrDash(parts.join(QStringLiteral(" · ")));
+}
+
+QString BankFlowPage::chipLabelOf(const BankFlowItem &flow)
+{
+    if (flow.isLinked())
+        return QStringLiteral("已核销");
+    if (flow.direction == 1)
+        return QStringLiteral("收入");
+    if (flow.direction == 2)
+        return QStringLiteral("待核销");
+    return QStringLiteral("支出");
+}
+
+QCoro::Task<> BankFlowPage::writeOff(BankFlowItem flow)
+{
+    if (flow.direction != 2) {
+        showTopToast(this, QStringLiteral("仅支出流水可核销"));
+        co_return;
+    }
+    if (flow.isLinked()) {
+        showTopToast(this, QStringLiteral("该流水已关联凭证 #") + QString::number(*flow.voucherId));
+        co_return;
+    }
+    // The items as loaded with the screen; the ledger checks the chosen one again when it books.
+    std::vector<OpenItemMatchCandidate> candidates = LocalLedger::rankOpenItemMatches(flow, _openItems);
+    if (candidates.empty()) {
+        showTopToast(this, QStringLiteral("未找到金额匹配的待核销项（请确认工资计提已入库）"));
+        co_return;
+    }
+    QPointer<BankFlowPage> self(this);
+    LocalLedger &ledger = _ledger;
+    auto choosing = showWriteOffCandidates(this, flow, std::move(candidates));
+    const std::optional<OpenItem> chosen = co_await choosing;
+    if (!chosen || !screenStillShown(self))
+        co_return;
+    try {
+        auto writing = ledger.writeOffBankFlow(flow, *chosen);
+        const WriteOffResult result = co_await writing;
+        if (!screenStillShown(self))
+            co_return;
+        showTopToast(this, result.message);
+        auto reloading = load();
+        co_await reloading;
+    } catch (...) {
+        if (screenStillShown(self))
+            showTopToast(self, errorDisplayText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> BankFlowPage::remove(BankFlowItem flow)
+{
+    QPointer<BankFlowPage> self(this);
+    LocalLedger &ledger = _ledger;
+    try {
+        auto deleting = ledger.deleteBankFlow(flow.id);
+        co_await deleting;
+        if (!screenStillShown(self))
+            co_return;
+        auto reloading = load();
+        co_await reloading;
+    } catch (...) {
+        // Told, not dropped; the list stays as it is.
+        if (screenStillShown(self))
+            showTopToast(self, errorDisplayText(std::current_exception()));
+    }
+}
+
+QString BankFlowPage::headerText() const
+{
+    const std::optional<CompanyItem> &company = _session.currentCompany();
+    if (!company)
+        return QStringLiteral("银行流水");
+    QString text = company->companyName + QStringLiteral(" · ") + _session.period() + QStringLiteral(" 银行流水（")
+        + QString::number(_flows.size()) + QStringLiteral("）");
+    if (!_openItems.empty())
+        text += QStringLiteral(" · 待核销 ") + QString::number(_openItems.size());
+    return text;
+}
+
+QStringList BankFlowPage::openItemChips() const
+{
+    QStringList labels;
+    for (StatusChip *chip : _openItemsBox->findChildren<StatusChip *>())
+        labels << chip->label();
+    return labels;
+}
+
+bool BankFlowPage::isOpenItemsBoxShown() const
+{
+    return _openItemsBox->isVisibleTo(this);
+}
+
+RecordRow *BankFlowPage::rowOf(qint64 flowId) const
+{
+    for (QWidget *row : _list->rows()) {
+        if (row->property("flowId").toLongLong() == flowId)
+            return qobject_cast<RecordRow *>(row);
+    }
+    return nullptr;
+}
+
+RecordRow *BankFlowPage::buildRow(const BankFlowItem &flow)
+{
+    auto *row = new RecordRow(flow.tradeDate + QStringLiteral("  ") + (flow.resume.isEmpty() ? QStringLiteral("-") : flow.resume),
+                              subtitleOf(flow));
+    row->setProperty("flowId", flow.id);
+    row->addTrailingWidget(new StatusChip(chipLabelOf(flow), StatusChipTone::neutral, flow.isLinked() || flow.direction == 1));
+    row->addTrailingWidget(plainLabel(twoDecimalText(flow.amount), "recordAmount"));
+    QPointer<BankFlowPage> self(this);
+    if (canWriteOff(flow)) {
+        auto *link = new MacIconButton(MacIcon::link, 16, QStringLiteral("核销"));
+        link->setObjectName(QStringLiteral("bankFlowWriteOff"));
+        connect(link, &QAbstractButton::clicked, row, [self, flow] {
+            if (self)
+                self->writeOff(flow);
+        });
+        row->addTrailingWidget(link);
+        row->setOnPressed([self, flow] {
+            if (self)
+                self->writeOff(flow);
+        });
+    }
+    auto *remove = new MacIconButton(MacIcon::trash, 16, QStringLiteral("删除"));
+    remove->setObjectName(QStringLiteral("bankFlowDelete"));
+    connect(remove, &QAbstractButton::clicked, row, [self, flow] {
+        if (self)
+            self->remove(flow);
+    });
+    row->addTrailingWidget(remove);
+    return row;
+}
+
+void BankFlowPage::rebuildRows()
+{
+    std::vector<QWidget *> rows;
+    rows.reserve(_flows.size());
+    for (const BankFlowItem &flow : _flows)
+        rows.push_back(buildRow(flow));
+    _list->setRows(rows);
+}
+
+void BankFlowPage::rebuildOpenItems()
+{
+    while (QLayoutItem *item = _openItemChips->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (std::size_t i = 0; i < _openItems.size() && i < kBankFlowChipsShown; ++i) {
+        const OpenItem &item = _openItems[i];
+        _openItemChips->addWidget(new StatusChip(item.typeLabel() + QStringLiteral(" ") + twoDecimalText(item.remaining)
+                                                     + QStringLiteral("（") + item.period + QStringLiteral("）"),
+                                                 StatusChipTone::neutral, false, _openItemsBox));
+    }
+    _openItemChips->addStretch(1);
+}
+
+void BankFlowPage::redraw()
+{
+    _header->setText(headerText());
+    _errorLabel->setText(_error.value_or(QString()));
+    _errorLabel->setVisible(_error.has_value());
+    _openItemsBox->setVisible(!_openItems.empty());
+    _list->setLoading(isLoading());
+    _list->setEmptyText(QStringLiteral("暂无银行流水\n请先在智能分录入库银行流水（税费/发薪会进入待核销）"));
+}
