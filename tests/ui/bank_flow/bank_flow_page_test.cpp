@@ -224,7 +224,9 @@ TEST_F(BankFlowPageTest, AFailedDeletionIsToldAndTheListStays)
         db.execute("CREATE TRIGGER keep_flows BEFORE DELETE ON local_bank_flows BEGIN SELECT RAISE(ABORT, '流水被锁定'); END");
     }));
     click(row(id)->findChild<MacIconButton *>("bankFlowDelete"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toastText().contains("流水被锁定"); }, 5000)) << toastText().toStdString();
+    // The refusal reaches the toast as the sentence for its kind of error.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toastText().isEmpty(); }, 5000));
+    EXPECT_EQ(toastText(), "数据与已有记录冲突，未能保存");
     EXPECT_TRUE(row(id));
     EXPECT_EQ(await(ledger.listBankFlows(kFlowTaxId, {})).size(), 1u);
 }
