@@ -50,7 +50,7 @@ QFont ElidedLabel::currentFont() const
 
 bool ElidedLabel::isElided() const
 {
-    return QFontMetrics(currentFont()).horizontalAdvance(_text) > width();
+    return QFontMetrics(currentFont()).elidedText(_text, Qt::ElideRight, width()) != _text;
 }
 
 QSize ElidedLabel::sizeHint() const
