@@ -98,7 +98,8 @@ TEST_F(PayrollChecksTest, RosterAgainstPayrollVouchers)
         books.openItem(item("payroll_net", 5000, "应付职工薪酬"));
         books.voucher("2024-09", "计提工资", {dr("5602", "管理费用-工资", "1000"), cr("2211", "应付职工薪酬", "1000")});
     });
-    const auto facts = [](int r, int p, int v, const char *debit, int k, bool open = true) {
+    // Returns a QString: "text + ..." alone would be a string builder that outlives text.
+    const auto facts = [](int r, int p, int v, const char *debit, int k, bool open = true) -> QString {
         QString text = QString("花名册 vs 工资人数：\n· 花名册 %1 人，其中有应税收入(sre) %2 人\n· 本期工资/薪酬相关凭证 %3 张，借方合计约 %4 元")
                            .arg(r).arg(p).arg(v).arg(debit);
         if (open)
