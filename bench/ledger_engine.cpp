@@ -3,16 +3,25 @@
 // one month as the runner runs them on the worker, beside the month's voucher list they stand on.
 // The books also hold a year of bank flows, open items, invoices and a roster, and other companies
 // beside this one. The bank, counterparty, aging, tax and invoice checks run cold (reading the books
-// afresh) and warm (with the ledger's kept month reads). The floor (the year's debit and credit per code) is
-// taken in the same run on the same file; the ratios to it and the peak memory are printed last.
+// afresh) and warm (with the ledger's kept month reads). The thirty checks of the voucher, close,
+// statement, asset and payroll families run one after another through the runner, as a review
+// before the close asks for them, sharing the ledger's kept month reads: cold (nothing kept from the
+// round before) and warm; the month reads they share are timed alone. The floor (the year's debit
+// and credit per code) is taken in the same run on the same file; the ratios to it and the peak
+// memory are printed last.
 #include "local/agent_query/local_agent_ledger_query.h"
+#include "local/books/subject_balance_table.h"
 #include "local/checks/check_context.h"
 #include "local/checks/ledger_check_table.h"
+#include "local/checks/local_agent_ledger_check.h"
 #include "local/db/ledger_schema.h"
 #include "local/db/sql_transaction.h"
 #include "local/reads/month_reads.h"
 #include "local/db/sqlite_database.h"
 #include "local/local_ledger.h"
+#include "local/statements/balance_sheet.h"
+#include "local/statements/cash_flow_statement.h"
+#include "local/statements/income_statement.h"
 #include "local/vouchers/voucher_reads.h"
 #include "support/floor.h"
 #include "support/realistic_books.h"
@@ -96,6 +105,7 @@ struct EngineBooks {
         if (!made) {
             made = std::make_unique<EngineBooks>();
             made->books.vouchers = engineVouchers;
+            made->books.fixedAssets = 60;
             made->company.taxId = made->books.taxId;
             made->ledger = std::make_unique<LocalLedger>(made->dir.path());
             QCoro::waitFor(made->ledger->bindOwner(1));
@@ -124,6 +134,58 @@ void ListVouchersMonth(benchmark::State &state)
     EngineBooks &b = EngineBooks::shared();
     for (auto _ : state)
         benchmark::DoNotOptimize(Vouchers::listVouchers(*b.db, b.books.taxId, std::nullopt, engineMonth));
+}
+
+// The other month reads the checks share: the balance table and the three statements.
+void BalanceTableMonth(benchmark::State &state)
+{
+    EngineBooks &b = EngineBooks::shared();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(subjectBalanceSheet(*b.db, {engineMonth}, b.books.taxId));
+}
+
+void StatementMonth(benchmark::State &state, int which)
+{
+    EngineBooks &b = EngineBooks::shared();
+    for (auto _ : state) {
+        if (which == 0)
+            benchmark::DoNotOptimize(buildIncomeStatement(*b.db, engineMonth, ReportGranularity::month, b.books.taxId));
+        else if (which == 1)
+            benchmark::DoNotOptimize(buildBalanceSheet(*b.db, engineMonth, ReportGranularity::month, b.books.taxId));
+        else
+            benchmark::DoNotOptimize(buildCashFlowStatement(*b.db, engineMonth, ReportGranularity::month, b.books.taxId));
+    }
+}
+
+// The checks of a review before the close, in the order of the runner's table.
+const char *const monthReviewChecks[] = {
+    "voucher_balance",  "pl_zero",          "bs_tie",            "cash_bank",         "unpaid_salary",    "red_voucher",
+    "abnormal_balance", "fixed_asset",      "missing_attachment", "summary_norm",     "three_reports",    "duplicate_voucher",
+    "inventory_out",    "cross_period",     "large_amount",      "depreciation_miss", "voided_voucher",   "unaudited_voucher",
+    "weekend_voucher",  "si_unpaid",        "same_day_reverse",  "roster_payroll",    "round_amount",     "revenue_cutoff",
+    "fixed_asset_tie",  "empty_period",     "deferred_amort",    "payroll_complete",  "inv_impair",       "pl_carry",
+};
+
+// The thirty checks as thirty agent steps through the runner and the ledger's worker (CPU time of
+// the whole process). Cold drops the kept month reads before each round, untimed.
+void MonthReview(benchmark::State &state, bool keepReads)
+{
+    EngineBooks &b = EngineBooks::shared();
+    for (auto _ : state) {
+        if (!keepReads) {
+            state.PauseTiming();
+            auto dropping = b.ledger->withMonthReads([](SqliteDatabase &, MonthReads &reads) { reads.clear(); });
+            QCoro::waitFor(std::move(dropping));
+            state.ResumeTiming();
+        }
+        for (const char *id : monthReviewChecks) {
+            LocalAgentLedgerCheck tool(*b.ledger, {});
+            const AgentStepLocalResult result = QCoro::waitFor(tool.run({{"check", QString::fromLatin1(id)}}, b.company, engineMonth));
+            if (!result.ok)
+                state.SkipWithError(result.message.toStdString().c_str());
+            benchmark::DoNotOptimize(result);
+        }
+    }
 }
 
 // Through the tool and the ledger's worker: CPU time is counted over the whole process.
@@ -183,6 +245,12 @@ void engineSizeAllThreads(benchmark::internal::Benchmark *b)
 
 BENCHMARK(Floor)->Apply(engineSize);
 BENCHMARK(ListVouchersMonth)->Apply(engineSize);
+BENCHMARK(BalanceTableMonth)->Apply(engineSize);
+BENCHMARK_CAPTURE(StatementMonth, income, 0)->Apply(engineSize);
+BENCHMARK_CAPTURE(StatementMonth, balance_sheet, 1)->Apply(engineSize);
+BENCHMARK_CAPTURE(StatementMonth, cash_flow, 2)->Apply(engineSize);
+BENCHMARK_CAPTURE(MonthReview, cold, false)->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(MonthReview, warm, true)->Apply(engineSizeAllThreads);
 BENCHMARK_CAPTURE(Query, voucher_list, R"({"entity": "voucher"})")->Apply(engineSizeAllThreads);
 BENCHMARK_CAPTURE(Query, voucher_count, R"({"entity": "voucher", "agg": "count"})")->Apply(engineSizeAllThreads);
 BENCHMARK_CAPTURE(Query, entry_sum, R"({"entity": "voucher_entry", "agg": "sum", "filters": {"class_id_prefix": "1002"}})")
@@ -224,6 +292,30 @@ ORVANE_BENCH_CHECK_COLD_AND_WARM(cit_estimate);
 ORVANE_BENCH_CHECK_COLD_AND_WARM(entertainment_adjust);
 ORVANE_BENCH_CHECK_COLD_AND_WARM(tax_accrual);
 #undef ORVANE_BENCH_CHECK_COLD_AND_WARM
+// Each review check alone, reading its months afresh.
+BENCHMARK_CAPTURE(Check, pl_zero, "pl_zero")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, bs_tie, "bs_tie")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, cash_bank, "cash_bank")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, unpaid_salary, "unpaid_salary")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, abnormal_balance, "abnormal_balance")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, fixed_asset, "fixed_asset")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, summary_norm, "summary_norm")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, three_reports, "three_reports")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, inventory_out, "inventory_out")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, cross_period, "cross_period")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, large_amount, "large_amount")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, depreciation_miss, "depreciation_miss")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, weekend_voucher, "weekend_voucher")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, si_unpaid, "si_unpaid")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, roster_payroll, "roster_payroll")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, round_amount, "round_amount")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, revenue_cutoff, "revenue_cutoff")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, fixed_asset_tie, "fixed_asset_tie")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, empty_period, "empty_period")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, deferred_amort, "deferred_amort")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, payroll_complete, "payroll_complete")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, inv_impair, "inv_impair")->Apply(engineSize);
+BENCHMARK_CAPTURE(Check, pl_carry, "pl_carry")->Apply(engineSize);
 
 } // namespace
 
