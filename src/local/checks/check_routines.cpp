@@ -123,6 +123,11 @@ int monthDiff(const QString &from, const QString &to)
 
 QString dateToYm(const QString &date)
 {
+    // The stored form "2024-03-05" needs no pattern: its first seven characters are the answer.
+    const auto digitAt = [&date](qsizetype i) { return date.at(i).isDigit() && date.at(i).unicode() < 128; };
+    if (date.size() >= 7 && date.startsWith(QStringLiteral("20")) && digitAt(2) && digitAt(3) && date.at(4) == QLatin1Char('-')
+        && digitAt(5) && digitAt(6))
+        return date.left(7);
     QString text = date.trimmed();
     text.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QStringLiteral("年"), QStringLiteral("-")).replace(QStringLiteral("月"), QStringLiteral("-"));
     static const QRegularExpression yearMonth(QStringLiteral("(20\\d{2})-(\\d{1,2})"));

@@ -2,10 +2,10 @@
 
 #include "local/checks/check_context.h"
 #include "local/checks/check_routines.h"
+#include "local/statements/text_match.h"
 #include "local/vouchers/voucher_writes.h"
 #include "util/amount.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +84,7 @@ AgentStepLocalResult plZero(const LedgerCheckContext &context)
 AgentStepLocalResult plCarry(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("pl_carry");
-    static const QRegularExpression carryWords(QStringLiteral("(结转损益|损益结转|结转本期损益|结转本年利润|转入本年利润)"));
+    static const QStringList carryWords{"结转损益", "损益结转", "结转本期损益", "结转本年利润", "转入本年利润"};
     const std::vector<SubjectBalanceRow> &table = context.balances();
     qint64 moved = 0;
     qint64 nonZero = 0;
@@ -111,7 +111,7 @@ AgentStepLocalResult plCarry(const LedgerCheckContext &context)
             profitLossLine = profitLossLine || CheckRoutines::isPlClassId(line.classId);
             currentYearLine = currentYearLine || namesCurrentYearProfit(line.classId, line.className);
         }
-        if (carryWords.match(text).hasMatch()
+        if (containsAny(text, carryWords)
             || (text.contains(QStringLiteral("本年利润")) && profitLossLine && currentYearLine))
             carries.push_back(&voucher);
     }

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace VoucherPatternChecks {
@@ -51,6 +52,34 @@ void sortByAmountDescending(std::vector<AmountFinding> &findings)
                      [](const AmountFinding &a, const AmountFinding &b) { return a.amount > b.amount; });
 }
 
+// A date stored as "20YY-MM-DD": year, month and day read without a pattern, as the patterns
+// below would read them.
+std::optional<std::array<int, 3>> patternPlainDate(const QString &date)
+{
+    if (date.size() != 10 || !date.startsWith(QStringLiteral("20")) || date.at(4) != QLatin1Char('-') || date.at(7) != QLatin1Char('-'))
+        return std::nullopt;
+    for (qsizetype i : {2, 3, 5, 6, 8, 9}) {
+        if (date.at(i).unicode() < '0' || date.at(i).unicode() > '9')
+            return std::nullopt;
+    }
+    return std::array<int, 3>{date.left(4).toInt(), date.mid(5, 2).toInt(), date.mid(8, 2).toInt()};
+}
+
+// Whether a "20YY" in the text (read left to right, each after the one before) lies before the year.
+bool mentionsYearBefore(const QString &text, int year)
+{
+    const auto digit = [&text](qsizetype i) { return text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9'; };
+    for (qsizetype i = 0; i + 4 <= text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('2') || text.at(i + 1) != QLatin1Char('0') || !digit(i + 2) || !digit(i + 3))
+            continue;
+        const int y = text.mid(i, 4).toInt();
+        if (y > 0 && y < year)
+            return true;
+        i += 3;
+    }
+    return false;
+}
+
 // The month as the checks compare it: its first seven characters.
 QString patternP7(const QString &period)
 {
@@ -61,6 +90,12 @@ QString patternP7(const QString &period)
 
 std::optional<int> weekdayOfDate(const QString &date)
 {
+    if (const auto plain = patternPlainDate(date)) {
+        const auto [year, month, day] = *plain;
+        if (month == 0 || day == 0)
+            return std::nullopt;
+        return QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1).dayOfWeek();
+    }
     static const QRegularExpression dashed(QStringLiteral("(20\\d{2})-(\\d{1,2})-(\\d{1,2})"));
     static const QRegularExpression chinese(QStringLiteral("(20\\d{2})年(\\d{1,2})月(\\d{1,2})"));
     QString text = date.trimmed();
@@ -80,6 +115,8 @@ std::optional<int> weekdayOfDate(const QString &date)
 
 std::optional<int> dayOfMonth(const QString &date)
 {
+    if (const auto plain = patternPlainDate(date))
+        return (*plain)[2];
     static const QRegularExpression dashed(QStringLiteral("20\\d{2}-\\d{1,2}-(\\d{1,2})"));
     static const QRegularExpression compact(QStringLiteral("20\\d{2}\\d{2}(\\d{2})"));
     QString text = date.trimmed();
@@ -138,11 +175,13 @@ AgentStepLocalResult summaryNorm(const LedgerCheckContext &context)
         } else {
             if (n == 1)
                 reasons << QStringLiteral("摘要过短");
-            if (generic.match(r).hasMatch())
+            // Each pattern is tried only where its first character could start a match.
+            const QChar first = r.at(0);
+            if (n <= 4 && generic.match(r).hasMatch())
                 reasons << QStringLiteral("摘要过于笼统");
-            if (digitsOnly.match(r).hasMatch())
+            if (QStringLiteral("0123456789./-").contains(first) && digitsOnly.match(r).hasMatch())
                 reasons << QStringLiteral("摘要几乎只有数字/符号");
-            if (stopsOnly.match(r).hasMatch())
+            if (QStringLiteral("。．.！!？?").contains(first) && stopsOnly.match(r).hasMatch())
                 reasons << QStringLiteral("摘要无效");
             if (shared.value(r) >= 5 && n <= 6)
                 reasons << QStringLiteral("多张凭证共用过短摘要");
@@ -289,8 +328,7 @@ AgentStepLocalResult weekendVoucher(const LedgerCheckContext &context)
 AgentStepLocalResult crossPeriod(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("cross_period");
-    static const QRegularExpression words(QStringLiteral("(上月|上年|去年|前期|跨期|补记|补提|以前期间)"));
-    static const QRegularExpression years(QStringLiteral("20\\d{2}"));
+    static const QStringList words{"上月", "上年", "去年", "前期", "跨期", "补记", "补提", "以前期间"};
     static const QStringList expenseCodes{"5401", "5601", "5602", "5603", "6401", "6601", "6602", "6603"};
     const QString p7 = patternP7(context.period());
     const int year = p7.size() < 4 ? 0 : p7.left(4).toInt();
@@ -310,11 +348,7 @@ AgentStepLocalResult crossPeriod(const LedgerCheckContext &context)
             clue += line.resume + line.className;
         const QString ym = CheckRoutines::dateToYm(voucher.date);
         const bool datedEarlier = !ym.isEmpty() && !p7.isEmpty() && ym < p7;
-        bool hasClue = datedEarlier || words.match(clue).hasMatch();
-        for (auto it = years.globalMatch(clue); !hasClue && it.hasNext();) {
-            const int y = it.next().captured(0).toInt();
-            hasClue = y > 0 && year > 0 && y < year;
-        }
+        const bool hasClue = datedEarlier || containsAny(clue, words) || (year > 0 && mentionsYearBefore(clue, year));
         if (!hasClue)
             continue;
         const bool expense = std::any_of(voucher.entries.begin(), voucher.entries.end(), [](const LocalVoucherEntry &line) {
@@ -351,7 +385,7 @@ AgentStepLocalResult crossPeriod(const LedgerCheckContext &context)
 AgentStepLocalResult revenueCutoff(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("revenue_cutoff");
-    static const QRegularExpression words(QStringLiteral("(上月收入|跨期确认|补确认收入|提前确认|延后确认|以前期间收入|跨月确认)"));
+    static const QStringList words{"上月收入", "跨期确认", "补确认收入", "提前确认", "延后确认", "以前期间收入", "跨月确认"};
     const double threshold = std::abs(CheckArgs::decimal(context.args(), QStringLiteral("threshold"), 10000));
     const int days = CheckArgs::integer(context.args(), QStringLiteral("month_end_days"), 3, 1, 7);
     const int lastDay = lastDayOfPeriod(context.period());
@@ -374,7 +408,7 @@ AgentStepLocalResult revenueCutoff(const LedgerCheckContext &context)
         if (std::abs(revenue) < zeroTolerance)
             continue;
         QStringList reasons;
-        if (words.match(CheckRoutines::voucherSearchText(voucher)).hasMatch())
+        if (containsAny(CheckRoutines::voucherSearchText(voucher), words))
             reasons << QStringLiteral("摘要含跨期/截止线索");
         const std::optional<int> day = dayOfMonth(voucher.date);
         if (day && *day >= windowStart && std::abs(revenue) + zeroTolerance >= threshold)
