@@ -32,6 +32,7 @@
 #include "util/secure_store.h"
 #include "util/service_registry.h"
 #include "util/voucher_print_settings.h"
+#include "widgets/form_wheel_guard.h"
 #include "widgets/qt_local_file_dialogs.h"
 #include "widgets/qt_print_output.h"
 #include "widgets/theme_applier.h"
@@ -187,6 +188,8 @@ BootstrapGateView *OrvaneApp::build(QWidget *parent)
         _systemAppearance = std::make_unique<SystemAppearance>();
         _systemAppearance->watchDesktop();
         _themeApplier = std::make_unique<ThemeApplier>(*_theme, *_systemAppearance);
+        _formWheelGuard = std::make_unique<FormWheelGuard>();
+        QCoreApplication::instance()->installEventFilter(_formWheelGuard.get());
     }
     if (parent)
         _navKey->setCurrentContext(parent);

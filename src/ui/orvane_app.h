@@ -21,6 +21,7 @@ class CompanyApi;
 class DeclareApi;
 class DesktopBridgeService;
 class DesktopSyncApi;
+class FormWheelGuard;
 class LocalFileDialogs;
 class LocalLedger;
 class MobileRelayApi;
@@ -111,6 +112,7 @@ private:
 
     std::unique_ptr<SystemAppearance> _systemAppearance;
     std::unique_ptr<ThemeApplier> _themeApplier;
+    std::unique_ptr<FormWheelGuard> _formWheelGuard;
     std::unique_ptr<QTranslator> _toolkitTranslator;
     std::optional<QLocale> _previousDefaultLocale;
 };
