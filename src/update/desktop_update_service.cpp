@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -79,29 +80,50 @@ int DesktopUpdateService::compareSemver(const QString &a, const QString &b)
     return 0;
 }
 
+QString DesktopUpdateService::packageFileName(const QString &downloadUrl, const QString &fixedName)
+{
+    static const QStringList packageTypes = {
+        QStringLiteral("tar.gz"), QStringLiteral("tar.xz"), QStringLiteral("tar.bz2"), QStringLiteral("tar.zst"),
+        QStringLiteral("deb"),    QStringLiteral("rpm"),    QStringLiteral("appimage"), QStringLiteral("tgz"),
+        QStringLiteral("zip"),    QStringLiteral("dmg"),    QStringLiteral("pkg"),      QStringLiteral("exe"),
+        QStringLiteral("msi"),    QStringLiteral("flatpak"), QStringLiteral("snap"),
+    };
+    const QString file = QUrl(downloadUrl).fileName(QUrl::FullyDecoded).toLower();
+    const QString base = fixedName.section(u'.', 0, 0);
+    for (const QString &type : packageTypes) {
+        const QString suffix = QLatin1Char('.') + type;
+        if (file.size() > suffix.size() && file.endsWith(suffix)) {
+            // The release's own spelling of the suffix, such as ".AppImage".
+            const QString original = QUrl(downloadUrl).fileName(QUrl::FullyDecoded).right(suffix.size());
+            return base + original;
+        }
+    }
+    return fixedName;
+}
+
 QCoro::Task<> DesktopUpdateService::downloadAndInstall(DesktopReleaseInfo release,
                                                        std::function<void(double)> onProgress)
 {
     const QString url = release.downloadUrl.trimmed();
     if (url.isEmpty())
-        throw ApiException(update_text::noAddress, -1);
+        throw UpdateFailure(update_text::noAddress);
     const QString expected = release.sha256.trimmed().toLower();
     if (expected.isEmpty())
-        throw ApiException(update_text::verifyFailed, -1);
+        throw UpdateFailure(update_text::verifyFailed);
 
     // A folder of our own under a name of our own: nothing from the address becomes a path. It and
     // the package go away with any failure until the package is verified.
     QTemporaryDir folder(QDir(_host.tempRoot).filePath(QStringLiteral("orvane_update_XXXXXX")));
     if (!folder.isValid())
-        throw ApiException(update_text::saveFailed, -1);
-    const QString path = folder.filePath(_host.packageName);
+        throw UpdateFailure(update_text::saveFailed);
+    const QString path = folder.filePath(packageFileName(url, _host.packageName));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw ApiException(update_text::saveFailed, -1);
+        throw UpdateFailure(update_text::saveFailed);
 
     auto writeChunk = [&file](const QByteArray &chunk) {
         if (file.write(chunk) != chunk.size())
-            throw ApiException(update_text::saveFailed, -1);
+            throw UpdateFailure(update_text::saveFailed);
     };
     auto reportProgress = [&onProgress, size = release.fileSize](qint64 received, qint64 total) {
         const std::optional<double> fraction = downloadFraction(received, total, size);
@@ -111,11 +133,11 @@ QCoro::Task<> DesktopUpdateService::downloadAndInstall(DesktopReleaseInfo releas
     auto download = _client.downloadStreaming(url, writeChunk, reportProgress);
     co_await download;
     if (!file.flush())
-        throw ApiException(update_text::saveFailed, -1);
+        throw UpdateFailure(update_text::saveFailed);
     file.close();
 
     if (sha256Of(file) != expected)
-        throw ApiException(update_text::verifyFailed, -1);
+        throw UpdateFailure(update_text::verifyFailed);
     file.close();
 
     if (onProgress)

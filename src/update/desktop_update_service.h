@@ -30,6 +30,11 @@ public:
     // it and ends the program. onProgress receives fractions of the download, 1.0 once verified.
     QCoro::Task<> downloadAndInstall(DesktopReleaseInfo release, std::function<void(double)> onProgress);
 
+    // The name the package is saved under: the fixed name with the extension of the address's
+    // file when that is a known package type (".tar.gz" stays ".tar.gz"), else the fixed name.
+    // Nothing else of the address reaches the name.
+    static QString packageFileName(const QString &downloadUrl, const QString &fixedName);
+
 private:
     QCoro::Task<> installAndExit(QString path);
 

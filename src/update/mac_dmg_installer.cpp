@@ -57,7 +57,7 @@ QCoro::Task<> MacDmgInstaller::install(QString imagePath)
         attach.succeeded() ? parseMacMountPoint(QString::fromUtf8(attach.standardOutput)) : std::nullopt;
     if (!mountPoint) {
         openForManualInstall(imagePath);
-        throw ApiException(update_text::manualInstall, -1);
+        throw UpdateFailure(update_text::manualInstall);
     }
 
     // The image is detached whatever happened while it was attached.
@@ -80,7 +80,7 @@ QCoro::Task<> MacDmgInstaller::copyIntoApplications(QString imagePath, QString m
     const std::optional<QString> bundle = findAppBundle(_fileSystemRoot + mountPoint);
     if (!bundle) {
         openForManualInstall(imagePath);
-        throw ApiException(update_text::manualInstall, -1);
+        throw UpdateFailure(update_text::manualInstall);
     }
 
     // A staging copy left by an earlier attempt would be merged into by ditto.
@@ -91,7 +91,7 @@ QCoro::Task<> MacDmgInstaller::copyIntoApplications(QString imagePath, QString m
     if (!copied) {
         co_await _runner->run(kRm, clearStaging);
         openForManualInstall(imagePath);
-        throw ApiException(update_text::copyFailed, -1);
+        throw UpdateFailure(update_text::copyFailed);
     }
 
     // Only a complete copy replaces the installed application.
@@ -102,7 +102,7 @@ QCoro::Task<> MacDmgInstaller::copyIntoApplications(QString imagePath, QString m
         replaced = co_await runOk(QStringLiteral("mv"), moveStaging);
     if (!replaced) {
         openForManualInstall(imagePath);
-        throw ApiException(update_text::copyFailed, -1);
+        throw UpdateFailure(update_text::copyFailed);
     }
     _runner->startDetached(kOpen, {installed});
 }

@@ -9,12 +9,13 @@
 ManualPackageInstaller::ManualPackageInstaller(Opener opener) : _opener(std::move(opener))
 {
     if (!_opener)
-        _opener = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+        _opener = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
 
 QCoro::Task<> ManualPackageInstaller::install(QString packagePath)
 {
-    _opener(packagePath);
-    throw ApiException(update_text::manualInstall, -1);
+    if (_opener(packagePath))
+        throw UpdateFailure(update_text::openedPackage);
+    throw UpdateFailure(update_text::savedPackage(packagePath));
     co_return;
 }

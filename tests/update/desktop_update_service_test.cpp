@@ -138,6 +138,28 @@ TEST_F(DesktopUpdateServiceTest, CheckFailsWithTheReleaseQueryError)
     EXPECT_EQ(error.code(), -1);
 }
 
+TEST(DesktopUpdatePackageName, KeepsTheReleaseFilesPackageTypeAndNothingElse)
+{
+    const struct {
+        const char *url;
+        const char *saved;
+    } cases[] = {
+        {"https://dl.example.cn/r/orvane-1.5.0-amd64.deb", "OrvaneClient.deb"},
+        {"https://dl.example.cn/r/orvane-1.5.0.tar.gz?sig=abc", "OrvaneClient.tar.gz"},
+        {"https://dl.example.cn/r/Orvane-1.5.0-x86_64.AppImage", "OrvaneClient.AppImage"},
+        {"https://dl.example.cn/r/orvane.RPM", "OrvaneClient.RPM"},
+        {"https://dl.example.cn/r/..%2F..%2Fevil.sh", "OrvaneClient.deb"},
+        {"https://dl.example.cn/r/%2E%2E%2Fx.deb%2F", "OrvaneClient.deb"},
+        {"https://dl.example.cn/r/.deb", "OrvaneClient.deb"},
+        {"https://dl.example.cn/", "OrvaneClient.deb"},
+        {"https://dl.example.cn/r/latest", "OrvaneClient.deb"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DesktopUpdateService::packageFileName(QString::fromLatin1(c.url), QStringLiteral("OrvaneClient.deb")),
+                  QString::fromLatin1(c.saved))
+            << c.url;
+}
+
 TEST_F(DesktopUpdateServiceTest, VerifiedPackageIsInstalledThenTheProgramExits)
 {
     const QByteArray package = packageBytes(300 * 1024);

@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "ui/update/desktop_update_prompt.h"
 #include "update/desktop_update_service.h"
+#include "update/update_errors.h"
 #include "util/error_wording.h"
 #include "util/service_registry.h"
 #include "widgets/mac_button.h"
@@ -104,6 +105,19 @@ void UpdateDialog::redraw()
     }
 }
 
+QString UpdateDialog::failureText(const std::exception_ptr &failure)
+{
+    // The update's own ending (a package that failed its check, one left to install by hand) is
+    // told as it is; only what came from the network asks for it.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UpdateFailure &own) {
+        return own.message();
+    } catch (...) {
+    }
+    return friendlyNetworkRequired(failure, QStringLiteral("自动更新"));
+}
+
 QCoro::Task<> UpdateDialog::start()
 {
     if (_downloading)
@@ -133,7 +147,7 @@ QCoro::Task<> UpdateDialog::start()
         co_return;
     _downloading = false;
     redraw();
-    showTopToast(this, friendlyNetworkRequired(failure, QStringLiteral("自动更新")));
+    showTopToast(this, failureText(failure));
     if (!isForced())
         Q_EMIT finished();
 }

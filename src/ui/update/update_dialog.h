@@ -3,6 +3,7 @@
 #include "update/desktop_update_check_result.h"
 
 #include <QCoroTask>
+#include <exception>
 #include <QWidget>
 
 class MacButton;
@@ -27,6 +28,7 @@ Q_SIGNALS:
     void finished();
 
 private:
+    static QString failureText(const std::exception_ptr &failure);
     QCoro::Task<> start();
     void redraw();
 

@@ -5,6 +5,7 @@
 #include "support/recording_update_host.h"
 #include "support/test_server.h"
 #include "support/widget_screenshot.h"
+#include "update/manual_package_installer.h"
 #include "util/service_registry.h"
 #include "widgets/app_theme.h"
 #include "widgets/mac_button.h"
@@ -148,7 +149,7 @@ TEST_F(UpdateDialogTest, ForcedReleaseCannotBePutOffAndStaysOpenAfterAFailure)
 
     QTest::mouseClick(button("立即更新"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !toastText().isEmpty(); }, 5000));
-    EXPECT_EQ(toastText(), "需要联网才能使用自动更新");
+    EXPECT_EQ(toastText(), "更新包校验失败，请稍后重试");
     EXPECT_FALSE(closed());
     EXPECT_FALSE(dialog->isDownloading());
     ASSERT_TRUE(button("立即更新")) << "ready for another try";
@@ -164,6 +165,49 @@ TEST_F(UpdateDialogTest, OptionalReleaseClosesAfterAFailureWithItsWording)
     QTest::mouseClick(button("立即更新"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed(); }, 5000));
     EXPECT_EQ(toastText(), "账号或密码错误");
+}
+
+TEST_F(UpdateDialogTest, EachEndingOfAnUpdateIsToldAsItIs)
+{
+    QString savedPath;
+    struct Case {
+        const char *name;
+        QByteArray served; // empty: the server is not reachable
+        bool opens;        // whether the desktop opens the verified package
+        QString toast;     // empty: the sentence that names where the package was saved
+    };
+    const Case cases[] = {
+        {"package that fails its check", kPackage + "x", true, QStringLiteral("更新包校验失败，请稍后重试")},
+        {"verified package opened for the user", kPackage, true,
+         QStringLiteral("已打开安装包，请按提示完成安装后重新打开")},
+        {"verified package nothing opens", kPackage, false, QString()},
+        {"no network", QByteArray(), true, QStringLiteral("需要联网才能使用自动更新")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        savedPath.clear();
+        local.host.installer = std::make_shared<ManualPackageInstaller>([&](const QString &path) {
+            savedPath = path;
+            return c.opens;
+        });
+        DesktopUpdateCheckResult result = update(false);
+        server.on("GET", "/dl/pkg", TestReply::raw(200, c.served, "application/octet-stream"));
+        if (c.served.isEmpty())
+            result.remote.downloadUrl = QStringLiteral("http://127.0.0.1:1/dl/pkg");
+        delete currentTopToast();
+        open(result);
+        QTest::mouseClick(button("立即更新"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closed(); }, 5000));
+        EXPECT_EQ(toastText(), c.toast.isEmpty() ? QStringLiteral("无法打开安装包，已保存到 ") + savedPath
+                                                        + QStringLiteral("，请手动安装")
+                                                  : c.toast);
+        EXPECT_FALSE(toastText().contains(QStringLiteral("应用程序"))) << "no macOS sentence here";
+        if (!c.opens) {
+            ASSERT_TRUE(QFile::exists(savedPath)) << "the package stays where the toast says";
+            EXPECT_TRUE(savedPath.startsWith(local.temp.path()));
+        }
+    }
+    EXPECT_TRUE(local.exitCodes.isEmpty());
 }
 
 TEST_F(UpdateDialogTest, DownloadShowsProgressThenInstalls)
