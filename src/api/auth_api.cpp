@@ -4,6 +4,7 @@
 #include "api/api_exception.h"
 #include "api/endpoint_checks.h"
 #include "models/json_read.h"
+#include "util/ordered_json.h"
 
 // Requests and bodies are built before each co_await: GCC 12 cannot keep string-literal temporaries
 // alive across a suspension.
@@ -34,77 +35,62 @@ QCoro::Task<UserInfo> AuthApi::userInfo()
 
 QCoro::Task<> AuthApi::sendEmail(QString email)
 {
-    const QJsonObject body{{"email", email}};
-    co_await _client.postJson(QStringLiteral("/api/v1/send_email"), body, false);
+    const OrderedJsonObject body = OrderedJsonObject().add("email", email);
+    co_await _client.postJsonText(QStringLiteral("/api/v1/send_email"), body.toString().toUtf8(), false);
 }
 
 QCoro::Task<> AuthApi::sendSms(QString phone)
 {
-    const QJsonObject body{{"mobile", phone}};
-    co_await _client.postJson(QStringLiteral("/api/v1/send_sms"), body, false);
+    const OrderedJsonObject body = OrderedJsonObject().add("mobile", phone);
+    co_await _client.postJsonText(QStringLiteral("/api/v1/send_sms"), body.toString().toUtf8(), false);
 }
 
 QCoro::Task<QString> AuthApi::loginEmailPassword(QString email, QString password)
 {
-    const QJsonObject body{
-        {"login_type", "email_password"},
-        {"login_channel", "2"},
-        {"email", email},
-        {"password", password},
-    };
+    OrderedJsonObject body;
+    body.add("login_type", "email_password").add("login_channel", "2").add("email", email).add("password", password);
     co_return co_await _login(body);
 }
 
 QCoro::Task<QString> AuthApi::loginPhoneSms(QString phone, QString smsCode)
 {
-    const QJsonObject body{
-        {"login_type", "phone_sms"},
-        {"login_channel", "2"},
-        {"phone", phone},
-        {"sms_code", smsCode},
-    };
+    OrderedJsonObject body;
+    body.add("login_type", "phone_sms").add("login_channel", "2").add("phone", phone).add("sms_code", smsCode);
     co_return co_await _login(body);
 }
 
-QCoro::Task<QString> AuthApi::_login(QJsonObject body)
+QCoro::Task<QString> AuthApi::_login(OrderedJsonObject body)
 {
-    const QJsonObject reply = co_await _client.postJson(QStringLiteral("/api/v1/login"), body, false);
+    const QJsonObject reply =
+        co_await _client.postJsonText(QStringLiteral("/api/v1/login"), body.toString().toUtf8(), false);
     co_return tokenOf(reply.value("data"));
 }
 
 QCoro::Task<> AuthApi::signup(QString email, QString emailCode, QString password, QString confirmation)
 {
-    const QJsonObject body{
-        {"email", email},
-        {"email_code", emailCode},
-        {"password", password},
-        {"re_password", confirmation},
-    };
-    co_await _client.postJson(QStringLiteral("/api/v1/signup"), body, false);
+    OrderedJsonObject body;
+    body.add("email", email).add("email_code", emailCode).add("password", password).add("re_password", confirmation);
+    co_await _client.postJsonText(QStringLiteral("/api/v1/signup"), body.toString().toUtf8(), false);
 }
 
 QCoro::Task<> AuthApi::findPassword(QString newPassword, QString confirmation, RecoveryContact contact)
 {
-    QJsonObject body;
+    OrderedJsonObject body;
     const auto putGiven = [&body](const char *key, const std::optional<QString> &value) {
         if (value)
-            body.insert(QLatin1String(key), *value);
+            body.add(QLatin1String(key), *value);
     };
     putGiven("phone", contact.phone);
     putGiven("sms_code", contact.smsCode);
     putGiven("email", contact.email);
     putGiven("email_code", contact.emailCode);
-    body.insert(QStringLiteral("new_password"), newPassword);
-    body.insert(QStringLiteral("re_password"), confirmation);
-    co_await _client.postJson(QStringLiteral("/api/v1/find_password"), body, false);
+    body.add("new_password", newPassword).add("re_password", confirmation);
+    co_await _client.postJsonText(QStringLiteral("/api/v1/find_password"), body.toString().toUtf8(), false);
 }
 
 QCoro::Task<> AuthApi::updatePassword(QString newPassword, QString oldPassword, QString confirmation)
 {
-    const QJsonObject body{
-        {"old_password", oldPassword},
-        {"new_password", newPassword},
-        {"re_password", confirmation},
-    };
-    co_await _client.postJson(QStringLiteral("/api/v1/user/update_password"), body);
+    OrderedJsonObject body;
+    body.add("old_password", oldPassword).add("new_password", newPassword).add("re_password", confirmation);
+    co_await _client.postJsonText(QStringLiteral("/api/v1/user/update_password"), body.toString().toUtf8());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/user_info.h"
+#include "util/ordered_json.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -34,7 +35,7 @@ public:
     QCoro::Task<> updatePassword(QString newPassword, QString oldPassword, QString confirmation);
 
 private:
-    QCoro::Task<QString> _login(QJsonObject body);
+    QCoro::Task<QString> _login(OrderedJsonObject body);
 
     ApiClient &_client;
 };

@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "models/accounting_standard.h"
+#include "util/ordered_json.h"
 
 QCoro::Task<CompanyListPage> CompanyApi::list(int limit)
 {
@@ -13,26 +14,25 @@ QCoro::Task<CompanyListPage> CompanyApi::list(int limit)
 
 QCoro::Task<> CompanyApi::upsert(CompanyItem company)
 {
-    const QJsonObject body{
-        {"tax_id", company.taxId.trimmed()},
-        {"company_name", company.companyName.trimmed()},
-        {"company_person", company.companyPerson.trimmed()},
-        {"company_industry", company.companyIndustry.trimmed()},
-        {"tax_type", company.taxType.trimmed()},
-        {"standard", accountingStandardCode(company.accountingStandard)},
-        {"is_zero", company.isZero == 1 ? 1 : 0},
-        {"legal_id_no", company.legalIdNo.trimmed()},
-        {"legal_mobile", company.legalMobile.trimmed()},
-        {"legal_hire_date", company.legalHireDate.trimmed()},
-        {"tax_login_password", company.taxLoginPassword},
-        {"personal_tax_password", company.personalTaxPassword},
-        {"business_login_password", company.businessLoginPassword},
-    };
-    co_await _client.postJson(QStringLiteral("/api/v1/company/upsert"), body);
+    OrderedJsonObject body;
+    body.add("tax_id", company.taxId.trimmed())
+        .add("company_name", company.companyName.trimmed())
+        .add("company_person", company.companyPerson.trimmed())
+        .add("company_industry", company.companyIndustry.trimmed())
+        .add("tax_type", company.taxType.trimmed())
+        .add("standard", accountingStandardCode(company.accountingStandard))
+        .add("is_zero", company.isZero == 1 ? 1 : 0)
+        .add("legal_id_no", company.legalIdNo.trimmed())
+        .add("legal_mobile", company.legalMobile.trimmed())
+        .add("legal_hire_date", company.legalHireDate.trimmed())
+        .add("tax_login_password", company.taxLoginPassword)
+        .add("personal_tax_password", company.personalTaxPassword)
+        .add("business_login_password", company.businessLoginPassword);
+    co_await _client.postJsonText(QStringLiteral("/api/v1/company/upsert"), body.toString().toUtf8());
 }
 
 QCoro::Task<> CompanyApi::remove(QString taxId)
 {
-    const QJsonObject body{{"tax_id", taxId.trimmed()}};
-    co_await _client.postJson(QStringLiteral("/api/v1/company/delete"), body);
+    const OrderedJsonObject body = OrderedJsonObject().add("tax_id", taxId.trimmed());
+    co_await _client.postJsonText(QStringLiteral("/api/v1/company/delete"), body.toString().toUtf8());
 }

@@ -35,7 +35,7 @@ TEST_F(AuthApiTest, AccountRequestsGoWithoutTheToken)
         const RecordedRequest request = onlyRequest();
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.path, c.path);
-        EXPECT_EQ(request.json(), jsonObject(c.body)) << c.path;
+        EXPECT_TRUE(bodyIs(request, c.body)) << c.path;
         EXPECT_FALSE(request.hasHeader("authorization")) << c.path;
     }
 }
@@ -54,7 +54,7 @@ TEST_F(AuthApiTest, LoginReadsTheTokenInEitherForm)
     server.clearRequests();
     await(auth.loginPhoneSms("13800000000", "6789"));
     const RecordedRequest request = onlyRequest();
-    EXPECT_EQ(request.json(), jsonObject(R"({"login_type": "phone_sms", "login_channel": "2",
+    EXPECT_TRUE(bodyIs(request, R"({"login_type": "phone_sms", "login_channel": "2",
         "phone": "13800000000", "sms_code": "6789"})"));
     EXPECT_FALSE(request.hasHeader("authorization"));
 }
@@ -71,7 +71,7 @@ TEST_F(AuthApiTest, LoginWithoutATokenFails)
         EXPECT_FALSE(error.code().has_value());
     }
     const RecordedRequest request = server.lastRequest();
-    EXPECT_EQ(request.json(), jsonObject(R"({"login_type": "email_password", "login_channel": "2",
+    EXPECT_TRUE(bodyIs(request, R"({"login_type": "email_password", "login_channel": "2",
         "email": "a@b.cn", "password": "pw"})"));
 }
 
@@ -90,7 +90,7 @@ TEST_F(AuthApiTest, UserInfoAndPasswordChangeCarryTheToken)
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_TRUE(carriesToken(requests[0]));
     EXPECT_TRUE(carriesToken(requests[1]));
-    EXPECT_EQ(requests[1].json(), jsonObject(R"({"old_password": "old", "new_password": "new", "re_password": "new"})"));
+    EXPECT_TRUE(bodyIs(requests[1], R"({"old_password": "old", "new_password": "new", "re_password": "new"})"));
 }
 
 TEST_F(AuthApiTest, UserInfoNeedsAUserObject)
@@ -111,14 +111,14 @@ TEST_F(AuthApiTest, BindingSendsTrimmedContacts)
 {
     server.on("POST", "/api/v1/user/bind_phone", TestReply::envelope());
     await(profile.bindPhone(" 138 ", " 1234 ", "   "));
-    EXPECT_EQ(server.lastRequest().json(), jsonObject(R"({"phone": "138", "sms_code": "1234"})"));
+    EXPECT_TRUE(bodyIs(server.lastRequest(), R"({"phone": "138", "sms_code": "1234"})"));
     EXPECT_TRUE(carriesToken(server.lastRequest()));
     await(profile.bindPhone("139", "5678", " 0000 "));
-    EXPECT_EQ(server.lastRequest().json(), jsonObject(R"({"phone": "139", "sms_code": "5678", "old_sms_code": "0000"})"));
+    EXPECT_TRUE(bodyIs(server.lastRequest(), R"({"phone": "139", "sms_code": "5678", "old_sms_code": "0000"})"));
 
     server.on("POST", "/api/v1/user/bind_email", TestReply::envelope());
     EXPECT_EQ(await(profile.bindEmail(" a@b.cn ", " 12 ")), "a@b.cn");
-    EXPECT_EQ(server.lastRequest().json(), jsonObject(R"({"email": "a@b.cn", "email_code": "12"})"));
+    EXPECT_TRUE(bodyIs(server.lastRequest(), R"({"email": "a@b.cn", "email_code": "12"})"));
     EXPECT_TRUE(carriesToken(server.lastRequest()));
     server.on("POST", "/api/v1/user/bind_email", TestReply::envelope(QJsonObject{{"email", "A@B.cn"}}));
     EXPECT_EQ(await(profile.bindEmail("a@b.cn", "12")), "A@B.cn");

@@ -65,7 +65,7 @@ TEST_F(CompanyApiTest, UpsertTrimsAllButThePasswords)
 
     const RecordedRequest request = onlyRequest();
     EXPECT_TRUE(carriesToken(request));
-    EXPECT_EQ(request.json(), jsonObject(R"({"tax_id": "T1", "company_name": "甲公司", "company_person": "张三",
+    EXPECT_TRUE(bodyIs(request, R"({"tax_id": "T1", "company_name": "甲公司", "company_person": "张三",
         "company_industry": "软件", "tax_type": "小规模纳税人", "standard": 2, "is_zero": 0, "legal_id_no": "3301",
         "legal_mobile": "138", "legal_hire_date": "2020-01-01", "tax_login_password": " tax pw ",
         "personal_tax_password": "", "business_login_password": " b "})"));
@@ -81,7 +81,7 @@ TEST_F(CompanyApiTest, DeleteSendsTheTrimmedTaxId)
 {
     server.on("POST", "/api/v1/company/delete", TestReply::envelope());
     await(companies.remove(" T1 "));
-    EXPECT_EQ(onlyRequest().json(), jsonObject(R"({"tax_id": "T1"})"));
+    EXPECT_TRUE(bodyIs(onlyRequest(), R"({"tax_id": "T1"})"));
     EXPECT_TRUE(carriesToken(server.lastRequest()));
 }
 

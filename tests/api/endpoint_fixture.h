@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,29 @@ protected:
     static bool carriesToken(const RecordedRequest &request)
     {
         return request.header("authorization") == QLatin1String("Bearer tok-1");
+    }
+
+    // The body is the JSON object of the literal, its keys written in the literal's order.
+    static ::testing::AssertionResult bodyIs(const RecordedRequest &request, const char *literal)
+    {
+        const QByteArray expected(literal);
+        const QJsonObject sent = QJsonDocument::fromJson(request.body).object();
+        const QJsonObject wanted = QJsonDocument::fromJson(expected).object();
+        if (sent != wanted)
+            return ::testing::AssertionFailure() << "body " << request.body.toStdString();
+        if (keyOrder(request.body) != keyOrder(expected))
+            return ::testing::AssertionFailure() << "keys out of order: " << request.body.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The keys of a flat JSON object in the order they are written.
+    static QStringList keyOrder(const QByteArray &json)
+    {
+        static const QRegularExpression key(QStringLiteral(R"re("((?:[^"\\]|\\.)*)"\s*:)re"));
+        QStringList keys;
+        for (const QRegularExpressionMatch &match : key.globalMatch(QString::fromUtf8(json)))
+            keys.append(match.captured(1));
+        return keys;
     }
 
     static QStringList keysOf(const QJsonObject &object)

@@ -81,6 +81,68 @@ TEST_F(BalanceSheetTest, EmptyBooksGiveTheLayoutWithZeros)
     EXPECT_EQ(report.rows[31].liabilityLineNo, 53);
 }
 
+// The printed form, row by row: labels with their leading blanks, line numbers, bold totals and
+// headings on both sides.
+TEST_F(BalanceSheetTest, EveryRowFollowsThePrintedLayout)
+{
+    enum Flags { none = 0, assetBold = 1, liabilityBold = 2, assetHeading = 4, liabilityHeading = 8 };
+    const struct {
+        const char *asset;
+        int assetLine;
+        const char *liability;
+        int liabilityLine;
+        int flags;
+    } layout[] = {
+        {"流动资产", 0, "流动负债", 0, assetHeading | liabilityHeading},
+        {"   货币资金", 1, "    短期借款", 31, none},
+        {"   短期投资", 2, "    应付票据", 32, none},
+        {"   应收票据", 3, "    应付账款", 33, none},
+        {"   应收账款", 4, "    预收账款", 34, none},
+        {"   预付账款", 5, "    应付职工薪酬", 35, none},
+        {"   应收股利", 6, "    应交税费", 36, none},
+        {"   应收利息", 7, "    应付利息", 37, none},
+        {"   其他应收款", 8, "    应付利润", 38, none},
+        {"   存货", 9, "    其他应付款", 39, none},
+        {"      其中：原材料", 10, "", 0, none},
+        {"      在产品", 11, "", 0, none},
+        {"      库存商品", 12, "", 0, none},
+        {"      周转材料", 13, "", 0, none},
+        {"   其他流动资产", 14, "    其他流动负债", 40, none},
+        {"   流动资产合计", 15, "    流动负债合计", 41, assetBold | liabilityBold},
+        {"非流动资产", 0, "非流动负债", 0, assetHeading | liabilityHeading},
+        {"   长期债券投资", 16, "    长期借款", 42, none},
+        {"   长期股权投资", 17, "    长期应付款", 43, none},
+        {"   固定资产原价", 18, "    递延收益", 44, none},
+        {"   减：累计折旧", 19, "    其他非流动负债", 45, none},
+        {"   固定资产账面价值", 20, "    非流动负债合计", 46, assetBold | liabilityBold},
+        {"   在建工程", 21, "负债合计", 47, liabilityBold},
+        {"   工程物资", 22, "", 0, none},
+        {"   固定资产清理", 23, "", 0, none},
+        {"   生产性生物资产", 24, "所有者权益（或股东权益）", 0, liabilityHeading},
+        {"   无形资产", 25, "    实收资本（或股本）", 48, none},
+        {"   开发支出", 26, "    资本公积", 49, none},
+        {"   长期待摊费用", 27, "    盈余公积", 50, none},
+        {"   其他非流动资产", 28, "    未分配利润", 51, none},
+        {"   非流动资产合计", 29, "    所有者权益（或股东权益）合计", 52, assetBold | liabilityBold},
+        {"资产合计", 30, "负债和所有者权益（或股东权益）", 53, assetBold | liabilityBold},
+    };
+    const BalanceSheetReport report = build("2024-02");
+    ASSERT_EQ(report.rows.size(), std::size(layout));
+    for (size_t i = 0; i < std::size(layout); ++i) {
+        const auto &want = layout[i];
+        const BalanceSheetRow &row = report.rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i + 1);
+        EXPECT_EQ(row.assetLabel, QString::fromUtf8(want.asset));
+        EXPECT_EQ(row.assetLineNo, want.assetLine);
+        EXPECT_EQ(row.liabilityLabel, QString::fromUtf8(want.liability));
+        EXPECT_EQ(row.liabilityLineNo, want.liabilityLine);
+        EXPECT_EQ(row.assetBold, (want.flags & assetBold) != 0);
+        EXPECT_EQ(row.liabilityBold, (want.flags & liabilityBold) != 0);
+        EXPECT_EQ(row.assetHeading, (want.flags & assetHeading) != 0);
+        EXPECT_EQ(row.liabilityHeading, (want.flags & liabilityHeading) != 0);
+    }
+}
+
 TEST_F(BalanceSheetTest, EndMonthAndStartOfYearColumns)
 {
     books->voucher("2023-11", "投资", {dr("1002", "银行存款", "1000"), cr("3001", "实收资本", "1000")});
