@@ -27,17 +27,6 @@ const QStringList statementDefaults = {"name", "period_amount", "ytd_amount"};
 
 constexpr double cent = 0.005;
 
-// The text of the first of the keys that is present and not null.
-QString firstGivenText(const QJsonObject &filters, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QJsonValue value = filters.value(QLatin1String(key));
-        if (!value.isUndefined() && !value.isNull())
-            return Query::textFilter(filters, QLatin1String(key));
-    }
-    return {};
-}
-
 // An amount with two decimals; "0" when the projection left it out.
 QString money(const OrderedJsonMap &row, const QString &key)
 {
@@ -170,7 +159,7 @@ QCoro::Task<AgentStepLocalResult> generalLedger(const LocalAgentLedgerQuery &que
 {
     using namespace BookEntitiesImpl;
     QString classId = Query::textFilter(request.filters, QStringLiteral("class_id"));
-    const QString keyword = firstGivenText(request.filters, {"keyword", "class_name"});
+    const QString keyword = Query::firstTextFilter(request.filters, {QStringLiteral("keyword"), QStringLiteral("class_name")});
     const qint64 levelMax = Query::intFilter(request.filters, QStringLiteral("level_max")).value_or(2);
     if (classId.isEmpty() && !keyword.isEmpty())
         classId = co_await codeInChart(query, request.company.taxId, keyword);
@@ -213,7 +202,7 @@ QCoro::Task<AgentStepLocalResult> detailLedger(const LocalAgentLedgerQuery &quer
     using namespace BookEntitiesImpl;
     const QString &taxId = request.company.taxId;
     QString code = Query::textFilter(request.filters, QStringLiteral("class_id"));
-    const QString keyword = firstGivenText(request.filters, {"keyword", "class_name"});
+    const QString keyword = Query::firstTextFilter(request.filters, {QStringLiteral("keyword"), QStringLiteral("class_name")});
     if (code.isEmpty() && !keyword.isEmpty()) {
         code = co_await codeInChart(query, taxId, keyword);
         if (code.isEmpty())
@@ -291,7 +280,7 @@ QCoro::Task<AgentStepLocalResult> subjectDict(const LocalAgentLedgerQuery &query
 QCoro::Task<AgentStepLocalResult> subjectBalance(const LocalAgentLedgerQuery &query, LedgerQueryRequest request)
 {
     using namespace BookEntitiesImpl;
-    const QString keyword = firstGivenText(request.filters, {"keyword", "class_name"});
+    const QString keyword = Query::firstTextFilter(request.filters, {QStringLiteral("keyword"), QStringLiteral("class_name")});
     const QString classId = Query::textFilter(request.filters, QStringLiteral("class_id"));
     const QString prefix = Query::textFilter(request.filters, QStringLiteral("class_id_prefix"));
     const std::optional<qint64> levelMax = Query::intFilter(request.filters, QStringLiteral("level_max"));
@@ -334,7 +323,7 @@ QCoro::Task<AgentStepLocalResult> openingBalance(const LocalAgentLedgerQuery &qu
     using namespace BookEntitiesImpl;
     const QString keyword = Query::textFilter(request.filters, QStringLiteral("keyword"));
     const QString classId = Query::textFilter(request.filters, QStringLiteral("class_id"));
-    const QString asOf = firstGivenText(request.filters, {"as_of_period", "period"});
+    const QString asOf = Query::firstTextFilter(request.filters, {QStringLiteral("as_of_period"), QStringLiteral("period")});
     auto reading = query.ledger().listOpeningBalanceSummaries(asOf.isEmpty() ? std::nullopt : std::optional<QString>(asOf),
                                                               classId.isEmpty() ? std::nullopt : std::optional<QString>(classId),
                                                               keyword, request.limit, request.company.taxId);

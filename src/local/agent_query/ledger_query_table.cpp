@@ -3,6 +3,7 @@
 #include "local/agent_query/ledger_query_table.h"
 
 #include "local/agent_query/book_entities.h"
+#include "local/agent_query/company_entities.h"
 #include "local/agent_query/local_agent_ledger_query.h"
 #include "local/agent_query/period_entities.h"
 #include "local/agent_query/voucher_entities.h"
@@ -30,9 +31,9 @@ const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
         {{"asset_depreciation", "depreciation"}, nullptr},
         {{"declare_report", "declare_reports"}, nullptr},
         {{"declare_partner", "partner", "partners"}, nullptr},
-        {{"company", "company_info"}, nullptr},
-        {{"companies", "company_list", "clients"}, nullptr},
-        {{"company_status", "company_workbench", "clients_status"}, nullptr},
+        {{"company", "company_info"}, &CompanyEntities::companyInfo},
+        {{"companies", "company_list", "clients"}, &CompanyEntities::companies},
+        {{"company_status", "company_workbench", "clients_status"}, &CompanyEntities::companyStatus},
         {{"trashed_voucher", "voucher_trash", "recycle_bin"}, &VoucherEntities::trashedVouchers},
         {{"closed_period", "closed_periods"}, &PeriodEntities::closedPeriods},
         {{"period", "periods", "period_list"}, &PeriodEntities::periods},

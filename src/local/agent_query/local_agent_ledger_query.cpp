@@ -230,3 +230,12 @@ QString LocalAgentLedgerQuery::shown(const OrderedJsonMap &row, const QString &k
 {
     return row.value(key).toDisplayText();
 }
+
+QString LocalAgentLedgerQuery::firstTextFilter(const QJsonObject &filters, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        if (queryArgGiven(filters, key))
+            return textFilter(filters, key);
+    }
+    return {};
+}

@@ -67,6 +67,8 @@ public:
     static std::optional<bool> boolFilter(const QJsonObject &filters, const QString &key);
     // The value written as text and trimmed; empty when absent or null.
     static QString textFilter(const QJsonObject &filters, const QString &key);
+    // The text filter of the first key that is present and not null ("keyword", else "class_name").
+    static QString firstTextFilter(const QJsonObject &filters, const QStringList &keys);
 
     // ---- Answers ----
 
