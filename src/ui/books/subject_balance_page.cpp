@@ -1,5 +1,8 @@
 #include "ui/books/subject_balance_page.h"
 
+#include "api/posting_api.h"
+#include "auth/auth_controller.h"
+#include "local/attachment_store.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
 #include "session/subject_sync_service.h"
@@ -11,13 +14,19 @@
 #include "ui/books/subject_level_chips.h"
 #include "util/error_wording.h"
 #include "util/period_util.h"
+#include "util/pick_local_file.h"
 #include "util/report_excel_export.h"
 #include "util/service_registry.h"
+#include "util/wait_clock.h"
+#include "widgets/busy_overlay.h"
 #include "widgets/circular_spinner.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/mac_button.h"
 #include "widgets/period_range_bar.h"
+#include "widgets/screen_shown.h"
 #include "widgets/top_toast.h"
 
+#include <QCryptographicHash>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +36,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-SubjectBalancePage::SubjectBalancePage(QWidget *parent) : QWidget(parent), _session(services().find<AppSession>())
+const QString SubjectBalancePage::kOpeningImportInstruction = QStringLiteral(
+    "初始化期初余额：这是其他财务软件导出的科目余额表（可能来自金蝶/用友/柠檬云等）。请按表格原文解析科目编码、名称与借贷余额，"
+    "映射到本系统基础科目库，写入公司科目库；不要生成记账凭证。");
+
+SubjectBalancePage::SubjectBalancePage(QWidget *parent)
+    : QWidget(parent), _session(services().find<AppSession>()),
+      _clock(services().find<WaitClock>() ? *services().find<WaitClock>() : WaitClock::system())
 {
     setObjectName(QStringLiteral("subjectBalancePage"));
     buildLayout();
@@ -38,6 +53,13 @@ SubjectBalancePage::SubjectBalancePage(QWidget *parent) : QWidget(parent), _sess
         connect(_session, &AppSession::changed, this, &SubjectBalancePage::onSessionChanged);
         onSessionChanged();
     }
+}
+
+SubjectBalancePage::~SubjectBalancePage()
+{
+    // A screen that goes away in the middle of an import must not leave the user locked in.
+    if (_importing && _session)
+        _session->setNavigationLocked(false);
 }
 
 void SubjectBalancePage::buildLayout()
@@ -57,7 +79,9 @@ void SubjectBalancePage::buildLayout()
     _exportButton = new MacButton(QStringLiteral("导出 Excel"), MacButtonStyle::primary);
     toolbar->addWidget(searchField, 1);
     toolbar->addWidget(_searchButton);
+    _importButton = new MacButton(QStringLiteral("初始化期初余额"), MacButtonStyle::surface);
     toolbar->addWidget(_refreshButton);
+    toolbar->addWidget(_importButton);
     toolbar->addWidget(_exportButton);
     column->addLayout(toolbar);
 
@@ -100,6 +124,8 @@ void SubjectBalancePage::buildLayout()
     _body->addWidget(_table);
     cardLayout->addWidget(_body);
     column->addWidget(card, 1);
+
+    _importOverlay = new BusyOverlay(QStringLiteral("正在导入期初余额，请勿离开本页"), this);
 }
 
 void SubjectBalancePage::start()
@@ -173,8 +199,19 @@ QCoro::Task<> SubjectBalancePage::load()
     redraw();
 
     QPointer<SubjectBalancePage> self(this);
+    LocalLedger &ledger = services().get<LocalLedger>();
+    bool canImport = false;
     try {
-        auto task = services().get<LocalLedger>().subjectBalanceSheet(periods, company->taxId);
+        auto asking = ledger.canImportOpeningBalance(company->taxId);
+        canImport = co_await asking;
+    } catch (...) {
+        canImport = false; // a failed test never offers the import
+    }
+    if (!self || generation != _loadGeneration)
+        co_return;
+    _canImportOpening = canImport;
+    try {
+        auto task = ledger.subjectBalanceSheet(periods, company->taxId);
         std::vector<SubjectBalanceRow> rows = co_await task;
         if (!self || generation != _loadGeneration)
             co_return;
@@ -248,6 +285,13 @@ void SubjectBalancePage::redraw()
         _exportButton->setOnPressed(nullptr);
     else
         _exportButton->setOnPressed([this] { exportExcel(); });
+    _importButton->setVisible(_canImportOpening);
+    _importButton->setText(_importing ? QStringLiteral("导入中") : QStringLiteral("初始化期初余额"));
+    if (_loading || _importing)
+        _importButton->setOnPressed(nullptr);
+    else
+        _importButton->setOnPressed([this] { importOpeningBalance(); });
+    _importOverlay->setVisible(_importing);
 
     if (_loading) {
         _body->setCurrentIndex(0);
@@ -279,4 +323,173 @@ QCoro::Task<> SubjectBalancePage::exportExcel()
     co_await saveBooksWorkbook(
         this, [&] { return buildSubjectBalanceExcel(companyName, range, rows); },
         suggestedExcelFileName(companyName, range, QStringLiteral("科目余额")));
+}
+
+QCoro::Task<> SubjectBalancePage::importOpeningBalance()
+{
+    const std::optional<CompanyItem> company = _session ? _session->currentCompany() : std::nullopt;
+    if (!company) {
+        showTopToast(this, QStringLiteral("请先选择企业"));
+        co_return;
+    }
+    AuthController *auth = services().find<AuthController>();
+    if (auth && auth->offline()) {
+        showTopToast(this, QStringLiteral("需要联网才能初始化期初余额"));
+        co_return;
+    }
+    if (_importing)
+        co_return;
+
+    QPointer<SubjectBalancePage> self(this);
+    const QString taxId = company->taxId;
+    LocalLedger &ledger = services().get<LocalLedger>();
+    bool allowed = false;
+    try {
+        auto asking = ledger.canImportOpeningBalance(taxId);
+        allowed = co_await asking;
+    } catch (...) {
+        if (screenStillShown(self))
+            showTopToast(self, errorDisplayText(std::current_exception()));
+        co_return;
+    }
+    if (!screenStillShown(self))
+        co_return;
+    if (!allowed) {
+        _canImportOpening = false;
+        redraw();
+        showTopToast(this, QStringLiteral("该账套已有数据，不能再次初始化期初余额"));
+        co_return;
+    }
+
+    const QString from = PeriodUtil::normalize(_rangeBar->fromText());
+    const QString asOf = from.isEmpty() ? PeriodUtil::currentMonth() : from;
+    const QString question = QStringLiteral("请选择金蝶/用友/柠檬云等系统导出的科目余额表 Excel（支持 .xlsx / .xls / .csv）。\n\n"
+                                            "期初余额生效期间：")
+                             + asOf + QStringLiteral("（当前查询起始月）\n导入过程中请勿离开本页。不会生成期初凭证。");
+    auto confirming = showConfirmDialog(this, {QStringLiteral("初始化期初余额"), question, QStringLiteral("选择文件")});
+    const bool chosen = co_await confirming;
+    if (!chosen || !screenStillShown(self))
+        co_return;
+
+    std::optional<PickedLocalFile> file;
+    try {
+        auto picking = pickLocalFile(QStringLiteral("导入"));
+        file = co_await picking;
+    } catch (...) {
+        if (screenStillShown(self))
+            showTopToast(self, errorDisplayText(std::current_exception()));
+        co_return;
+    }
+    if (!file || !screenStillShown(self) || _importing)
+        co_return;
+    const QString lowerName = file->name().toLower();
+    if (!lowerName.endsWith(QLatin1String(".xlsx")) && !lowerName.endsWith(QLatin1String(".xls"))
+        && !lowerName.endsWith(QLatin1String(".csv"))) {
+        showTopToast(this, QStringLiteral("请选择 Excel / CSV 余额表文件"));
+        co_return;
+    }
+    const QString fileHash = QString::fromLatin1(QCryptographicHash::hash(file->bytes(), QCryptographicHash::Sha256).toHex());
+
+    _importing = true;
+    redraw();
+    AppSession *session = _session;
+    session->setNavigationLocked(true, QStringLiteral("正在初始化期初余额，请勿切换页面"));
+
+    // From here on `this` is used only while the screen is still shown; every path ends below.
+    PostingApi &api = services().get<PostingApi>();
+    SubjectSyncService *subjectSync = services().find<SubjectSyncService>();
+    WaitClock &clock = _clock;
+    QString taskId;
+    std::exception_ptr failure;
+    try {
+        showTopToast(this, QStringLiteral("导入中…"));
+        auto uploading = api.generate(file->bytes(), file->name(), asOf, taxId, kOpeningImportInstruction);
+        const PostingTaskBrief brief = co_await uploading;
+        if (screenStillShown(self)) {
+            taskId = brief.postingId;
+            if (auth)
+                auth->markOnline();
+
+            std::optional<ArchivedAttachment> stored;
+            try {
+                stored = AttachmentStore().archive(file->bytes(), file->name(), taskId, taxId);
+                auto saving = ledger.savePostingSourceFile(stored->fileName, stored->path, taskId, taxId, fileHash);
+                co_await saving;
+            } catch (...) {
+                stored.reset(); // the task row is kept without the copy
+            }
+            if (!stored) {
+                auto saving = ledger.savePostingSourceFile(file->name(), QString(), taskId, taxId, fileHash);
+                co_await saving;
+            }
+
+            auto fetching = api.get(taskId);
+            PostingTaskDetail task = co_await fetching;
+            const WaitClock::TimePoint deadline = clock.now() + kOpeningImportDeadline;
+            while (screenStillShown(self)) {
+                if (task.status == 2 || task.status == 3 || clock.now() >= deadline)
+                    break;
+                auto pausing = clock.sleep(kOpeningImportPoll);
+                co_await pausing;
+                if (!screenStillShown(self))
+                    break;
+                auto refetching = api.get(taskId);
+                task = co_await refetching;
+            }
+
+            if (!screenStillShown(self)) {
+                // Left unfinished: the task stays cached and the posting screen picks it up.
+            } else if (task.status != 2) {
+                const QString message = task.status == 3
+                                            ? (task.errorMsg.isEmpty() ? QStringLiteral("导入失败") : task.errorMsg)
+                                            : QStringLiteral("导入超时，请稍后到「智能分录」查看任务 ") + taskId;
+                auto marking = ledger.markPostingTaskFailedLocally(message, taskId);
+                co_await marking;
+                if (screenStillShown(self))
+                    showTopToast(self, message);
+            } else {
+                if (subjectSync) {
+                    auto afterSuccess = subjectSync->afterPostingSuccess(taxId);
+                    co_await afterSuccess;
+                    auto syncing = subjectSync->syncCompany(taxId, true);
+                    co_await syncing;
+                }
+                auto replacing = ledger.replaceOpeningBalancesFromPosting(asOf, task, taxId);
+                const int written = co_await replacing;
+                auto discarding = ledger.discardLocalPostingTask(taskId);
+                co_await discarding;
+                if (screenStillShown(self)) {
+                    auto reloading = load();
+                    co_await reloading;
+                }
+                if (screenStillShown(self)) {
+                    _canImportOpening = false;
+                    const QString summary = task.summary.trimmed();
+                    showTopToast(this, QStringLiteral("导入完成：") + (summary.isEmpty() ? QStringLiteral("公司科目已同步") : summary)
+                                           + QStringLiteral("；本地期初余额 ") + QString::number(written) + QStringLiteral(" 条"));
+                }
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        if (!taskId.isEmpty()) {
+            try {
+                auto marking = ledger.markPostingTaskFailedLocally(errorDisplayText(failure), taskId);
+                co_await marking;
+            } catch (...) {
+                // The task stays as it was cached; the toast still tells what went wrong.
+            }
+        }
+        if (screenStillShown(self))
+            showTopToast(self, isNetworkException(failure) ? QStringLiteral("需要联网才能初始化期初余额")
+                                                          : friendlyNetworkRequired(failure, QStringLiteral("初始化期初余额")));
+    }
+    session->setNavigationLocked(false);
+    if (self) {
+        self->_importing = false;
+        self->redraw();
+    }
 }

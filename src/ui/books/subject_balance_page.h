@@ -5,16 +5,19 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
 class AppSession;
 class BooksTableView;
+class BusyOverlay;
 class MacButton;
 class PeriodRangeBar;
 class QLabel;
 class QLineEdit;
 class SubjectLevelChips;
+class WaitClock;
 
 // "科目余额": per subject the opening, period and closing debit and credit of the session's
 // company over a range of months, with a total row; filtered by level and search, exported as a
@@ -23,9 +26,16 @@ class SubjectBalancePage : public QWidget {
     Q_OBJECT
 public:
     explicit SubjectBalancePage(QWidget *parent = nullptr);
+    ~SubjectBalancePage() override;
+
+    // The request text of the opening-balance upload; the server reads the table by it.
+    static const QString kOpeningImportInstruction;
+    static constexpr std::chrono::seconds kOpeningImportPoll{2};
+    static constexpr std::chrono::seconds kOpeningImportDeadline{180};
 
     bool isLoading() const { return _loading; }
     bool canImportOpening() const { return _canImportOpening; }
+    bool isImporting() const { return _importing; }
     const std::optional<QString> &loadMessage() const { return _loadMessage; }
     const std::vector<SubjectBalanceRow> &rows() const { return _rows; }
     const std::vector<SubjectBalanceRow> &shownRows() const { return _filtered; }
@@ -39,6 +49,8 @@ public:
     MacButton *searchButton() const { return _searchButton; }
     MacButton *refreshButton() const { return _refreshButton; }
     MacButton *exportButton() const { return _exportButton; }
+    MacButton *importButton() const { return _importButton; }
+    BusyOverlay *importOverlay() const { return _importOverlay; }
     SubjectLevelChips *levelChips() const { return _levelChips; }
     PeriodRangeBar *rangeBar() const { return _rangeBar; }
     BooksTableView *table() const { return _table; }
@@ -47,6 +59,9 @@ public:
     QCoro::Task<> ensureSubjectsThenLoad();
     QCoro::Task<> load();
     QCoro::Task<> exportExcel();
+    // Writes the company's opening balances from a trial-balance file that the server reads; the
+    // navigation stays locked until it ends.
+    QCoro::Task<> importOpeningBalance();
 
 private:
     void buildLayout();
@@ -57,6 +72,7 @@ private:
     void redraw();
 
     AppSession *_session;
+    WaitClock &_clock;
     bool _loading = true;
     bool _importing = false;
     // Opening balances come in through their own import; until the screen offers it, never.
@@ -74,6 +90,8 @@ private:
     MacButton *_searchButton = nullptr;
     MacButton *_refreshButton = nullptr;
     MacButton *_exportButton = nullptr;
+    MacButton *_importButton = nullptr;
+    BusyOverlay *_importOverlay = nullptr;
     SubjectLevelChips *_levelChips = nullptr;
     PeriodRangeBar *_rangeBar = nullptr;
     QLabel *_caption = nullptr;

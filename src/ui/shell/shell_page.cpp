@@ -71,7 +71,13 @@ ShellPage::ShellPage(QWidget *parent)
     refreshThemeButton();
 }
 
-ShellPage::~ShellPage() = default;
+ShellPage::~ShellPage()
+{
+    // The screen goes with the shell and may still tell the session (an import releasing the
+    // navigation lock); a half-destroyed shell must not answer.
+    disconnect(&_session, nullptr, this, nullptr);
+    disconnect(&_auth, nullptr, this, nullptr);
+}
 
 QLabel *ShellPage::companyChip() const
 {
