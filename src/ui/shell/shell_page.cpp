@@ -73,10 +73,9 @@ ShellPage::ShellPage(QWidget *parent)
 
 ShellPage::~ShellPage()
 {
-    // The screen goes with the shell and may still tell the session (an import releasing the
-    // navigation lock); a half-destroyed shell must not answer.
-    disconnect(&_session, nullptr, this, nullptr);
-    disconnect(&_auth, nullptr, this, nullptr);
+    // The screen goes first, while the shell is whole: it may still tell the session something
+    // (an import releasing the navigation lock) that the shell answers.
+    delete _screen;
 }
 
 QLabel *ShellPage::companyChip() const
