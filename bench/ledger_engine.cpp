@@ -2,10 +2,10 @@
 // tool (list, count, sum) as an agent step runs them, through the ledger's worker, and the checks of
 // one month as the runner runs them on the worker, beside the month's voucher list they stand on.
 // The books also hold a year of bank flows, open items, invoices and a roster, and other companies
-// beside this one. The bank, counterparty, aging, tax and invoice checks run cold (reading the books
-// afresh) and warm (with the ledger's kept month reads). The thirty checks of the voucher, close,
-// statement, asset and payroll families run one after another through the runner, as a review
-// before the close asks for them, sharing the ledger's kept month reads: cold (nothing kept from the
+// beside this one. The bank, counterparty, aging, tax, invoice and profit-and-loss checks run cold
+// (reading the books afresh) and warm (with the ledger's kept month reads). The thirty checks of the
+// voucher, close, statement, asset and payroll families run one after another through the runner, as
+// a review before the close asks for them, sharing the ledger's kept month reads: cold (nothing kept from the
 // round before) and warm; the month reads they share are timed alone. The floor (the year's debit
 // and credit per code) is taken in the same run on the same file; the ratios to it and the peak
 // memory are printed last.
@@ -291,6 +291,20 @@ ORVANE_BENCH_CHECK_COLD_AND_WARM(tax_identity_rate);
 ORVANE_BENCH_CHECK_COLD_AND_WARM(cit_estimate);
 ORVANE_BENCH_CHECK_COLD_AND_WARM(entertainment_adjust);
 ORVANE_BENCH_CHECK_COLD_AND_WARM(tax_accrual);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(profit_plain);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(gross_margin);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(cash_earned);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(profit_cash_gap);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(non_operating);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(revenue_cost);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(margin_breakdown);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(period_compare);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(consecutive_loss);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(expense_yoy);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(expense_ratio);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(expense_share);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(dept_expense);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(rev_cost_vol);
 #undef ORVANE_BENCH_CHECK_COLD_AND_WARM
 // Each review check alone, reading its months afresh.
 BENCHMARK_CAPTURE(Check, pl_zero, "pl_zero")->Apply(engineSize);

@@ -62,6 +62,16 @@ LedgerCheckContext::RevenueAndCost LedgerCheckContext::periodRevCostFromVouchers
     return out;
 }
 
+LedgerCheckContext::RevenueAndCost LedgerCheckContext::monthRevCost(const QString &period) const
+{
+    const std::vector<IncomeStatementLine> &lines = incomeStatement(period, ReportGranularity::month).lines;
+    const RevenueAndCost stated{CheckRoutines::lineAmount(lines, {QStringLiteral("营业收入"), QStringLiteral("主营业务收入")}),
+                                CheckRoutines::lineAmount(lines, {QStringLiteral("营业成本"), QStringLiteral("主营业务成本")})};
+    if (std::abs(stated.rev) >= CheckRoutines::zeroTolerance || std::abs(stated.cost) >= CheckRoutines::zeroTolerance)
+        return stated;
+    return periodRevCostFromVouchers(period);
+}
+
 std::vector<LocalInvoice> LedgerCheckContext::invoices() const
 {
     return InvoiceRegister::list(*_db, {.taxId = taxId(), .period = _period});

@@ -63,6 +63,9 @@ public:
         double cost = 0;
     };
     RevenueAndCost periodRevCostFromVouchers(const QString &period) const;
+    // Revenue ("营业收入" or "主营业务收入") and cost ("营业成本" or "主营业务成本") of the month's income
+    // statement, month column; both from its vouchers when the statement shows neither.
+    RevenueAndCost monthRevCost(const QString &period) const;
     // The company's invoices of the month, both directions, latest date first.
     std::vector<LocalInvoice> invoices() const;
     // The company's bank flows traded in the month, latest first.

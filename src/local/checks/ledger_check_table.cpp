@@ -6,13 +6,18 @@
 #include "local/checks/asset_checks.h"
 #include "local/checks/bank_cash_checks.h"
 #include "local/checks/close_checks.h"
+#include "local/checks/cost_ratio_checks.h"
 #include "local/checks/counterparty_checks.h"
+#include "local/checks/expense_structure_checks.h"
 #include "local/checks/income_tax_checks.h"
 #include "local/checks/inventory_checks.h"
 #include "local/checks/invoice_coverage_checks.h"
 #include "local/checks/invoice_rate_checks.h"
 #include "local/checks/payroll_checks.h"
+#include "local/checks/period_compare_checks.h"
+#include "local/checks/profit_summary_checks.h"
 #include "local/checks/receivable_aging_checks.h"
+#include "local/checks/revenue_cost_checks.h"
 #include "local/checks/statement_tie_checks.h"
 #include "local/checks/stuck_item_checks.h"
 #include "local/checks/vat_checks.h"
@@ -27,7 +32,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"voucher_balance", &VoucherIntegrityChecks::voucherBalance, noArgs},
         {"pl_zero", &CloseChecks::plZero, noArgs},
         {"bs_tie", &StatementTieChecks::bsTie, noArgs},
-        {"gross_margin", nullptr, args},
+        {"gross_margin", &ProfitSummaryChecks::grossMargin, args},
         {"cash_bank", &StatementTieChecks::cashBank, noArgs},
         {"cost_no_invoice", &InvoiceCoverageChecks::costNoInvoice, noArgs},
         {"unpaid_salary", &PayrollChecks::unpaidSalary, noArgs},
@@ -35,21 +40,21 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"abnormal_balance", &StatementTieChecks::abnormalBalance, noArgs},
         {"fixed_asset", &AssetChecks::fixedAsset, noArgs},
         {"tax_payable", &VatChecks::taxPayable, args},
-        {"profit_plain", nullptr, noArgs},
-        {"non_operating", nullptr, noArgs},
+        {"profit_plain", &ProfitSummaryChecks::profitPlain, noArgs},
+        {"non_operating", &ProfitSummaryChecks::nonOperating, noArgs},
         {"bank_in_out", &BankCashChecks::bankInOut, noArgs},
         {"private_transfer", &CounterpartyChecks::privateTransfer, args},
         {"entertainment_adjust", &IncomeTaxChecks::entertainmentAdjust, noArgs},
         {"missing_attachment", &VoucherIntegrityChecks::missingAttachment, noArgs},
         {"cit_estimate", &IncomeTaxChecks::citEstimate, noArgs},
-        {"cash_earned", nullptr, noArgs},
-        {"expense_ratio", nullptr, noArgs},
+        {"cash_earned", &ProfitSummaryChecks::cashEarned, noArgs},
+        {"expense_ratio", &ExpenseStructureChecks::expenseRatio, noArgs},
         {"risk_overview", nullptr, noArgs},
-        {"period_compare", nullptr, args},
+        {"period_compare", &PeriodCompareChecks::periodCompare, args},
         {"summary_norm", &VoucherPatternChecks::summaryNorm, noArgs},
         {"three_reports", &StatementTieChecks::threeReports, noArgs},
-        {"revenue_cost", nullptr, noArgs},
-        {"dept_expense", nullptr, noArgs},
+        {"revenue_cost", &RevenueCostChecks::revenueCost, noArgs},
+        {"dept_expense", &ExpenseStructureChecks::deptExpense, noArgs},
         {"duplicate_voucher", &VoucherIntegrityChecks::duplicateVoucher, noArgs},
         {"aging", &ReceivableAgingChecks::aging, noArgs},
         {"dual_hang", &ReceivableAgingChecks::dualHang, noArgs},
@@ -61,7 +66,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"vat_estimate", &VatChecks::vatEstimate, noArgs},
         {"tax_burden", &VatChecks::taxBurden, noArgs},
         {"large_amount", &VoucherPatternChecks::largeAmount, args},
-        {"profit_cash_gap", nullptr, noArgs},
+        {"profit_cash_gap", &ProfitSummaryChecks::profitCashGap, noArgs},
         {"depreciation_miss", &AssetChecks::depreciationMiss, noArgs},
         {"voided_voucher", &VoucherIntegrityChecks::voidedVoucher, noArgs},
         {"cash_on_hand", &BankCashChecks::cashOnHand, args},
@@ -70,18 +75,18 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"ar_concentration", &ReceivableAgingChecks::arConcentration, args},
         {"si_unpaid", &PayrollChecks::siUnpaid, noArgs},
         {"bank_unmatched", &BankCashChecks::bankUnmatched, noArgs},
-        {"consecutive_loss", nullptr, args},
+        {"consecutive_loss", &PeriodCompareChecks::consecutiveLoss, args},
         {"unbilled_revenue", &InvoiceCoverageChecks::unbilledRevenue, noArgs},
         {"same_day_reverse", &VoucherIntegrityChecks::sameDayReverse, noArgs},
         {"roster_payroll", &PayrollChecks::rosterPayroll, noArgs},
         {"inventory_turnover", nullptr, noArgs},
         {"advance_stuck", &StuckItemChecks::advanceStuck, args},
         {"tax_rate_anomaly", &InvoiceRateChecks::taxRateAnomaly, noArgs},
-        {"margin_breakdown", nullptr, args},
-        {"expense_yoy", nullptr, noArgs},
+        {"margin_breakdown", &RevenueCostChecks::marginBreakdown, args},
+        {"expense_yoy", &PeriodCompareChecks::expenseYoy, noArgs},
         {"close_blockers", nullptr, noArgs},
         {"collection_days", nullptr, noArgs},
-        {"expense_share", nullptr, args},
+        {"expense_share", &ExpenseStructureChecks::expenseShare, args},
         {"tax_identity_rate", &InvoiceRateChecks::taxIdentityRate, noArgs},
         {"payment_days", nullptr, noArgs},
         {"cash_cycle", nullptr, noArgs},
@@ -97,7 +102,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"empty_period", &CloseChecks::emptyPeriod, noArgs},
         {"deferred_amort", &AssetChecks::deferredAmort, noArgs},
         {"note_due", nullptr, args},
-        {"rev_cost_vol", nullptr, args},
+        {"rev_cost_vol", &CostRatioChecks::revCostVol, args},
         {"bad_debt", nullptr, args},
         {"payroll_complete", &PayrollChecks::payrollComplete, noArgs},
         {"bank_recon", &BankCashChecks::bankRecon, noArgs},
