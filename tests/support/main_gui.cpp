@@ -1,3 +1,5 @@
+#include "support/temporary_home.h"
+
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    const TemporaryHome home;
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

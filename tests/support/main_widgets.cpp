@@ -1,3 +1,5 @@
+#include "support/temporary_home.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    const TemporaryHome home;
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

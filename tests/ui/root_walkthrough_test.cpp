@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -172,6 +173,8 @@ TEST_F(RootWalkthroughTest, EverySectionOpensAndAStatementIsSavedThroughTheRealD
     EXPECT_TRUE(saved.readAll().startsWith("PK"));
     QTest::qWait(100); // the banner's slide
     saveWidgetScreenshot(window.get(), QStringLiteral("root_export_saved_toast"));
+    // The dialog's history goes to the test program's own configuration folder.
+    EXPECT_TRUE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().startsWith(QDir::tempPath()));
 }
 
 } // namespace
