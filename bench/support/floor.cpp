@@ -9,8 +9,9 @@
 double floorAggregate(SqliteDatabase &db, const QString &taxId, const QStringList &months)
 {
     SqlStatement statement = db.prepare(QStringLiteral(
-        "SELECT e.class_id, SUM(CASE WHEN e.class_side = 0 THEN CAST(e.amount AS REAL) ELSE 0 END),"
-        " SUM(CASE WHEN e.class_side <> 0 THEN CAST(e.amount AS REAL) ELSE 0 END)"
+        "SELECT e.class_id,"
+        " SUM(CASE WHEN e.class_side = 0 THEN CAST(TRIM(REPLACE(e.amount, ',', '')) AS REAL) ELSE 0 END),"
+        " SUM(CASE WHEN e.class_side <> 0 THEN CAST(TRIM(REPLACE(e.amount, ',', '')) AS REAL) ELSE 0 END)"
         " FROM local_vouchers v JOIN local_voucher_entries e ON e.voucher_id = v.id"
         " WHERE v.tax_id = ? AND v.voided = 0 AND v.period BETWEEN ? AND ? GROUP BY e.class_id"));
     statement.bind({taxId, months.first(), months.last()});

@@ -13,7 +13,8 @@
 class SqliteDatabase;
 
 // The floor every books benchmark is held against: the bare SQLite aggregate of debit and credit
-// per code over the company's live vouchers of the months. Returns the net of all codes.
+// per code over the company's live vouchers of the months, each amount read as the books read it
+// (every "," removed, trimmed). Returns the net of all codes.
 double floorAggregate(SqliteDatabase &db, const QString &taxId, const QStringList &months);
 
 // Keeps each run's time so that the ratios to "Floor/<size>" of the same run can be printed once
