@@ -49,6 +49,12 @@ public:
         QMutexLocker lock(&_mutex);
         _fetchFailures.insert(postingId, std::move(reply));
     }
+    // The states of a task that an upload creates without a script of its own (default: waiting).
+    void setNewTaskScript(std::function<QList<QJsonObject>(const QString &postingId, const QString &taxId)> script)
+    {
+        QMutexLocker lock(&_mutex);
+        _newTaskScript = std::move(script);
+    }
     // A delay before each upload's answer.
     void setUploadDelay(std::chrono::milliseconds delay)
     {
@@ -102,7 +108,7 @@ private:
                 const QString taxId = request.part(QStringLiteral("tax_id")) ? QString::fromUtf8(request.part("tax_id")->content)
                                                                              : QString();
                 if (!_scripts.contains(id))
-                    _scripts.insert(id, {state(id, 0, taxId)});
+                    _scripts.insert(id, _newTaskScript ? _newTaskScript(id, taxId) : QList<QJsonObject>{state(id, 0, taxId)});
                 return TestReply::envelope(QJsonObject{{"id", 1000 + nth}, {"posting_id", id}, {"status", 0},
                                                        {"tax_id", taxId}})
                     .withDelay(_uploadDelay);
@@ -139,6 +145,7 @@ private:
     QHash<QString, int> _fetched;
     QHash<int, TestReply> _uploadFailures;
     QHash<QString, TestReply> _fetchFailures;
+    std::function<QList<QJsonObject>(const QString &, const QString &)> _newTaskScript;
     std::chrono::milliseconds _uploadDelay{0};
     int _uploads = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "support/agent_desk_server.h"
 #include "support/declare_server.h"
+#include "support/posting_server.h"
 #include "support/test_server.h"
 
 #include <QCoreApplication>
@@ -184,6 +185,16 @@ int main(int argc, char *argv[])
     declare.setStatus("91330200MA0000002Y", DeclareServer::declared("91330200MA0000002Y", true, true));
     declare.setStatus("91330200MA0000002Y", DeclareServer::declared("91330200MA0000002Y", true, true), true);
     declare.setInvoiceTask("success", QString());
+
+    // Every uploaded document is read within a few fetches: running twice, then done with a bank
+    // balance against paid-in capital, which the opening-balance import also takes as its table.
+    PostingServer posting(server, [&state](const RecordedRequest &r) { return state.signedIn(r); });
+    posting.setNewTaskScript([](const QString &id, const QString &taxId) {
+        const QJsonArray lines{PostingServer::line("1002", "银行存款", 0, "50000.00", "收到投资款"),
+                               PostingServer::line("3001", "实收资本", 1, "50000.00", "收到投资款")};
+        return QList<QJsonObject>{PostingServer::state(id, 1, taxId), PostingServer::state(id, 1, taxId),
+                                  PostingServer::state(id, 2, taxId, lines, QStringLiteral("收到投资款 50000 元"))};
+    });
 
     // One agent job for the first demo company: the desktop checks its context and the vouchers'
     // balance, the server takes a few fetches for its own step, then the desktop lists the vouchers.
