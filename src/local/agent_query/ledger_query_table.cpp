@@ -7,6 +7,7 @@
 #include "local/agent_query/local_agent_ledger_query.h"
 #include "local/agent_query/period_entities.h"
 #include "local/agent_query/voucher_entities.h"
+#include "local/agent_query/workflow_entities.h"
 
 const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
 {
@@ -25,12 +26,12 @@ const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
         {{"opening_balance"}, &BookEntities::openingBalance},
         {{"period_close", "month_close"}, &PeriodEntities::periodClose},
         {{"year_close"}, &PeriodEntities::yearClose},
-        {{"audit_log", "audit"}, nullptr},
-        {{"todo", "todos"}, nullptr},
+        {{"audit_log", "audit"}, &WorkflowEntities::auditLogs},
+        {{"todo", "todos"}, &WorkflowEntities::todos},
         {{"posting_task", "posting_tasks"}, nullptr},
         {{"asset_depreciation", "depreciation"}, nullptr},
         {{"declare_report", "declare_reports"}, nullptr},
-        {{"declare_partner", "partner", "partners"}, nullptr},
+        {{"declare_partner", "partner", "partners"}, &WorkflowEntities::declarePartners},
         {{"company", "company_info"}, &CompanyEntities::companyInfo},
         {{"companies", "company_list", "clients"}, &CompanyEntities::companies},
         {{"company_status", "company_workbench", "clients_status"}, &CompanyEntities::companyStatus},
