@@ -255,6 +255,13 @@ BENCHMARK_CAPTURE(Query, voucher_list, R"({"entity": "voucher"})")->Apply(engine
 BENCHMARK_CAPTURE(Query, voucher_count, R"({"entity": "voucher", "agg": "count"})")->Apply(engineSizeAllThreads);
 BENCHMARK_CAPTURE(Query, entry_sum, R"({"entity": "voucher_entry", "agg": "sum", "filters": {"class_id_prefix": "1002"}})")
     ->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(Query, general_ledger, R"({"entity": "general_ledger"})")->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(Query, detail_ledger, R"({"entity": "detail_ledger", "filters": {"class_id": "1002"}})")
+    ->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(Query, subject_balance, R"({"entity": "subject_balance"})")->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(Query, opening_balance, R"({"entity": "opening_balance"})")->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(Query, report_line, R"({"entity": "report_line", "filters": {"report_type": "bs"}})")
+    ->Apply(engineSizeAllThreads);
 BENCHMARK_CAPTURE(Check, voucher_balance, "voucher_balance")->Apply(engineSize);
 BENCHMARK_CAPTURE(Check, duplicate_voucher, "duplicate_voucher")->Apply(engineSize);
 BENCHMARK_CAPTURE(Check, red_voucher, "red_voucher")->Apply(engineSize);
