@@ -44,10 +44,13 @@ void addMeta(QMap<QString, SubjectMeta> &map, const std::vector<SubjectItem> &it
 // The used codes of live vouchers with the greatest line name per code.
 SqlRows usedCodes(SqliteDatabase &db, const QString &taxId)
 {
+    // From the company's vouchers to their lines, as the books read them: walking the code index
+    // instead would look up every line and its voucher one by one.
     return db.query(QStringLiteral(
                         "SELECT e.class_id AS class_id, MAX(e.class_name) AS class_name "
-                        "FROM local_voucher_entries e JOIN local_vouchers v ON v.id = e.voucher_id "
-                        "WHERE e.tax_id = ? AND v.voided = 0 AND e.class_id IS NOT NULL AND e.class_id <> '' "
+                        "FROM local_vouchers v CROSS JOIN local_voucher_entries e ON e.voucher_id = v.id "
+                        "WHERE v.tax_id = ? AND e.tax_id = v.tax_id AND v.voided = 0 "
+                        "AND e.class_id IS NOT NULL AND e.class_id <> '' "
                         "GROUP BY e.class_id ORDER BY e.class_id"),
                     {taxId});
 }
