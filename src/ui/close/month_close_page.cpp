@@ -148,29 +148,15 @@ QCoro::Task<> MonthClosePage::load()
     redraw();
 }
 
-QCoro::Task<> MonthClosePage::runMonthClose()
+QCoro::Task<> MonthClosePage::runBusy(std::function<QCoro::Task<bool>()> action)
 {
-    const std::optional<CompanyItem> company = _session.currentCompany();
-    if (!company)
-        co_return;
     QPointer<MonthClosePage> self(this);
-    LocalLedger &ledger = _ledger;
-    AppSession &session = _session;
-    const QString period = _session.period();
     _busy = true;
     redraw();
     try {
-        auto closing = ledger.runMonthClose(period, company->taxId, _forceAuditAll);
-        const ImportPostingResult result = co_await closing;
-        if (!screenStillShown(self))
+        auto acting = action();
+        if (!co_await acting)
             co_return;
-        if (close_texts::monthCloseSucceeded(result.message)) {
-            const QString next = PeriodUtil::shift(period, 1);
-            session.setPeriod(next);
-            showTopToast(this, result.message + QStringLiteral("；期间已切至 ") + next);
-        } else {
-            showTopToast(this, result.message);
-        }
         auto reloading = load();
         co_await reloading;
     } catch (...) {
@@ -183,6 +169,31 @@ QCoro::Task<> MonthClosePage::runMonthClose()
     redraw();
 }
 
+QCoro::Task<> MonthClosePage::runMonthClose()
+{
+    const std::optional<CompanyItem> company = _session.currentCompany();
+    if (!company)
+        co_return;
+    auto running = runBusy([this, taxId = company->taxId, period = _session.period(),
+                            force = _forceAuditAll]() -> QCoro::Task<bool> {
+        QPointer<MonthClosePage> self(this);
+        AppSession &session = _session;
+        auto closing = _ledger.runMonthClose(period, taxId, force);
+        const ImportPostingResult result = co_await closing;
+        if (!screenStillShown(self))
+            co_return false;
+        if (close_texts::monthCloseSucceeded(result.message)) {
+            const QString next = PeriodUtil::shift(period, 1);
+            session.setPeriod(next);
+            showTopToast(this, result.message + QStringLiteral("；期间已切至 ") + next);
+        } else {
+            showTopToast(this, result.message);
+        }
+        co_return true;
+    });
+    co_await running;
+}
+
 QCoro::Task<> MonthClosePage::reopenMonths()
 {
     const std::optional<CompanyItem> company = _session.currentCompany();
@@ -190,7 +201,6 @@ QCoro::Task<> MonthClosePage::reopenMonths()
         co_return;
     QPointer<MonthClosePage> self(this);
     LocalLedger &ledger = _ledger;
-    AppSession &session = _session;
     const QString taxId = company->taxId;
     std::vector<PeriodCloseInfo> candidates = _closedPeriods;
     try {
@@ -222,25 +232,18 @@ QCoro::Task<> MonthClosePage::reopenMonths()
     QStringList periods = *chosen;
     std::sort(periods.begin(), periods.end());
 
-    _busy = true;
-    redraw();
-    try {
-        auto reopening = ledger.reopenPeriods(taxId, periods);
+    auto running = runBusy([this, taxId, periods]() -> QCoro::Task<bool> {
+        QPointer<MonthClosePage> self(this);
+        AppSession &session = _session;
+        auto reopening = _ledger.reopenPeriods(taxId, periods);
         co_await reopening;
         if (!screenStillShown(self))
-            co_return;
+            co_return false;
         session.setPeriod(periods.first());
         showTopToast(this, close_texts::reopenedMonths(periods));
-        auto reloading = load();
-        co_await reloading;
-    } catch (...) {
-        if (screenStillShown(self))
-            showTopToast(self, errorDisplayText(std::current_exception()));
-    }
-    if (!screenStillShown(self))
-        co_return;
-    _busy = false;
-    redraw();
+        co_return true;
+    });
+    co_await running;
 }
 
 QCoro::Task<> MonthClosePage::runYearClose()
@@ -248,36 +251,26 @@ QCoro::Task<> MonthClosePage::runYearClose()
     const std::optional<CompanyItem> company = _session.currentCompany();
     if (!company)
         co_return;
-    QPointer<MonthClosePage> self(this);
-    LocalLedger &ledger = _ledger;
-    AppSession &session = _session;
     const std::optional<YearClosePreview> shown = _yearPreview;
     QString target;
     if (shown)
         target = shown->nextPeriod.isEmpty() ? QString::number(shown->year + 1) + QStringLiteral("-01") : shown->nextPeriod;
-    _busy = true;
-    redraw();
-    try {
-        auto closing = ledger.runYearClose(_session.period(), company->taxId);
+    auto running = runBusy([this, taxId = company->taxId, period = _session.period(), target]() -> QCoro::Task<bool> {
+        QPointer<MonthClosePage> self(this);
+        AppSession &session = _session;
+        auto closing = _ledger.runYearClose(period, taxId);
         const ImportPostingResult result = co_await closing;
         if (!screenStillShown(self))
-            co_return;
+            co_return false;
         if (!close_texts::yearCloseRefused(result.message) && !target.isEmpty()) {
             session.setPeriod(target);
             showTopToast(this, close_texts::withoutSwitchHint(result.message) + QStringLiteral("；期间已切至 ") + target);
         } else {
             showTopToast(this, result.message);
         }
-        auto reloading = load();
-        co_await reloading;
-    } catch (...) {
-        if (screenStillShown(self))
-            showTopToast(self, errorDisplayText(std::current_exception()));
-    }
-    if (!screenStillShown(self))
-        co_return;
-    _busy = false;
-    redraw();
+        co_return true;
+    });
+    co_await running;
 }
 
 QCoro::Task<> MonthClosePage::reopenYear()
@@ -285,29 +278,18 @@ QCoro::Task<> MonthClosePage::reopenYear()
     const std::optional<CompanyItem> company = _session.currentCompany();
     if (!company || !_yearPreview)
         co_return;
-    QPointer<MonthClosePage> self(this);
-    LocalLedger &ledger = _ledger;
-    AppSession &session = _session;
-    const YearClosePreview shown = *_yearPreview;
-    _busy = true;
-    redraw();
-    try {
-        auto reopening = ledger.reopenYearClose(company->taxId, shown.year);
+    auto running = runBusy([this, taxId = company->taxId, shown = *_yearPreview]() -> QCoro::Task<bool> {
+        QPointer<MonthClosePage> self(this);
+        AppSession &session = _session;
+        auto reopening = _ledger.reopenYearClose(taxId, shown.year);
         co_await reopening;
         if (!screenStillShown(self))
-            co_return;
+            co_return false;
         session.setPeriod(shown.decemberPeriod);
         showTopToast(this, QStringLiteral("已反结账，年度结转凭证已作废；期间已切回 ") + shown.decemberPeriod);
-        auto reloading = load();
-        co_await reloading;
-    } catch (...) {
-        if (screenStillShown(self))
-            showTopToast(self, errorDisplayText(std::current_exception()));
-    }
-    if (!screenStillShown(self))
-        co_return;
-    _busy = false;
-    redraw();
+        co_return true;
+    });
+    co_await running;
 }
 
 void MonthClosePage::redraw()

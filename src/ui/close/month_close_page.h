@@ -5,6 +5,8 @@
 #include "models/period_close_info.h"
 
 #include <QCoroTask>
+
+#include <functional>
 #include <QWidget>
 
 #include <optional>
@@ -26,6 +28,9 @@ public:
     explicit MonthClosePage(QWidget *parent = nullptr);
 
     QCoro::Task<> load();
+    // Runs one ledger action with the screen busy, then reloads; a failure is told in the toast. The
+    // action answers whether the screen is still shown.
+    QCoro::Task<> runBusy(std::function<QCoro::Task<bool>()> action);
     QCoro::Task<> runMonthClose();
     QCoro::Task<> reopenMonths();
     QCoro::Task<> runYearClose();
