@@ -139,6 +139,7 @@ QCoro::Task<void> LocalLedger::init()
 QCoro::Task<void> LocalLedger::closeDatabase()
 {
     _initialized = false;
+    _storedPasswords.clear();
     auto closing = _worker.run([this] {
         _monthReads->clear();
         _db.reset();

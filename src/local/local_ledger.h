@@ -31,6 +31,7 @@
 #include "models/workbench_todo_row.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -362,5 +363,6 @@ private:
 
     std::unique_ptr<SqliteDatabase> _db; // touched on the worker only
     std::unique_ptr<MonthReads> _monthReads; // worker only, like _db
+    QHash<QString, QHash<QString, QString>> _storedPasswords; // dropped whenever the books close
     LedgerWorker _worker;                // declared last: stops before _db closes
 };

@@ -20,6 +20,7 @@ QCoro::Task<void> eraseCredentials(SecureStore *store, int ownerUid, QStringList
 void LocalLedger::setSecureStore(SecureStore *store)
 {
     _secureStore = store;
+    _storedPasswords.clear();
     if (!store)
         return;
     setCredentialsEraser([store](int ownerUid, QStringList taxIds) { return eraseCredentials(store, ownerUid, std::move(taxIds)); });
@@ -39,7 +40,7 @@ QCoro::Task<void> LocalLedger::movePasswordsToStore(SqlRows rows)
         if (moved.isEmpty())
             continue;
         const QString taxId = row.text(QStringLiteral("tax_id"));
-        CompanyCredentials credentials(secureStore());
+        CompanyCredentials credentials(secureStore(), &_storedPasswords);
         for (const auto &[kind, value] : moved) {
             auto writing = credentials.write(_ownerUid, taxId, kind, value);
             co_await writing;
@@ -51,7 +52,7 @@ QCoro::Task<void> LocalLedger::movePasswordsToStore(SqlRows rows)
 
 QCoro::Task<QVariantMap> LocalLedger::withStoredPasswords(SqlRow row)
 {
-    CompanyCredentials credentials(secureStore());
+    CompanyCredentials credentials(secureStore(), &_storedPasswords);
     auto reading = credentials.read(_ownerUid, row.text(QStringLiteral("tax_id")));
     const QHash<QString, QString> passwords = co_await reading;
     QVariantMap map = row.toMap();
@@ -104,7 +105,7 @@ QCoro::Task<void> LocalLedger::upsertCompany(CompanyUpsert company)
 
     // Passwords first, then the row: a store that refuses a password (a locked keyring) leaves the
     // row untouched, and the passwords written before it are put back.
-    CompanyCredentials credentials(secureStore());
+    CompanyCredentials credentials(secureStore(), &_storedPasswords);
     auto reading = credentials.read(_ownerUid, taxId);
     const QHash<QString, QString> before = co_await reading;
     const std::pair<const QString &, const std::optional<QString> &> given[] = {
@@ -144,7 +145,7 @@ QCoro::Task<void> LocalLedger::deleteCompany(QString taxId)
 {
     // The passwords go first: a store that refuses leaves the company in place, never passwords
     // of a company that no longer exists.
-    CompanyCredentials credentials(secureStore());
+    CompanyCredentials credentials(secureStore(), &_storedPasswords);
     auto removing = credentials.removeAll(_ownerUid, taxId);
     co_await removing;
     auto deleting = withDb([taxId](SqliteDatabase &db) { CompanyRows::remove(db, taxId); });

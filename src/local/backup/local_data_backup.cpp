@@ -64,7 +64,8 @@ QCoro::Task<std::optional<QString>> LocalDataBackup::pickSavePath(QString sugges
     const QString confirmText = QStringLiteral("导出备份");
     const LocalFileTypeGroup group{QStringLiteral("Orvane备份包"), {QStringLiteral("obak")}, {}, {}};
     std::optional<QString> chosen = co_await services().get<LocalFileDialogs>().saveFile(confirmText, group, suggestedName);
-    if (!chosen)
+    // An empty answer is no choice: it would otherwise become ".obak" in the working folder.
+    if (!chosen || chosen->trimmed().isEmpty())
         co_return std::nullopt;
     if (!chosen->toLower().endsWith(QLatin1String(".obak")))
         *chosen += QStringLiteral(".obak");

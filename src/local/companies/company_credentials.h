@@ -10,7 +10,11 @@ class SecureStore;
 // password kind (the kinds are the names of the table's password columns). Never in the database.
 class CompanyCredentials {
 public:
-    explicit CompanyCredentials(SecureStore &store) : _store(store) {}
+    // Passwords already read, by owner and tax id: the keyring answers slowly, and a list of many
+    // companies would otherwise wait on it for every row. Its owner drops it when the user changes.
+    using Cache = QHash<QString, QHash<QString, QString>>;
+
+    explicit CompanyCredentials(SecureStore &store, Cache *cache = nullptr) : _store(store), _cache(cache) {}
 
     // The tax id is one percent-encoded segment of the key.
     static QString key(int ownerUid, const QString &taxId, const QString &kind);
@@ -23,5 +27,8 @@ public:
     QCoro::Task<void> removeAll(int ownerUid, QString taxId);
 
 private:
+    static QString cacheKey(int ownerUid, const QString &taxId);
+
     SecureStore &_store;
+    Cache *_cache;
 };

@@ -218,8 +218,11 @@ TEST_F(LocalDataBackupTest, SavePathsAndProposedNames)
     EXPECT_EQ(dialogs.saveRequests.first().confirmText, "导出备份");
     EXPECT_EQ(dialogs.saveRequests.first().group.extensions, QStringList{"obak"});
 
-    dialogs.chosenSavePath.reset();
-    EXPECT_EQ(await(backup.exportBackup(std::nullopt, std::nullopt)), std::nullopt);
+    for (const std::optional<QString> &none : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        dialogs.chosenSavePath = none;
+        EXPECT_EQ(await(backup.exportBackup(std::nullopt, std::nullopt)), std::nullopt);
+    }
+    EXPECT_FALSE(QFileInfo::exists(".obak"));
     EXPECT_EQ(leftovers(), QStringList());
 }
 

@@ -64,6 +64,25 @@ private:
     SecureStore &_inner;
 };
 
+// Passes everything to another store and counts the reads.
+class ReadCountingStore final : public SecureStore {
+public:
+    explicit ReadCountingStore(SecureStore &inner) : _inner(inner) {}
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        ++reads;
+        return _inner.read(key);
+    }
+    QCoro::Task<void> write(QString key, QString value) override { return _inner.write(key, value); }
+    QCoro::Task<void> remove(QString key) override { return _inner.remove(key); }
+
+    int reads = 0;
+
+private:
+    SecureStore &_inner;
+};
+
 } // namespace
 
 class LocalCompaniesTest : public ::testing::Test {
@@ -172,6 +191,41 @@ TEST_F(LocalCompaniesTest, PasswordsLiveOnlyInTheSecureStore)
     ASSERT_TRUE(local);
     EXPECT_EQ(local->value("business_login_password").toString(), "biz-pw");
     EXPECT_EQ(await(ledger.getLocalCompany(" T1")), std::nullopt); // exact, not trimmed
+}
+
+// The keyring is slow: a company's passwords are read from it once while the user stays signed in,
+// and what is saved or removed meanwhile is what the next list shows.
+TEST_F(LocalCompaniesTest, PasswordsAreReadFromTheStoreOncePerSignIn)
+{
+    ReadCountingStore counting(*store);
+    ledger.setSecureStore(&counting);
+    for (const char *taxId : {"T1", "T2"})
+        await(ledger.upsertCompany({.companyName = "甲", .taxId = taxId, .taxLoginPassword = QString("pw")}));
+    await(ledger.bindOwner(0)); // signed out and in again
+    await(ledger.bindOwner(kOwner));
+    counting.reads = 0;
+
+    await(ledger.listCompanies());
+    EXPECT_EQ(counting.reads, 6); // two companies, three kinds each
+    await(ledger.listCompanies());
+    await(ledger.getLocalCompany("T1"));
+    EXPECT_EQ(counting.reads, 6);
+
+    await(ledger.upsertCompany({.companyName = "甲", .taxId = "T1", .taxLoginPassword = "changed"}));
+    await(ledger.deleteCompany("T2"));
+    await(ledger.upsertCompany({.companyName = "乙", .taxId = "T2"}));
+    const std::vector<CompanyItem> companies = await(ledger.listCompanies());
+    ASSERT_EQ(companies.size(), 2u);
+    for (const CompanyItem &company : companies)
+        EXPECT_EQ(company.taxLoginPassword, company.taxId == "T1" ? "changed" : "") << company.taxId.toStdString();
+
+    // Signing out and in again reads the store afresh.
+    await(ledger.bindOwner(0));
+    await(ledger.bindOwner(kOwner));
+    const int before = counting.reads;
+    await(store->write(CompanyCredentials::key(kOwner, "T1", "tax_login_password"), "set-elsewhere"));
+    EXPECT_EQ(await(ledger.getLocalCompany("T1"))->value("tax_login_password").toString(), "set-elsewhere");
+    EXPECT_EQ(counting.reads, before + 3);
 }
 
 TEST_F(LocalCompaniesTest, AnOldFileGivesUpItsPasswordsOnFirstReadAndKeepsNoTrace)
