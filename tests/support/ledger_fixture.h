@@ -51,6 +51,7 @@ struct FixtureOpenItem {
     QString resume = {};
     QString itemType = QStringLiteral("other");
     int status = 0; // 2 fully written off
+    QString expectPayPeriod = {};
 };
 
 // An invoice of the register; direction 1 is an output invoice.
@@ -190,6 +191,7 @@ public:
                                                                 {"remaining", item.remaining},
                                                                 {"period", item.period},
                                                                 {"status", item.status},
+                                                                {"expect_pay_period", item.expectPayPeriod},
                                                                 {"counterpart", item.counterpart},
                                                                 {"resume", item.resume},
                                                                 {"created_at", QStringLiteral("2024-01-01T00:00:00.000")},

@@ -27,13 +27,6 @@ const QStringList statementDefaults = {"name", "period_amount", "ytd_amount"};
 
 constexpr double cent = 0.005;
 
-// An amount with two decimals; "0" when the projection left it out.
-QString money(const OrderedJsonMap &row, const QString &key)
-{
-    const OrderedJsonValue *value = row.find(key);
-    return value && !value->isNull() ? twoDecimalText(value->toDouble()) : QStringLiteral("0");
-}
-
 QString balanceLabelOf(double balance)
 {
     return DetailLedgerRow{.balance = balance}.balanceLabel();
@@ -142,8 +135,8 @@ OrderedJsonMap statementRow(const QString &type, const IncomeStatementLine &line
 // " 借 <debit> / 贷 <credit>" as the ledgers' lines print it.
 QString debitCreditText(const OrderedJsonMap &row)
 {
-    return QStringLiteral(" 借 ") + money(row, QStringLiteral("debit")) + QStringLiteral(" / 贷 ")
-        + money(row, QStringLiteral("credit"));
+    return QStringLiteral(" 借 ") + Query::shownMoney(row, QStringLiteral("debit")) + QStringLiteral(" / 贷 ")
+        + Query::shownMoney(row, QStringLiteral("credit"));
 }
 
 QString countHead(const QString &prefix, qsizetype count, const QString &unit)
@@ -302,7 +295,7 @@ QCoro::Task<AgentStepLocalResult> subjectBalance(const LocalAgentLedgerQuery &qu
             continue;
         OrderedJsonMap picked = Query::pick(request.fields, subjectBalanceRow(row), subjectBalanceDefaults);
         lines << Query::shown(picked, QStringLiteral("class_name")) + QLatin1Char('(') + Query::shown(picked, QStringLiteral("class_id"))
-                + QStringLiteral(") 余额 ") + money(picked, QStringLiteral("ending_balance")) + QStringLiteral(" 元");
+                + QStringLiteral(") 余额 ") + Query::shownMoney(picked, QStringLiteral("ending_balance")) + QStringLiteral(" 元");
         rows.push_back(std::move(picked));
     }
     const QString pz = AgentAnswerText::periodZh(request.period);
@@ -360,8 +353,8 @@ QCoro::Task<AgentStepLocalResult> openingBalance(const LocalAgentLedgerQuery &qu
         co_return query.emptyAnswer(QStringLiteral("opening_balance"), pz + QStringLiteral("还没有期初余额数据。"));
     for (const OrderedJsonValue &value : balances.summary.value(QStringLiteral("rows")).toList()) {
         const OrderedJsonMap &row = value.toMap();
-        lines << Query::shown(row, QStringLiteral("class_name")) + QStringLiteral(" 期初借 ") + money(row, QStringLiteral("opening_debit"))
-                + QStringLiteral(" / 贷 ") + money(row, QStringLiteral("opening_credit"));
+        lines << Query::shown(row, QStringLiteral("class_name")) + QStringLiteral(" 期初借 ") + Query::shownMoney(row, QStringLiteral("opening_debit"))
+                + QStringLiteral(" / 贷 ") + Query::shownMoney(row, QStringLiteral("opening_credit"));
         rows.push_back(row);
     }
     const QString head = countHead(pz + QStringLiteral("期初余额 "), qsizetype(rows.size()), QStringLiteral(" 条："));
@@ -429,10 +422,10 @@ QCoro::Task<AgentStepLocalResult> reportLines(const LocalAgentLedgerQuery &query
     for (const OrderedJsonMap &row : rows) {
         const QString name = Query::shown(row, QStringLiteral("name"));
         if (row.contains(QStringLiteral("ending")))
-            lines << name + QStringLiteral(" 期末 ") + money(row, QStringLiteral("ending"));
+            lines << name + QStringLiteral(" 期末 ") + Query::shownMoney(row, QStringLiteral("ending"));
         else
-            lines << name + QStringLiteral(" 本期 ") + money(row, QStringLiteral("period_amount")) + QStringLiteral(" / 累计 ")
-                    + money(row, QStringLiteral("ytd_amount"));
+            lines << name + QStringLiteral(" 本期 ") + Query::shownMoney(row, QStringLiteral("period_amount")) + QStringLiteral(" / 累计 ")
+                    + Query::shownMoney(row, QStringLiteral("ytd_amount"));
     }
     const QString head = countHead(pz + QStringLiteral("报表行 "), qsizetype(rows.size()), QStringLiteral(" 条："));
     co_return Query::okList(QStringLiteral("report_line"), Query::listing(head, lines), std::move(rows));

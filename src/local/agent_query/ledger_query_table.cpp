@@ -3,6 +3,7 @@
 #include "local/agent_query/ledger_query_table.h"
 
 #include "local/agent_query/book_entities.h"
+#include "local/agent_query/business_entities.h"
 #include "local/agent_query/company_entities.h"
 #include "local/agent_query/local_agent_ledger_query.h"
 #include "local/agent_query/period_entities.h"
@@ -14,10 +15,10 @@ const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
     static const std::vector<LedgerQueryEntity> table = {
         {{"voucher", "vouchers"}, &VoucherEntities::vouchers},
         {{"voucher_entry", "voucher_entries", "entry"}, &VoucherEntities::voucherEntries},
-        {{"invoice", "invoices"}, nullptr},
-        {{"bank_flow", "bank_flows"}, nullptr},
-        {{"bank_receipt", "bank_receipts"}, nullptr},
-        {{"open_item", "open_items"}, nullptr},
+        {{"invoice", "invoices"}, &BusinessEntities::invoices},
+        {{"bank_flow", "bank_flows"}, &BusinessEntities::bankFlows},
+        {{"bank_receipt", "bank_receipts"}, &BusinessEntities::bankReceipts},
+        {{"open_item", "open_items"}, &BusinessEntities::openItems},
         {{"subject_balance"}, &BookEntities::subjectBalance},
         {{"subject_dict", "subject"}, &BookEntities::subjectDict},
         {{"fixed_asset", "fixed_assets"}, nullptr},

@@ -231,6 +231,12 @@ QString LocalAgentLedgerQuery::shown(const OrderedJsonMap &row, const QString &k
     return row.value(key).toDisplayText();
 }
 
+QString LocalAgentLedgerQuery::shownMoney(const OrderedJsonMap &row, const QString &key)
+{
+    const OrderedJsonValue *value = row.find(key);
+    return value && !value->isNull() ? twoDecimalText(value->toDouble()) : QStringLiteral("0");
+}
+
 QString LocalAgentLedgerQuery::firstTextFilter(const QJsonObject &filters, const QStringList &keys)
 {
     for (const QString &key : keys) {

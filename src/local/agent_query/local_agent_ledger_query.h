@@ -91,6 +91,8 @@ public:
     static QString listing(const QString &head, const QStringList &lines);
     // A row value as a message prints it; a key the projection left out prints "null".
     static QString shown(const OrderedJsonMap &row, const QString &key);
+    // An amount with two decimals; "0" when the projection left it out.
+    static QString shownMoney(const OrderedJsonMap &row, const QString &key);
 
 private:
     LocalLedger &_ledger;
