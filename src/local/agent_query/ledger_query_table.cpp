@@ -2,6 +2,7 @@
 // row (declared in its family's header, e.g. voucher_entities.h); rows never move or change names.
 #include "local/agent_query/ledger_query_table.h"
 
+#include "local/agent_query/asset_entities.h"
 #include "local/agent_query/book_entities.h"
 #include "local/agent_query/business_entities.h"
 #include "local/agent_query/company_entities.h"
@@ -21,7 +22,7 @@ const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
         {{"open_item", "open_items"}, &BusinessEntities::openItems},
         {{"subject_balance"}, &BookEntities::subjectBalance},
         {{"subject_dict", "subject"}, &BookEntities::subjectDict},
-        {{"fixed_asset", "fixed_assets"}, nullptr},
+        {{"fixed_asset", "fixed_assets"}, &AssetEntities::fixedAssets},
         {{"iit_employee", "employee", "roster"}, nullptr},
         {{"report_line", "report"}, &BookEntities::reportLines},
         {{"opening_balance"}, &BookEntities::openingBalance},
@@ -30,7 +31,7 @@ const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
         {{"audit_log", "audit"}, &WorkflowEntities::auditLogs},
         {{"todo", "todos"}, &WorkflowEntities::todos},
         {{"posting_task", "posting_tasks"}, nullptr},
-        {{"asset_depreciation", "depreciation"}, nullptr},
+        {{"asset_depreciation", "depreciation"}, &AssetEntities::assetDepreciations},
         {{"declare_report", "declare_reports"}, nullptr},
         {{"declare_partner", "partner", "partners"}, &WorkflowEntities::declarePartners},
         {{"company", "company_info"}, &CompanyEntities::companyInfo},

@@ -1,0 +1,135 @@
+#include "local/agent_query/asset_entities.h"
+
+#include "local/agent_query/local_agent_ledger_query.h"
+#include "local/agent_query/record_scan.h"
+#include "local/assets/fixed_asset_register.h"
+#include "local/local_ledger.h"
+#include "models/fixed_asset.h"
+#include "util/agent_answer_text.h"
+#include "util/amount.h"
+
+#include <algorithm>
+
+namespace AssetEntitiesImpl {
+
+using Query = LocalAgentLedgerQuery;
+
+const QStringList fixedAssetDefaults = {"asset_no", "name", "original_value", "net_value", "status_label"};
+const QStringList depreciationDefaults = {"period", "asset_no", "asset_name", "amount", "category_label", "has_voucher"};
+
+QString assetStatusLabel(const QString &status)
+{
+    if (status == FixedAssets::statusDisposed)
+        return QStringLiteral("已处置");
+    if (status == FixedAssets::statusFullyDepreciated)
+        return QStringLiteral("已提足");
+    return QStringLiteral("在用");
+}
+
+OrderedJsonMap fixedAssetRow(const LocalFixedAsset &asset, double netValue)
+{
+    return {{"asset_no", asset.assetNo},
+            {"name", asset.name},
+            {"category_label", asset.categoryLabel},
+            {"original_value", roundedToCents(asset.originalValue)},
+            {"useful_years", asset.usefulYears},
+            {"start_use_date", asset.startUseDate},
+            {"accumulated_depreciation", roundedToCents(asset.accumulatedDepreciation)},
+            {"net_value", netValue},
+            {"status", asset.status},
+            {"status_label", assetStatusLabel(asset.status)}};
+}
+
+OrderedJsonMap depreciationRow(const QVariantMap &record)
+{
+    const QVariant voucherId = record.value(QStringLiteral("voucher_id"));
+    return {{"period", record.value(QStringLiteral("period")).toString()},
+            {"amount", record.value(QStringLiteral("amount")).toDouble()},
+            {"voucher_id", voucherId.isNull() || !voucherId.isValid() ? OrderedJsonValue() : OrderedJsonValue(voucherId.toLongLong())},
+            {"has_voucher", record.value(QStringLiteral("has_voucher")).toBool()},
+            {"asset_no", record.value(QStringLiteral("asset_no")).toString()},
+            {"asset_name", record.value(QStringLiteral("asset_name")).toString()},
+            {"category_label", record.value(QStringLiteral("category_label")).toString()},
+            {"created_at", record.value(QStringLiteral("created_at")).toString()}};
+}
+
+} // namespace AssetEntitiesImpl
+
+namespace AssetEntities {
+
+QCoro::Task<AgentStepLocalResult> fixedAssets(const LocalAgentLedgerQuery &query, LedgerQueryRequest request)
+{
+    using namespace AssetEntitiesImpl;
+    const QString keyword = Query::textFilter(request.filters, QStringLiteral("keyword"));
+    const QString status = Query::textFilter(request.filters, QStringLiteral("status"));
+    // Disposed assets are not read at all when another status is asked for.
+    const bool includeDisposed = status.isEmpty() || status == FixedAssets::statusDisposed;
+    auto reading = query.ledger().listFixedAssets(FixedAssetQuery{.taxId = request.company.taxId, .includeDisposed = includeDisposed});
+    const std::vector<LocalFixedAsset> source = co_await reading;
+
+    LedgerRecordScan scan(request, fixedAssetDefaults);
+    for (const LocalFixedAsset &asset : source) {
+        if (!scan.goesOn())
+            break;
+        if ((!status.isEmpty() && asset.status != status)
+            || (!keyword.isEmpty() && !asset.name.contains(keyword) && !asset.assetNo.contains(keyword)
+                && !asset.categoryLabel.contains(keyword)))
+            continue;
+        const double netValue = roundedToCents(asset.originalValue - asset.accumulatedDepreciation);
+        scan.add(netValue, [&] { return fixedAssetRow(asset, netValue); });
+    }
+
+    const QString entity = QStringLiteral("fixed_asset");
+    if (scan.count() == 0)
+        co_return query.emptyAnswer(entity, QStringLiteral("本地还没有符合条件的固定资产。"));
+    const QString head = QStringLiteral("固定资产 ") + QString::number(scan.count()) + QStringLiteral(" 项，账面价值合计约 ")
+        + twoDecimalText(scan.sum()) + QStringLiteral(" 元");
+    const LedgerQueryExtras extras{.agg = request.agg, .sum = scan.sum()};
+    if (scan.aggregating()) {
+        const QString message = head + scan.capped(QStringLiteral(" 项")) + QStringLiteral("。");
+        co_return Query::okList(entity, message, scan.takeRows(), extras);
+    }
+    const QStringList lines = scan.lines([](const OrderedJsonMap &row) -> QString {
+        return Query::shown(row, QStringLiteral("asset_no")) + QLatin1Char(' ') + Query::shown(row, QStringLiteral("name"))
+            + QStringLiteral(" 净值 ") + Query::shownMoney(row, QStringLiteral("net_value")) + QStringLiteral(" 元（")
+            + Query::shown(row, QStringLiteral("status_label")) + QStringLiteral("）");
+    });
+    co_return Query::okList(entity, Query::listing(head + QStringLiteral("："), lines), scan.takeRows(), extras);
+}
+
+QCoro::Task<AgentStepLocalResult> assetDepreciations(const LocalAgentLedgerQuery &query, LedgerQueryRequest request)
+{
+    using namespace AssetEntitiesImpl;
+    const QString keyword = Query::textFilter(request.filters, QStringLiteral("keyword"));
+    const QString periodFilter = Query::textFilter(request.filters, QStringLiteral("period"));
+    const QString month = periodFilter.isEmpty() ? request.period : periodFilter;
+    const std::optional<bool> hasVoucher = Query::boolFilter(request.filters, QStringLiteral("has_voucher"));
+    // A filtered scan looks further back, within a fixed window.
+    const int readLimit = hasVoucher ? std::clamp(request.limit * 3, 1, 50) : request.limit;
+    auto reading = query.ledger().listAssetDepreciationSummaries(keyword, readLimit, month, request.company.taxId);
+    const std::vector<QVariantMap> source = co_await reading;
+
+    std::vector<OrderedJsonMap> rows;
+    for (const QVariantMap &record : source) {
+        if (qsizetype(rows.size()) >= request.limit)
+            break;
+        if (hasVoucher && *hasVoucher != record.value(QStringLiteral("has_voucher")).toBool())
+            continue;
+        rows.push_back(Query::pick(request.fields, depreciationRow(record), depreciationDefaults));
+    }
+
+    const QString entity = QStringLiteral("asset_depreciation");
+    if (rows.empty())
+        co_return query.emptyAnswer(entity, AgentAnswerText::periodZh(month) + QStringLiteral("还没有符合条件的折旧计提记录。"));
+    QStringList lines;
+    for (const OrderedJsonMap &row : rows) {
+        lines << Query::shown(row, QStringLiteral("period")) + QLatin1Char(' ') + Query::shown(row, QStringLiteral("asset_no"))
+                + QLatin1Char(' ') + Query::shown(row, QStringLiteral("asset_name")) + QLatin1Char(' ')
+                + Query::shownMoney(row, QStringLiteral("amount"))
+                + (row.value(QStringLiteral("has_voucher")).toBool() ? QStringLiteral("〔已入账〕") : QStringLiteral("〔未入账〕"));
+    }
+    const QString head = QStringLiteral("折旧计提 ") + QString::number(rows.size()) + QStringLiteral(" 条：");
+    co_return Query::okList(entity, Query::listing(head, lines), std::move(rows));
+}
+
+} // namespace AssetEntities
