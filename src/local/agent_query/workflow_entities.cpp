@@ -4,7 +4,9 @@
 #include "local/local_ledger.h"
 #include "models/audit_log_item.h"
 #include "models/declare_partner_item.h"
+#include "models/declare_report_file.h"
 #include "models/workbench_todo_row.h"
+#include "util/agent_answer_text.h"
 #include "util/amount.h"
 
 #include <algorithm>
@@ -13,9 +15,60 @@ namespace WorkflowEntitiesImpl {
 
 using Query = LocalAgentLedgerQuery;
 
+const QStringList postingTaskDefaults = {"period", "status_label", "summary", "source_file_name", "error_msg"};
+const QStringList declareReportDefaults = {"period", "report_type_label", "file_name", "has_file"};
 const QStringList todoDefaults = {"company_name", "todo_type", "count"};
 const QStringList auditDefaults = {"created_at", "action_label", "summary", "operator_name"};
 const QStringList partnerDefaults = {"name", "position", "salary", "join_date", "has_id"};
+
+QString postingStatusLabel(qint64 status)
+{
+    switch (status) {
+    case 0:
+        return QStringLiteral("待处理");
+    case 1:
+        return QStringLiteral("进行中");
+    case 2:
+        return QStringLiteral("已完成");
+    case 3:
+        return QStringLiteral("失败");
+    default:
+        return QStringLiteral("状态") + QString::number(status);
+    }
+}
+
+// A flag of the source that counts only when it is exactly true.
+bool exactlyTrue(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+OrderedJsonMap postingTaskRow(const QVariantMap &task)
+{
+    const auto text = [&task](const char *key) { return task.value(QLatin1String(key)).toString(); };
+    const qint64 status = task.value(QStringLiteral("status")).toLongLong(); // none counts as 0
+    return {{"posting_id", text("posting_id")},
+            {"status", status},
+            {"summary", text("summary")},
+            {"error_msg", text("error_msg")},
+            {"balanced", exactlyTrue(task.value(QStringLiteral("balanced")))},
+            {"period", text("period")},
+            {"source_file_name", text("source_file_name")},
+            {"has_source_file", exactlyTrue(task.value(QStringLiteral("has_source_file")))},
+            {"updated_at", text("updated_at")},
+            {"status_label", postingStatusLabel(status)}};
+}
+
+QString reportTypeLabel(const QString &type)
+{
+    if (type == QLatin1String("income") || type == QLatin1String("profit"))
+        return QStringLiteral("利润表");
+    if (type == QLatin1String("balance"))
+        return QStringLiteral("资产负债表");
+    if (type == QLatin1String("cash_flow") || type == QLatin1String("cashflow"))
+        return QStringLiteral("现金流量表");
+    return type;
+}
 
 QString todoTypeLabel(const QString &type)
 {
@@ -47,6 +100,46 @@ bool flagPasses(const std::optional<bool> &wanted, bool actual)
 } // namespace WorkflowEntitiesImpl
 
 namespace WorkflowEntities {
+
+QCoro::Task<AgentStepLocalResult> postingTasks(const LocalAgentLedgerQuery &query, LedgerQueryRequest request)
+{
+    using namespace WorkflowEntitiesImpl;
+    const QString keyword = Query::textFilter(request.filters, QStringLiteral("keyword"));
+    const std::optional<qint64> status = Query::intFilter(request.filters, QStringLiteral("status"));
+    const QString month = Query::textFilter(request.filters, QStringLiteral("period"));
+    const std::optional<bool> hasSourceFile = Query::boolFilter(request.filters, QStringLiteral("has_source_file"));
+    const std::optional<bool> balanced = Query::boolFilter(request.filters, QStringLiteral("balanced"));
+    // A filtered scan looks further back, within a fixed window.
+    const int readLimit = hasSourceFile || balanced ? std::clamp(request.limit * 3, 1, 50) : request.limit;
+    auto reading = query.ledger().listLocalPostingTaskSummaries(
+        keyword, readLimit, month.isEmpty() ? std::nullopt : std::optional<QString>(month), status, request.company.taxId);
+    const std::vector<QVariantMap> source = co_await reading;
+
+    std::vector<OrderedJsonMap> rows;
+    QStringList lines;
+    for (const QVariantMap &task : source) {
+        if (qsizetype(rows.size()) >= request.limit)
+            break;
+        OrderedJsonMap full = postingTaskRow(task);
+        if (!flagPasses(hasSourceFile, full.value(QStringLiteral("has_source_file")).toBool())
+            || !flagPasses(balanced, full.value(QStringLiteral("balanced")).toBool()))
+            continue;
+        OrderedJsonMap row = Query::pick(request.fields, full, postingTaskDefaults);
+        const QString error = textOrEmpty(row, QStringLiteral("error_msg"));
+        lines << Query::shown(row, QStringLiteral("period")) + QLatin1Char(' ') + Query::shown(row, QStringLiteral("status_label"))
+                + QLatin1Char(' ') + textOrEmpty(row, QStringLiteral("source_file_name")) + QLatin1Char(' ')
+                + textOrEmpty(row, QStringLiteral("summary"))
+                + (filled(error) ? QStringLiteral("（") + error + QStringLiteral("）") : QString());
+        rows.push_back(std::move(row));
+    }
+    const QString entity = QStringLiteral("posting_task");
+    if (rows.empty()) {
+        const QString hintMonth = month.isEmpty() ? request.period : month;
+        co_return query.emptyAnswer(entity, AgentAnswerText::periodZh(hintMonth) + QStringLiteral("还没有相关智能分录任务。"));
+    }
+    const QString head = QStringLiteral("智能分录任务 ") + QString::number(rows.size()) + QStringLiteral(" 条：");
+    co_return Query::okList(entity, Query::listing(head, lines), std::move(rows));
+}
 
 QCoro::Task<AgentStepLocalResult> todos(const LocalAgentLedgerQuery &query, LedgerQueryRequest request)
 {
@@ -123,6 +216,57 @@ QCoro::Task<AgentStepLocalResult> auditLogs(const LocalAgentLedgerQuery &query, 
         co_return query.emptyAnswer(QStringLiteral("audit_log"), QStringLiteral("还没有相关操作审计记录。"));
     const QString head = QStringLiteral("操作记录 ") + QString::number(rows.size()) + QStringLiteral(" 条：");
     co_return Query::okList(QStringLiteral("audit_log"), Query::listing(head, lines), std::move(rows));
+}
+
+QCoro::Task<AgentStepLocalResult> declareReports(const LocalAgentLedgerQuery &query, LedgerQueryRequest request)
+{
+    using namespace WorkflowEntitiesImpl;
+    const QString keyword = Query::textFilter(request.filters, QStringLiteral("keyword"));
+    const QString reportType = Query::textFilter(request.filters, QStringLiteral("report_type"));
+    const QString periodFilter = Query::textFilter(request.filters, QStringLiteral("period"));
+    const QString month = periodFilter.isEmpty() ? request.period : periodFilter;
+    const std::optional<bool> hasFile = Query::boolFilter(request.filters, QStringLiteral("has_file"));
+    const QString answerShape = AgentAnswerText::argumentText(request.filters.value(QStringLiteral("answer_shape")));
+    auto reading = query.ledger().listDeclareReports(month, request.company.taxId);
+    const std::vector<DeclareReportFile> source = co_await reading;
+
+    std::vector<OrderedJsonMap> rows;
+    QStringList lines;
+    for (const DeclareReportFile &report : source) {
+        if (qsizetype(rows.size()) >= request.limit)
+            break;
+        const QString label = reportTypeLabel(report.reportType);
+        if ((!reportType.isEmpty() && report.reportType != reportType) || !flagPasses(hasFile, filled(report.filePath))
+            || (!keyword.isEmpty() && !report.reportType.contains(keyword) && !report.fileName.contains(keyword)))
+            continue;
+        OrderedJsonMap row = Query::pick(request.fields,
+                                         {{"period", report.period},
+                                          {"report_type", report.reportType},
+                                          {"report_type_label", label},
+                                          {"file_name", report.fileName},
+                                          {"has_file", filled(report.filePath)},
+                                          {"updated_at", report.updatedAt}},
+                                         declareReportDefaults);
+        lines << Query::shown(row, QStringLiteral("report_type_label")) + QLatin1Char(' ') + Query::shown(row, QStringLiteral("file_name"))
+                + (row.value(QStringLiteral("has_file")).toBool() ? QString() : QStringLiteral("（缺文件）"));
+        rows.push_back(std::move(row));
+    }
+
+    const QString entity = QStringLiteral("declare_report");
+    const QString monthZh = AgentAnswerText::periodZh(month);
+    if (rows.empty()) {
+        const QString fallback = query.emptyForAsk(monthZh + QStringLiteral("还没有本地申报三大表文件登记。"));
+        co_return Query::okList(entity, Query::existenceEmptyMessage(request.filters, QStringLiteral("申报三大表文件"), fallback, month),
+                                {}, {.answerShape = answerShape, .hitCount = 0, .keyword = keyword, .period = month});
+    }
+    if (answerShape == QLatin1String("existence")) {
+        const qint64 count = qint64(rows.size());
+        co_return Query::okList(entity, monthZh + QStringLiteral("已有申报三大表文件 ") + QString::number(count) + QStringLiteral(" 份。"),
+                                std::move(rows),
+                                {.agg = QStringLiteral("count"), .answerShape = answerShape, .hitCount = count, .period = month});
+    }
+    const QString head = monthZh + QStringLiteral("申报表登记 ") + QString::number(rows.size()) + QStringLiteral(" 份：");
+    co_return Query::okList(entity, Query::listing(head, lines), std::move(rows), {.answerShape = answerShape, .period = month});
 }
 
 QCoro::Task<AgentStepLocalResult> declarePartners(const LocalAgentLedgerQuery &query, LedgerQueryRequest request)
