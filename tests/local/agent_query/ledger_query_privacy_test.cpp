@@ -1,0 +1,49 @@
+#include "local/agent_query/ledger_query_table.h"
+#include "support/agent_ledger_fixture.h"
+
+#include <QJsonArray>
+
+namespace {
+
+class LedgerQueryPrivacyTest : public AgentLedgerTest {};
+
+// Companies, partners and a roster stored with ID numbers, phones, e-mail addresses and passwords:
+// whatever entity and fields are asked for, none of those values (nor a roster placeholder) leaves.
+TEST_F(LedgerQueryPrivacyTest, NoEntityAnswersAPrivateValue)
+{
+    const char *secrets[] = {"330102199001011234", "13900001111", "Secret#Pass1", "Secret#Pass2", "Secret#Pass3",
+                             "110101198001010001", "13900000001", "zhao@example.com", "330102199202023456",
+                             "13712345678", "__pending__"};
+    auto writing = ledger.withDb([id = taxId](SqliteDatabase &db) {
+        LedgerFixture books(db, id);
+        books.company(id, "杭州测试有限公司", "赵一");
+        books.company("91330100OTHER0002", "别家有限公司", "钱二");
+        db.execute("UPDATE local_companies SET tax_login_password = 'Secret#Pass1', personal_tax_password = 'Secret#Pass2',"
+                   " business_login_password = 'Secret#Pass3'");
+        db.insert("local_declare_partners", {{"tax_id", id}, {"name", "赵一"}, {"sfz", "110101198001010001"},
+                                             {"phone", "13900000001"}, {"email", "zhao@example.com"}, {"position", "合伙人"}});
+        books.rosterPerson("2024-03", {.name = "孙三", .idNumber = "330102199202023456", .phone = "13712345678", .income = 8000});
+        books.rosterPerson("2024-03", {.name = "李四", .idNumber = "__pending__1", .income = 5000});
+        books.voucher("2024-03", "发工资", {dr("2211", "应付职工薪酬", "8000"), cr("1002", "银行存款", "8000")});
+    });
+    await(std::move(writing));
+
+    const char *asks[] = {
+        R"([])",
+        R"(["legal_id_no", "legal_mobile", "tax_login_password", "personal_tax_password", "business_login_password",
+            "sfz", "phone", "email", "zzhm", "lxdh", "id_no", "mobile", "password"])",
+        R"(["xm", "name", "has_id", "has_phone", "has_email", "has_legal_id", "has_legal_mobile", "zzhm", "company_person"])",
+    };
+    for (const LedgerQueryEntity &entity : ledgerQueryEntities()) {
+        for (const char *fields : asks) {
+            QJsonObject step{{"entity", entity.names.first()}, {"limit", 30},
+                             {"fields", QJsonDocument::fromJson(fields).array()}};
+            const AgentStepLocalResult answer = query(step);
+            const QString all = answer.message + answer.summary.toJsonText();
+            for (const char *secret : secrets)
+                EXPECT_FALSE(all.contains(QString::fromUtf8(secret))) << qPrintable(entity.names.first()) << " " << fields << " leaks " << secret;
+        }
+    }
+}
+
+} // namespace
