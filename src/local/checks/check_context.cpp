@@ -4,7 +4,9 @@
 #include "local/checks/check_routines.h"
 #include "local/invoices/invoice_register.h"
 #include "local/reads/month_reads.h"
+#include "local/statements/statement_period.h"
 #include "util/agent_answer_text.h"
+#include "util/period_util.h"
 
 #include <cmath>
 
@@ -62,14 +64,46 @@ LedgerCheckContext::RevenueAndCost LedgerCheckContext::periodRevCostFromVouchers
     return out;
 }
 
+namespace {
+
+LedgerCheckContext::RevenueAndCost statedRevCostOf(const std::vector<IncomeStatementLine> &monthLines)
+{
+    return {CheckRoutines::lineAmount(monthLines, {QStringLiteral("营业收入"), QStringLiteral("主营业务收入")}),
+            CheckRoutines::lineAmount(monthLines, {QStringLiteral("营业成本"), QStringLiteral("主营业务成本")})};
+}
+
+} // namespace
+
 LedgerCheckContext::RevenueAndCost LedgerCheckContext::monthRevCost(const QString &period) const
 {
-    const std::vector<IncomeStatementLine> &lines = incomeStatement(period, ReportGranularity::month).lines;
-    const RevenueAndCost stated{CheckRoutines::lineAmount(lines, {QStringLiteral("营业收入"), QStringLiteral("主营业务收入")}),
-                                CheckRoutines::lineAmount(lines, {QStringLiteral("营业成本"), QStringLiteral("主营业务成本")})};
+    return withVoucherFallback(period, statedRevCostOf(incomeStatement(period, ReportGranularity::month).lines));
+}
+
+LedgerCheckContext::RevenueAndCost LedgerCheckContext::withVoucherFallback(const QString &period, RevenueAndCost stated) const
+{
     if (std::abs(stated.rev) >= CheckRoutines::zeroTolerance || std::abs(stated.cost) >= CheckRoutines::zeroTolerance)
         return stated;
     return periodRevCostFromVouchers(period);
+}
+
+std::vector<LedgerCheckContext::MonthProfitRevCost> LedgerCheckContext::lookBack(int months) const
+{
+    QStringList periods;
+    QStringList read;
+    QString period = _period;
+    for (int i = 0; i < months; ++i) {
+        periods << period;
+        read << statementPeriod(period);
+        period = PeriodUtil::shift(period, -1);
+    }
+    const auto &columns = held(_reads->incomeMonthColumns(*_db, taxId(), read));
+    std::vector<MonthProfitRevCost> out;
+    out.reserve(size_t(months));
+    for (qsizetype i = 0; i < periods.size(); ++i) {
+        const std::vector<IncomeStatementLine> &lines = *columns.constFind(read[i]);
+        out.push_back({periods[i], CheckRoutines::preferProfit(lines, false), statedRevCostOf(lines)});
+    }
+    return out;
 }
 
 std::vector<LocalInvoice> LedgerCheckContext::invoices() const

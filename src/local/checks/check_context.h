@@ -66,6 +66,18 @@ public:
     // Revenue ("营业收入" or "主营业务收入") and cost ("营业成本" or "主营业务成本") of the month's income
     // statement, month column; both from its vouchers when the statement shows neither.
     RevenueAndCost monthRevCost(const QString &period) const;
+    // The rule of monthRevCost on a month's stated figures: those, or its vouchers' when both are zero.
+    RevenueAndCost withVoucherFallback(const QString &period, RevenueAndCost stated) const;
+    // Profit, revenue and cost of the check month and the months before it, newest first, from the
+    // month columns of their income statements read in one pass over the books: the profit as
+    // preferProfit gives it, revenue and cost as stated (without the voucher fallback). Periods run
+    // back from period() by PeriodUtil::shift; one that is no month fails as incomeStatement does.
+    struct MonthProfitRevCost {
+        QString period;
+        double profit = 0;
+        RevenueAndCost stated;
+    };
+    std::vector<MonthProfitRevCost> lookBack(int months) const;
     // The company's invoices of the month, both directions, latest date first.
     std::vector<LocalInvoice> invoices() const;
     // The company's bank flows traded in the month, latest first.

@@ -4,7 +4,6 @@
 #include "local/checks/check_routines.h"
 #include "util/agent_answer_text.h"
 #include "util/amount.h"
-#include "util/period_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,14 +40,12 @@ AgentStepLocalResult revCostVol(const LedgerCheckContext &context)
     std::vector<CostRatioMonth> months;
     std::vector<const CostRatioMonth *> rated;
     months.reserve(size_t(lookback));
-    QString period = context.period();
-    for (int i = 0; i < lookback; ++i) {
-        const LedgerCheckContext::RevenueAndCost figures = context.monthRevCost(period);
-        CostRatioMonth month{period, figures.rev, figures.cost, std::nullopt};
+    for (const LedgerCheckContext::MonthProfitRevCost &read : context.lookBack(lookback)) {
+        const LedgerCheckContext::RevenueAndCost figures = context.withVoucherFallback(read.period, read.stated);
+        CostRatioMonth month{read.period, figures.rev, figures.cost, std::nullopt};
         if (std::abs(figures.rev) >= CheckRoutines::zeroTolerance)
             month.ratioPct = CheckRoutines::roundedTo(figures.cost / figures.rev * 100, 2);
         months.push_back(month);
-        period = PeriodUtil::shift(period, -1);
     }
     for (const CostRatioMonth &month : months) {
         if (month.ratioPct)

@@ -170,12 +170,8 @@ AgentStepLocalResult consecutiveLoss(const LedgerCheckContext &context)
         bool loss = false;
     };
     std::vector<MonthProfit> months;
-    QString period = context.period();
-    for (int i = 0; i < lookback; ++i) {
-        const double profit = CheckRoutines::preferProfit(context.incomeStatement(period, ReportGranularity::month).lines, false);
-        months.push_back({period, roundedToCents(profit), profit < -zeroTolerance});
-        period = PeriodUtil::shift(period, -1);
-    }
+    for (const LedgerCheckContext::MonthProfitRevCost &month : context.lookBack(lookback))
+        months.push_back({month.period, roundedToCents(month.profit), month.profit < -zeroTolerance});
 
     if (std::all_of(months.begin(), months.end(), [](const MonthProfit &m) { return std::abs(m.profit) < zeroTolerance; })) {
         return LedgerCheckContext::answer(

@@ -11,6 +11,8 @@
 #include "models/local_voucher.h"
 #include "models/subject_balance_row.h"
 
+#include <algorithm>
+
 namespace {
 
 // Months of vouchers are large (a busy month holds tens of thousands of lines): keep a few.
@@ -46,6 +48,7 @@ void MonthReads::clear()
     _incomeStatements.clear();
     _balanceSheets.clear();
     _cashFlowStatements.clear();
+    _incomeMonthColumns.clear();
 }
 
 MonthReads::VoucherList MonthReads::vouchers(SqliteDatabase &db, const QString &taxId, const QString &period)
@@ -87,4 +90,22 @@ std::shared_ptr<const CashFlowStatementReport> MonthReads::cashFlowStatement(Sql
     syncWith(db);
     return kept(_cashFlowStatements, keptTables, monthReadsKey(taxId, month, granularity),
                 [&] { return buildCashFlowStatement(db, month, granularity, taxId); });
+}
+
+MonthReads::IncomeMonthColumns MonthReads::incomeMonthColumns(SqliteDatabase &db, const QString &taxId, const QStringList &months)
+{
+    syncWith(db);
+    if (months.isEmpty())
+        return std::make_shared<const QHash<QString, std::vector<IncomeStatementLine>>>();
+    // Look-backs of different lengths from the same month share one read: the widest is kept.
+    const QString key = taxId + QChar(0x1f) + *std::max_element(months.begin(), months.end());
+    if (const IncomeMonthColumns widest = _incomeMonthColumns.value(key)) {
+        if (std::all_of(months.begin(), months.end(), [&](const QString &month) { return widest->contains(month); }))
+            return widest;
+    }
+    if (_incomeMonthColumns.size() >= keptTables)
+        _incomeMonthColumns.clear();
+    auto made = std::make_shared<const QHash<QString, std::vector<IncomeStatementLine>>>(incomeStatementMonthColumns(db, months, taxId));
+    _incomeMonthColumns.insert(key, made);
+    return made;
 }

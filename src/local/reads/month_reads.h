@@ -12,6 +12,7 @@
 class SqliteDatabase;
 struct BalanceSheetReport;
 struct CashFlowStatementReport;
+struct IncomeStatementLine;
 struct IncomeStatementReport;
 struct LocalVoucher;
 struct SubjectBalanceRow;
@@ -43,6 +44,11 @@ public:
     std::shared_ptr<const CashFlowStatementReport> cashFlowStatement(SqliteDatabase &db, const QString &taxId,
                                                                      const QString &period, ReportGranularity granularity);
 
+    using IncomeMonthColumns = std::shared_ptr<const QHash<QString, std::vector<IncomeStatementLine>>>;
+    // The income statements' month columns of normalised months (incomeStatementMonthColumns). Per
+    // company and latest month the widest read is kept: a shorter look-back from it reads nothing.
+    IncomeMonthColumns incomeMonthColumns(SqliteDatabase &db, const QString &taxId, const QStringList &months);
+
     // Forgets everything (the owner switched or the file closed).
     void clear();
 
@@ -71,4 +77,5 @@ private:
     QHash<QString, std::shared_ptr<const IncomeStatementReport>> _incomeStatements;
     QHash<QString, std::shared_ptr<const BalanceSheetReport>> _balanceSheets;
     QHash<QString, std::shared_ptr<const CashFlowStatementReport>> _cashFlowStatements;
+    QHash<QString, IncomeMonthColumns> _incomeMonthColumns;
 };

@@ -1,10 +1,12 @@
 #include "local/statements/income_statement.h"
 
 #include "local/statements/net_balances.h"
+#include "local/statements/profit_loss_rules.h"
 #include "local/statements/statement_period.h"
 #include "local/statements/text_match.h"
 #include "util/period_util.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -158,6 +160,17 @@ const std::array<PrintedLine, 32> printedLines = {{
     {"四、净利润（净亏损以“-”号填列）", true},
 }};
 
+std::vector<IncomeStatementLine> statementLines(const Amounts &ytd, const Amounts &current)
+{
+    std::vector<IncomeStatementLine> lines;
+    lines.reserve(printedLines.size());
+    for (int no = 1; no <= 32; ++no) {
+        const PrintedLine &line = printedLines[no - 1];
+        lines.push_back({QString::fromUtf8(line.label), no, ytd[no], current[no], line.bold});
+    }
+    return lines;
+}
+
 } // namespace
 
 IncomeStatementReport buildIncomeStatement(SqliteDatabase &db, const QString &period, ReportGranularity granularity,
@@ -191,9 +204,42 @@ IncomeStatementReport buildIncomeStatement(SqliteDatabase &db, const QString &pe
         break;
     }
     report.formCode = QStringLiteral("会小企02表");
-    for (int no = 1; no <= 32; ++no) {
-        const PrintedLine &line = printedLines[no - 1];
-        report.lines.push_back({QString::fromUtf8(line.label), no, ytd[no], current[no], line.bold});
-    }
+    report.lines = statementLines(ytd, current);
     return report;
+}
+
+QHash<QString, std::vector<IncomeStatementLine>> incomeStatementMonthColumns(SqliteDatabase &db, const QStringList &months,
+                                                                             const QString &taxId)
+{
+    QHash<QString, std::vector<IncomeStatementLine>> out;
+    if (months.isEmpty())
+        return out;
+    const QString first = *std::min_element(months.begin(), months.end());
+    const QString last = *std::max_element(months.begin(), months.end());
+    // Every month from the January of the first one: a month's leaves are those of its year to date.
+    QStringList span;
+    for (QString month = PeriodUtil::yearToDateMonths(first).first(); !month.isEmpty() && month <= last;
+         month = PeriodUtil::shift(month, 1))
+        span << month;
+    NetBalanceScan scan{.taxId = taxId, .throughPeriod = last, .dropCarryVouchers = true, .columns = {}};
+    for (const QString &month : span)
+        scan.columns.push_back([month](const QString &p) { return p == month; });
+    const std::vector<NetBalanceMap> maps = aggregateNetBalances(db, scan);
+
+    const Amounts noYtd{};
+    QSet<QString> yearCodes;
+    for (qsizetype i = 0; i < span.size(); ++i) {
+        const NetBalanceMap &map = maps[size_t(i)];
+        if (span[i].endsWith(QStringLiteral("-01")))
+            yearCodes.clear();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            yearCodes.insert(it.key());
+        if (!months.contains(span[i]))
+            continue;
+        const QSet<QString> leafSet = ProfitLossRules::leafCodes(yearCodes);
+        QStringList leaves(leafSet.begin(), leafSet.end());
+        std::sort(leaves.begin(), leaves.end());
+        out.insert(span[i], statementLines(noYtd, linesOf({map, leaves})));
+    }
+    return out;
 }

@@ -3,7 +3,11 @@
 #include "models/financial_statements.h"
 #include "models/report_granularity.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 class SqliteDatabase;
 
@@ -11,3 +15,10 @@ class SqliteDatabase;
 // the close's carry vouchers. period must already be normalised (statementPeriod).
 IncomeStatementReport buildIncomeStatement(SqliteDatabase &db, const QString &period, ReportGranularity granularity,
                                            const QString &taxId);
+
+// The month column of the month statements of several normalised months, from one pass over the
+// vouchers rather than one statement per month: per month, lines whose periodAmount is the second
+// column buildIncomeStatement(month, month) shows (ytdAmount is left 0). A look-back over many
+// months reads the books once.
+QHash<QString, std::vector<IncomeStatementLine>> incomeStatementMonthColumns(SqliteDatabase &db, const QStringList &months,
+                                                                             const QString &taxId);

@@ -135,3 +135,34 @@ TEST_F(StatementsPropertyTest, RandomBalancedBooksAgreeAcrossTheBooksAndStatemen
         }
     }
 }
+
+// The look-backs read many months' month columns in one pass: each must be, to the last bit, the
+// month column of that month's own statement, across a year's turn, carry vouchers, and codes that
+// a later child makes a parent within the year (so not a leaf of the months after).
+TEST_F(StatementsPropertyTest, MonthColumnsOfOnePassAreTheMonthStatements)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        LedgerFixture books(*db, "COLS" + QString::number(seed));
+        writeRandomBooks(books, seed);
+        books.voucher("2024-02", "收入", {dr("1002001", "银行存款-工行", "500.25"), cr("5001", "主营业务收入", "500.25")});
+        books.voucher("2024-05", "费用", {dr("5602001003", "办公费-纸张", "77.10"), cr("1001", "库存现金", "77.10")});
+        const QString taxId = books.taxId();
+
+        QStringList months{"2023-12"};
+        months << PeriodUtil::monthsOfYear(2024);
+        for (const QStringList &asked : {months, QStringList{"2024-07", "2024-02", "2024-06"}}) {
+            const QHash<QString, std::vector<IncomeStatementLine>> columns = incomeStatementMonthColumns(*db, asked, taxId);
+            ASSERT_EQ(columns.size(), asked.size());
+            for (const QString &month : asked) {
+                const IncomeStatementReport statement = buildIncomeStatement(*db, month, ReportGranularity::month, taxId);
+                const std::vector<IncomeStatementLine> &column = columns.value(month);
+                ASSERT_EQ(column.size(), statement.lines.size());
+                for (size_t i = 0; i < column.size(); ++i) {
+                    EXPECT_EQ(column[i].name, statement.lines[i].name);
+                    EXPECT_EQ(column[i].periodAmount, statement.lines[i].periodAmount) << month.toStdString() << " line " << i + 1;
+                }
+            }
+        }
+    }
+}
