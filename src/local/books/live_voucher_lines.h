@@ -12,8 +12,10 @@ public:
     struct Filter {
         QString taxId;         // compared unchanged
         QString throughPeriod; // when not empty: vouchers whose period is not after it (text order)
-        QString codeContains;  // when not empty: lines whose code contains this text anywhere
-        bool byVoucher = false; // lines of one voucher together (vouchers by period, then id)
+        // When not empty: no fewer than the lines whose code, blanks before it aside, begins with this
+        // text (the caller tests each line's code); through the lines' code index when it is ASCII.
+        QString codePrefix;
+        bool byVoucher = false; // lines of one voucher together (vouchers by period, then id); not with codePrefix
     };
 
     LiveVoucherLines(SqliteDatabase &db, const Filter &filter);
@@ -39,6 +41,11 @@ public:
     // The amount text read by the one amount reader.
     double amount() const;
     QString lineResume() const { return _statement.text(11); }
+    QByteArrayView lineResumeUtf8() const { return _statement.utf8(11); }
+    QByteArrayView voucherWordUtf8() const { return _statement.utf8(3); }
+    QByteArrayView dateUtf8() const { return _statement.utf8(4); }
+    bool voucherWordIsNull() const { return _statement.isNull(3); }
+    qint64 lineId() const { return _statement.integer(12); }
 
 private:
     SqlStatement _statement;

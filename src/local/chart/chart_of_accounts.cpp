@@ -44,14 +44,22 @@ void addMeta(QMap<QString, SubjectMeta> &map, const std::vector<SubjectItem> &it
 // The used codes of live vouchers with the greatest line name per code.
 SqlRows usedCodes(SqliteDatabase &db, const QString &taxId)
 {
-    // From the company's vouchers to their lines, as the books read them: walking the code index
-    // instead would look up every line and its voucher one by one.
+    // Walks the lines' code index from one code to the next, and for each code down its names from
+    // the greatest until a line of a live voucher: a few hundred index seeks instead of every line
+    // of the books. A code whose lines are all on voided vouchers finds no name and is left out.
     return db.query(QStringLiteral(
-                        "SELECT e.class_id AS class_id, MAX(e.class_name) AS class_name "
-                        "FROM local_vouchers v CROSS JOIN local_voucher_entries e ON e.voucher_id = v.id "
-                        "WHERE v.tax_id = ? AND e.tax_id = v.tax_id AND v.voided = 0 "
-                        "AND e.class_id IS NOT NULL AND e.class_id <> '' "
-                        "GROUP BY e.class_id ORDER BY e.class_id"),
+                        "WITH RECURSIVE codes(class_id) AS ("
+                        " SELECT (SELECT class_id FROM local_voucher_entries WHERE tax_id = ?1 AND class_id > ''"
+                        " ORDER BY class_id LIMIT 1)"
+                        " UNION ALL SELECT (SELECT e.class_id FROM local_voucher_entries e WHERE e.tax_id = ?1"
+                        " AND e.class_id > codes.class_id ORDER BY e.class_id LIMIT 1)"
+                        " FROM codes WHERE codes.class_id IS NOT NULL)"
+                        " SELECT class_id, class_name FROM (SELECT codes.class_id AS class_id,"
+                        " (SELECT e.class_name FROM local_voucher_entries e CROSS JOIN local_vouchers v ON v.id = e.voucher_id"
+                        " WHERE e.tax_id = ?1 AND e.class_id = codes.class_id AND v.tax_id = ?1 AND v.voided = 0"
+                        " ORDER BY e.class_name DESC LIMIT 1) AS class_name"
+                        " FROM codes WHERE codes.class_id IS NOT NULL)"
+                        " WHERE class_name IS NOT NULL ORDER BY class_id"),
                     {taxId});
 }
 

@@ -387,11 +387,24 @@ ALTER TABLE local_posting_tasks ADD COLUMN user_ask TEXT DEFAULT '';
 };
 
 // Indexes beyond the file format that the books need on large files: voucher lines by company
-// and subject code (the detail ledger, the balances of one code). Not a numbered step: an older
-// build opens the file unchanged, and a file of a newer version is not touched.
+// and subject code (the detail ledger, the balances of one code), carrying each line's name and
+// voucher so the codes in use and their names are read from the index alone. Not a numbered step:
+// an older build opens the file unchanged, and a file of a newer version is not touched.
 const char *queryIndexes = R"sql(
-CREATE INDEX IF NOT EXISTS idx_voucher_entries_tax_class ON local_voucher_entries(tax_id, class_id);
+CREATE INDEX IF NOT EXISTS idx_voucher_entries_tax_class ON local_voucher_entries(tax_id, class_id, class_name, voucher_id);
 )sql";
+
+// The columns the lines' code index has now; a file indexed by an earlier build on fewer columns
+// has it rebuilt (an older build reads the wider index just as well).
+const char *queryIndexColumns = "tax_id,class_id,class_name,voucher_id";
+
+void widenOlderQueryIndexes(SqliteDatabase &db)
+{
+    const QVariant columns = db.scalar(QStringLiteral(
+        "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_index_info('idx_voucher_entries_tax_class') ORDER BY seqno)"));
+    if (!columns.isNull() && columns.toString() != QLatin1String(queryIndexColumns))
+        db.exec(QStringLiteral("DROP INDEX idx_voucher_entries_tax_class"));
+}
 
 } // namespace
 
@@ -408,6 +421,7 @@ void LedgerSchema::migrate(SqliteDatabase &db)
         return; // rolled back: nothing was written
     for (int step = version + 1; step <= currentVersion; ++step)
         runStep(db, step);
+    widenOlderQueryIndexes(db);
     db.exec(QString::fromUtf8(queryIndexes));
     if (version != currentVersion)
         db.setUserVersion(currentVersion);

@@ -105,6 +105,40 @@ TEST_F(DetailLedgerTest, YearToDateAcrossTheTurnOfTheYear)
     EXPECT_EQ(rows[3], (Printed{Kind::yearTotal, "本年合计", 0, 40, -140, "2025-01"}));
 }
 
+// Lines are found through the code index; a code with a blank before it still belongs to the
+// code it begins with once trimmed, and a code of other characters is found all the same.
+TEST_F(DetailLedgerTest, CodesWithBlanksBeforeThemAndCodesBeyondAscii)
+{
+    books->voucher("2024-03", "空格", {dr(" 1002001", "银行存款-甲", "10"), cr("5001", "收入", "10")}, LedgerFixture::State::live,
+                   "2024-03-01");
+    books->voucher("2024-03", "全角空格", {dr(QStringLiteral("\u30001002002"), "银行存款-乙", "20"), cr("5001", "收入", "20")},
+                   LedgerFixture::State::live, "2024-03-02");
+    books->voucher("2024-03", "相邻码", {dr("1003", "别的", "7"), dr("21002", "含而不始", "8"), cr("10020", "银行存款-丙", "15")},
+                   LedgerFixture::State::live, "2024-03-03");
+    books->voucher("2024-03", "他家", {dr("1002", "银行存款", "99"), cr("5001", "收入", "99")}, LedgerFixture::State::voided,
+                   "2024-03-04");
+    books->voucher("2024-02", "中文码", {dr(QStringLiteral("科目甲01"), "甲一", "4"), dr(QStringLiteral(" 科目甲02"), "甲二", "6"),
+                                         cr(QStringLiteral("科目乙"), "乙", "10")});
+
+    EXPECT_EQ(printed(ledger("1002", {"2024-03"})),
+              (std::vector<Printed>{
+                  {Kind::opening, "期初余额", 0, 0, 0, ""},
+                  {Kind::entry, "[1002001] 空格", 10, 0, 10, "2024-03"},
+                  {Kind::entry, "[1002002] 全角空格", 20, 0, 30, "2024-03"},
+                  {Kind::entry, "[10020] 相邻码", 0, 15, 15, "2024-03"},
+                  {Kind::periodTotal, "本期合计", 30, 15, 15, "2024-03"},
+                  {Kind::yearTotal, "本年合计", 30, 15, 15, "2024-03"},
+              }));
+    EXPECT_EQ(printed(ledger(QStringLiteral("科目甲"), {"2024-02"})),
+              (std::vector<Printed>{
+                  {Kind::opening, "期初余额", 0, 0, 0, ""},
+                  {Kind::entry, QStringLiteral("[科目甲01] 中文码"), 4, 0, 4, "2024-02"},
+                  {Kind::entry, QStringLiteral("[科目甲02] 中文码"), 6, 0, 10, "2024-02"},
+                  {Kind::periodTotal, "本期合计", 10, 0, 10, "2024-02"},
+                  {Kind::yearTotal, "本年合计", 10, 0, 10, "2024-02"},
+              }));
+}
+
 TEST(DetailLedgerRow, BalanceLabels)
 {
     EXPECT_EQ((DetailLedgerRow{.balance = 0}).balanceLabel(), "平");

@@ -182,6 +182,26 @@ TEST_F(ChartTest, ListSubjectsFromLiveVouchersOnly)
     EXPECT_EQ((LedgerSubject{"2211", ""}).label(), QStringLiteral("2211"));
 }
 
+// Each code's name is the greatest among the lines of live vouchers, however the lines lie.
+TEST_F(ChartTest, ListSubjectsNamesTheGreatestLiveName)
+{
+    line(1, QStringLiteral("T1"), QStringLiteral("1002001"), QStringLiteral("工行"));
+    line(2, QStringLiteral("T1"), QStringLiteral("1002001"), QStringLiteral("建行"));
+    line(3, QStringLiteral("T1"), QStringLiteral("1002001"), QStringLiteral("龥作废的名字最大"), 1);
+    line(4, QStringLiteral("T1"), QStringLiteral("1002001"), QStringLiteral("zz别家"));
+    db->execute(QStringLiteral("UPDATE local_voucher_entries SET tax_id = 'T2' WHERE voucher_id = 4"));
+    line(5, QStringLiteral("T1"), QStringLiteral("1001"), QStringLiteral(""));
+    line(6, QStringLiteral("T1"), QStringLiteral("1122"), QStringLiteral("只在作废凭证"), 1);
+    db->execute(QStringLiteral("UPDATE local_vouchers SET tax_id = 'T2' WHERE id = 4"));
+
+    const QString greatest = std::max(QStringLiteral("工行"), QStringLiteral("建行"), [](const QString &a, const QString &b) {
+        return a.toUtf8() < b.toUtf8();
+    });
+    EXPECT_EQ(listSubjects(*db, QStringLiteral("T1")),
+              (std::vector<LedgerSubject>{{"1001", ""}, {"1002", ""}, {"1002001", greatest}}));
+    EXPECT_EQ(listSubjects(*db, QStringLiteral("T2")), (std::vector<LedgerSubject>{{"1002", ""}, {"1002001", "zz别家"}}));
+}
+
 TEST(LocalLedgerChartTest, ClosedLedger)
 {
     QTemporaryDir dir;

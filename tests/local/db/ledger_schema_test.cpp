@@ -100,6 +100,34 @@ TEST_F(LedgerSchemaTest, OlderFilesMigrateStepByStepToTheSameLayout)
     }
 }
 
+TEST_F(LedgerSchemaTest, TheLinesCodeIndexOfAnOlderBuildIsWidenedAndKeepsTheLines)
+{
+    const QString path = dir.filePath(QStringLiteral("narrow.db"));
+    {
+        auto old = fileAtVersion(path, 20);
+        old->exec("CREATE INDEX idx_voucher_entries_tax_class ON local_voucher_entries(tax_id, class_id)");
+        old->execute("INSERT INTO local_voucher_entries (voucher_id, tax_id, line_no, class_id, class_name, class_side, amount)"
+                     " VALUES (1, 'T', 1, '1002', '银行存款', 0, '5')");
+    }
+    auto opened = openLedgerDatabase(path);
+    const auto columns = [&] {
+        QStringList names;
+        for (const SqlRow &row : opened->query("SELECT name FROM pragma_index_info('idx_voucher_entries_tax_class') ORDER BY seqno"))
+            names << row.text("name");
+        return names;
+    };
+    EXPECT_EQ(columns(), QStringList({"tax_id", "class_id", "class_name", "voucher_id"}));
+    EXPECT_EQ(layout(*opened), layout(*db));
+    EXPECT_EQ(opened->scalar("SELECT count(*) FROM local_voucher_entries WHERE tax_id = 'T' AND class_id = '1002'").toLongLong(), 1);
+
+    // Opened again, the index is left as it is.
+    const qint64 indexRoot = opened->scalar("SELECT rootpage FROM sqlite_master WHERE name = 'idx_voucher_entries_tax_class'").toLongLong();
+    opened.reset();
+    opened = openLedgerDatabase(path);
+    EXPECT_EQ(opened->scalar("SELECT rootpage FROM sqlite_master WHERE name = 'idx_voucher_entries_tax_class'").toLongLong(), indexRoot);
+    EXPECT_EQ(columns(), QStringList({"tax_id", "class_id", "class_name", "voucher_id"}));
+}
+
 TEST_F(LedgerSchemaTest, FailedMigrationRollsBackEveryStepAndTheVersion)
 {
     const QString path = dir.filePath("broken.db");
