@@ -1,5 +1,6 @@
 #include "models/iit_employee_row.h"
 
+#include "local/declarations/roster_placeholder.h"
 #include "models/json_read.h"
 
 #include <QDate>
@@ -7,8 +8,6 @@
 #include <QStringList>
 
 namespace {
-
-const QString pendingPrefix = QStringLiteral("__pending__");
 
 QString orDefault(const QString &text, const QString &fallback)
 {
@@ -76,7 +75,7 @@ QJsonObject IitEmployeeRow::toServerJson() const
         {"role", orDefault(role, defaults.role)},
         {"xm", xm.trimmed()},
         {"zzlx", orDefault(zzlx, defaults.zzlx)},
-        {"zzhm", zzhm.trimmed()},
+        {"zzhm", RosterPlaceholder::knownIdNumber(zzhm)},
         {"lxdh", lxdh.trimmed()},
         {"rzsgrq", normalizeHireDate(rzsgrq)},
         {"sfgy", orDefault(sfgy, defaults.sfgy)},
@@ -94,8 +93,7 @@ bool IitEmployeeRow::isUsablePayrollPerson() const
     const QString name = xm.trimmed();
     if (name.isEmpty() || isHeaderOrTotalWord(name))
         return false;
-    const QString document = zzhm.trimmed();
-    if (!document.isEmpty() && !document.startsWith(pendingPrefix))
+    if (!RosterPlaceholder::knownIdNumber(zzhm).isEmpty())
         return true;
     return sre > 0 || jbylaobxf > 0 || jbylbxf > 0 || sybxf > 0 || zfgjj > 0;
 }

@@ -15,7 +15,7 @@ struct IitEmployeeRow {
     QString period;
     QString xm;                                // name
     QString zzlx = QStringLiteral("居民身份证"); // identity document type
-    QString zzhm;                              // document number; "__pending__…" while unknown
+    QString zzhm;                              // document number; a roster placeholder while unknown
     QString lxdh;                              // phone
     QString rzsgrq;                            // hire date
     QString sfgy = QStringLiteral("雇员");       // employment status
