@@ -220,7 +220,7 @@ int StickyHeaderTable::fixedColumnsWidth(const TableColumnWidths &widths)
             total += width.value;
             break;
         case TableColumnWidth::Kind::flex:
-            total += kFlexColumnReserve;
+            total += width.reserve > 0 ? width.reserve : kFlexColumnReserve;
             break;
         case TableColumnWidth::Kind::content:
             total += kContentColumnReserve;

@@ -13,9 +13,11 @@ struct TableColumnWidth {
     enum class Kind { fixed, flex, content };
     Kind kind = Kind::flex;
     double value = 1;
+    // A flex column's least width; 0 keeps the table's usual reserve.
+    double reserve = 0;
 
     static TableColumnWidth fixed(double width) { return {Kind::fixed, width}; }
-    static TableColumnWidth flex(double share = 1) { return {Kind::flex, share}; }
+    static TableColumnWidth flex(double share = 1, double reserve = 0) { return {Kind::flex, share, reserve}; }
     static TableColumnWidth content() { return {Kind::content, 0}; }
     bool operator==(const TableColumnWidth &other) const = default;
 };

@@ -111,18 +111,28 @@ int VoucherEntriesTable::tableHeight() const
 
 QSize VoucherEntriesTable::sizeHint() const
 {
-    return {minimumTableWidth(), tableHeight()};
+    return {fullTableWidth(_showResume), tableHeight()};
 }
 
 QSize VoucherEntriesTable::minimumSizeHint() const
 {
-    return sizeHint();
+    return {minimumTableWidth(), tableHeight()};
+}
+
+int VoucherEntriesTable::textColumnsWidth(bool showResume, bool compact)
+{
+    if (showResume)
+        return compact ? 300 : 360;
+    return compact ? 160 : 200;
 }
 
 VoucherEntriesTable::Columns VoucherEntriesTable::columnsFor(qreal width) const
 {
-    const qreal amounts = 2 * kAmountColumnWidth;
-    const qreal text = std::max<qreal>(width, minimumTableWidth()) - amounts;
+    const qreal shown = std::max<qreal>(width, minimumTableWidth());
+    // Below the full width the text columns shrink to their compact size before the amounts do.
+    const qreal amount =
+        std::clamp<qreal>((shown - textColumnsWidth(_showResume, true)) / 2, kCompactAmountColumnWidth, kAmountColumnWidth);
+    const qreal text = shown - 2 * amount;
     Columns columns;
     if (_showResume) {
         const qreal subject = text * 2.2 / (2.2 + 1.6);
@@ -131,8 +141,8 @@ VoucherEntriesTable::Columns VoucherEntriesTable::columnsFor(qreal width) const
     } else {
         columns.subject = QRectF(0, 0, text, 0);
     }
-    columns.debit = QRectF(text, 0, kAmountColumnWidth, 0);
-    columns.credit = QRectF(text + kAmountColumnWidth, 0, kAmountColumnWidth, 0);
+    columns.debit = QRectF(text, 0, amount, 0);
+    columns.credit = QRectF(text + amount, 0, amount, 0);
     return columns;
 }
 

@@ -21,6 +21,7 @@ public:
     static constexpr int kDigitRowHeight = 34;
     static constexpr int kUnitRowHeight = 22;
     static constexpr int kCreditIndent = 20;
+    static constexpr int kCompactAmountColumnWidth = 154;
 
     VoucherEntriesTable(std::vector<LocalVoucherEntry> entries, bool showResume, QWidget *parent = nullptr);
 
@@ -34,7 +35,15 @@ public:
     // The totals as the totals row writes them, two decimals, signs kept.
     QString debitTotalText() const;
     QString creditTotalText() const;
-    int minimumTableWidth() const { return _showResume ? 756 : 596; }
+    // The width at which every column has its full size, and the narrowest before it scrolls: the
+    // text columns give way first, then the digit cells, down to 14 px each, so that a pane beside
+    // a list still shows every digit through 分.
+    static int fullTableWidth(bool showResume) { return textColumnsWidth(showResume, false) + 2 * kAmountColumnWidth; }
+    static int minimumTableWidth(bool showResume)
+    {
+        return textColumnsWidth(showResume, true) + 2 * kCompactAmountColumnWidth;
+    }
+    int minimumTableWidth() const { return minimumTableWidth(_showResume); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -50,6 +59,7 @@ private:
         QRectF credit;
     };
     Columns columnsFor(qreal width) const;
+    static int textColumnsWidth(bool showResume, bool compact);
     int tableHeight() const;
 
     void _headerCell(QPainter &painter, const QRectF &box, const QString &title) const;

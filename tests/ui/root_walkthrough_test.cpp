@@ -16,13 +16,25 @@
 #include "ui/shell/shell_sections.h"
 #include "ui/shell/workspace_page.h"
 #include "ui/statements/reports_page.h"
+#include "ui/statements/statement_chip.h"
+#include "ui/statements/statement_sheet.h"
+#include "ui/vouchers/vouchers_page.h"
+#include "ui/vouchers/voucher_list.h"
+#include "ui/vouchers/voucher_detail_pane.h"
+#include "widgets/elided_label.h"
+#include "widgets/sticky_header_table.h"
+#include "widgets/voucher_entries_table.h"
+#include "theme/theme_controller.h"
 #include "ui/statements/statement_export_dialog.h"
 #include "util/preferences.h"
 #include "util/secure_store.h"
 #include "widgets/mac_button.h"
 #include "widgets/top_toast.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QFile>
 #include <QFileDialog>
 #include <QPointer>
@@ -175,6 +187,68 @@ TEST_F(RootWalkthroughTest, EverySectionOpensAndAStatementIsSavedThroughTheRealD
     saveWidgetScreenshot(window.get(), QStringLiteral("root_export_saved_toast"));
     // The dialog's history goes to the test program's own configuration folder.
     EXPECT_TRUE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().startsWith(QDir::tempPath()));
+}
+
+// Scroll areas of the shown screen whose content is wider than they are.
+QStringList sidewaysScrolling(QWidget *screen)
+{
+    QStringList names;
+    for (QAbstractScrollArea *area : screen->findChildren<QAbstractScrollArea *>())
+        if (area->isVisible() && area->horizontalScrollBar()->maximum() > 0)
+            names << area->objectName() + u'/' + QString::fromLatin1(area->metaObject()->className());
+    return names;
+}
+
+// What a bookkeeper first looks at fits the runner's window at its default and smallest sizes: the
+// whole product name above the sidebar, a voucher's amounts through 分 and the balance sheet's
+// year-start column, with no sideways scroll.
+TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAndTheBalanceSheetWhole)
+{
+    WorkspacePage *workspace = signIn();
+    ASSERT_TRUE(workspace);
+    seedCompany();
+    ShellPage *shell = workspace->shell();
+    const struct {
+        QSize size;
+        const char *name;
+    } sizes[] = {{MainWindow::kDefaultSize, "default"}, {{MainWindow::kMinWidth, MainWindow::kMinHeight}, "smallest"}};
+    for (const auto &[size, name] : sizes) {
+        for (const AppThemePreference theme : {AppThemePreference::light, AppThemePreference::dark}) {
+            const QString shot = QStringLiteral("root_%1_%2_").arg(QString::fromLatin1(name),
+                                                                    theme == AppThemePreference::dark ? "dark" : "light");
+            SCOPED_TRACE(shot.toStdString());
+            await(root->theme().setPreference(theme));
+            window->resize(size);
+            QTest::qWait(50);
+            ASSERT_EQ(window->size(), size);
+
+            auto *appTitle = window->findChild<ElidedLabel *>(QStringLiteral("shellAppTitle"));
+            ASSERT_TRUE(appTitle);
+            EXPECT_FALSE(appTitle->isElided()) << appTitle->width() << " of " << appTitle->sizeHint().width();
+
+            shell->selectNav(QStringLiteral("vouchers"));
+            auto *vouchers = qobject_cast<VouchersPage *>(shell->currentScreen());
+            ASSERT_TRUE(vouchers);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !vouchers->isLoading() && vouchers->list()->count() > 0; }, 5000));
+            QTest::mouseClick(vouchers->list()->viewport(), Qt::LeftButton, {}, vouchers->list()->rowRect(0).center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return vouchers->detailPane() && vouchers->detailPane()->isVisible(); }, 3000));
+            QTest::qWait(50);
+            QPointer<VoucherDetailPane> pane = vouchers->detailPane();
+            ASSERT_TRUE(pane);
+            EXPECT_EQ(sidewaysScrolling(vouchers), QStringList());
+            EXPECT_GE(pane->entriesTable()->visibleRegion().boundingRect().width(), pane->entriesTable()->width());
+            saveWidgetScreenshot(window.get(), shot + QStringLiteral("voucher"));
+
+            shell->selectNav(QStringLiteral("reports"));
+            auto *reports = qobject_cast<ReportsPage *>(shell->currentScreen());
+            ASSERT_TRUE(reports);
+            QTest::mouseClick(reports->typeChip(FinancialReportType::balance), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->isLoading() && reports->bodyState() == ReportsPage::BodyState::table; }, 5000));
+            QTest::qWait(20);
+            EXPECT_EQ(sidewaysScrolling(reports), QStringList());
+            saveWidgetScreenshot(window.get(), shot + QStringLiteral("balance_sheet"));
+        }
+    }
 }
 
 } // namespace

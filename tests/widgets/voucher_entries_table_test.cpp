@@ -85,8 +85,11 @@ TEST(VoucherEntriesTableTest, WidthsFollowTheSummaryColumnAndRowsSetTheHeight)
 {
     VoucherEntriesTable plain({line(0, QStringLiteral("1")), line(1, QStringLiteral("1"))}, false);
     VoucherEntriesTable withResume({}, true);
-    EXPECT_EQ(plain.minimumSizeHint().width(), 596);
-    EXPECT_EQ(withResume.minimumSizeHint().width(), 756);
+    EXPECT_EQ(plain.sizeHint().width(), 596);
+    EXPECT_EQ(withResume.sizeHint().width(), 756);
+    // Narrower, the text gives way first, then the digit cells down to 14 px.
+    EXPECT_EQ(plain.minimumSizeHint().width(), 160 + 2 * 154);
+    EXPECT_EQ(withResume.minimumSizeHint().width(), 300 + 2 * 154);
     // Header, unit strip, two lines and the totals.
     EXPECT_EQ(plain.sizeHint().height(), 34 + 22 + 3 * 34);
     EXPECT_EQ(withResume.sizeHint().height(), 34 + 22 + 34);

@@ -56,7 +56,7 @@ MacShellScaffold::MacShellScaffold(const QString &appTitle, const QList<MacNavIt
     _logo = new AppLogo(28, 7, _header);
     _appTitle = new ElidedLabel(appTitle, 15, QFont::Bold, _header);
     _appTitle->setObjectName(QStringLiteral("shellAppTitle"));
-    _collapseButton = new MacIconButton(MacIcon::chevronLeft, 14, QStringLiteral("收起侧栏"), _header);
+    _collapseButton = new MacIconButton(MacIcon::chevronLeft, 12, QStringLiteral("收起侧栏"), _header);
     _collapseButton->setObjectName(QStringLiteral("shellCollapseButton"));
     _collapseButton->setTint(MacIconButton::Tint::tertiary);
     DelayedToolTip::install(_collapseButton, kButtonToolTipDelayMs);
@@ -254,13 +254,13 @@ void MacShellScaffold::layoutHeader()
         return;
     }
     auto *row = new QHBoxLayout(_header);
-    row->setContentsMargins(16, 0, 10, 0);
+    // Tight around the title, so that the whole product name fits the expanded width.
+    row->setContentsMargins(kSidebarPaddingX, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(_logo);
-    row->addSpacing(10);
+    row->addSpacing(4);
     _appTitle->show();
     row->addWidget(_appTitle, 1);
-    row->addSpacing(4);
     if (_sidebarAction)
         row->addWidget(_sidebarAction);
     row->addWidget(_collapseButton);

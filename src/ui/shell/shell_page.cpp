@@ -33,7 +33,7 @@ ShellPage::ShellPage(QWidget *parent)
     _scaffold = new MacShellScaffold(services().get<AppConfig>().appName, shell_sections::navItems(), this);
     column->addWidget(_scaffold);
 
-    _themeButton = new MacIconButton(MacIcon::moon, 16, QString(), nullptr);
+    _themeButton = new MacIconButton(MacIcon::moon, 14, QString(), nullptr);
     _themeButton->setObjectName(QStringLiteral("shellThemeButton"));
     _themeButton->setTint(MacIconButton::Tint::tertiary);
     DelayedToolTip::install(_themeButton, kThemeToolTipDelayMs);

@@ -6,6 +6,8 @@
 #include "widgets/sticky_header_table.h"
 
 #include <QEvent>
+
+#include <algorithm>
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -163,16 +165,20 @@ void StatementSheet::showBalanceSheet(const BalanceSheetReport &report, const st
     }
     _model->setContent(std::move(header), std::move(cells));
 
+    // The two label columns give way before the window's smallest width would hide 年初余额.
+    constexpr double balanceLabelMinimumWidth = 120;
     const TableColumnWidth amount = amountColumnWidthFor(balanceAmountTexts(rows), 100, 12);
-    _table->setColumnWidths({{0, TableColumnWidth::flex(4)},
-                             {1, TableColumnWidth::fixed(44)},
-                             {2, amount},
-                             {3, amount},
-                             {4, TableColumnWidth::flex(4)},
-                             {5, TableColumnWidth::fixed(44)},
-                             {6, amount},
-                             {7, amount}});
-    _table->setMinimumTableWidth(1000);
+    const TableColumnWidth label = TableColumnWidth::flex(4, balanceLabelMinimumWidth);
+    const TableColumnWidths widths{{0, label},
+                                   {1, TableColumnWidth::fixed(44)},
+                                   {2, amount},
+                                   {3, amount},
+                                   {4, label},
+                                   {5, TableColumnWidth::fixed(44)},
+                                   {6, amount},
+                                   {7, amount}};
+    _table->setColumnWidths(widths);
+    _table->setMinimumTableWidth(std::min(960, StickyHeaderTable::fixedColumnsWidth(widths)));
     startAfreshFor(QStringLiteral("balance|") + report.asOfDate);
 }
 

@@ -47,7 +47,7 @@ VoucherDetailPane::VoucherDetailPane(const LocalVoucher &voucher, const std::vec
 {
     setObjectName(QStringLiteral("voucherDetailPane"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 16, 18, 0);
+    column->setContentsMargins(kSideMargins / 2, 16, kSideMargins / 2, 0);
     column->setSpacing(8);
 
     auto *titleRow = new QHBoxLayout;

@@ -19,6 +19,9 @@ class VoucherEntriesTable;
 class VoucherDetailPane : public QWidget {
     Q_OBJECT
 public:
+    // Left plus right margin around the pane's content.
+    static constexpr int kSideMargins = 2 * 18;
+
     VoucherDetailPane(const LocalVoucher &voucher, const std::vector<AuditLogItem> &logs, bool inTrash,
                       QWidget *parent = nullptr);
 

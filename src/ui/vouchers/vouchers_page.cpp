@@ -18,6 +18,7 @@
 #include "widgets/mac_icons.h"
 #include "widgets/period_range_bar.h"
 #include "widgets/top_toast.h"
+#include "widgets/voucher_entries_table.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -45,6 +47,42 @@ QLabel *centredNote(const QString &text, QWidget *parent)
     label->setWordWrap(true);
     return label;
 }
+
+// The list takes two fifths of the width unless the detail pane would then be too narrow for a
+// voucher's amounts through 分: the list gives way first, down to a width its rows still read at.
+class VoucherPanesWidthKeeper final : public QObject {
+public:
+    static constexpr int kListMinimumWidth = 200;
+
+    VoucherPanesWidthKeeper(QWidget *panes, QWidget *listCard, int spacing, int detailNeed)
+        : QObject(panes), _panes(panes), _listCard(listCard), _spacing(spacing), _detailNeed(detailNeed)
+    {
+        panes->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const int total = _panes->width() - _spacing;
+        const int need = _detailNeed + _panes->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        int list = total * 2 / 5;
+        if (total - list < need)
+            list = std::max(kListMinimumWidth, total - need);
+        _listCard->setFixedWidth(list);
+    }
+
+    QWidget *_panes;
+    QWidget *_listCard;
+    int _spacing;
+    int _detailNeed;
+};
 
 } // namespace
 
@@ -173,8 +211,11 @@ QWidget *VouchersPage::buildBody()
     hostColumn->addWidget(_noSelection);
     detailColumn->addWidget(_detailHost);
 
-    row->addWidget(listCard, 2);
-    row->addWidget(detailCard, 3);
+    row->addWidget(listCard);
+    row->addWidget(detailCard, 1);
+    new VoucherPanesWidthKeeper(panes, listCard, row->spacing(),
+                                VoucherEntriesTable::minimumTableWidth(false) + VoucherDetailPane::kSideMargins
+                                    + detailColumn->contentsMargins().left() + detailColumn->contentsMargins().right());
     _body->addWidget(panes);
     return _body;
 }
