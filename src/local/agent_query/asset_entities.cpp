@@ -3,8 +3,10 @@
 #include "local/agent_query/local_agent_ledger_query.h"
 #include "local/agent_query/record_scan.h"
 #include "local/assets/fixed_asset_register.h"
+#include "local/declarations/roster_placeholder.h"
 #include "local/local_ledger.h"
 #include "models/fixed_asset.h"
+#include "models/iit_employee_row.h"
 #include "util/agent_answer_text.h"
 #include "util/amount.h"
 
@@ -16,6 +18,7 @@ using Query = LocalAgentLedgerQuery;
 
 const QStringList fixedAssetDefaults = {"asset_no", "name", "original_value", "net_value", "status_label"};
 const QStringList depreciationDefaults = {"period", "asset_no", "asset_name", "amount", "category_label", "has_voucher"};
+const QStringList employeeDefaults = {"xm", "sfgy", "sre", "has_id"};
 
 QString assetStatusLabel(const QString &status)
 {
@@ -51,6 +54,23 @@ OrderedJsonMap depreciationRow(const QVariantMap &record)
             {"asset_name", record.value(QStringLiteral("asset_name")).toString()},
             {"category_label", record.value(QStringLiteral("category_label")).toString()},
             {"created_at", record.value(QStringLiteral("created_at")).toString()}};
+}
+
+// A placeholder stands for a missing number.
+bool employeeHasId(const IitEmployeeRow &person)
+{
+    return !RosterPlaceholder::knownIdNumber(person.zzhm).isEmpty();
+}
+
+// Only a yes/no flag stands for the ID number; the phone is not answered at all.
+OrderedJsonMap employeeRow(const IitEmployeeRow &person)
+{
+    return {{"xm", person.xm},
+            {"role", person.role},
+            {"sfgy", person.sfgy},
+            {"sre", roundedToCents(person.sre)},
+            {"insurance_total", roundedToCents(person.jbylaobxf + person.jbylbxf + person.sybxf + person.zfgjj)},
+            {"has_id", employeeHasId(person)}};
 }
 
 } // namespace AssetEntitiesImpl
@@ -130,6 +150,43 @@ QCoro::Task<AgentStepLocalResult> assetDepreciations(const LocalAgentLedgerQuery
     }
     const QString head = QStringLiteral("折旧计提 ") + QString::number(rows.size()) + QStringLiteral(" 条：");
     co_return Query::okList(entity, Query::listing(head, lines), std::move(rows));
+}
+
+QCoro::Task<AgentStepLocalResult> employees(const LocalAgentLedgerQuery &query, LedgerQueryRequest request)
+{
+    using namespace AssetEntitiesImpl;
+    const QString keyword = Query::textFilter(request.filters, QStringLiteral("keyword"));
+    const QString role = Query::textFilter(request.filters, QStringLiteral("role"));
+    const std::optional<bool> hasId = Query::boolFilter(request.filters, QStringLiteral("has_id"));
+    auto reading = query.ledger().listIitEmployees(request.period, request.company.taxId);
+    const std::vector<IitEmployeeRow> source = co_await reading;
+
+    LedgerRecordScan scan(request, employeeDefaults);
+    for (const IitEmployeeRow &person : source) {
+        if (!scan.goesOn())
+            break;
+        if ((!role.isEmpty() && person.role != role) || (hasId && *hasId != employeeHasId(person))
+            || (!keyword.isEmpty() && !person.xm.contains(keyword) && !person.role.contains(keyword)))
+            continue;
+        scan.add(person.sre, [&] { return employeeRow(person); });
+    }
+
+    const QString entity = QStringLiteral("iit_employee");
+    const QString periodZh = AgentAnswerText::periodZh(request.period);
+    if (scan.count() == 0)
+        co_return query.emptyAnswer(entity, periodZh + QStringLiteral("还没有符合条件的花名册人员。"));
+    const QString head = periodZh + QStringLiteral("花名册 ") + QString::number(scan.count()) + QStringLiteral(" 人，收入合计约 ")
+        + twoDecimalText(scan.sum()) + QStringLiteral(" 元");
+    const LedgerQueryExtras extras{.agg = request.agg, .sum = scan.sum()};
+    if (scan.aggregating()) {
+        const QString message = head + scan.capped(QStringLiteral(" 人")) + QStringLiteral("。");
+        co_return Query::okList(entity, message, scan.takeRows(), extras);
+    }
+    const QStringList lines = scan.lines([](const OrderedJsonMap &row) -> QString {
+        return Query::shown(row, QStringLiteral("xm")) + QStringLiteral(" 收入 ") + Query::shownMoney(row, QStringLiteral("sre"))
+            + QStringLiteral(" 元") + (row.value(QStringLiteral("has_id")).toBool() ? QString() : QStringLiteral("〔缺证件号〕"));
+    });
+    co_return Query::okList(entity, Query::listing(head + QStringLiteral("："), lines), scan.takeRows(), extras);
 }
 
 } // namespace AssetEntities

@@ -18,5 +18,8 @@ QCoro::Task<AgentStepLocalResult> fixedAssets(const LocalAgentLedgerQuery &query
 // "asset_depreciation": one month (the period filter, else the query period); filters keyword,
 // has_voucher (which widens the read).
 QCoro::Task<AgentStepLocalResult> assetDepreciations(const LocalAgentLedgerQuery &query, LedgerQueryRequest request);
+// "iit_employee": the roster of the query period's month; filters role (exact), has_id, keyword; agg
+// "sum"/"count" sums the income of every match.
+QCoro::Task<AgentStepLocalResult> employees(const LocalAgentLedgerQuery &query, LedgerQueryRequest request);
 
 } // namespace AssetEntities

@@ -23,7 +23,7 @@ const std::vector<LedgerQueryEntity> &ledgerQueryEntities()
         {{"subject_balance"}, &BookEntities::subjectBalance},
         {{"subject_dict", "subject"}, &BookEntities::subjectDict},
         {{"fixed_asset", "fixed_assets"}, &AssetEntities::fixedAssets},
-        {{"iit_employee", "employee", "roster"}, nullptr},
+        {{"iit_employee", "employee", "roster"}, &AssetEntities::employees},
         {{"report_line", "report"}, &BookEntities::reportLines},
         {{"opening_balance"}, &BookEntities::openingBalance},
         {{"period_close", "month_close"}, &PeriodEntities::periodClose},

@@ -125,4 +125,42 @@ TEST_F(AssetEntitiesTest, DepreciationRecordsOfOneMonthWithinTheirReadWindow)
     });
 }
 
+// March's roster: a person with a real ID number and deductions, the legal person whose number is
+// blank and a partner under a placeholder number; February has one more person.
+TEST_F(AssetEntitiesTest, RosterOfTheQueryMonthWithAFlagForTheIdNumber)
+{
+    insertRows([id = taxId](SqliteDatabase &db) {
+        LedgerFixture books(db, id);
+        books.rosterPerson("2024-03", {.name = "张三", .income = 8000.456});
+        db.execute("UPDATE local_iit_employees SET jbylaobxf = 640, jbylbxf = 160, sybxf = 40, zfgjj = 960.004");
+        books.rosterPerson("2024-03", {.name = "李四", .status = "其他", .role = "legal", .idNumber = " "});
+        books.rosterPerson("2024-03", {.name = "王五", .role = "partner", .idNumber = "__pending__2", .income = 12000});
+        books.rosterPerson("2024-02", {.name = "赵六", .income = 5000});
+    });
+    expectCases({
+        {R"({"entity": "roster"})",
+         "2024年3月花名册 3 人，收入合计约 20000.46 元：\n· 张三 收入 8000.46 元\n· 李四 收入 0.00 元〔缺证件号〕\n· 王五 收入 12000.00 元〔缺证件号〕",
+         R"({"entity":"iit_employee","hit_count":3,"agg":"none","sum":20000.46,"rows":[)"
+         R"({"xm":"张三","sfgy":"雇员","sre":8000.46,"has_id":true},{"xm":"李四","sfgy":"其他","sre":0.0,"has_id":false},)"
+         R"({"xm":"王五","sfgy":"雇员","sre":12000.0,"has_id":false}],"no_data":false})"},
+        {R"({"entity": "employee", "filters": {"role": "legal"}})", "2024年3月花名册 1 人，收入合计约 0.00 元：\n· 李四 收入 0.00 元〔缺证件号〕",
+         R"({"entity":"iit_employee","hit_count":1,"agg":"none","sum":0.0,"rows":[{"xm":"李四","sfgy":"其他","sre":0.0,"has_id":false}],"no_data":false})"},
+        {R"({"entity": "iit_employee", "fields": ["role", "insurance_total"], "filters": {"has_id": true}})",
+         "2024年3月花名册 1 人，收入合计约 8000.46 元：\n· null 收入 0 元〔缺证件号〕",
+         R"({"entity":"iit_employee","hit_count":1,"agg":"none","sum":8000.46,"rows":[{"role":"employee","insurance_total":1800.0}],"no_data":false})"},
+        {R"({"entity": "iit_employee", "fields": ["xm", "has_id"], "filters": {"keyword": "partner", "has_id": "false"}})",
+         "2024年3月花名册 1 人，收入合计约 12000.00 元：\n· 王五 收入 0 元〔缺证件号〕",
+         R"({"entity":"iit_employee","hit_count":1,"agg":"none","sum":12000.0,"rows":[{"xm":"王五","has_id":false}],"no_data":false})"},
+        // The aggregate sums every match but reports the listed rows as its hit count.
+        {R"({"entity": "iit_employee", "agg": "sum", "limit": 1, "fields": "xm"})", "2024年3月花名册 3 人，收入合计约 20000.46 元（摘要列 1 人）。",
+         R"({"entity":"iit_employee","hit_count":1,"agg":"sum","sum":20000.46,"rows":[{"xm":"张三"}],"no_data":false})"},
+        {R"({"entity": "iit_employee", "fields": "xm"})", "2024年2月花名册 1 人，收入合计约 5000.00 元：\n· 赵六 收入 0 元〔缺证件号〕",
+         R"({"entity":"iit_employee","hit_count":1,"agg":"none","sum":5000.0,"rows":[{"xm":"赵六"}],"no_data":false})", "2024-02"},
+        {R"({"entity": "iit_employee"})", "还没有相关数据。还没有符合条件的花名册人员。",
+         R"({"entity":"iit_employee","hit_count":0,"agg":"none","rows":[],"no_data":true})", ""},
+        {R"({"entity": "iit_employee", "agg": "count"})", "还没有相关数据。2024年4月还没有符合条件的花名册人员。",
+         R"({"entity":"iit_employee","hit_count":0,"agg":"none","rows":[],"no_data":true})", "2024-04"},
+    });
+}
+
 } // namespace
