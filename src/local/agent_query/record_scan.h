@@ -31,13 +31,16 @@ public:
     {
         ++_count;
         _sum += amount;
-        if (!rowsFull())
+        if (!rowsFull()) {
             _rows.push_back(LocalAgentLedgerQuery::pick(_fields, makeRow(), _defaults));
+            ++_listed;
+        }
     }
 
     qint64 count() const { return _count; }
     double sum() const { return _sum; }
-    qsizetype rowCount() const { return qsizetype(_rows.size()); }
+    // The rows listed; taking them does not change it, so a message may be built in any order.
+    qsizetype rowCount() const { return _listed; }
 
     // "（摘要列 " + limit + unit + "）" when fewer rows are listed than counted, else empty.
     QString capped(const QString &unit) const
@@ -68,5 +71,6 @@ private:
     bool _aggregating;
     qint64 _count = 0;
     double _sum = 0;
+    qsizetype _listed = 0;
     std::vector<OrderedJsonMap> _rows;
 };
