@@ -17,7 +17,9 @@ class AgentDialogHost;
 class DeclareApi;
 class LocalLedger;
 class PostingApi;
+class QJsonValue;
 class QObject;
+struct SubjectBalanceRow;
 
 // What a tool of a local step is given: the job's company (none when the job's tax id is not
 // known here), the window context for dialogs, the period, the job's playbook and finished steps,
@@ -55,6 +57,19 @@ public:
     // The tool of each name, in dispatch order; null for a name whose tool this build lacks.
     static Tool toolNamed(const QString &name);
 
+    // ---- Routines of the read tools (ledger_read_tools.cpp and the answers they use) ----
+    // A text split at every run of ",", "，", "、" and white space, or a list's items as text;
+    // trimmed, empty pieces dropped. Anything else: none.
+    static QStringList _parseStringList(const QJsonValue &value);
+    // "class_id" trimmed, then the codes of "class_ids"; each code once, where it first appears.
+    static QStringList _parseClassIds(const QJsonObject &args);
+    // Whether some other row's trimmed code begins with the trimmed code (never for a blank code).
+    static bool _hasCashChild(const std::vector<SubjectBalanceRow> &rows, const QString &code);
+    // An account's name without its "银行存款" or "其他货币资金" prefix; the fallback when nothing is left.
+    static QString _bankDisplayName(const QString &name, const QString &fallbackPrefix = QStringLiteral("银行存款"));
+    // The trimmed name without the first of the prefixes it begins with, trimmed again.
+    static QString _stripSubjectPrefix(const QString &name, const QStringList &prefixes);
+
 private:
     // ---- Tools (local_agent_tool_table.cpp lists them) ----
     QCoro::Task<AgentStepLocalResult> _checkContextTool(AgentToolRequest request);
@@ -72,6 +87,12 @@ private:
     QCoro::Task<AgentStepLocalResult> _subjectBalanceHint(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _fixedAssetHint(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _employeeCountQuery(AgentToolRequest request);
+    // Read tools over balances, statements, open items and vouchers (ledger_read_tools.cpp).
+    QCoro::Task<AgentStepLocalResult> _subjectBalanceQuery(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _reportQuery(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _cashBalanceByBank(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _counterpartyBalance(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _voucherQuery(AgentToolRequest request);
     // The no-data message around the detail, quoting the job's question.
     QString _emptyData(const QString &detail) const;
     // The month in one step, and its close (month_batch_tools.cpp).

@@ -1,0 +1,131 @@
+#include "local/agent/ledger_read_answers.h"
+#include "local/agent/ledger_summary_answers.h"
+#include "local/agent/local_agent_executor.h"
+#include "models/subject_balance_row.h"
+#include "util/amount.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+// Where the money lies at the month's end: cash on hand (1001), each bank account under 1002 and each
+// other monetary fund under 1012. A parent with sub-accounts counts by its leaves only, so an amount
+// posted on the parent itself is not added beside them.
+
+namespace {
+
+double cashRowNet(const SubjectBalanceRow &row)
+{
+    return row.closingDebit - row.closingCredit;
+}
+
+const QStringList &cashAccountPrefixes()
+{
+    static const QStringList prefixes = {
+        QStringLiteral("银行存款-"),     QStringLiteral("银行存款—"),     QStringLiteral("银行存款_"),
+        QStringLiteral("银行存款"),      QStringLiteral("其他货币资金-"), QStringLiteral("其他货币资金—"),
+        QStringLiteral("其他货币资金_"), QStringLiteral("其他货币资金"),
+    };
+    return prefixes;
+}
+
+// The rows below the code that have no child, sorted by code.
+std::vector<const SubjectBalanceRow *> cashLeavesUnder(const std::vector<SubjectBalanceRow> &rows, const QString &code)
+{
+    std::vector<const SubjectBalanceRow *> leaves;
+    for (const SubjectBalanceRow &row : rows) {
+        const QString own = row.classId.trimmed();
+        if (own != code && own.startsWith(code) && !LocalAgentExecutor::_hasCashChild(rows, own))
+            leaves.push_back(&row);
+    }
+    std::stable_sort(leaves.begin(), leaves.end(), [](const SubjectBalanceRow *a, const SubjectBalanceRow *b) {
+        return a->classId.trimmed() < b->classId.trimmed();
+    });
+    return leaves;
+}
+
+} // namespace
+
+bool LocalAgentExecutor::_hasCashChild(const std::vector<SubjectBalanceRow> &rows, const QString &code)
+{
+    const QString parent = code.trimmed();
+    if (parent.isEmpty())
+        return false;
+    return std::any_of(rows.begin(), rows.end(), [&](const SubjectBalanceRow &row) {
+        const QString own = row.classId.trimmed();
+        return own != parent && own.startsWith(parent);
+    });
+}
+
+QString LocalAgentExecutor::_bankDisplayName(const QString &name, const QString &fallbackPrefix)
+{
+    const QString shown = _stripSubjectPrefix(name, cashAccountPrefixes());
+    return shown.isEmpty() ? fallbackPrefix : shown;
+}
+
+AgentStepLocalResult LedgerReadAnswers::cashBalances(const std::vector<SubjectBalanceRow> &table, const QString &period)
+{
+    QHash<QString, const SubjectBalanceRow *> byCode;
+    for (const SubjectBalanceRow &row : table)
+        byCode.insert(row.classId.trimmed(), &row);
+    const auto parentOrLeaves = [&](const QString &code) -> double {
+        const std::vector<const SubjectBalanceRow *> leaves = cashLeavesUnder(table, code);
+        if (leaves.empty())
+            return byCode.contains(code) ? cashRowNet(*byCode.value(code)) : 0.0;
+        double sum = 0;
+        for (const SubjectBalanceRow *leaf : leaves)
+            sum += cashRowNet(*leaf);
+        return sum;
+    };
+    OrderedJsonList details;
+    QStringList detailLabels;
+    QStringList detailTexts;
+    const auto addDetail = [&](const QString &label, double amount, const QString &classId) {
+        if (std::abs(amount) < 0.005)
+            return;
+        details.push_back(OrderedJsonMap{{"label", label}, {"class_id", classId}, {"ending_balance", roundedToCents(amount)}});
+        detailLabels << label;
+        detailTexts << label + QLatin1Char(' ') + twoDecimalText(amount) + QStringLiteral(" 元");
+    };
+    const auto addAccounts = [&](const QString &code, const QString &fallback, double total) {
+        const std::vector<const SubjectBalanceRow *> leaves = cashLeavesUnder(table, code);
+        for (const SubjectBalanceRow *leaf : leaves)
+            addDetail(LocalAgentExecutor::_bankDisplayName(leaf->name, fallback), cashRowNet(*leaf), leaf->classId);
+        if (leaves.empty())
+            addDetail(fallback, total, code);
+    };
+
+    const double cash = parentOrLeaves(QStringLiteral("1001"));
+    const double bank = parentOrLeaves(QStringLiteral("1002"));
+    const double other = parentOrLeaves(QStringLiteral("1012"));
+    const double total = cash + bank + other;
+    addDetail(QStringLiteral("库存现金"), cash, QStringLiteral("1001"));
+    addAccounts(QStringLiteral("1002"), QStringLiteral("银行存款"), bank);
+    addAccounts(QStringLiteral("1012"), QStringLiteral("其他货币资金"), other);
+
+    const QString p = LedgerSummaryAnswers::periodZh(period);
+    QString message;
+    if (std::abs(total) >= 0.005 || !details.empty()) {
+        message = p + QStringLiteral("账上可用资金一共 ") + twoDecimalText(total);
+        if (details.size() > 1) {
+            message += QStringLiteral(" 元。\n其中：") + detailTexts.join(QStringLiteral("；")) + QStringLiteral("。");
+        } else {
+            message += QStringLiteral(" 元");
+            if (details.size() == 1)
+                message += QStringLiteral("，都在") + detailLabels.front();
+            message += QStringLiteral("。");
+        }
+    } else {
+        message = p + QStringLiteral("账上几乎没有可用资金（现金和银行存款都接近 0）。");
+    }
+    return {.ok = true,
+            .message = message,
+            .summary = {{"period", period},
+                        {"total", roundedToCents(total)},
+                        {"cash", roundedToCents(cash)},
+                        {"bank", roundedToCents(bank)},
+                        {"other_monetary", roundedToCents(other)},
+                        {"details", details},
+                        {"detail_count", qint64(details.size())}}};
+}
