@@ -48,6 +48,7 @@ void AgentDeskServer::serve()
     route("GET", "/api/v1/desktop/sync/pending", [](const RecordedRequest &) { return Call::syncs; });
     route("GET", "/api/v1/desktop/sync/uploads/*", [](const RecordedRequest &) { return Call::download; });
     route("POST", "/api/v1/desktop/sync/*", [](const RecordedRequest &) { return Call::ack; });
+    route("POST", "/api/v1/declare/iit_employees/from_payroll", [](const RecordedRequest &) { return Call::payroll; });
 }
 
 void AgentDeskServer::addJob(const AgentDeskJob &plan)
@@ -81,6 +82,12 @@ void AgentDeskServer::setCompanies(const QJsonArray &companies)
     }
     _server.on("GET", "/api/v1/company_list",
                [this](const RecordedRequest &request) { return answer(Call::companies, request); });
+}
+
+void AgentDeskServer::setPayrollPersons(const QJsonArray &persons)
+{
+    QMutexLocker lock(&_mutex);
+    _payrollPersons = persons;
 }
 
 void AgentDeskServer::addRelay(const QJsonObject &request)
@@ -216,6 +223,12 @@ TestReply AgentDeskServer::answerLocked(Call call, const RecordedRequest &reques
         return TestReply::envelope();
     case Call::companies:
         return TestReply::envelope(QJsonObject{{"list", _companies}, {"total", _companies.size()}});
+    case Call::payroll: {
+        qint64 missingIds = 0;
+        for (const QJsonValue &person : _payrollPersons)
+            missingIds += person.toObject().value("zzhm").toString().trimmed().isEmpty() ? 1 : 0;
+        return TestReply::envelope(QJsonObject{{"source", "payroll"}, {"missing_id_count", missingIds}, {"list", _payrollPersons}});
+    }
     case Call::relays:
     case Call::syncs: {
         QJsonArray list;

@@ -46,13 +46,14 @@ struct AgentDeskResult {
 // server steps and moves them on as a server would. A reported local step succeeds or fails as its
 // result says and the job moves to the next step, or fails; an advanced server step runs for a set
 // number of fetches; the last step ends the job "succeeded". It lists the jobs awaiting a desktop,
-// cancels, records heartbeats and results, and may serve the company list. The phone's relayed
+// cancels, records heartbeats and results, and may serve the company list and the payroll reading of
+// the income-tax roster. The phone's relayed
 // requests stay pending until their result is posted; postings finished elsewhere stay pending,
 // with their upload bytes, until acknowledged. Any call can be told to fail. It stands in for the
 // vendor's server, the phone and the other device in tests and in the demo program.
 class AgentDeskServer {
 public:
-    enum class Call { list, get, advance, cancel, result, heartbeat, companies, relays, relayResult, syncs, download, ack };
+    enum class Call { list, get, advance, cancel, result, heartbeat, companies, relays, relayResult, syncs, download, ack, payroll };
     using Gate = std::function<bool(const RecordedRequest &)>;
 
     explicit AgentDeskServer(TestServer &server, Gate signedIn = {});
@@ -63,6 +64,8 @@ public:
     // "awaiting_local"; only a cancel changes it.
     void addRawJob(const QJsonObject &job);
     void setCompanies(const QJsonArray &companies);
+    // The persons the payroll reading finds for any company and month (none until set).
+    void setPayrollPersons(const QJsonArray &persons);
     // A request from the phone: {"request_id", "tax_id", "period", "kind", "args"}.
     void addRelay(const QJsonObject &request);
     // A finished posting for this desktop: {"sync_id", "tax_id", "period", "posting_id", "upload_id",
@@ -120,6 +123,7 @@ private:
     QList<QString> _order;
     QHash<QString, Job> _jobs;
     QJsonArray _companies;
+    QJsonArray _payrollPersons;
     QSet<int> _failing;
     QHash<int, int> _counts;
     QList<Call> _calls;

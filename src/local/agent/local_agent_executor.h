@@ -93,6 +93,9 @@ private:
     QCoro::Task<AgentStepLocalResult> _cashBalanceByBank(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _counterpartyBalance(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _voucherQuery(AgentToolRequest request);
+    // Statements and roster for a declaration step (declaration_prep_tools.cpp).
+    QCoro::Task<AgentStepLocalResult> _ensureReports(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _ensureIitRoster(AgentToolRequest request);
     // The no-data message around the detail, quoting the job's question.
     QString _emptyData(const QString &detail) const;
     // The month in one step, and its close (month_batch_tools.cpp).

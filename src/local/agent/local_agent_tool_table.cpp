@@ -35,8 +35,8 @@ LocalAgentExecutor::Tool LocalAgentExecutor::toolNamed(const QString &name)
         {"ledger_check", &LocalAgentExecutor::_ledgerCheck},
         {"ledger_query", &LocalAgentExecutor::_ledgerQuery},
         {"collect_invoice_args", nullptr},
-        {"ensure_reports", nullptr},
-        {"ensure_iit_roster", nullptr},
+        {"ensure_reports", &LocalAgentExecutor::_ensureReports},
+        {"ensure_iit_roster", &LocalAgentExecutor::_ensureIitRoster},
         {"user_confirm", nullptr},
         {"posting_file", &LocalAgentExecutor::_postingFile},
     }};
