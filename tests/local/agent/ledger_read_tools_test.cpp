@@ -65,6 +65,7 @@ TEST_F(LedgerReadToolsTest, SubjectBalanceQuery)
         books.voucher("2024-03", "销售", {dr("1122", "应收账款", "1000"), cr("6001", "主营业务收入", "1000")});
         books.voucher("2024-03", "采购", {dr("1403", "原材料", "300"), cr("2202", "应付账款", "300")});
         books.voucher("2024-03", "存款", {dr("100201", "银行存款-工商银行", "500"), cr("1001", "库存现金", "500")});
+        books.voucher("2024-03", "尾差", {dr("1221", "其他应收款", "0.005"), cr("4001", "实收资本", "0.005")});
     });
     question = QStringLiteral("应收还剩多少");
     const char *receivable = R"({"class_id":"1122","class_name":"应收账款","ending_balance":1000.0,"period_debit":1000.0,"period_credit":0.0,"level":1})";
@@ -92,6 +93,10 @@ TEST_F(LedgerReadToolsTest, SubjectBalanceQuery)
         R"({"keyword":"原材","class_ids":[],"class_names":[],"hit_count":1,"hits":)",
         {R"({"class_id":"1403","class_name":"原材料","ending_balance":300.0,"period_debit":300.0,"period_credit":0.0,"level":1})"});
     const std::string nameOfLeaf = summary(R"({"keyword":"","class_ids":[],"class_names":["银行存款-工商银行"],"hit_count":1,"hits":)", {bankLeaf});
+    const std::string halfCent = summary(
+        R"({"keyword":"","class_ids":["1221"],"class_names":[],"hit_count":1,"hits":)",
+        {R"({"class_id":"1221","class_name":"其他应收款","ending_balance":0.0,"period_debit":0.0,"period_credit":0.0,"level":1})"},
+        R"(,"no_balance":true)");
     const std::string unknownCode = summary(R"({"keyword":"","class_ids":["9999"],"class_names":[],"hit_count":0,"hits":)", {}, R"(,"no_balance":true)");
     const std::string unknownKeyword = summary(R"({"keyword":"咨询","class_ids":[],"class_names":[],"hit_count":0,"hits":)", {}, R"(,"no_balance":false)");
 
@@ -117,6 +122,7 @@ TEST_F(LedgerReadToolsTest, SubjectBalanceQuery)
         {"an asked name containing a row's name finds it; a nameless row is never found by name",
          R"({"class_names": ["银行存款-工商银行"]})",
          "2024年3月「银行存款-工商银行」(100201) 期末余额 500.00 元（本期借方 500.00，贷方 0.00）。", nameOfLeaf.c_str()},
+        {"a half cent is no amount", R"({"class_id": "1221"})", "2024年3月「其他应收款」该科目没有余额。", halfCent.c_str()},
         {"an asked code without rows", R"({"class_id": "9999"})", "2024年3月「9999」该科目没有余额。", unknownCode.c_str()},
         {"a keyword without rows", R"({"keyword": "咨询"})",
          "按您的问题「应收还剩多少」，本地还没有相关数据。2024年3月账上没找到叫「咨询」的科目。", unknownKeyword.c_str()},
