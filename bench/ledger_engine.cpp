@@ -1,21 +1,19 @@
 // The agent's reads of realistic books of 100,000 vouchers: the voucher entities of the ledger query
 // tool (list, count, sum) as an agent step runs them, through the ledger's worker, and the checks of
 // one month as the runner runs them on the worker, beside the month's voucher list they stand on.
-// The books also hold a year of bank flows, open items, invoices and a roster, and other companies
-// beside this one. The bank, counterparty, aging, tax, invoice and profit-and-loss checks run cold
-// (reading the books afresh) and warm (with the ledger's kept month reads). The thirty checks of the
-// voucher, close, statement, asset and payroll families run one after another through the runner, as
-// a review before the close asks for them, sharing the ledger's kept month reads: cold (nothing kept from the
-// round before) and warm; the month reads they share are timed alone. The floor (the year's debit
-// and credit per code) is taken in the same run on the same file; the ratios to it and the peak
-// memory are printed last.
+// The books also hold a year of bank flows, open items, invoices, fixed assets and a roster, and
+// other companies beside this one, so that no check finds nothing to read. Every built check of the
+// table runs one after another through the runner, and the risk overview alone, each cold (nothing
+// kept from the round before) and warm (with the ledger's kept month reads); so do the thirty checks
+// of a review before the close. Single checks run cold and warm too; the month reads they share are
+// timed alone. The floor (the year's debit and credit per code) is taken in the same run on the same
+// file; the ratios to it and the peak memory are printed last.
 #include "local/agent_query/local_agent_ledger_query.h"
 #include "local/books/subject_balance_table.h"
 #include "local/checks/check_context.h"
 #include "local/checks/ledger_check_table.h"
 #include "local/checks/local_agent_ledger_check.h"
 #include "local/db/ledger_schema.h"
-#include "local/db/sql_transaction.h"
 #include "local/reads/month_reads.h"
 #include "local/db/sqlite_database.h"
 #include "local/local_ledger.h"
@@ -23,8 +21,9 @@
 #include "local/statements/cash_flow_statement.h"
 #include "local/statements/income_statement.h"
 #include "local/vouchers/voucher_reads.h"
-#include "support/floor.h"
+#include "support/bench_ledger.h"
 #include "support/realistic_books.h"
+#include "util/agent_answer_text.h"
 #include "util/period_util.h"
 
 #include <QCoreApplication>
@@ -42,54 +41,6 @@ namespace {
 constexpr int engineVouchers = 100000;
 const QString engineMonth = QStringLiteral("2024-06");
 
-// The money side of the books: per month 300 bank flows (four in five written off), 60 open items,
-// 200 invoices and a roster of 30 with two owners; 40 other companies in the same books.
-void writeMoneySide(SqliteDatabase &db, const RealisticBooks &books)
-{
-    SqlTransaction transaction(db);
-    const QString created = QStringLiteral("2024-01-01T00:00:00.000");
-    const QStringList parties = {"杭州星河科技有限公司", "张三", "上海云帆有限公司", "李四", "国家税务总局杭州市税务局", "王五报销"};
-    for (const QString &month : PeriodUtil::monthsOfYear(books.year)) {
-        for (int i = 0; i < 300; ++i) {
-            const QString date = month + QStringLiteral("-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
-            db.insert(QStringLiteral("local_bank_flows"),
-                      {{"tax_id", books.taxId}, {"trade_date", date}, {"direction", 1 + i % 2}, {"amount", 500.0 + (i * 37) % 40000},
-                       {"counterpart", parties[i % parties.size()]}, {"resume", i % 7 == 0 ? QStringLiteral("股东借款") : QStringLiteral("货款")},
-                       {"voucher_id", i % 5 == 0 ? QVariant() : QVariant(i + 1)}, {"created_at", created}});
-        }
-        for (int i = 0; i < 60; ++i) {
-            const bool advance = i % 3 == 0;
-            db.insert(QStringLiteral("local_open_items"),
-                      {{"tax_id", books.taxId}, {"item_type", advance ? QStringLiteral("advance") : QStringLiteral("other_recv")},
-                       {"class_id", advance ? QStringLiteral("2203") : QStringLiteral("1221")},
-                       {"class_name", advance ? QStringLiteral("预收账款") : QStringLiteral("其他应收款")}, {"amount", 1000.0 + i},
-                       {"remaining", 1000.0 + i}, {"period", month}, {"counterpart", parties[i % parties.size()]},
-                       {"resume", i % 4 == 0 ? QStringLiteral("员工借款") : QStringLiteral("往来")}, {"created_at", created},
-                       {"updated_at", created}});
-        }
-        for (int i = 0; i < 200; ++i) {
-            db.insert(QStringLiteral("local_invoices"),
-                      {{"tax_id", books.taxId}, {"direction", 1 + i % 2}, {"period", month}, {"invoice_date", QString(month + QStringLiteral("-10"))},
-                       {"invoice_no", QString(month + QString::number(i))}, {"counterpart", parties[i % parties.size()]}, {"amount", 100.0 + i},
-                       {"goods_name", QStringLiteral("服务费")}, {"tax_rate", i % 3 == 0 ? 0.06 : 0.13},
-                       {"tax_amount", (100.0 + i) * (i % 3 == 0 ? 0.06 : 0.13)},
-                       {"issue_status", i % 10 == 0 ? QStringLiteral("待认证") : QStringLiteral("已认证")},
-                       {"voucher_id", i % 4 == 0 ? QVariant() : QVariant(i + 1)}, {"created_at", created}});
-        }
-        for (int i = 0; i < 30; ++i) {
-            db.insert(QStringLiteral("local_iit_employees"),
-                      {{"tax_id", books.taxId}, {"period", month}, {"xm", QStringLiteral("员工%1").arg(i)},
-                       {"zzhm", QStringLiteral("ID%1").arg(i)}, {"sfgy", i < 2 ? QStringLiteral("股东") : QStringLiteral("雇员")}});
-        }
-    }
-    for (int i = 0; i < 40; ++i) {
-        db.insert(QStringLiteral("local_companies"), {{"tax_id", QStringLiteral("9133010000PEER%1").arg(i, 4, 10, QLatin1Char('0'))},
-                                                      {"company_name", QStringLiteral("杭州第%1贸易有限公司").arg(i)},
-                                                      {"created_at", created}});
-    }
-    transaction.commit();
-}
-
 // The books behind a LocalLedger (for the query tool) and a connection of our own to the same file
 // (for the synchronous reads and checks).
 struct EngineBooks {
@@ -106,13 +57,11 @@ struct EngineBooks {
             made = std::make_unique<EngineBooks>();
             made->books.vouchers = engineVouchers;
             made->books.fixedAssets = 60;
+            made->books.fullBooks = true;
             made->company.taxId = made->books.taxId;
             made->ledger = std::make_unique<LocalLedger>(made->dir.path());
             QCoro::waitFor(made->ledger->bindOwner(1));
-            auto writing = made->ledger->withDb([books = made->books](SqliteDatabase &db) {
-                books.writeInto(db);
-                writeMoneySide(db, books);
-            });
+            auto writing = made->ledger->withDb([books = made->books](SqliteDatabase &db) { books.writeInto(db); });
             QCoro::waitFor(std::move(writing));
             made->db = openLedgerDatabase(made->ledger->databaseFilePath());
         }
@@ -123,9 +72,7 @@ struct EngineBooks {
 void Floor(benchmark::State &state)
 {
     EngineBooks &b = EngineBooks::shared();
-    const QStringList months = PeriodUtil::monthsOfYear(b.books.year);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floorAggregate(*b.db, b.books.taxId, months));
+    runFloor(state, *b.db, b.books);
 }
 
 // The read the voucher entities and checks stand on.
@@ -157,6 +104,72 @@ void StatementMonth(benchmark::State &state, int which)
     }
 }
 
+// Drops the ledger's kept month reads, untimed: what runs next reads the books afresh.
+void dropKeptReads(benchmark::State &state, LocalLedger &ledger)
+{
+    state.PauseTiming();
+    auto dropping = ledger.withMonthReads([](SqliteDatabase &, MonthReads &reads) { reads.clear(); });
+    QCoro::waitFor(std::move(dropping));
+    state.ResumeTiming();
+}
+
+AgentStepLocalResult runThroughRunner(EngineBooks &b, const QString &id)
+{
+    LocalAgentLedgerCheck tool(*b.ledger, {});
+    return QCoro::waitFor(tool.run({{"check", id}}, b.company, engineMonth));
+}
+
+// The ids of the table whose check is built, in dispatch order: an id not built yet is left out.
+QStringList builtCheckIds()
+{
+    QStringList ids;
+    for (const LedgerCheckEntry &entry : ledgerCheckEntries())
+        if (entry.check)
+            ids << entry.id;
+    return ids;
+}
+
+// Checks as agent steps through the runner and the ledger's worker, one after another (CPU time of
+// the whole process). Cold drops the kept month reads before each round; warm keeps them from an
+// untimed first round. A check that answers with the no-data text fails the run: the books are
+// meant to give every check something to read.
+void ChecksInTurn(benchmark::State &state, const QStringList &ids, bool keepReads)
+{
+    EngineBooks &b = EngineBooks::shared();
+    if (ids.isEmpty()) {
+        state.SkipWithError("no check of these is built yet");
+        return;
+    }
+    QStringList noData;
+    for (const QString &id : ids) {
+        const AgentStepLocalResult result = runThroughRunner(b, id);
+        if (!result.ok || result.message.startsWith(AgentAnswerText::noDataPhrase))
+            noData << id + QStringLiteral(": ") + result.message.left(60);
+    }
+    if (!noData.isEmpty()) {
+        state.SkipWithError(QString(QStringLiteral("without data or failed: ") + noData.join(QStringLiteral("; "))).toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!keepReads)
+            dropKeptReads(state, *b.ledger);
+        for (const QString &id : ids)
+            benchmark::DoNotOptimize(runThroughRunner(b, id));
+    }
+    state.counters["checks"] = double(ids.size());
+}
+
+void AllChecks(benchmark::State &state, bool keepReads)
+{
+    ChecksInTurn(state, builtCheckIds(), keepReads);
+}
+
+void RiskOverview(benchmark::State &state, bool keepReads)
+{
+    const QStringList ids = builtCheckIds().contains(QStringLiteral("risk_overview")) ? QStringList{QStringLiteral("risk_overview")} : QStringList{};
+    ChecksInTurn(state, ids, keepReads);
+}
+
 // The checks of a review before the close, in the order of the runner's table.
 const char *const monthReviewChecks[] = {
     "voucher_balance",  "pl_zero",          "bs_tie",            "cash_bank",         "unpaid_salary",    "red_voucher",
@@ -172,12 +185,8 @@ void MonthReview(benchmark::State &state, bool keepReads)
 {
     EngineBooks &b = EngineBooks::shared();
     for (auto _ : state) {
-        if (!keepReads) {
-            state.PauseTiming();
-            auto dropping = b.ledger->withMonthReads([](SqliteDatabase &, MonthReads &reads) { reads.clear(); });
-            QCoro::waitFor(std::move(dropping));
-            state.ResumeTiming();
-        }
+        if (!keepReads)
+            dropKeptReads(state, *b.ledger);
         for (const char *id : monthReviewChecks) {
             LocalAgentLedgerCheck tool(*b.ledger, {});
             const AgentStepLocalResult result = QCoro::waitFor(tool.run({{"check", QString::fromLatin1(id)}}, b.company, engineMonth));
@@ -243,12 +252,24 @@ void engineSizeAllThreads(benchmark::internal::Benchmark *b)
     b->MeasureProcessCPUTime();
 }
 
-BENCHMARK(Floor)->Apply(engineSize);
+// A round of all the checks takes seconds: the median of three rounds stands for it.
+void engineSizeAllThreadsThrice(benchmark::internal::Benchmark *b)
+{
+    engineSizeAllThreads(b);
+    b->Repetitions(3);
+}
+
+// The figure every ratio divides by: the median of three runs too.
+BENCHMARK(Floor)->Apply(engineSize)->Repetitions(3);
 BENCHMARK(ListVouchersMonth)->Apply(engineSize);
 BENCHMARK(BalanceTableMonth)->Apply(engineSize);
 BENCHMARK_CAPTURE(StatementMonth, income, 0)->Apply(engineSize);
 BENCHMARK_CAPTURE(StatementMonth, balance_sheet, 1)->Apply(engineSize);
 BENCHMARK_CAPTURE(StatementMonth, cash_flow, 2)->Apply(engineSize);
+BENCHMARK_CAPTURE(AllChecks, cold, false)->Apply(engineSizeAllThreadsThrice);
+BENCHMARK_CAPTURE(AllChecks, warm, true)->Apply(engineSizeAllThreadsThrice);
+BENCHMARK_CAPTURE(RiskOverview, cold, false)->Apply(engineSizeAllThreadsThrice);
+BENCHMARK_CAPTURE(RiskOverview, warm, true)->Apply(engineSizeAllThreadsThrice);
 BENCHMARK_CAPTURE(MonthReview, cold, false)->Apply(engineSizeAllThreads);
 BENCHMARK_CAPTURE(MonthReview, warm, true)->Apply(engineSizeAllThreads);
 BENCHMARK_CAPTURE(Query, voucher_list, R"({"entity": "voucher"})")->Apply(engineSizeAllThreads);
@@ -343,11 +364,5 @@ BENCHMARK_CAPTURE(Check, pl_carry, "pl_carry")->Apply(engineSize);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    FloorRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios({"100000"});
-    std::printf("peak memory: %.1f MB\n", double(peakResidentKb()) / 1024.0);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksAgainstFloor(argc, argv, {"100000"});
 }

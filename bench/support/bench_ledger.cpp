@@ -27,9 +27,14 @@ BenchLedger &benchLedgerOf(int vouchers)
 
 void runFloor(benchmark::State &state, BenchLedger &ledger)
 {
-    const QStringList months = PeriodUtil::monthsOfYear(ledger.books.year);
+    runFloor(state, *ledger.db, ledger.books);
+}
+
+void runFloor(benchmark::State &state, SqliteDatabase &db, const RealisticBooks &books)
+{
+    const QStringList months = PeriodUtil::monthsOfYear(books.year);
     for (auto _ : state)
-        benchmark::DoNotOptimize(floorAggregate(*ledger.db, ledger.books.taxId, months));
+        benchmark::DoNotOptimize(floorAggregate(db, books.taxId, months));
 }
 
 int runBenchmarksAgainstFloor(int argc, char **argv, const std::vector<std::string> &sizes)

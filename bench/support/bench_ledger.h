@@ -28,6 +28,7 @@ BenchLedger &benchLedgerOf(int vouchers);
 
 // The floor over the year of these books, as the body of the program's "Floor" benchmark.
 void runFloor(benchmark::State &state, BenchLedger &ledger);
+void runFloor(benchmark::State &state, SqliteDatabase &db, const RealisticBooks &books);
 
 // Runs the benchmarks named on the command line, then prints the ratios to the floor for the
 // sizes and the peak memory.

@@ -21,14 +21,30 @@ double floorAggregate(SqliteDatabase &db, const QString &taxId, const QStringLis
     return total;
 }
 
+namespace {
+
+// The name a run's ratio is printed under: without the "/repeats:N" and "/process_time" that
+// repeated runs and runs timed over all threads carry after their size.
+std::string floorRatioName(const std::string &runName)
+{
+    std::string plain = runName.substr(0, runName.rfind("/process_time"));
+    return plain.substr(0, plain.rfind("/repeats:"));
+}
+
+} // namespace
+
 void FloorRatioReporter::ReportRuns(const std::vector<Run> &runs)
 {
     for (const Run &run : runs) {
-        if (run.run_type == Run::RT_Iteration && !_medians.count(run.run_name.str()))
-            _times[run.run_name.str()] = run.GetAdjustedCPUTime();
+        // A run that stopped with an error has no time to compare.
+        if (run.error_occurred)
+            continue;
+        const std::string name = floorRatioName(run.run_name.str());
+        if (run.run_type == Run::RT_Iteration && !_medians.count(name))
+            _times[name] = run.GetAdjustedCPUTime();
         if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-            _medians.insert(run.run_name.str());
-            _times[run.run_name.str()] = run.GetAdjustedCPUTime();
+            _medians.insert(name);
+            _times[name] = run.GetAdjustedCPUTime();
         }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -43,9 +59,7 @@ void FloorRatioReporter::printRatios(const std::vector<std::string> &sizes) cons
             continue;
         const std::string suffix = "/" + size;
         for (const auto &[name, time] : _times) {
-            // A benchmark timed over all threads carries "/process_time" after its size.
-            const std::string plain = name.substr(0, name.rfind("/process_time"));
-            if (plain.size() > suffix.size() && plain.compare(plain.size() - suffix.size(), std::string::npos, suffix) == 0
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), std::string::npos, suffix) == 0
                 && name.rfind("Floor", 0) != 0)
                 std::printf("  %-40s %6.3f x\n", name.c_str(), time / floor->second);
         }

@@ -23,7 +23,8 @@ struct Chart {
     std::vector<Subject> banks, customers, suppliers, goods, revenue, cost, selling, admin, finance, taxes, payroll;
     Subject cash{"1001", "库存现金"}, inputVat{"2221001", "应交税费-应交增值税-进项税额"},
         outputVat{"2221002", "应交税费-应交增值税-销项税额"}, profit{"3103", "本年利润"},
-        assets{"1601", "固定资产"}, depreciation{"1602", "累计折旧"};
+        assets{"1601", "固定资产"}, depreciation{"1602", "累计折旧"}, entertainment{"5602099", "管理费用-业务招待费"},
+        nonOperating{"5711", "营业外支出"}, deferred{"1801", "长期待摊费用"}, allowance{"1407", "存货跌价准备"};
 };
 
 std::vector<Subject> children(const QString &parent, const QString &parentName, const QString &childName, int count)
@@ -68,7 +69,8 @@ void writeChart(SqliteDatabase &db, const QString &taxId, const Chart &chart)
                               &chart.selling, &chart.admin, &chart.finance, &chart.taxes, &chart.payroll})
         for (const Subject &subject : *group)
             add(subject);
-    for (const Subject &subject : {chart.cash, chart.inputVat, chart.outputVat, chart.profit, chart.assets, chart.depreciation})
+    for (const Subject &subject : {chart.cash, chart.inputVat, chart.outputVat, chart.profit, chart.assets, chart.depreciation,
+                                   chart.entertainment, chart.nonOperating, chart.deferred, chart.allowance})
         add(subject);
 }
 
@@ -165,8 +167,33 @@ private:
     std::mt19937 _random;
 };
 
+struct RareVoucher {
+    QString resume;
+    std::vector<Line> lines;
+};
+
+// The month's vouchers of the rarer kinds every month has a few of: a red reversal, a fine, a
+// business dinner, the amortisation of a fit-out (paid in January) and a write-down of goods.
+std::vector<RareVoucher> rareVouchers(const Chart &chart, int month)
+{
+    const Subject *customer = &chart.customers.front();
+    const Subject *bank = &chart.banks.front();
+    std::vector<RareVoucher> vouchers{
+        {QStringLiteral("红字冲销多记收入"), {{customer, 0, -50000}, {&chart.revenue.front(), 1, -50000}}},
+        {QStringLiteral("税收滞纳金罚款"), {{&chart.nonOperating, 0, 30000}, {bank, 1, 30000}}},
+        {QStringLiteral("招待客户餐费"), {{&chart.entertainment, 0, 128000}, {bank, 1, 128000}}},
+        {QStringLiteral("摊销办公室装修费"), {{&chart.admin.front(), 0, 100000}, {&chart.deferred, 1, 100000}}},
+        {QStringLiteral("计提存货跌价准备"), {{&chart.nonOperating, 0, 20000}, {&chart.allowance, 1, 20000}}},
+    };
+    if (month == 1)
+        vouchers.push_back({QStringLiteral("支付办公室装修费"), {{&chart.deferred, 0, 2400000}, {bank, 1, 2400000}}});
+    return vouchers;
+}
+
 QString amountText(qint64 cents, bool grouped)
 {
+    if (cents < 0)
+        return QLatin1Char('-') + amountText(-cents, false);
     QString text = QString::number(cents / 100) + QLatin1Char('.') + QString::number(cents % 100).rightJustified(2, QLatin1Char('0'));
     if (grouped && cents >= 100000)
         text.insert(text.size() - 6, QLatin1Char(','));
@@ -222,15 +249,19 @@ qint64 RealisticBooks::writeInto(SqliteDatabase &db) const
         const int perMonth = vouchers / 12;
         for (int month = 1; month <= 12; ++month) {
             const QString period = QString::number(year) + QLatin1Char('-') + QString::number(month).rightJustified(2, QLatin1Char('0'));
-            const int count = month == 12 ? vouchers - perMonth * 11 - 1 : perMonth - 1;
+            const std::vector<RareVoucher> rare = fullBooks ? rareVouchers(chart, month) : std::vector<RareVoucher>{};
+            const int count = (month == 12 ? vouchers - perMonth * 11 - 1 : perMonth - 1) - int(rare.size());
             QHash<const Subject *, qint64> profitAndLoss; // net debit of each P&L code this month
-            for (int number = 1; number <= count; ++number) {
-                const std::vector<Line> lines = generator.voucher();
+            const auto writeCounted = [&](int number, const QString &resume, const std::vector<Line> &lines) {
                 for (const Line &line : lines)
                     if (line.subject->code.startsWith(QLatin1Char('5')))
                         profitAndLoss[line.subject] += line.side == 0 ? line.cents : -line.cents;
-                write(period, number, QStringLiteral("业务往来"), lines);
-            }
+                write(period, number, resume, lines);
+            };
+            for (int number = 1; number <= count; ++number)
+                writeCounted(number, QStringLiteral("业务往来"), generator.voucher());
+            for (size_t i = 0; i < rare.size(); ++i)
+                writeCounted(count + 1 + int(i), rare[i].resume, rare[i].lines);
             // The month's carry voucher: every P&L code back to zero against the current-year profit.
             std::vector<Line> carry;
             qint64 net = 0;
@@ -242,10 +273,12 @@ qint64 RealisticBooks::writeInto(SqliteDatabase &db) const
             }
             if (monthEndCarry && !carry.empty()) {
                 carry.push_back({&chart.profit, net > 0 ? 0 : 1, std::abs(net)});
-                write(period, count + 1, period + QStringLiteral("月末损益结转"), carry);
+                write(period, count + int(rare.size()) + 1, period + QStringLiteral("月末损益结转"), carry);
             }
         }
         writeAssets(db);
+        if (fullBooks)
+            writeMoneySide(db);
     });
     return lineCount;
 }

@@ -16,10 +16,17 @@ struct RealisticBooks {
     bool monthEndCarry = true;
     // Fixed assets put to use over the year before, each charged monthly from then on.
     int fixedAssets = 0;
+    // Books in which every check finds something to read: each month also a few vouchers of rarer
+    // kinds (a red reversal, a fine, a business dinner, an amortisation, a write-down) within the
+    // same number of vouchers, and beside the vouchers bank flows, open items (some a year old),
+    // invoices and a roster, and other companies in the same books.
+    bool fullBooks = false;
 
-    // Writes the chart and the vouchers in one transaction; returns the number of voucher lines.
+    // Writes the chart, the vouchers, the assets and the money side in one transaction; returns the
+    // number of voucher lines.
     qint64 writeInto(SqliteDatabase &db) const;
 
 private:
     void writeAssets(SqliteDatabase &db) const;
+    void writeMoneySide(SqliteDatabase &db) const; // realistic_money_side.cpp
 };
