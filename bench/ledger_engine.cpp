@@ -1,5 +1,6 @@
-// The agent's reads of realistic books of 100,000 vouchers: the voucher entities of the ledger query
-// tool (list, count, sum) as an agent step runs them, through the ledger's worker, and the checks of
+// The agent's reads of realistic books of 100,000 vouchers: the entities of the ledger query tool that
+// read volume (vouchers, ledgers, balances, statement lines, invoices, bank flows, open items, assets,
+// the roster) as an agent step runs them, through the ledger's worker, and the checks of
 // one month as the runner runs them on the worker, beside the month's voucher list they stand on.
 // The books also hold a year of bank flows, open items, invoices, fixed assets and a roster, and
 // other companies beside this one, so that no check finds nothing to read. Every built check of the
@@ -283,6 +284,15 @@ BENCHMARK_CAPTURE(Query, subject_balance, R"({"entity": "subject_balance"})")->A
 BENCHMARK_CAPTURE(Query, opening_balance, R"({"entity": "opening_balance"})")->Apply(engineSizeAllThreads);
 BENCHMARK_CAPTURE(Query, report_line, R"({"entity": "report_line", "filters": {"report_type": "bs"}})")
     ->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(Query, invoice_sum, R"({"entity": "invoice", "agg": "sum"})")->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(Query, bank_flow_keyword_miss, R"({"entity": "bank_flow", "filters": {"keyword": "房租"}})")
+    ->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(Query, bank_flow_private_sum, R"({"entity": "bank_flow", "agg": "sum", "filters": {"private_like": true}})")
+    ->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(Query, open_item_count, R"({"entity": "open_item", "agg": "count", "filters": {"age_months_min": 0}})")
+    ->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(Query, fixed_asset_sum, R"({"entity": "fixed_asset", "agg": "sum"})")->Apply(engineSizeAllThreads);
+BENCHMARK_CAPTURE(Query, roster_sum, R"({"entity": "iit_employee", "agg": "sum"})")->Apply(engineSizeAllThreads);
 BENCHMARK_CAPTURE(Check, voucher_balance, "voucher_balance")->Apply(engineSize);
 BENCHMARK_CAPTURE(Check, duplicate_voucher, "duplicate_voucher")->Apply(engineSize);
 BENCHMARK_CAPTURE(Check, red_voucher, "red_voucher")->Apply(engineSize);
