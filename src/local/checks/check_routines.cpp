@@ -208,8 +208,10 @@ std::optional<double> checkArgNumber(const QJsonValue &value)
 {
     if (!checkArgGiven(value))
         return std::nullopt;
-    if (value.isDouble())
-        return value.toDouble();
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    }
     bool ok = false;
     const double read = QLocale::c().toDouble(AgentAnswerText::argumentText(value).trimmed(), &ok);
     if (!ok || !std::isfinite(read))
@@ -249,7 +251,10 @@ double decimal(const QJsonObject &args, const QString &key, double fallback, dou
 
 QString text(const QJsonObject &args, const QString &key, const QString &fallback)
 {
-    const QString read = AgentAnswerText::argumentText(args.value(key)).trimmed().toLower();
+    const QJsonValue value = args.value(key);
+    if (value.isDouble() && !std::isfinite(value.toDouble()))
+        return fallback;
+    const QString read = AgentAnswerText::argumentText(value).trimmed().toLower();
     return read.isEmpty() ? fallback : read;
 }
 

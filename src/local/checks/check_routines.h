@@ -122,7 +122,8 @@ int integer(const QJsonObject &args, const QString &key, int fallback, int min, 
 double decimal(const QJsonObject &args, const QString &key, double fallback);
 // The same, then clamped to min..max.
 double decimal(const QJsonObject &args, const QString &key, double fallback, double min, double max);
-// The value as text, trimmed and lower-cased; the fallback when that is empty.
+// The value as text, trimmed and lower-cased; the fallback when that is empty or the value is a
+// number that is not finite.
 QString text(const QJsonObject &args, const QString &key, const QString &fallback = {});
 
 } // namespace CheckArgs

@@ -159,6 +159,14 @@ TEST(CheckArgs, NumbersTextsAndFallbacks)
     EXPECT_EQ(CheckArgs::decimal({{"x", "inf"}}, "x", 5), 5);
     EXPECT_EQ(CheckArgs::text(args, "focus", "receivable"), "payable");
     EXPECT_EQ(CheckArgs::text(args, "absent", "receivable"), "receivable");
+
+    // A number that is not finite takes the fallback in every reader.
+    for (const double odd : {qInf(), -qInf(), qQNaN()}) {
+        const QJsonObject oddArgs{{"x", odd}};
+        EXPECT_EQ(CheckArgs::integer(oddArgs, "x", 1, 0, 12), 1) << odd;
+        EXPECT_EQ(CheckArgs::decimal(oddArgs, "x", 0.5), 0.5) << odd;
+        EXPECT_EQ(CheckArgs::text(oddArgs, "x", "all"), "all") << odd;
+    }
 }
 
 TEST(AgentAnswerText, ErrorsAndNoData)
