@@ -23,6 +23,7 @@
 #include "local/checks/vat_checks.h"
 #include "local/checks/voucher_integrity_checks.h"
 #include "local/checks/voucher_pattern_checks.h"
+#include "local/checks/working_capital_checks.h"
 
 const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
 {
@@ -79,17 +80,17 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"unbilled_revenue", &InvoiceCoverageChecks::unbilledRevenue, noArgs},
         {"same_day_reverse", &VoucherIntegrityChecks::sameDayReverse, noArgs},
         {"roster_payroll", &PayrollChecks::rosterPayroll, noArgs},
-        {"inventory_turnover", nullptr, noArgs},
+        {"inventory_turnover", &WorkingCapitalChecks::inventoryTurnover, noArgs},
         {"advance_stuck", &StuckItemChecks::advanceStuck, args},
         {"tax_rate_anomaly", &InvoiceRateChecks::taxRateAnomaly, noArgs},
         {"margin_breakdown", &RevenueCostChecks::marginBreakdown, args},
         {"expense_yoy", &PeriodCompareChecks::expenseYoy, noArgs},
         {"close_blockers", nullptr, noArgs},
-        {"collection_days", nullptr, noArgs},
+        {"collection_days", &WorkingCapitalChecks::collectionDays, noArgs},
         {"expense_share", &ExpenseStructureChecks::expenseShare, args},
         {"tax_identity_rate", &InvoiceRateChecks::taxIdentityRate, noArgs},
-        {"payment_days", nullptr, noArgs},
-        {"cash_cycle", nullptr, noArgs},
+        {"payment_days", &WorkingCapitalChecks::paymentDays, noArgs},
+        {"cash_cycle", &WorkingCapitalChecks::cashCycle, noArgs},
         {"input_cert", &InvoiceCoverageChecks::inputCert, noArgs},
         {"advance_progress", nullptr, noArgs},
         {"related_party", &CounterpartyChecks::relatedParty, noArgs},

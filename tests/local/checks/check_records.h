@@ -81,4 +81,25 @@ protected:
             EXPECT_EQ(result.summary.toJsonText(), row.summary) << row.args << " " << row.period;
         }
     }
+
+    // Books of their own for one situation: the company's tax id names the situation.
+    void writeCompany(const char *company, std::function<void(LedgerFixture &books, CheckRecords &records)> fill)
+    {
+        taxId = QString::fromUtf8(company);
+        write(std::move(fill));
+    }
+
+    struct CompanyRow {
+        const char *company;
+        Row row;
+    };
+
+    void expectCompanyRows(const std::vector<CompanyRow> &rows)
+    {
+        for (const CompanyRow &row : rows) {
+            SCOPED_TRACE(row.company);
+            taxId = QString::fromUtf8(row.company);
+            expectRows({row.row});
+        }
+    }
 };
