@@ -13,6 +13,7 @@
 #include "local/checks/inventory_checks.h"
 #include "local/checks/invoice_coverage_checks.h"
 #include "local/checks/invoice_rate_checks.h"
+#include "local/checks/note_bad_debt_checks.h"
 #include "local/checks/payroll_checks.h"
 #include "local/checks/period_compare_checks.h"
 #include "local/checks/profit_summary_checks.h"
@@ -102,9 +103,9 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"fixed_asset_tie", &AssetChecks::fixedAssetTie, args},
         {"empty_period", &CloseChecks::emptyPeriod, noArgs},
         {"deferred_amort", &AssetChecks::deferredAmort, noArgs},
-        {"note_due", nullptr, args},
+        {"note_due", &NoteBadDebtChecks::noteDue, args},
         {"rev_cost_vol", &CostRatioChecks::revCostVol, args},
-        {"bad_debt", nullptr, args},
+        {"bad_debt", &NoteBadDebtChecks::badDebt, args},
         {"payroll_complete", &PayrollChecks::payrollComplete, noArgs},
         {"bank_recon", &BankCashChecks::bankRecon, noArgs},
         {"inv_impair", &InventoryChecks::invImpair, noArgs},

@@ -35,8 +35,6 @@ TEST_F(LedgerCheckRunTest, TheIdPicksTheCheck)
         {R"({"check": "foo"})", nullptr, QStringLiteral("暂不支持该核对类型「foo") + unknownTail},
         {R"({"check": {"id": "voucher_balance"}})", nullptr, QStringLiteral("暂不支持该核对类型「{\"id\":\"voucher_balance\"}") + unknownTail},
         {R"({"check": 12})", nullptr, QStringLiteral("暂不支持该核对类型「12") + unknownTail},
-        // Known ids whose checks are not in this build answer as unknown.
-        {R"({"check": "note_due"})", nullptr, QStringLiteral("暂不支持该核对类型「note_due") + unknownTail},
         {R"({"check": "gross_margin", "sensitivity": "high"})", "gross_margin"},
     };
     for (const Case &c : cases) {
