@@ -3,6 +3,7 @@
 // the ids and their "takes the arguments" flags stay as they are.
 #include "local/checks/ledger_check_table.h"
 
+#include "local/checks/advance_recognition_checks.h"
 #include "local/checks/asset_checks.h"
 #include "local/checks/bank_cash_checks.h"
 #include "local/checks/close_checks.h"
@@ -60,7 +61,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"duplicate_voucher", &VoucherIntegrityChecks::duplicateVoucher, noArgs},
         {"aging", &ReceivableAgingChecks::aging, noArgs},
         {"dual_hang", &ReceivableAgingChecks::dualHang, noArgs},
-        {"prepaid_stuck", nullptr, noArgs},
+        {"prepaid_stuck", &AdvanceRecognitionChecks::prepaidStuck, noArgs},
         {"inventory_out", &InventoryChecks::inventoryOut, noArgs},
         {"employee_loan", &StuckItemChecks::employeeLoan, noArgs},
         {"cross_period", &VoucherPatternChecks::crossPeriod, noArgs},
@@ -93,7 +94,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"payment_days", &WorkingCapitalChecks::paymentDays, noArgs},
         {"cash_cycle", &WorkingCapitalChecks::cashCycle, noArgs},
         {"input_cert", &InvoiceCoverageChecks::inputCert, noArgs},
-        {"advance_progress", nullptr, noArgs},
+        {"advance_progress", &AdvanceRecognitionChecks::advanceProgress, noArgs},
         {"related_party", &CounterpartyChecks::relatedParty, noArgs},
         {"round_amount", &VoucherPatternChecks::roundAmount, args},
         {"suspense_stuck", &StuckItemChecks::suspenseStuck, args},
