@@ -23,14 +23,17 @@ QString periodZh(const QString &period)
     return text.left(4) + QStringLiteral("年") + (isNumber ? QString::number(month) : monthText) + QStringLiteral("月");
 }
 
-QString quotedQuestion(const QString &question)
+QString cutWithEllipsis(const QString &text, qsizetype cap)
 {
-    const QString text = question.trimmed();
-    constexpr qsizetype cap = 40;
     if (text.size() <= cap)
         return text;
-    const qsizetype cut = text.at(cap - 1).isHighSurrogate() ? cap - 1 : cap;
+    const qsizetype cut = cap > 0 && text.at(cap - 1).isHighSurrogate() ? cap - 1 : cap;
     return text.left(cut) + QStringLiteral("…");
+}
+
+QString quotedQuestion(const QString &question)
+{
+    return cutWithEllipsis(question.trimmed(), 40);
 }
 
 QString noData(const QString &question, const QString &detail)

@@ -17,6 +17,10 @@ inline const QString noDataPhrase = QStringLiteral("还没有相关数据");
 // they stand when they are none), "月". A trimmed text shorter than seven characters stays as it is.
 QString periodZh(const QString &period);
 
+// The text when it has at most cap UTF-16 units, else its first cap units and "…"; a surrogate pair
+// is never split (the cut then falls one unit earlier).
+QString cutWithEllipsis(const QString &text, qsizetype cap);
+
 // The user's question as quoted in an answer: trimmed, cut to 40 UTF-16 units with "…" when longer,
 // never splitting a surrogate pair (then cut at 39).
 QString quotedQuestion(const QString &question);

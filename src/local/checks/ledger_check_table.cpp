@@ -7,6 +7,7 @@
 #include "local/checks/asset_checks.h"
 #include "local/checks/bank_cash_checks.h"
 #include "local/checks/close_checks.h"
+#include "local/checks/composite_checks.h"
 #include "local/checks/cost_ratio_checks.h"
 #include "local/checks/counterparty_checks.h"
 #include "local/checks/expense_structure_checks.h"
@@ -52,7 +53,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"cit_estimate", &IncomeTaxChecks::citEstimate, noArgs},
         {"cash_earned", &ProfitSummaryChecks::cashEarned, noArgs},
         {"expense_ratio", &ExpenseStructureChecks::expenseRatio, noArgs},
-        {"risk_overview", nullptr, noArgs},
+        {"risk_overview", &CompositeChecks::riskOverview, noArgs},
         {"period_compare", &PeriodCompareChecks::periodCompare, args},
         {"summary_norm", &VoucherPatternChecks::summaryNorm, noArgs},
         {"three_reports", &StatementTieChecks::threeReports, noArgs},
@@ -87,7 +88,7 @@ const std::vector<LedgerCheckEntry> &ledgerCheckEntries()
         {"tax_rate_anomaly", &InvoiceRateChecks::taxRateAnomaly, noArgs},
         {"margin_breakdown", &RevenueCostChecks::marginBreakdown, args},
         {"expense_yoy", &PeriodCompareChecks::expenseYoy, noArgs},
-        {"close_blockers", nullptr, noArgs},
+        {"close_blockers", &CompositeChecks::closeBlockers, noArgs},
         {"collection_days", &WorkingCapitalChecks::collectionDays, noArgs},
         {"expense_share", &ExpenseStructureChecks::expenseShare, args},
         {"tax_identity_rate", &InvoiceRateChecks::taxIdentityRate, noArgs},
