@@ -149,6 +149,13 @@ TEST_F(CompositeChecksTest, AnUnbalancedBalanceSheetAlone)
     ASSERT_GT(sheet.size(), 80);
     EXPECT_EQ(overview.message, "2024年3月账本风险主要集中在：\n· " + sheet.left(80) + "…");
     EXPECT_EQ(overview.summary.toJsonText(), R"({"check":"risk_overview","bs_tie_hit":null,"issue_count":1})");
+    // A headline whose 80th unit begins a surrogate pair is cut before the pair.
+    const QString pair = QString::fromUtf8("😀");
+    answers[4] = {.ok = true, .message = QString(79, QLatin1Char('a')) + pair + "\n第二行", .summary = {{"check", "bs_tie"}, {"balanced", false}}};
+    auto paired = ledger.withDb([company = company(), &answers](SqliteDatabase &db) {
+        return CompositeChecks::riskOverviewOf(LedgerCheckContext(db, {}, company, QStringLiteral("2024-03")), answers);
+    });
+    EXPECT_EQ(await(std::move(paired)).message, "2024年3月账本风险主要集中在：\n· " + QString(79, QLatin1Char('a')) + "…");
 }
 
 // What the overview reads of each member, asserted on the members themselves, in answers with
