@@ -1,22 +1,20 @@
 #include "models/declare_reports_payload.h"
 
-#include <QJsonArray>
-
 namespace {
 
-template <class Row> QJsonArray arrayOf(const std::vector<Row> &rows)
+template <class Row> OrderedJsonList orderedRowsOf(const std::vector<Row> &rows)
 {
-    QJsonArray array;
+    OrderedJsonList list;
     for (const Row &row : rows)
-        array.append(row.toJson());
-    return array;
+        list.push_back(row.toOrderedJson());
+    return list;
 }
 
 } // namespace
 
-QJsonObject DeclareReportLinePayload::toJson() const
+OrderedJsonMap DeclareReportLinePayload::toOrderedJson() const
 {
-    return QJsonObject{
+    return {
         {"name", name},
         {"row_no", rowNo},
         {"period_amount", periodAmount},
@@ -24,9 +22,14 @@ QJsonObject DeclareReportLinePayload::toJson() const
     };
 }
 
-QJsonObject DeclareBalanceRowPayload::toJson() const
+QJsonObject DeclareReportLinePayload::toJson() const
 {
-    return QJsonObject{
+    return toOrderedJson().toJsonObject();
+}
+
+OrderedJsonMap DeclareBalanceRowPayload::toOrderedJson() const
+{
+    return {
         {"side", side},
         {"name", name},
         {"row_no", rowNo},
@@ -35,18 +38,28 @@ QJsonObject DeclareBalanceRowPayload::toJson() const
     };
 }
 
+QJsonObject DeclareBalanceRowPayload::toJson() const
+{
+    return toOrderedJson().toJsonObject();
+}
+
 bool DeclareReportsPayload::isEmpty() const
 {
     return income.empty() && cashFlow.empty() && balance.empty();
 }
 
-QJsonObject DeclareReportsPayload::toJson() const
+OrderedJsonMap DeclareReportsPayload::toOrderedJson() const
 {
-    return QJsonObject{
+    return {
         {"granularity", granularity},
         {"anchor", anchor},
-        {"income", arrayOf(income)},
-        {"cash_flow", arrayOf(cashFlow)},
-        {"balance", arrayOf(balance)},
+        {"income", orderedRowsOf(income)},
+        {"cash_flow", orderedRowsOf(cashFlow)},
+        {"balance", orderedRowsOf(balance)},
     };
+}
+
+QJsonObject DeclareReportsPayload::toJson() const
+{
+    return toOrderedJson().toJsonObject();
 }

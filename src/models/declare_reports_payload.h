@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ordered_json_map.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -12,6 +14,8 @@ struct DeclareReportLinePayload {
     double periodAmount = 0;
     double ytdAmount = 0;
 
+    // Keys in the order the server documents them; toJson holds the same content.
+    OrderedJsonMap toOrderedJson() const;
     QJsonObject toJson() const;
     bool operator==(const DeclareReportLinePayload &) const = default;
 };
@@ -24,6 +28,7 @@ struct DeclareBalanceRowPayload {
     double ending = 0;
     double opening = 0;
 
+    OrderedJsonMap toOrderedJson() const;
     QJsonObject toJson() const;
     bool operator==(const DeclareBalanceRowPayload &) const = default;
 };
@@ -37,6 +42,7 @@ struct DeclareReportsPayload {
     std::vector<DeclareBalanceRowPayload> balance;
 
     bool isEmpty() const;
+    OrderedJsonMap toOrderedJson() const;
     QJsonObject toJson() const;
     bool operator==(const DeclareReportsPayload &) const = default;
 };

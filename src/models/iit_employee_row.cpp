@@ -68,10 +68,10 @@ IitEmployeeRow IitEmployeeRow::fromLocalRow(const QVariantMap &row)
     return fromServerJson(json::fromRow(row));
 }
 
-QJsonObject IitEmployeeRow::toServerJson() const
+OrderedJsonMap IitEmployeeRow::toOrderedServerJson() const
 {
     const IitEmployeeRow defaults;
-    return QJsonObject{
+    return {
         {"role", orDefault(role, defaults.role)},
         {"xm", xm.trimmed()},
         {"zzlx", orDefault(zzlx, defaults.zzlx)},
@@ -86,6 +86,11 @@ QJsonObject IitEmployeeRow::toServerJson() const
         {"zfgjj", zfgjj},
         {"source", orDefault(source, defaults.source)},
     };
+}
+
+QJsonObject IitEmployeeRow::toServerJson() const
+{
+    return toOrderedServerJson().toJsonObject();
 }
 
 bool IitEmployeeRow::isUsablePayrollPerson() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ordered_json_map.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QVariantMap>
@@ -30,6 +32,9 @@ struct IitEmployeeRow {
     static IitEmployeeRow fromServerJson(const QJsonObject &json);
     static IitEmployeeRow fromLocalRow(const QVariantMap &row);
 
+    // The server's form of the person, keys in the server's order; toServerJson holds the same
+    // content. A placeholder ID number goes out empty.
+    OrderedJsonMap toOrderedServerJson() const;
     QJsonObject toServerJson() const;
 
     // Tells a real person from the header and total lines of a payroll sheet.

@@ -78,7 +78,7 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_ensureReports(AgentToolRe
                     {"income_rows", qint64(payload.income.size())},
                     {"balance_rows", qint64(payload.balance.size())},
                     {"cash_flow_rows", qint64(payload.cashFlow.size())},
-                    {"reports", OrderedJsonMap::fromJsonObject(payload.toJson())}},
+                    {"reports", payload.toOrderedJson()}},
     };
 }
 
@@ -110,7 +110,7 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_ensureIitRoster(AgentTool
         if (person.zzhm.isEmpty())
             ++missing;
         else
-            employees.push_back(OrderedJsonMap::fromJsonObject(person.toServerJson()));
+            employees.push_back(person.toOrderedServerJson());
     }
     const qint64 count = qint64(rows.size());
     if (missing > 0) {

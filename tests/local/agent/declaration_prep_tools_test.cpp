@@ -48,10 +48,13 @@ TEST_F(DeclarationPrepToolsTest, ReportsFromTheBooks)
         QString taxType;
         QString message;
         const char *granularity;
+        const char *firstIncomeLine;
     };
     const Case cases[] = {
-        {"小规模纳税人", "已从账本生成三大表（quarter · 2024-03）；净利润累计 1200.0", "quarter"},
-        {"一般纳税人", "已从账本生成三大表（month · 2024-03）；净利润累计 1200.0", "month"},
+        {"小规模纳税人", "已从账本生成三大表（quarter · 2024-03）；净利润累计 1200.0", "quarter",
+         R"({"name":"一、营业收入","row_no":1,"period_amount":1200.0,"ytd_amount":1200.0})"},
+        {"一般纳税人", "已从账本生成三大表（month · 2024-03）；净利润累计 1200.0", "month",
+         R"({"name":"一、营业收入","row_no":1,"period_amount":200.0,"ytd_amount":1200.0})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.taxType.toStdString());
@@ -64,11 +67,13 @@ TEST_F(DeclarationPrepToolsTest, ReportsFromTheBooks)
         EXPECT_EQ(result.summary.value("income_rows").toInteger(), 32);
         EXPECT_EQ(result.summary.value("cash_flow_rows").toInteger(), 22);
         const OrderedJsonMap reports = result.summary.value("reports").toMap();
+        EXPECT_EQ(reports.keys(), QStringList({"granularity", "anchor", "income", "cash_flow", "balance"}));
         EXPECT_EQ(reports.value("granularity").toText(), c.granularity);
         EXPECT_EQ(reports.value("anchor").toText(), "2024-03");
         const OrderedJsonList &income = reports.value("income").toList();
         EXPECT_EQ(qint64(income.size()), result.summary.value("income_rows").toInteger());
         EXPECT_EQ(qint64(reports.value("balance").toList().size()), result.summary.value("balance_rows").toInteger());
+        EXPECT_EQ(income.front().toMap().toJsonText(), c.firstIncomeLine);
         EXPECT_EQ(income.back().toMap().value("ytd_amount").toDouble(), 1200.0);
     }
 }
@@ -163,9 +168,9 @@ TEST_F(DeclarationPrepToolsTest, ACompleteRosterReachesTheServerOnlyInTheAnswer)
     EXPECT_TRUE(first.ok);
     EXPECT_EQ(first.message, "花名册已就绪，共 1 人（当次草稿，不落长期库）");
     EXPECT_EQ(first.summary.toJsonText(),
-              R"({"count":1,"employees":[{"jbylaobxf":0,"jbylbxf":0,"lxdh":"13800001111","role":"employee","rzsgrq":"2020-01-02",)"
-              R"("sfgy":"雇员","source":"payroll","sre":8000,"sybxf":0,"xm":"张三","zfgjj":300.5,"zzhm":"330102199001011234",)"
-              R"("zzlx":"居民身份证"}],"tool":"ensure_iit_roster"})");
+              R"({"count":1,"employees":[{"role":"employee","xm":"张三","zzlx":"居民身份证","zzhm":"330102199001011234",)"
+              R"("lxdh":"13800001111","rzsgrq":"2020-01-02","sfgy":"雇员","sre":8000.0,"jbylaobxf":0.0,"jbylbxf":0.0,)"
+              R"("sybxf":0.0,"zfgjj":300.5,"source":"payroll"}],"tool":"ensure_iit_roster"})");
     // The second run reads the stored roster.
     EXPECT_EQ(runTool("ensure_iit_roster"), first);
     EXPECT_EQ(desk.count(AgentDeskServer::Call::payroll), 1);
