@@ -370,4 +370,33 @@ TEST_F(AgentJobRoadTest, NothingResumesIntoAGoneBridge)
     EXPECT_TRUE(desk.cancels().isEmpty());
 }
 
+
+TEST_F(AgentJobRoadTest, TheRosterReachesTheServerOnlyInItsStepResultAndOnlyComplete)
+{
+    // The payroll reading finds one person without an ID number: the step fails, naming no number.
+    desk.setPayrollPersons(QJsonDocument::fromJson(R"([{"xm": "张三", "zzhm": "330102199001011234", "sre": 8000},
+                                                       {"xm": "王五", "sre": 5000}])").array());
+    desk.addJob(job("R1", {local("ensure_iit_roster")}));
+    runJobs(1);
+    EXPECT_EQ(desk.results()[0].body,
+              R"({"ok":false,"message":"花名册有 1 人缺证件号，请到智能申报补全后再继续","missing":["证件号码"],)"
+              R"("summary":{"count":2,"missing_id_count":1,"tool":"ensure_iit_roster"},"error_code":"missing_roster"})");
+    EXPECT_EQ(desk.job("R1").value("status"), "failed");
+
+    // Completed in the books, the roster goes out with the next job's step result.
+    await(ledger.replaceIitEmployees({{.xm = "张三", .zzhm = "330102199001011234", .sre = 8000},
+                                      {.xm = "王五", .zzhm = "330102199202022345", .sre = 5000, .source = "payroll"}},
+                                     "2024-03", taxA));
+    desk.addJob(job("R2", {local("ensure_iit_roster")}));
+    elapse(4);
+    ASSERT_TRUE(runUntil([&] { return desk.results().size() == 2; }));
+    const QJsonObject summary = QJsonDocument::fromJson(desk.results()[1].body).object().value("summary").toObject();
+    EXPECT_EQ(summary.value("count"), 2);
+    QStringList sent;
+    for (const QJsonValue &person : summary.value("employees").toArray())
+        sent << person.toObject().value("xm").toString() + " " + person.toObject().value("zzhm").toString();
+    EXPECT_EQ(sent, QStringList({"张三 330102199001011234", "王五 330102199202022345"}));
+    EXPECT_EQ(desk.job("R2").value("status"), "succeeded");
+    EXPECT_EQ(desk.count(Call::payroll), 1) << "a stored roster is not read again";
+}
 } // namespace
