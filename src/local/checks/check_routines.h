@@ -42,6 +42,21 @@ template <class Pick> std::vector<const SubjectBalanceRow *> pickRows(const std:
     return picked;
 }
 
+// The picked rows of the table that no picked row extends: the sum of their debit balances, or with
+// creditPositive of their credit balances (as positive amounts); a row on the other side adds nothing.
+template <class Pick> double leafSideSum(const std::vector<SubjectBalanceRow> &table, Pick pick, bool creditPositive)
+{
+    double sum = 0;
+    for (const SubjectBalanceRow *row : leafRows(pickRows(table, pick))) {
+        const double net = row->closingDebit - row->closingCredit;
+        if (!creditPositive && net > 0)
+            sum += net;
+        else if (creditPositive && net < 0)
+            sum -= net;
+    }
+    return sum;
+}
+
 // Revenue subject (5001, 5051, 6001, 6051, or a revenue name); the caller tests the credit side.
 bool isRevenueCredit(const LocalVoucherEntry &line);
 // Cost-of-sales subject (5401, 5402, 6401, 6402, or a cost name); the caller tests the debit side.

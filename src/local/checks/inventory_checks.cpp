@@ -34,21 +34,6 @@ bool isAllowanceSubject(const QString &code, const QString &name)
     return code.startsWith(QStringLiteral("1407")) || containsAny(name, {QStringLiteral("存货跌价"), QStringLiteral("跌价准备")});
 }
 
-// The picked rows that no picked row extends: their debit balances, or with creditPositive their
-// credit balances.
-template <class Pick> double inventoryLeafSum(const std::vector<SubjectBalanceRow> &table, Pick pick, bool creditPositive)
-{
-    double sum = 0;
-    for (const SubjectBalanceRow *row : CheckRoutines::leafRows(CheckRoutines::pickRows(table, pick))) {
-        const double net = rowNet(*row);
-        if (creditPositive)
-            sum += net < 0 ? -net : row->closingCredit;
-        else if (net > 0)
-            sum += net;
-    }
-    return sum;
-}
-
 } // namespace
 
 bool hasNearbyDate(const QString &date, const QSet<QString> &dates)
@@ -118,7 +103,7 @@ AgentStepLocalResult invImpair(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("inv_impair");
     const std::vector<SubjectBalanceRow> &table = context.balances();
-    const double inventory = inventoryLeafSum(
+    const double inventory = CheckRoutines::leafSideSum(
         table,
         [](const SubjectBalanceRow &row) {
             return startsWithAny(row.classId, {QStringLiteral("1403"), QStringLiteral("1405"), QStringLiteral("1401"), QStringLiteral("1402")})
@@ -126,7 +111,7 @@ AgentStepLocalResult invImpair(const LedgerCheckContext &context)
                     && !containsAny(row.name, {QStringLiteral("跌价"), QStringLiteral("减值")}));
         },
         false);
-    const double allowance = inventoryLeafSum(
+    const double allowance = CheckRoutines::leafSideSum(
         table, [](const SubjectBalanceRow &row) { return isAllowanceSubject(row.classId, row.name); }, true);
 
     struct Finding {

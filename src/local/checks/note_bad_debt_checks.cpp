@@ -155,21 +155,6 @@ struct AllowanceVoucher {
     QString resume;
 };
 
-// The picked rows of which no picked row is a descendant: their debit balances, or with
-// creditPositive their credit balances.
-template <class Pick> double leafAbs(const std::vector<SubjectBalanceRow> &table, Pick pick, bool creditPositive)
-{
-    double sum = 0;
-    for (const SubjectBalanceRow *row : CheckRoutines::leafRows(CheckRoutines::pickRows(table, pick))) {
-        const double net = rowNet(*row);
-        if (!creditPositive && net > 0)
-            sum += net;
-        else if (creditPositive && net < 0)
-            sum -= net;
-    }
-    return sum;
-}
-
 // A voucher crediting the allowance against a loss is a provision; one debiting it a reversal or a
 // write-off; none when neither.
 std::optional<AllowanceVoucher> allowanceVoucherOf(const LocalVoucher &voucher)
@@ -244,14 +229,14 @@ AgentStepLocalResult badDebt(const LedgerCheckContext &context)
     const QString check = QStringLiteral("bad_debt");
     const double min = std::abs(CheckArgs::decimal(context.args(), QStringLiteral("min_ratio_pct"), 0.5));
     const std::vector<SubjectBalanceRow> &rows = context.balances();
-    const double receivables = leafAbs(
+    const double receivables = CheckRoutines::leafSideSum(
         rows,
         [](const SubjectBalanceRow &row) {
             return row.classId.startsWith(QLatin1String("1122"))
                 || (row.name.contains(QStringLiteral("应收账款")) && !row.name.contains(QStringLiteral("坏账")));
         },
         false);
-    const double allowance = leafAbs(
+    const double allowance = CheckRoutines::leafSideSum(
         rows,
         [](const SubjectBalanceRow &row) {
             return row.classId.startsWith(QLatin1String("1231")) || containsAny(row.name, {QStringLiteral("坏账准备"), QStringLiteral("信用减值")});
