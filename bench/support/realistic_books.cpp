@@ -24,7 +24,8 @@ struct Chart {
     Subject cash{"1001", "库存现金"}, inputVat{"2221001", "应交税费-应交增值税-进项税额"},
         outputVat{"2221002", "应交税费-应交增值税-销项税额"}, profit{"3103", "本年利润"},
         assets{"1601", "固定资产"}, depreciation{"1602", "累计折旧"}, entertainment{"5602099", "管理费用-业务招待费"},
-        nonOperating{"5711", "营业外支出"}, deferred{"1801", "长期待摊费用"}, allowance{"1407", "存货跌价准备"};
+        nonOperating{"5711", "营业外支出"}, deferred{"1801", "长期待摊费用"}, allowance{"1407", "存货跌价准备"},
+        prepaid{"1123", "预付账款"}, advances{"2203", "预收账款"}, badDebt{"1231", "坏账准备"}, creditLoss{"5702", "信用减值损失"};
 };
 
 std::vector<Subject> children(const QString &parent, const QString &parentName, const QString &childName, int count)
@@ -70,7 +71,8 @@ void writeChart(SqliteDatabase &db, const QString &taxId, const Chart &chart)
         for (const Subject &subject : *group)
             add(subject);
     for (const Subject &subject : {chart.cash, chart.inputVat, chart.outputVat, chart.profit, chart.assets, chart.depreciation,
-                                   chart.entertainment, chart.nonOperating, chart.deferred, chart.allowance})
+                                   chart.entertainment, chart.nonOperating, chart.deferred, chart.allowance, chart.prepaid,
+                                   chart.advances, chart.badDebt, chart.creditLoss})
         add(subject);
 }
 
@@ -173,7 +175,8 @@ struct RareVoucher {
 };
 
 // The month's vouchers of the rarer kinds every month has a few of: a red reversal, a fine, a
-// business dinner, the amortisation of a fit-out (paid in January) and a write-down of goods.
+// business dinner, the amortisation of a fit-out (paid in January), a write-down of goods, a
+// prepayment, an advance received and partly recognised, and a bad-debt provision.
 std::vector<RareVoucher> rareVouchers(const Chart &chart, int month)
 {
     const Subject *customer = &chart.customers.front();
@@ -184,6 +187,10 @@ std::vector<RareVoucher> rareVouchers(const Chart &chart, int month)
         {QStringLiteral("招待客户餐费"), {{&chart.entertainment, 0, 128000}, {bank, 1, 128000}}},
         {QStringLiteral("摊销办公室装修费"), {{&chart.admin.front(), 0, 100000}, {&chart.deferred, 1, 100000}}},
         {QStringLiteral("计提存货跌价准备"), {{&chart.nonOperating, 0, 20000}, {&chart.allowance, 1, 20000}}},
+        {QStringLiteral("预付供应商货款"), {{&chart.prepaid, 0, 300000}, {bank, 1, 300000}}},
+        {QStringLiteral("预收客户货款"), {{bank, 0, 500000}, {&chart.advances, 1, 500000}}},
+        {QStringLiteral("预收款确认收入"), {{&chart.advances, 0, 200000}, {&chart.revenue.front(), 1, 200000}}},
+        {QStringLiteral("计提坏账准备"), {{&chart.creditLoss, 0, 10000}, {&chart.badDebt, 1, 10000}}},
     };
     if (month == 1)
         vouchers.push_back({QStringLiteral("支付办公室装修费"), {{&chart.deferred, 0, 2400000}, {bank, 1, 2400000}}});
