@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -36,6 +37,7 @@ public:
         QMutexLocker lock(&_mutex);
         _scripts.insert(postingId, states);
         _fetched.insert(postingId, 0);
+        numberOf(postingId);
     }
     // The reply of the next upload (by the upload's position from 1 when given), instead of a task.
     void failUpload(TestReply reply, std::optional<int> nth = std::nullopt)
@@ -55,6 +57,9 @@ public:
         QMutexLocker lock(&_mutex);
         _newTaskScript = std::move(script);
     }
+    // The upload's connection dropped before its answer (by the upload's position from 1): the
+    // client sees the network fail.
+    void dropUpload(int nth) { failUpload(TestReply::dropped(), nth); }
     // A delay before each upload's answer.
     void setUploadDelay(std::chrono::milliseconds delay)
     {
@@ -72,7 +77,14 @@ public:
         return _server.requests("POST", "/api/v1/posting/" + postingId + "/retry");
     }
 
-    // A task's state as the server reports it.
+    // The numeric id the server gives a task: its upload's, else one of its own from the first script.
+    qint64 taskNumber(const QString &postingId)
+    {
+        QMutexLocker lock(&_mutex);
+        return numberOf(postingId);
+    }
+
+    // A task's state as the server reports it (a fetch answers with the task's own numeric id).
     static QJsonObject state(const QString &postingId, int status, const QString &taxId, QJsonArray entries = {},
                              const QString &summary = {}, const QString &error = {})
     {
@@ -89,6 +101,20 @@ public:
     }
 
 private:
+    qint64 numberOf(const QString &postingId)
+    {
+        if (!_numbers.contains(postingId))
+            _numbers.insert(postingId, 500 + _numbers.size());
+        return _numbers.value(postingId);
+    }
+
+    // The task id of a request path: the decoded path segment after "/api/v1/posting/", up to the
+    // segment `last` (-1: to the end).
+    static QString taskIdIn(const RecordedRequest &request, int last)
+    {
+        return QUrl::fromPercentEncoding(request.rawPath.section(u'/', 4, last).toUtf8());
+    }
+
     TestReply guarded(const RecordedRequest &request, const std::function<TestReply()> &answer)
     {
         if (_signedIn && !_signedIn(request))
@@ -109,6 +135,7 @@ private:
                                                                              : QString();
                 if (!_scripts.contains(id))
                     _scripts.insert(id, _newTaskScript ? _newTaskScript(id, taxId) : QList<QJsonObject>{state(id, 0, taxId)});
+                _numbers.insert(id, 1000 + nth);
                 return TestReply::envelope(QJsonObject{{"id", 1000 + nth}, {"posting_id", id}, {"status", 0},
                                                        {"tax_id", taxId}})
                     .withDelay(_uploadDelay);
@@ -116,23 +143,25 @@ private:
         });
         _server.on("GET", "/api/v1/posting/*", [this](const RecordedRequest &request) {
             return guarded(request, [&] {
-                const QString id = request.path.section(u'/', 4);
+                const QString id = taskIdIn(request, -1);
                 if (_fetchFailures.contains(id))
                     return _fetchFailures.value(id);
                 if (!_scripts.contains(id))
                     return TestReply::failure(404, QStringLiteral("分录任务不存在"));
                 const QList<QJsonObject> &states = _scripts[id];
                 const int step = std::min<int>(_fetched[id]++, states.size() - 1);
-                return TestReply::envelope(states[step]);
+                QJsonObject answer = states[step];
+                answer.insert("id", numberOf(id));
+                return TestReply::envelope(answer);
             });
         });
         _server.on("POST", "/api/v1/posting/*", [this](const RecordedRequest &request) {
             return guarded(request, [&] {
-                const QString id = request.path.section(u'/', 4, 4);
+                const QString id = taskIdIn(request, 4);
                 if (_fetchFailures.contains(id))
                     return _fetchFailures.value(id);
                 _fetched[id] = 0;
-                return TestReply::envelope(QJsonObject{{"id", 100}, {"posting_id", id}, {"status", 0}});
+                return TestReply::envelope(QJsonObject{{"id", numberOf(id)}, {"posting_id", id}, {"status", 0}});
             });
         });
     }
@@ -143,6 +172,7 @@ private:
     QStringList _nextIds;
     QHash<QString, QList<QJsonObject>> _scripts;
     QHash<QString, int> _fetched;
+    QHash<QString, qint64> _numbers;
     QHash<int, TestReply> _uploadFailures;
     QHash<QString, TestReply> _fetchFailures;
     std::function<QList<QJsonObject>(const QString &, const QString &)> _newTaskScript;

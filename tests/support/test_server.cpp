@@ -114,6 +114,13 @@ TestReply TestReply::stream(const QList<QByteArray> &chunks, Framing framing, st
     return reply;
 }
 
+TestReply TestReply::dropped()
+{
+    TestReply reply = raw(200, {}, "application/json");
+    reply.cut = true;
+    return reply;
+}
+
 TestReply TestReply::generated(std::function<QByteArray(qint64)> next, std::chrono::milliseconds gap,
                                const QByteArray &contentType)
 {
@@ -223,6 +230,12 @@ struct TestServer::Impl {
                 contentType = toStd(it.value());
             else
                 res.set_header(toStd(it.key()), toStd(it.value()));
+        }
+        if (reply.cut) {
+            // A length is promised and nothing sent: httplib closes the connection when the
+            // provider fails.
+            res.set_content_provider(64, contentType, [](size_t, size_t, httplib::DataSink &) { return false; });
+            return;
         }
         if (reply.framing == TestReply::Framing::contentLength) {
             res.set_content(toStd(reply.body), contentType);

@@ -73,6 +73,7 @@ struct TestReply {
     // Makes the chunks of a streamed reply one by one instead (index from 0); an empty chunk ends
     // the body. A body too large to hold, or one that never ends.
     std::function<QByteArray(qint64 index)> generator;
+    bool cut = false; // see dropped()
 
     // {"code":200,"msg":"","data":data}
     static TestReply envelope(const QJsonValue &data = QJsonValue::Null, int status = 200);
@@ -92,6 +93,10 @@ struct TestReply {
     static TestReply generated(std::function<QByteArray(qint64 index)> next,
                                std::chrono::milliseconds gap = std::chrono::milliseconds{0},
                                const QByteArray &contentType = "application/json");
+
+    // The status line and headers, then the connection closes before any of the promised body: to
+    // the client, a connection dropped on the way.
+    static TestReply dropped();
 
     TestReply withHeader(const QByteArray &name, const QByteArray &value) &&;
     TestReply withDelay(std::chrono::milliseconds delay) &&;
