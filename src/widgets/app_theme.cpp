@@ -207,6 +207,29 @@ QFrame#voucherAttachmentBox QLabel { background: transparent; }
 QScrollArea#voucherDetailScroll, QWidget#voucherDetailBody, QScrollArea#voucherEditorScroll,
 QWidget#voucherEditorBody { background: transparent; }
 QLabel#voucherLineCaption { font-size: {fs13}px; font-weight: 600; }
+
+#postingPage { background: {windowBackground}; }
+QScrollArea#postingLeftScroll, QWidget#postingRows { background: transparent; border: none; }
+QLabel#postingTitle { font-size: {fs20}px; font-weight: 700; }
+QLabel#postingCompanyLine { color: {textSecondary}; font-size: {fs13}px; }
+QLabel#postingCompanyLine[emphasis="true"] { color: {textPrimary}; font-weight: 700; }
+QLabel#postingNoteBox {
+    background: {controlFill}; color: {textSecondary}; border-radius: 8px;
+    padding: 8px 10px; font-size: {fs12}px;
+}
+QLabel#postingHint { color: {textSecondary}; font-size: {fs12}px; }
+QFrame#postingCounters { background: {controlFill}; border-radius: 8px; }
+QLabel#postingCounterLine { color: {textSecondary}; font-size: {fs12}px; background: transparent; }
+QLabel#postingListTitle { font-size: {fs15}px; font-weight: 600; }
+QLabel#postingSection { color: {textTertiary}; font-size: {fs12}px; font-weight: 600; padding-top: 6px; }
+QFrame#postingTile { background: {surface}; border: 1px solid {separator}; border-radius: 10px; }
+QFrame#postingTile QLabel, QFrame#postingHistoryTile QLabel { background: transparent; }
+QLabel#postingMono { font-family: "Noto Sans Mono CJK SC"; color: {textSecondary}; font-size: {fs12}px; }
+QLabel#postingTaskKey { font-family: "Noto Sans Mono CJK SC"; font-size: {fs13}px; font-weight: 700; }
+QLabel#postingMessage { color: {textSecondary}; font-size: {fs12}px; }
+QLabel#postingError { color: {danger}; font-size: {fs12}px; }
+QProgressBar#postingJobProgress { border-radius: 1px; max-height: 3px; min-height: 3px; }
+QProgressBar#postingJobProgress::chunk { border-radius: 1px; }
 )css";
 
 QString buildStyleSheet(const AppTheme &theme)

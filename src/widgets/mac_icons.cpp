@@ -269,6 +269,13 @@ void paintOnGrid(QPainter &p, MacIcon icon)
         p.restore();
         break;
     }
+    case MacIcon::arrowsCircle:
+        // Two arcs chasing each other round the centre, each ending in an arrow head.
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 20 * 16, 140 * 16);
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 200 * 16, 140 * 16);
+        p.drawPolyline(QPolygonF{{3.5, 8.5}, {5.5, 11.2}, {8.6, 9.6}});
+        p.drawPolyline(QPolygonF{{20.5, 15.5}, {18.5, 12.8}, {15.4, 14.4}});
+        break;
     }
 }
 

@@ -16,7 +16,9 @@ enum class MacIcon {
     // vouchers
     paperclip, magnifyingGlass, plus, xmark,
     // row actions
-    pencil, trash, link
+    pencil, trash, link,
+    // uploads
+    arrowsCircle
 };
 
 namespace mac_icons {

@@ -7,6 +7,7 @@
 #include "ui/close/month_close_page.h"
 #include "ui/companies/companies_page.h"
 #include "ui/invoices/invoices_page.h"
+#include "ui/posting/posting_page.h"
 #include "ui/profile/profile_page.h"
 #include "ui/receipts/bank_receipts_page.h"
 #include "ui/settings/settings_page.h"
@@ -55,6 +56,8 @@ QWidget *createScreen(const QString &key, const SelectNav &selectNav)
         return new WorkbenchPage(selectNav);
     if (key == QStringLiteral("companies"))
         return new CompaniesPage;
+    if (key == QStringLiteral("posting"))
+        return new PostingPage;
     if (key == QStringLiteral("vouchers"))
         return new VouchersPage;
     if (key == QStringLiteral("assets"))

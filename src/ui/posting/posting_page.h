@@ -1,0 +1,151 @@
+#pragma once
+
+#include "models/posting_task.h"
+#include "ui/posting/posting_batch_job.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppSession;
+class LocalLedger;
+class MacButton;
+class MacTextField;
+class PickedLocalFile;
+class PostingHistoryTile;
+class PostingJobTile;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+// "智能分录": the bookkeeper queues the company's source documents, uploads them one at a time to
+// the server, which reads each into a posting task, and later asks for the tasks' states; a
+// finished task goes into the books. Every accepted upload is cached at once as a local task with
+// its archived file, so a task survives the screen and can be queried and retried later.
+class PostingPage : public QWidget {
+    Q_OBJECT
+public:
+    using Job = std::shared_ptr<BatchJob>;
+
+    explicit PostingPage(QWidget *parent = nullptr);
+    ~PostingPage() override;
+
+    // The upload queue.
+    QCoro::Task<> pickFiles();
+    QCoro::Task<> pickFolder();
+    QCoro::Task<> startBatch();
+    void stopBatch();
+    void clearQueued();
+    void clearFinished();
+    QCoro::Task<> retryJob(Job job);
+
+    // The task list.
+    QCoro::Task<> loadLocalTasks();
+    QCoro::Task<> refreshTaskStatuses();
+    QCoro::Task<> retryHistoryTask(PostingTaskDetail task);
+
+    bool isUploading() const { return _uploading; }
+    bool isRefreshing() const { return _refreshing; }
+    bool isLoadingTasks() const { return _runningLoads > 0 || _scheduledLoads > 0; }
+    bool stopRequested() const { return _stopRequested; }
+    const QList<Job> &jobs() const { return _jobs; }
+    const std::vector<PostingTaskDetail> &tasks() const { return _tasks; }
+    // The tasks of the list that are neither jobs of this batch nor finished.
+    std::vector<PostingTaskDetail> pendingOnly() const;
+
+    QList<PostingJobTile *> jobTiles() const;
+    QList<PostingHistoryTile *> historyTiles() const;
+    QStringList sectionHeadings() const;
+    QString companyLineText() const;
+    QString pickSummaryText() const;
+    QString queuedText() const;
+    QStringList counterLines() const;
+    QString noticeText() const;
+    QString emptyListText() const;
+    MacTextField *askField() const { return _ask; }
+    MacButton *pickFilesButton() const { return _pickFilesButton; }
+    MacButton *pickFolderButton() const { return _pickFolderButton; }
+    MacButton *startButton() const { return _startButton; }
+    MacButton *stopButton() const { return _stopButton; }
+    MacButton *refreshStatusButton() const { return _refreshLeftButton; }
+    MacButton *clearQueuedButton() const { return _clearQueuedButton; }
+    MacButton *clearFinishedButton() const { return _clearFinishedButton; }
+    MacButton *listRefreshButton() const { return _listRefreshButton; }
+    MacButton *listStatusButton() const { return _listStatusButton; }
+
+private:
+    // What a batch fixes when it starts.
+    struct BatchInputs {
+        QString period;
+        QString userAsk;
+        QString taxId;
+        int count = 0;
+    };
+    enum class Outcome { accepted, processing, failed, screenGone };
+
+    void buildLayout();
+    QWidget *buildLeftPanel();
+    QWidget *buildRightPanel();
+    QCoro::Task<> start();
+    void onSessionChanged();
+    void scheduleLoad();
+    QCoro::Task<> ensureSubjects();
+    QCoro::Task<> enqueueFiles(QList<PickedLocalFile> files, QString pickSummary);
+    QCoro::Task<Outcome> uploadJob(Job job, int position, BatchInputs inputs);
+    QCoro::Task<Outcome> refreshJob(Job job);
+    QCoro::Task<Outcome> refreshListedTask(QString postingId);
+    QCoro::Task<std::optional<qint64>> persist(PostingTaskDetail task);
+    void upsertHistory(const PostingTaskDetail &task);
+    void cancelQueuedJobs();
+    QString batchPeriod() const;
+
+    void redraw();
+    void rebuildList();
+    void addListRow(QWidget *row);
+    QWidget *sectionLabel(const QString &text);
+
+    AppSession &_session;
+    LocalLedger &_ledger;
+
+    QList<Job> _jobs;
+    std::vector<PostingTaskDetail> _tasks; // newest first
+    QHash<QString, qint64> _localVoucherIds;
+    bool _uploading = false;
+    bool _stopRequested = false;
+    bool _refreshing = false;
+    int _scheduledLoads = 0;
+    int _runningLoads = 0;
+    quint64 _latestLoad = 0; // only the latest-started load shows its result
+    std::optional<QString> _pickSummary;
+    std::optional<QString> _notice;
+    std::optional<QString> _lastTaxId;
+
+    QLabel *_companyLine = nullptr;
+    QLabel *_companyNote = nullptr;
+    MacButton *_pickFilesButton = nullptr;
+    MacButton *_pickFolderButton = nullptr;
+    QLabel *_pickSummaryLabel = nullptr;
+    QLabel *_queuedLabel = nullptr;
+    MacTextField *_ask = nullptr;
+    MacButton *_startButton = nullptr;
+    MacButton *_stopButton = nullptr;
+    MacButton *_refreshLeftButton = nullptr;
+    MacButton *_clearQueuedButton = nullptr;
+    MacButton *_clearFinishedButton = nullptr;
+    QLabel *_batchLine = nullptr;
+    QLabel *_resultLine = nullptr;
+    QLabel *_noticeLabel = nullptr;
+    MacButton *_listRefreshButton = nullptr;
+    MacButton *_listStatusButton = nullptr;
+    QStackedWidget *_listArea = nullptr;
+    QLabel *_emptyList = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QWidget *_rowsHost = nullptr;
+    QVBoxLayout *_rowsColumn = nullptr;
+};
