@@ -10,6 +10,7 @@
 #include "models/financial_statements.h"
 #include "models/local_voucher.h"
 #include "models/subject_balance_row.h"
+#include "util/period_util.h"
 
 #include <algorithm>
 
@@ -18,6 +19,9 @@ namespace {
 // Months of vouchers are large (a busy month holds tens of thousands of lines): keep a few.
 constexpr qsizetype keptVoucherMonths = 4;
 constexpr qsizetype keptTables = 16;
+// A month's income statements are read with the month columns of this many months through it:
+// the look-backs of the checks ask for them, and more columns add little to the one pass.
+constexpr int bundledMonthColumns = 12;
 
 QString monthReadsKey(const QString &taxId, const QString &period, ReportGranularity granularity)
 {
@@ -70,8 +74,10 @@ std::shared_ptr<const IncomeStatementReport> MonthReads::incomeStatement(SqliteD
 {
     const QString month = statementPeriod(period);
     syncWith(db);
-    return kept(_incomeStatements, keptTables, monthReadsKey(taxId, month, granularity),
-                [&] { return buildIncomeStatement(db, month, granularity, taxId); });
+    const QString key = monthReadsKey(taxId, month, granularity);
+    if (granularity != ReportGranularity::year && !_incomeStatements.contains(key))
+        keepIncomeStatementsOf(db, taxId, month, {});
+    return kept(_incomeStatements, keptTables, key, [&] { return buildIncomeStatement(db, month, granularity, taxId); });
 }
 
 std::shared_ptr<const BalanceSheetReport> MonthReads::balanceSheet(SqliteDatabase &db, const QString &taxId,
@@ -97,15 +103,35 @@ MonthReads::IncomeMonthColumns MonthReads::incomeMonthColumns(SqliteDatabase &db
     syncWith(db);
     if (months.isEmpty())
         return std::make_shared<const QHash<QString, std::vector<IncomeStatementLine>>>();
-    // Look-backs of different lengths from the same month share one read: the widest is kept.
     const QString key = taxId + QChar(0x1f) + *std::max_element(months.begin(), months.end());
-    if (const IncomeMonthColumns widest = _incomeMonthColumns.value(key)) {
-        if (std::all_of(months.begin(), months.end(), [&](const QString &month) { return widest->contains(month); }))
-            return widest;
+    const IncomeMonthColumns widest = _incomeMonthColumns.value(key);
+    if (widest && std::all_of(months.begin(), months.end(), [&](const QString &month) { return widest->contains(month); }))
+        return widest;
+    keepIncomeStatementsOf(db, taxId, *std::max_element(months.begin(), months.end()), months);
+    return _incomeMonthColumns.value(key);
+}
+
+void MonthReads::keepIncomeStatementsOf(SqliteDatabase &db, const QString &taxId, const QString &month, QStringList columnMonths)
+{
+    std::vector<IncomeStatementAsk> asks{{month, ReportGranularity::month}, {month, ReportGranularity::quarter}};
+    const QString previous = PeriodUtil::normalize(PeriodUtil::shift(month, -1));
+    if (!previous.isEmpty())
+        asks.push_back({previous, ReportGranularity::month});
+    QString back = month;
+    for (int i = 0; i < bundledMonthColumns && !back.isEmpty(); ++i) {
+        columnMonths << back;
+        back = PeriodUtil::normalize(PeriodUtil::shift(back, -1));
     }
+    columnMonths.removeDuplicates();
+    IncomeStatementsRead read = readIncomeStatements(db, taxId, asks, columnMonths);
+
+    if (_incomeStatements.size() + qsizetype(asks.size()) > keptTables)
+        _incomeStatements.clear();
+    for (size_t i = 0; i < asks.size(); ++i)
+        _incomeStatements.insert(monthReadsKey(taxId, asks[i].period, asks[i].granularity),
+                                 std::make_shared<const IncomeStatementReport>(std::move(read.statements[i])));
     if (_incomeMonthColumns.size() >= keptTables)
         _incomeMonthColumns.clear();
-    auto made = std::make_shared<const QHash<QString, std::vector<IncomeStatementLine>>>(incomeStatementMonthColumns(db, months, taxId));
-    _incomeMonthColumns.insert(key, made);
-    return made;
+    _incomeMonthColumns.insert(taxId + QChar(0x1f) + month,
+                               std::make_shared<const QHash<QString, std::vector<IncomeStatementLine>>>(std::move(read.monthColumns)));
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -173,22 +174,13 @@ std::vector<IncomeStatementLine> statementLines(const Amounts &ytd, const Amount
 
 } // namespace
 
-IncomeStatementReport buildIncomeStatement(SqliteDatabase &db, const QString &period, ReportGranularity granularity,
-                                           const QString &taxId)
-{
-    const StatementColumns columns = statementColumns(period, granularity);
-    const std::vector<NetBalanceMap> maps = aggregateNetBalances(
-        db, {.taxId = taxId,
-             .throughPeriod = columns.throughPeriod,
-             .dropCarryVouchers = true,
-             .columns = {[&](const QString &p) { return columns.first.contains(p); },
-                         [&](const QString &p) { return columns.second.contains(p); }}});
-    const QStringList leaves = leafCodesOf(maps);
-    const Amounts ytd = linesOf({maps[0], leaves});
-    const Amounts current = linesOf({maps[1], leaves});
+namespace {
 
+IncomeStatementReport incomeStatementReport(ReportGranularity granularity, const QString &lastMonth, const Amounts &ytd,
+                                            const Amounts &current)
+{
     IncomeStatementReport report;
-    report.periodLabel = PeriodUtil::granularityLabel(granularity, columns.lastMonth);
+    report.periodLabel = PeriodUtil::granularityLabel(granularity, lastMonth);
     switch (granularity) {
     case ReportGranularity::month:
         report.title = QStringLiteral("利润表月报");
@@ -208,38 +200,105 @@ IncomeStatementReport buildIncomeStatement(SqliteDatabase &db, const QString &pe
     return report;
 }
 
-QHash<QString, std::vector<IncomeStatementLine>> incomeStatementMonthColumns(SqliteDatabase &db, const QStringList &months,
-                                                                             const QString &taxId)
-{
-    QHash<QString, std::vector<IncomeStatementLine>> out;
-    if (months.isEmpty())
+// The month sets one pass sums, each once however many statements share it.
+class IncomeColumnSets {
+public:
+    int indexOf(const QSet<QString> &months)
+    {
+        QStringList sorted(months.begin(), months.end());
+        std::sort(sorted.begin(), sorted.end());
+        const QString key = sorted.join(QLatin1Char(','));
+        const auto found = _byKey.constFind(key);
+        if (found != _byKey.cend())
+            return *found;
+        _sets.push_back(months);
+        _byKey.insert(key, int(_sets.size()) - 1);
+        return int(_sets.size()) - 1;
+    }
+
+    std::vector<std::function<bool(const QString &)>> tests() const
+    {
+        std::vector<std::function<bool(const QString &)>> out;
+        for (const QSet<QString> &set : _sets)
+            out.push_back([set](const QString &period) { return set.contains(period); });
         return out;
-    const QString first = *std::min_element(months.begin(), months.end());
-    const QString last = *std::max_element(months.begin(), months.end());
+    }
+
+private:
+    std::vector<QSet<QString>> _sets;
+    QHash<QString, int> _byKey;
+};
+
+} // namespace
+
+IncomeStatementsRead readIncomeStatements(SqliteDatabase &db, const QString &taxId, const std::vector<IncomeStatementAsk> &asks,
+                                          const QStringList &monthColumns)
+{
+    IncomeColumnSets sets;
+    QString through;
+    struct AskColumns {
+        StatementColumns columns;
+        int first = 0;
+        int second = 0;
+    };
+    std::vector<AskColumns> askColumns;
+    for (const IncomeStatementAsk &ask : asks) {
+        AskColumns columns{statementColumns(ask.period, ask.granularity)};
+        columns.first = sets.indexOf(columns.columns.first);
+        columns.second = sets.indexOf(columns.columns.second);
+        through = std::max(through, columns.columns.throughPeriod);
+        askColumns.push_back(std::move(columns));
+    }
     // Every month from the January of the first one: a month's leaves are those of its year to date.
     QStringList span;
-    for (QString month = PeriodUtil::yearToDateMonths(first).first(); !month.isEmpty() && month <= last;
-         month = PeriodUtil::shift(month, 1))
-        span << month;
-    NetBalanceScan scan{.taxId = taxId, .throughPeriod = last, .dropCarryVouchers = true, .columns = {}};
-    for (const QString &month : span)
-        scan.columns.push_back([month](const QString &p) { return p == month; });
-    const std::vector<NetBalanceMap> maps = aggregateNetBalances(db, scan);
+    std::vector<int> spanColumns;
+    if (!monthColumns.isEmpty()) {
+        const QString first = *std::min_element(monthColumns.begin(), monthColumns.end());
+        const QString last = *std::max_element(monthColumns.begin(), monthColumns.end());
+        for (QString month = PeriodUtil::yearToDateMonths(first).first(); !month.isEmpty() && month <= last;
+             month = PeriodUtil::shift(month, 1)) {
+            span << month;
+            spanColumns.push_back(sets.indexOf({month}));
+        }
+        through = std::max(through, last);
+    }
+    const std::vector<NetBalanceMap> maps =
+        aggregateNetBalances(db, {.taxId = taxId, .throughPeriod = through, .dropCarryVouchers = true, .columns = sets.tests()});
 
+    IncomeStatementsRead read;
+    for (size_t i = 0; i < asks.size(); ++i) {
+        const NetBalanceMap &ytdMap = maps[size_t(askColumns[i].first)];
+        const NetBalanceMap &currentMap = maps[size_t(askColumns[i].second)];
+        const QStringList leaves = leafCodesOf({ytdMap, currentMap});
+        read.statements.push_back(incomeStatementReport(asks[i].granularity, askColumns[i].columns.lastMonth,
+                                                        linesOf({ytdMap, leaves}), linesOf({currentMap, leaves})));
+    }
     const Amounts noYtd{};
     QSet<QString> yearCodes;
     for (qsizetype i = 0; i < span.size(); ++i) {
-        const NetBalanceMap &map = maps[size_t(i)];
+        const NetBalanceMap &map = maps[size_t(spanColumns[size_t(i)])];
         if (span[i].endsWith(QStringLiteral("-01")))
             yearCodes.clear();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             yearCodes.insert(it.key());
-        if (!months.contains(span[i]))
+        if (!monthColumns.contains(span[i]))
             continue;
         const QSet<QString> leafSet = ProfitLossRules::leafCodes(yearCodes);
         QStringList leaves(leafSet.begin(), leafSet.end());
         std::sort(leaves.begin(), leaves.end());
-        out.insert(span[i], statementLines(noYtd, linesOf({map, leaves})));
+        read.monthColumns.insert(span[i], statementLines(noYtd, linesOf({map, leaves})));
     }
-    return out;
+    return read;
+}
+
+IncomeStatementReport buildIncomeStatement(SqliteDatabase &db, const QString &period, ReportGranularity granularity,
+                                           const QString &taxId)
+{
+    return readIncomeStatements(db, taxId, {{period, granularity}}, {}).statements.front();
+}
+
+QHash<QString, std::vector<IncomeStatementLine>> incomeStatementMonthColumns(SqliteDatabase &db, const QStringList &months,
+                                                                             const QString &taxId)
+{
+    return readIncomeStatements(db, taxId, {}, months).monthColumns;
 }

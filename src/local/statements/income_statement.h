@@ -22,3 +22,16 @@ IncomeStatementReport buildIncomeStatement(SqliteDatabase &db, const QString &pe
 // months reads the books once.
 QHash<QString, std::vector<IncomeStatementLine>> incomeStatementMonthColumns(SqliteDatabase &db, const QStringList &months,
                                                                              const QString &taxId);
+
+// Several statements and month columns from one pass over the vouchers: each exactly what its own
+// read gives, each month set summed once however many of them share it.
+struct IncomeStatementAsk {
+    QString period; // normalised
+    ReportGranularity granularity;
+};
+struct IncomeStatementsRead {
+    std::vector<IncomeStatementReport> statements; // one per ask, in order
+    QHash<QString, std::vector<IncomeStatementLine>> monthColumns;
+};
+IncomeStatementsRead readIncomeStatements(SqliteDatabase &db, const QString &taxId, const std::vector<IncomeStatementAsk> &asks,
+                                          const QStringList &monthColumns);

@@ -136,9 +136,9 @@ TEST_F(StatementsPropertyTest, RandomBalancedBooksAgreeAcrossTheBooksAndStatemen
     }
 }
 
-// The look-backs read many months' month columns in one pass: each must be, to the last bit, the
-// month column of that month's own statement, across a year's turn, carry vouchers, and codes that
-// a later child makes a parent within the year (so not a leaf of the months after).
+// Statements and look-backs read together in one pass: each must be, to the last bit, what its own
+// read gives, across a year's turn, carry vouchers, and codes that a later child makes a parent
+// within the year (so not a leaf of the months after).
 TEST_F(StatementsPropertyTest, MonthColumnsOfOnePassAreTheMonthStatements)
 {
     for (unsigned seed = 1; seed <= 12; ++seed) {
@@ -151,6 +151,16 @@ TEST_F(StatementsPropertyTest, MonthColumnsOfOnePassAreTheMonthStatements)
 
         QStringList months{"2023-12"};
         months << PeriodUtil::monthsOfYear(2024);
+        const std::vector<IncomeStatementAsk> asks{{"2024-05", ReportGranularity::month}, {"2024-04", ReportGranularity::month},
+                                                   {"2024-05", ReportGranularity::quarter}, {"2024-05", ReportGranularity::year},
+                                                   {"2024-01", ReportGranularity::month}};
+        const IncomeStatementsRead together = readIncomeStatements(*db, taxId, asks, {"2024-03", "2023-12"});
+        for (size_t i = 0; i < asks.size(); ++i) {
+            const IncomeStatementReport alone = buildIncomeStatement(*db, asks[i].period, asks[i].granularity, taxId);
+            EXPECT_EQ(together.statements[i].title, alone.title);
+            EXPECT_EQ(together.statements[i].periodLabel, alone.periodLabel);
+            EXPECT_EQ(together.statements[i].lines, alone.lines) << asks[i].period.toStdString() << " " << int(asks[i].granularity);
+        }
         for (const QStringList &asked : {months, QStringList{"2024-07", "2024-02", "2024-06"}}) {
             const QHash<QString, std::vector<IncomeStatementLine>> columns = incomeStatementMonthColumns(*db, asked, taxId);
             ASSERT_EQ(columns.size(), asked.size());
