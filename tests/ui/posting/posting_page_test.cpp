@@ -570,6 +570,23 @@ TEST_F(PostingPageTest, WithoutACompanyEveryCompanysTasksAreRefreshedAndNoSubjec
     EXPECT_TRUE(companySubjectRequests().isEmpty()) << companySubjectRequests().join(", ").toStdString();
 }
 
+TEST_F(PostingPageTest, OnlyTheLatestLoadOfTheListShowsItsResult)
+{
+    for (int i = 1; i <= 8; ++i)
+        cacheTask(QStringLiteral("A-%1").arg(i), kOwnTaxId, 0);
+    cacheTask(QStringLiteral("B-1"), kOtherTaxId, 0);
+    openPosting();
+    ASSERT_EQ(historyKeys().size(), 8);
+    // The longer load of the first company starts first and ends last.
+    click(page()->listRefreshButton());
+    CompanyItem other = company(QStringLiteral("宁波示例贸易有限公司"));
+    other.taxId = kOtherTaxId;
+    session.selectCompany(other);
+    waitIdle();
+    QTest::qWait(50);
+    EXPECT_EQ(historyKeys(), QStringList{"B-1"});
+}
+
 TEST_F(PostingPageTest, AFailedTaskIsRetriedFromTheList)
 {
     cacheTask(QStringLiteral("F/7"), kOwnTaxId, 3, {}, QStringLiteral("识别失败"));
@@ -587,9 +604,17 @@ TEST_F(PostingPageTest, AFailedTaskIsRetriedFromTheList)
     EXPECT_EQ(historyTile("F/7")->retryButton(), nullptr);
     EXPECT_EQ(cachedRows()[0].value("status").toLongLong(), 1);
 
-    // A refresh in which every fetch fails still counts each failure and leaves the user online.
-    posting.failFetches(QStringLiteral("F/7"), TestReply::dropped());
-    refreshStatuses();
+    // A refresh in which every fetch fails still counts each failure, and the program that went
+    // offline meanwhile is online again: the server was asked.
+    posting.failFetches(QStringLiteral("F/7"), TestReply::dropped().withDelay(std::chrono::milliseconds(500)));
+    clearToast();
+    click(page()->listStatusButton());
+    ASSERT_TRUE(page()->isRefreshing());
+    server->on("GET", "/api/v1/user/info", TestReply::failure(500, QStringLiteral("服务器异常"), 500));
+    await(auth.bootstrap());
+    ASSERT_TRUE(auth.offline());
+    ASSERT_TRUE(page()->isRefreshing());
+    waitIdle();
     EXPECT_EQ(screen_input::toastText(), QStringLiteral("状态刷新：已完成 0 · 处理中 0 · 失败 1"));
     EXPECT_FALSE(auth.offline());
 
