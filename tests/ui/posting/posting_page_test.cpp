@@ -28,11 +28,11 @@ namespace {
 using screen_input::click;
 using screen_input::waitToast;
 
-const QString kOwnTaxId = QStringLiteral("91330100MA0000001X");
-const QString kOtherTaxId = QStringLiteral("91330200MA0000002Y");
-const QString kOwnName = QStringLiteral("杭州示例科技有限公司");
+const QString kPostingOwnTaxId = QStringLiteral("91330100MA0000001X");
+const QString kPostingOtherTaxId = QStringLiteral("91330200MA0000002Y");
+const QString kPostingOwnName = QStringLiteral("杭州示例科技有限公司");
 
-struct PickedFile {
+struct PostingPickedFile {
     QString name;
     QByteArray bytes;
 };
@@ -44,7 +44,7 @@ protected:
         ShellFixture::SetUp();
         AttachmentStore::setCurrentOwnerUid(9);
         session.setPeriod(QStringLiteral("2025-03"));
-        session.selectCompany(company(kOwnName));
+        session.selectCompany(company(kPostingOwnName));
     }
 
     void TearDown() override
@@ -75,7 +75,7 @@ protected:
         waitIdle();
     }
 
-    QString sourceFile(const PickedFile &file)
+    QString sourceFile(const PostingPickedFile &file)
     {
         const QString path = sources.filePath(file.name);
         QFile out(path);
@@ -85,10 +85,10 @@ protected:
     }
 
     // Picks the files with "选择文件（可多选）" and waits for the queue's answer.
-    void pick(const QList<PickedFile> &files)
+    void pick(const QList<PostingPickedFile> &files)
     {
         QStringList paths;
-        for (const PickedFile &file : files)
+        for (const PostingPickedFile &file : files)
             paths << sourceFile(file);
         dialogs.chosenFiles = paths;
         clearToast();
@@ -97,7 +97,7 @@ protected:
     }
 
     // Queues the files and uploads them; waits for the batch to end.
-    void uploadBatch(const QList<PickedFile> &files)
+    void uploadBatch(const QList<PostingPickedFile> &files)
     {
         pick(files);
         clearToast();
@@ -158,7 +158,7 @@ protected:
             await(ledger.markPostingTaskFailedLocally(error, postingId));
     }
 
-    std::vector<QVariantMap> cachedRows(const QString &taxId = kOwnTaxId)
+    std::vector<QVariantMap> cachedRows(const QString &taxId = kPostingOwnTaxId)
     {
         return await(ledger.listLocalPostingTaskSummaries(QString(), 100, std::nullopt, std::nullopt, taxId));
     }
@@ -187,14 +187,14 @@ protected:
 
 TEST_F(PostingPageTest, TheCompanysOpenTasksAreListedAndWithoutACompanyEveryCompanys)
 {
-    cacheTask(QStringLiteral("W-1"), kOwnTaxId, 0);
-    cacheTask(QStringLiteral("R-1"), kOwnTaxId, 1);
-    cacheTask(QStringLiteral("F-1"), kOwnTaxId, 3, {}, QStringLiteral("票据模糊，无法识别"));
-    cacheTask(QStringLiteral("O-1"), kOtherTaxId, 0);
+    cacheTask(QStringLiteral("W-1"), kPostingOwnTaxId, 0);
+    cacheTask(QStringLiteral("R-1"), kPostingOwnTaxId, 1);
+    cacheTask(QStringLiteral("F-1"), kPostingOwnTaxId, 3, {}, QStringLiteral("票据模糊，无法识别"));
+    cacheTask(QStringLiteral("O-1"), kPostingOtherTaxId, 0);
     openPosting();
 
     EXPECT_EQ(page()->companyLineText(),
-              kOwnName + QStringLiteral(" · 入库属期 2025年3月（可在「设置」修改） · 上传后刷新状态入库"));
+              kPostingOwnName + QStringLiteral(" · 入库属期 2025年3月（可在「设置」修改） · 上传后刷新状态入库"));
     EXPECT_EQ(page()->startButton()->text(), QStringLiteral("开始智能分录（请先选文件）"));
     EXPECT_EQ(page()->sectionHeadings(), QStringList{QStringLiteral("待处理 / 可重试")});
     EXPECT_EQ(historyKeySet(),
@@ -241,11 +241,11 @@ TEST_F(PostingPageTest, PicksAreQueuedOncePerContent)
 {
     const QByteArray waitingBytes = "%PDF waiting";
     const QByteArray failedBytes = "%PDF failed before";
-    cacheTask(QStringLiteral("W-9"), kOwnTaxId, 0, waitingBytes);
-    cacheTask(QStringLiteral("F-9"), kOwnTaxId, 3, failedBytes, QStringLiteral("识别失败"));
+    cacheTask(QStringLiteral("W-9"), kPostingOwnTaxId, 0, waitingBytes);
+    cacheTask(QStringLiteral("F-9"), kPostingOwnTaxId, 3, failedBytes, QStringLiteral("识别失败"));
     struct Case {
         const char *name;
-        QList<QList<PickedFile>> picks;
+        QList<QList<PostingPickedFile>> picks;
         QString toast;
         QStringList queued;
     };
@@ -274,7 +274,7 @@ TEST_F(PostingPageTest, PicksAreQueuedOncePerContent)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         openPosting();
-        for (const QList<PickedFile> &files : c.picks)
+        for (const QList<PostingPickedFile> &files : c.picks)
             pick(files);
         EXPECT_TRUE(waitToast(c.toast));
         QStringList queued;
@@ -350,17 +350,17 @@ TEST_F(PostingPageTest, ABatchGoesOnPastAFileWhoseUploadLostTheNetwork)
     EXPECT_EQ(uploads[2].part("file")->filename, QStringLiteral("工资表.xlsx"));
     EXPECT_EQ(uploads[2].part("file")->content, QByteArray("three"));
     EXPECT_EQ(uploads[2].part("period")->content, QByteArray("2025-03"));
-    EXPECT_EQ(uploads[2].part("tax_id")->content, kOwnTaxId.toUtf8());
+    EXPECT_EQ(uploads[2].part("tax_id")->content, kPostingOwnTaxId.toUtf8());
     EXPECT_EQ(QString::fromUtf8(uploads[2].part("user_ask")->content), QStringLiteral("本月费用发票"));
 
     // Each accepted file is cached with its archived copy; a task id names its folder only as a
     // harmless segment.
-    const std::vector<PostingTaskDetail> cached = await(ledger.listActiveLocalPostingTasks(kOwnTaxId));
+    const std::vector<PostingTaskDetail> cached = await(ledger.listActiveLocalPostingTasks(kPostingOwnTaxId));
     ASSERT_EQ(cached.size(), 2u);
-    EXPECT_TRUE(await(ledger.existsPostingFileHash(postingFileHash("three"), kOwnTaxId)));
+    EXPECT_TRUE(await(ledger.existsPostingFileHash(postingFileHash("three"), kPostingOwnTaxId)));
     for (const QVariantMap &row : cachedRows())
         EXPECT_TRUE(row.value("has_source_file").toBool()) << row.value("posting_id").toString().toStdString();
-    const QDir companyFolder(AttachmentStore::rootPathForOwner() + u'/' + kOwnTaxId);
+    const QDir companyFolder(AttachmentStore::rootPathForOwner() + u'/' + kPostingOwnTaxId);
     const QStringList folders = companyFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     EXPECT_EQ(folders.size(), 2) << folders.join(", ").toStdString();
     EXPECT_FALSE(companyFolder.exists(QStringLiteral("P 3")));
@@ -413,7 +413,7 @@ TEST_F(PostingPageTest, AStopDuringTheThirdOfFiveUploadsCancelsTheRest)
         EXPECT_EQ(jobTile(name)->messageText(), QStringLiteral("已停止"));
         EXPECT_EQ(jobTile(name)->progressText(), QStringLiteral("0%"));
     }
-    EXPECT_EQ(await(ledger.listActiveLocalPostingTasks(kOwnTaxId)).size(), 3u);
+    EXPECT_EQ(await(ledger.listActiveLocalPostingTasks(kPostingOwnTaxId)).size(), 3u);
     EXPECT_FALSE(page()->stopButton()->isVisible());
 }
 
@@ -438,32 +438,32 @@ TEST_F(PostingPageTest, ARefreshImportsFinishedTasksAndTellsEveryJobWhereItStand
     await(ledger.createManualVoucher(QStringLiteral("2025-03-01"),
                                      {LocalVoucherEntry{.classId = "1001", .className = "库存现金", .amount = "1"},
                                       LocalVoucherEntry{.classId = "1002", .className = "银行存款", .classSide = 1, .amount = "1"}},
-                                     QStringLiteral("测试"), QStringLiteral("2025-03"), QStringLiteral("别家"), kOtherTaxId));
-    posting.script("T0", {PostingServer::state("T0", 0, kOwnTaxId)});
-    posting.script("T1", {PostingServer::state("T1", 1, kOwnTaxId, balancedLines(4))});
-    posting.script("T2", {PostingServer::state("T2", 2, kOwnTaxId, balancedLines(6), QStringLiteral("办公费报销"))});
-    posting.script("T2-empty", {PostingServer::state("T2-empty", 2, kOwnTaxId, {}, QStringLiteral("仅识别，无分录"))});
-    posting.script("T3", {PostingServer::state("T3", 3, kOwnTaxId, {}, {}, QStringLiteral("票据模糊"))});
-    posting.script("T3-bare", {PostingServer::state("T3-bare", 3, kOwnTaxId)});
-    posting.script("T-lost", {PostingServer::state("T-lost", 1, kOwnTaxId)});
+                                     QStringLiteral("测试"), QStringLiteral("2025-03"), QStringLiteral("别家"), kPostingOtherTaxId));
+    posting.script("T0", {PostingServer::state("T0", 0, kPostingOwnTaxId)});
+    posting.script("T1", {PostingServer::state("T1", 1, kPostingOwnTaxId, balancedLines(4))});
+    posting.script("T2", {PostingServer::state("T2", 2, kPostingOwnTaxId, balancedLines(6), QStringLiteral("办公费报销"))});
+    posting.script("T2-empty", {PostingServer::state("T2-empty", 2, kPostingOwnTaxId, {}, QStringLiteral("仅识别，无分录"))});
+    posting.script("T3", {PostingServer::state("T3", 3, kPostingOwnTaxId, {}, {}, QStringLiteral("票据模糊"))});
+    posting.script("T3-bare", {PostingServer::state("T3-bare", 3, kPostingOwnTaxId)});
+    posting.script("T-lost", {PostingServer::state("T-lost", 1, kPostingOwnTaxId)});
     // Earlier tasks that still wait: one finishes now, one cannot be fetched.
-    cacheTask(QStringLiteral("H-done"), kOwnTaxId, 1);
-    cacheTask(QStringLiteral("H-gone"), kOwnTaxId, 0);
-    posting.script("H-done", {PostingServer::state("H-done", 2, kOwnTaxId, balancedLines(1), QStringLiteral("水费"))});
+    cacheTask(QStringLiteral("H-done"), kPostingOwnTaxId, 1);
+    cacheTask(QStringLiteral("H-gone"), kPostingOwnTaxId, 0);
+    posting.script("H-done", {PostingServer::state("H-done", 2, kPostingOwnTaxId, balancedLines(1), QStringLiteral("水费"))});
     posting.failFetches("H-gone", TestReply::failure(5001, QStringLiteral("任务查询失败")));
     openPosting();
     EXPECT_EQ(historyKeySet(), (QSet<QString>{"H-gone", "H-done"}));
 
-    QList<PickedFile> files;
+    QList<PostingPickedFile> files;
     for (const QString &id : ids)
-        files << PickedFile{id + QStringLiteral(".pdf"), id.toUtf8()};
+        files << PostingPickedFile{id + QStringLiteral(".pdf"), id.toUtf8()};
     uploadBatch(files);
     posting.failFetches("T-lost", TestReply::failure(5001, QStringLiteral("任务查询失败")));
     server->clearRequests();
     refreshStatuses();
     EXPECT_EQ(screen_input::toastText(), QStringLiteral("状态刷新：已完成 3 · 处理中 2 · 失败 4"));
 
-    const std::vector<LocalVoucher> vouchers = await(ledger.listVouchers(kOwnTaxId));
+    const std::vector<LocalVoucher> vouchers = await(ledger.listVouchers(kPostingOwnTaxId));
     ASSERT_EQ(vouchers.size(), 2u);
     const auto voucherOf = [&](const QString &postingId) {
         const auto found = std::find_if(vouchers.begin(), vouchers.end(),
@@ -513,10 +513,10 @@ TEST_F(PostingPageTest, ARefreshImportsFinishedTasksAndTellsEveryJobWhereItStand
     EXPECT_EQ(cachedStatus.value("T3"), 3);
     EXPECT_EQ(cachedStatus.value("T1"), 1);
     // The company's subjects are fetched again after an import.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return companySubjectRequests().contains(kOwnTaxId); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return companySubjectRequests().contains(kPostingOwnTaxId); }, 3000));
 
     // A job imported into a voucher is not asked again; one finished without a voucher is.
-    posting.script("T3", {PostingServer::state("T3", 3, kOwnTaxId, {}, {}, QStringLiteral("票据模糊"))});
+    posting.script("T3", {PostingServer::state("T3", 3, kPostingOwnTaxId, {}, {}, QStringLiteral("票据模糊"))});
     refreshStatuses();
     EXPECT_EQ(posting.fetches("T2").size(), 1);
     EXPECT_EQ(posting.fetches("T2-empty").size(), 2);
@@ -539,31 +539,31 @@ TEST_F(PostingPageTest, ARefreshImportsFinishedTasksAndTellsEveryJobWhereItStand
 TEST_F(PostingPageTest, AnotherCompanysTaskIsImportedUnderItsOwnTaxIdAndNeverTheShownName)
 {
     posting.queueTaskIds({QStringLiteral("X-1")});
-    posting.script("X-1", {PostingServer::state("X-1", 2, kOtherTaxId, balancedLines(1), QStringLiteral("他司发票"))});
+    posting.script("X-1", {PostingServer::state("X-1", 2, kPostingOtherTaxId, balancedLines(1), QStringLiteral("他司发票"))});
     openPosting();
     uploadBatch({{"他司发票.pdf", "other"}});
     server->clearRequests();
     refreshStatuses();
     EXPECT_EQ(screen_input::toastText(), QStringLiteral("状态刷新：已完成 1 · 处理中 0 · 失败 0"));
-    EXPECT_EQ(await(ledger.listVouchers(kOtherTaxId)).size(), 1u);
+    EXPECT_EQ(await(ledger.listVouchers(kPostingOtherTaxId)).size(), 1u);
     for (const CompanyItem &listed : await(ledger.listCompanies()))
-        EXPECT_NE(listed.taxId, kOtherTaxId) << listed.companyName.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return companySubjectRequests().contains(kOtherTaxId); }, 3000));
+        EXPECT_NE(listed.taxId, kPostingOtherTaxId) << listed.companyName.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return companySubjectRequests().contains(kPostingOtherTaxId); }, 3000));
 }
 
 TEST_F(PostingPageTest, WithoutACompanyEveryCompanysTasksAreRefreshedAndNoSubjectsFetched)
 {
-    cacheTask(QStringLiteral("A-1"), kOwnTaxId, 1);
-    cacheTask(QStringLiteral("B-1"), kOtherTaxId, 0);
-    posting.script("A-1", {PostingServer::state("A-1", 2, kOwnTaxId, balancedLines(2), QStringLiteral("差旅费"))});
-    posting.script("B-1", {PostingServer::state("B-1", 1, kOtherTaxId)});
+    cacheTask(QStringLiteral("A-1"), kPostingOwnTaxId, 1);
+    cacheTask(QStringLiteral("B-1"), kPostingOtherTaxId, 0);
+    posting.script("A-1", {PostingServer::state("A-1", 2, kPostingOwnTaxId, balancedLines(2), QStringLiteral("差旅费"))});
+    posting.script("B-1", {PostingServer::state("B-1", 1, kPostingOtherTaxId)});
     session.selectCompany(std::nullopt);
     openPosting();
     EXPECT_EQ(historyKeySet(), (QSet<QString>{"A-1", "B-1"}));
     server->clearRequests();
     refreshStatuses();
     EXPECT_EQ(screen_input::toastText(), QStringLiteral("状态刷新：已完成 1 · 处理中 1 · 失败 0"));
-    EXPECT_EQ(await(ledger.listVouchers(kOwnTaxId)).size(), 1u);
+    EXPECT_EQ(await(ledger.listVouchers(kPostingOwnTaxId)).size(), 1u);
     EXPECT_EQ(historyKeys(), QStringList{"B-1"});
     EXPECT_EQ(historyTile("B-1")->chipTexts(), QStringList{"处理中"});
     QTest::qWait(100);
@@ -573,14 +573,14 @@ TEST_F(PostingPageTest, WithoutACompanyEveryCompanysTasksAreRefreshedAndNoSubjec
 TEST_F(PostingPageTest, OnlyTheLatestLoadOfTheListShowsItsResult)
 {
     for (int i = 1; i <= 8; ++i)
-        cacheTask(QStringLiteral("A-%1").arg(i), kOwnTaxId, 0);
-    cacheTask(QStringLiteral("B-1"), kOtherTaxId, 0);
+        cacheTask(QStringLiteral("A-%1").arg(i), kPostingOwnTaxId, 0);
+    cacheTask(QStringLiteral("B-1"), kPostingOtherTaxId, 0);
     openPosting();
     ASSERT_EQ(historyKeys().size(), 8);
     // The longer load of the first company starts first and ends last.
     click(page()->listRefreshButton());
     CompanyItem other = company(QStringLiteral("宁波示例贸易有限公司"));
-    other.taxId = kOtherTaxId;
+    other.taxId = kPostingOtherTaxId;
     session.selectCompany(other);
     waitIdle();
     QTest::qWait(50);
@@ -589,7 +589,7 @@ TEST_F(PostingPageTest, OnlyTheLatestLoadOfTheListShowsItsResult)
 
 TEST_F(PostingPageTest, AFailedTaskIsRetriedFromTheList)
 {
-    cacheTask(QStringLiteral("F/7"), kOwnTaxId, 3, {}, QStringLiteral("识别失败"));
+    cacheTask(QStringLiteral("F/7"), kPostingOwnTaxId, 3, {}, QStringLiteral("识别失败"));
     openPosting();
     PostingHistoryTile *failed = historyTile(QStringLiteral("F/7"));
     ASSERT_TRUE(failed && failed->retryButton());
@@ -631,10 +631,10 @@ TEST_F(PostingPageTest, AFailedTaskIsRetriedFromTheList)
 TEST_F(PostingPageTest, ScreenshotsInLightAndDark)
 {
     posting.queueTaskIds({QStringLiteral("P-1"), QStringLiteral("P-2")});
-    posting.script("P-1", {PostingServer::state("P-1", 1, kOwnTaxId, balancedLines(6))});
+    posting.script("P-1", {PostingServer::state("P-1", 1, kPostingOwnTaxId, balancedLines(6))});
     posting.dropUpload(3);
-    cacheTask(QStringLiteral("H-1"), kOwnTaxId, 3, {}, QStringLiteral("票据模糊，无法识别"));
-    cacheTask(QStringLiteral("H-2"), kOwnTaxId, 0);
+    cacheTask(QStringLiteral("H-1"), kPostingOwnTaxId, 3, {}, QStringLiteral("票据模糊，无法识别"));
+    cacheTask(QStringLiteral("H-2"), kPostingOwnTaxId, 0);
     openPosting();
     uploadBatch({{"一月增值税专用发票.pdf", "1"}, {"工商银行流水_2025-03.xlsx", "2"}, {"工资表.xlsx", "3"}});
     refreshStatuses();
