@@ -97,6 +97,13 @@ QString shortestDecimalText(double value)
 
 QString twoDecimalText(double value)
 {
+    // A finite double's two-decimal text, read back and written again, is itself: one conversion
+    // instead of three for the tens of thousands of amounts of a year's books. Only the sign of a
+    // tiny negative goes.
+    if (std::fabs(value) < 1e13) {
+        QString text = QString::number(value, 'f', 2);
+        return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
+    }
     return QString::number(roundedToCents(value), 'f', 2);
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 TEST(AmountTest, ParsesWrittenAmountsTheOneSharedWay)
 {
@@ -69,4 +71,25 @@ TEST(AmountTest, WritesTwoDecimalsForStatementsAndBooks)
         EXPECT_EQ(roundedToCents(c.value), c.cents) << c.value;
         EXPECT_FALSE(std::signbit(roundedToCents(c.value)) && roundedToCents(c.value) == 0) << c.value;
     }
+}
+
+// Two decimals are the text of the value rounded to cents, whatever the value: halves of a cent
+// held exactly, the sign of tiny negatives, the largest amounts and values that are no amount.
+TEST(AmountTest, TwoDecimalsAreTheTextOfTheValueRoundedToCents)
+{
+    const auto roundTrip = [](double value) {
+        return QString::number(QString::number(value, 'f', 2).toDouble() + 0.0, 'f', 2);
+    };
+    std::vector<double> values = {0.125, -0.125, 0.375, 2.675, 1.005, 0.005, -0.005, -0.0, -0.004999, 0.0049999,
+                                  9999999999999.995, 9999999999999.99, 1e13, -1e13, 35184372088831.995, 7.1e13 + 0.125, 35184372088832.0078125,
+                                  1e15 + 0.5, 1e300, 5e-324, std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    std::mt19937_64 random(20241216);
+    for (int i = 0; i < 20000; ++i) {
+        const double cents = double(qint64(random() % 2000000000000ull) - 1000000000000ll);
+        values.push_back(cents / 100 + double(int(random() % 9) - 4) / 1000); // near a cent and its halves
+        values.push_back(std::ldexp(double(random() % (1ull << 52)), int(random() % 60) - 52));
+    }
+    for (double value : values)
+        EXPECT_EQ(twoDecimalText(value), roundTrip(value)) << value;
 }
