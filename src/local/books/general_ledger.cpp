@@ -33,14 +33,21 @@ struct GlSubjectAgg {
     ListingOrderName naming;
     DebitCredit opening;
     DebitCredit priorYearToDate; // before the range, within the first month's year
-    QHash<QString, DebitCredit> months;
+    std::vector<DebitCredit> months; // by the month's place in the range; empty until a line is met
+
+    DebitCredit &month(size_t place, size_t monthCount)
+    {
+        if (months.empty())
+            months.resize(monthCount);
+        return months[place];
+    }
 
     void add(const GlSubjectAgg &other)
     {
         opening.add(other.opening);
         priorYearToDate.add(other.priorYearToDate);
-        for (auto it = other.months.cbegin(); it != other.months.cend(); ++it)
-            months[it.key()].add(*it);
+        for (size_t place = 0; place < other.months.size(); ++place)
+            month(place, other.months.size()).add(other.months[place]);
     }
 };
 
@@ -55,7 +62,7 @@ GlAggs postedSums(SqliteDatabase &db, const QStringList &months, const QString &
     struct Month {
         QString period;
         bool before = false;
-        bool within = false;
+        int place = -1; // within the range: the month's place in it
         bool priorThisYear = false;
     };
     struct Code {
@@ -66,7 +73,7 @@ GlAggs postedSums(SqliteDatabase &db, const QStringList &months, const QString &
     TextMemo<Code> codes;
     QStringList codeOrder;
     std::vector<GlSubjectAgg> sums;
-    LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = months.last()});
+    LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = months.last(), .sumsOnly = true});
     qint64 voucherId = -1;
     const Month *month = nullptr;
     qint64 voucherNo = 0;
@@ -75,11 +82,12 @@ GlAggs postedSums(SqliteDatabase &db, const QStringList &months, const QString &
             voucherId = lines.voucherId();
             month = &monthsSeen.get(lines.periodUtf8(), [&](const QString &period) {
                 const bool before = period < first;
-                return Month{period, before, chosen.contains(period), before && !(period < yearStart)};
+                return Month{period, before, chosen.contains(period) ? int(months.indexOf(period)) : -1,
+                             before && !(period < yearStart)};
             });
             voucherNo = lines.voucherNo();
         }
-        if (!month->before && !month->within)
+        if (!month->before && month->place < 0)
             continue;
         const Code &code = codes.get(lines.classIdUtf8(), [&](const QString &text) {
             const QString trimmed = text.trimmed();
@@ -104,7 +112,7 @@ GlAggs postedSums(SqliteDatabase &db, const QStringList &months, const QString &
             if (month->priorThisYear)
                 agg.priorYearToDate.add(debit, amount);
         } else {
-            agg.months[month->period].add(debit, amount);
+            agg.month(size_t(month->place), size_t(months.size())).add(debit, amount);
         }
     }
     GlAggs aggs;
@@ -132,7 +140,9 @@ void emitRows(const QString &code, const GlSubjectAgg &agg, const QStringList &m
         if (!previous.isEmpty() && PeriodUtil::yearOf(month) != PeriodUtil::yearOf(previous))
             yearToDate = {};
         previous = month;
-        const DebitCredit sums = agg.months.value(month);
+        // A month named twice shows its sums twice, as the first of the two holds them.
+        const size_t sumsPlace = size_t(months.indexOf(month));
+        const DebitCredit sums = agg.months.empty() ? DebitCredit{} : agg.months[sumsPlace];
         balance += sums.debit - sums.credit;
         row(GeneralLedgerRowKind::periodTotal, QStringLiteral("本期合计"), sums, balance, month);
         yearToDate.add(sums);

@@ -7,6 +7,11 @@ namespace {
 const char *const liveLineColumns =
     "SELECT v.id, v.period, v.voucher_no, v.voucher_word, v.date_record, v.resume,"
     " e.line_no, e.class_id, e.class_name, e.class_side, e.amount, e.resume, e.id";
+// The same places with the texts a sum needs no part of left out: SQLite then takes no summary,
+// date or word out of its records.
+const char *const liveLineSumColumns =
+    "SELECT v.id, v.period, v.voucher_no, NULL, NULL, NULL,"
+    " e.line_no, e.class_id, e.class_name, e.class_side, e.amount, NULL, e.id";
 
 // The upper end of the codes that begin with an ASCII prefix (its last character raised by one);
 // empty when the prefix is not plain ASCII, whose lines are then found by a full read.
@@ -26,7 +31,7 @@ QString codeRangeEnd(const QString &prefix)
 // lines are visited, and each page of lines is read once however the codes lie on it.
 QString prefixSql(const LiveVoucherLines::Filter &filter)
 {
-    QString sql = QString::fromLatin1(liveLineColumns)
+    QString sql = QString::fromLatin1(filter.sumsOnly ? liveLineSumColumns : liveLineColumns)
         + QStringLiteral(" FROM local_voucher_entries e CROSS JOIN local_vouchers v ON v.id = e.voucher_id WHERE e.id IN ("
                          "SELECT id FROM local_voucher_entries WHERE tax_id = ?1 AND class_id >= ?3 AND class_id < ?4"
                          " UNION ALL SELECT id FROM local_voucher_entries WHERE tax_id = ?1 AND class_id < '!'"
@@ -42,7 +47,7 @@ QString sqlFor(const LiveVoucherLines::Filter &filter)
     // Only fixed text is joined here; every value is bound.
     if (!filter.codePrefix.isEmpty() && !codeRangeEnd(filter.codePrefix).isEmpty())
         return prefixSql(filter);
-    QString sql = QString::fromLatin1(liveLineColumns)
+    QString sql = QString::fromLatin1(filter.sumsOnly ? liveLineSumColumns : liveLineColumns)
         + QStringLiteral(" FROM local_vouchers v JOIN local_voucher_entries e ON e.voucher_id = v.id"
                          " WHERE v.tax_id = ?1 AND v.voided = 0");
     if (!filter.throughPeriod.isEmpty())

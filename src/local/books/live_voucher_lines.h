@@ -16,6 +16,9 @@ public:
         // text (the caller tests each line's code); through the lines' code index when it is ASCII.
         QString codePrefix;
         bool byVoucher = false; // lines of one voucher together (vouchers by period, then id); not with codePrefix
+        // Only what sums and names of codes need: the voucher's id, month and number and the line's
+        // number, code, name, side and amount; its date, word and both summaries read as empty.
+        bool sumsOnly = false;
     };
 
     LiveVoucherLines(SqliteDatabase &db, const Filter &filter);

@@ -45,7 +45,7 @@ BalanceAggs postedBalances(SqliteDatabase &db, const QStringList &periods, const
     TextMemo<Month> months;
     CodeIndex codes;
     std::vector<BalanceAgg> sums;
-    LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = last});
+    LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = last, .sumsOnly = true});
     qint64 voucherId = -1;
     const Month *month = nullptr;
     qint64 voucherNo = 0;
