@@ -6,6 +6,7 @@
 #include "local/statements/cash_flow_statement.h"
 #include "local/statements/income_statement.h"
 #include "local/statements/statement_period.h"
+#include "local/statements/statement_reads.h"
 #include "local/vouchers/voucher_reads.h"
 #include "models/financial_statements.h"
 #include "models/local_voucher.h"
@@ -19,7 +20,7 @@ namespace {
 // Months of vouchers are large (a busy month holds tens of thousands of lines): keep a few.
 constexpr qsizetype keptVoucherMonths = 4;
 constexpr qsizetype keptTables = 16;
-// A month's income statements are read with the month columns of this many months through it:
+// A month's statements are read with the income month columns of this many months through it:
 // the look-backs of the checks ask for them, and more columns add little to the one pass.
 constexpr int bundledMonthColumns = 12;
 
@@ -76,7 +77,7 @@ std::shared_ptr<const IncomeStatementReport> MonthReads::incomeStatement(SqliteD
     syncWith(db);
     const QString key = monthReadsKey(taxId, month, granularity);
     if (granularity != ReportGranularity::year && !_incomeStatements.contains(key))
-        keepIncomeStatementsOf(db, taxId, month, {});
+        keepStatementsOf(db, taxId, month, {});
     return kept(_incomeStatements, keptTables, key, [&] { return buildIncomeStatement(db, month, granularity, taxId); });
 }
 
@@ -85,8 +86,10 @@ std::shared_ptr<const BalanceSheetReport> MonthReads::balanceSheet(SqliteDatabas
 {
     const QString month = statementPeriod(period);
     syncWith(db);
-    return kept(_balanceSheets, keptTables, monthReadsKey(taxId, month, granularity),
-                [&] { return buildBalanceSheet(db, month, granularity, taxId); });
+    const QString key = monthReadsKey(taxId, month, granularity);
+    if (granularity == ReportGranularity::month && !_balanceSheets.contains(key))
+        keepStatementsOf(db, taxId, month, {});
+    return kept(_balanceSheets, keptTables, key, [&] { return buildBalanceSheet(db, month, granularity, taxId); });
 }
 
 std::shared_ptr<const CashFlowStatementReport> MonthReads::cashFlowStatement(SqliteDatabase &db, const QString &taxId,
@@ -107,31 +110,38 @@ MonthReads::IncomeMonthColumns MonthReads::incomeMonthColumns(SqliteDatabase &db
     const IncomeMonthColumns widest = _incomeMonthColumns.value(key);
     if (widest && std::all_of(months.begin(), months.end(), [&](const QString &month) { return widest->contains(month); }))
         return widest;
-    keepIncomeStatementsOf(db, taxId, *std::max_element(months.begin(), months.end()), months);
+    keepStatementsOf(db, taxId, *std::max_element(months.begin(), months.end()), months);
     return _incomeMonthColumns.value(key);
 }
 
-void MonthReads::keepIncomeStatementsOf(SqliteDatabase &db, const QString &taxId, const QString &month, QStringList columnMonths)
+void MonthReads::keepStatementsOf(SqliteDatabase &db, const QString &taxId, const QString &month, QStringList columnMonths)
 {
-    std::vector<IncomeStatementAsk> asks{{month, ReportGranularity::month}, {month, ReportGranularity::quarter}};
+    StatementAsks asks{.incomeStatements = {{month, ReportGranularity::month}, {month, ReportGranularity::quarter}},
+                       .balanceSheets = {{month, ReportGranularity::month}},
+                       .incomeMonthColumns = {}};
     const QString previous = PeriodUtil::normalize(PeriodUtil::shift(month, -1));
     if (!previous.isEmpty())
-        asks.push_back({previous, ReportGranularity::month});
+        asks.incomeStatements.push_back({previous, ReportGranularity::month});
     QString back = month;
     for (int i = 0; i < bundledMonthColumns && !back.isEmpty(); ++i) {
         columnMonths << back;
         back = PeriodUtil::normalize(PeriodUtil::shift(back, -1));
     }
     columnMonths.removeDuplicates();
-    IncomeStatementsRead read = readIncomeStatements(db, taxId, asks, columnMonths);
+    asks.incomeMonthColumns = columnMonths;
+    StatementsRead read = readStatements(db, taxId, asks);
 
-    if (_incomeStatements.size() + qsizetype(asks.size()) > keptTables)
+    if (_incomeStatements.size() + qsizetype(asks.incomeStatements.size()) > keptTables)
         _incomeStatements.clear();
-    for (size_t i = 0; i < asks.size(); ++i)
-        _incomeStatements.insert(monthReadsKey(taxId, asks[i].period, asks[i].granularity),
-                                 std::make_shared<const IncomeStatementReport>(std::move(read.statements[i])));
+    for (size_t i = 0; i < asks.incomeStatements.size(); ++i)
+        _incomeStatements.insert(monthReadsKey(taxId, asks.incomeStatements[i].period, asks.incomeStatements[i].granularity),
+                                 std::make_shared<const IncomeStatementReport>(std::move(read.incomeStatements[i])));
+    if (_balanceSheets.size() >= keptTables)
+        _balanceSheets.clear();
+    _balanceSheets.insert(monthReadsKey(taxId, month, ReportGranularity::month),
+                          std::make_shared<const BalanceSheetReport>(std::move(read.balanceSheets.front())));
     if (_incomeMonthColumns.size() >= keptTables)
         _incomeMonthColumns.clear();
-    _incomeMonthColumns.insert(taxId + QChar(0x1f) + month,
-                               std::make_shared<const QHash<QString, std::vector<IncomeStatementLine>>>(std::move(read.monthColumns)));
+    _incomeMonthColumns.insert(taxId + QChar(0x1f) + month, std::make_shared<const QHash<QString, std::vector<IncomeStatementLine>>>(
+                                                                std::move(read.incomeMonthColumns)));
 }

@@ -36,10 +36,10 @@ public:
     VoucherList vouchers(SqliteDatabase &db, const QString &taxId, const QString &period);
     // The subject balance table of the months (subjectBalanceSheet).
     BalanceTable balances(SqliteDatabase &db, const QString &taxId, const QStringList &periods);
-    // The statements of a period that statementPeriod accepts (else its InvalidPeriodError). The
-    // month and quarter income statements of a month are read together with the month statement
-    // of the month before and the month columns of the year through it: the checks of a month ask
-    // for all of them.
+    // The statements of a period that statementPeriod accepts (else its InvalidPeriodError). A
+    // month's month and quarter income statements and its month balance sheet are read together,
+    // in one pass, with the month income statement of the month before and the income month
+    // columns of the year through it: the checks of a month ask for all of them.
     std::shared_ptr<const IncomeStatementReport> incomeStatement(SqliteDatabase &db, const QString &taxId,
                                                                  const QString &period, ReportGranularity granularity);
     std::shared_ptr<const BalanceSheetReport> balanceSheet(SqliteDatabase &db, const QString &taxId,
@@ -56,8 +56,8 @@ public:
     void clear();
 
 private:
-    // Reads and keeps the month's income statements and month columns (besides those asked) in one pass.
-    void keepIncomeStatementsOf(SqliteDatabase &db, const QString &taxId, const QString &month, QStringList columnMonths);
+    // Reads and keeps the month's statements and month columns (besides those asked) in one pass.
+    void keepStatementsOf(SqliteDatabase &db, const QString &taxId, const QString &month, QStringList columnMonths);
     // Drops what was kept when the file or its contents may have changed since.
     void syncWith(SqliteDatabase &db);
 

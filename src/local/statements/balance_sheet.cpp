@@ -64,11 +64,15 @@ BalanceSheetReport buildBalanceSheet(SqliteDatabase &db, const QString &period, 
     const std::vector<NetBalanceMap> maps = aggregateNetBalances(
         db, {.taxId = taxId,
              .throughPeriod = endMonth,
-             .columns = {[](const QString &) { return true; },
-                         [&](const QString &p) { return p < yearStart; }}});
-    const QStringList leaves = leafCodesOf(maps);
-    const BalanceSheetColumn ending{maps[0], leaves};
-    const BalanceSheetColumn opening{maps[1], leaves};
+             .columns = {{[](const QString &) { return true; }}, {[&](const QString &p) { return p < yearStart; }}}});
+    return balanceSheetOf(endMonth, maps[0], maps[1]);
+}
+
+BalanceSheetReport balanceSheetOf(const QString &endMonth, const NetBalanceMap &endingMap, const NetBalanceMap &openingMap)
+{
+    const QStringList leaves = leafCodesOf({endingMap, openingMap});
+    const BalanceSheetColumn ending{endingMap, leaves};
+    const BalanceSheetColumn opening{openingMap, leaves};
     BalanceSheetAmounts endingAmounts = feedBalanceSheet(ending);
     BalanceSheetAmounts openingAmounts = feedBalanceSheet(opening);
     balanceBalanceSheet(ending, endingAmounts, opening, openingAmounts);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "local/statements/net_balances.h"
 #include "models/financial_statements.h"
 #include "models/report_granularity.h"
 
@@ -12,3 +13,7 @@ class SqliteDatabase;
 // balancing that makes it always balance. period must already be normalised (statementPeriod).
 BalanceSheetReport buildBalanceSheet(SqliteDatabase &db, const QString &period, ReportGranularity granularity,
                                      const QString &taxId);
+
+// The balance sheet at the end of endMonth from its two sums: every live voucher through endMonth,
+// and those before endMonth's year (the opening column). Carry vouchers count in both.
+BalanceSheetReport balanceSheetOf(const QString &endMonth, const NetBalanceMap &ending, const NetBalanceMap &opening);

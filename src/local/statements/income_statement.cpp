@@ -1,19 +1,16 @@
 #include "local/statements/income_statement.h"
 
 #include "local/statements/net_balances.h"
-#include "local/statements/profit_loss_rules.h"
 #include "local/statements/statement_period.h"
 #include "local/statements/text_match.h"
 #include "util/period_util.h"
 
-#include <algorithm>
 #include <array>
-#include <functional>
 
 namespace {
 
 // One column of the statement: its map and the leaves present in it.
-struct Column {
+struct IncomeColumn {
     const NetBalanceMap &map;
     const QStringList &leaves;
 };
@@ -31,7 +28,7 @@ struct MainRule {
     bool creditSide = false;
 };
 
-double amountOf(const Column &column, const MainRule &rule)
+double amountOf(const IncomeColumn &column, const MainRule &rule)
 {
     double sum = 0;
     for (const QString &code : column.leaves) {
@@ -48,7 +45,7 @@ double amountOf(const Column &column, const MainRule &rule)
 
 // A detail line: leaves under the prefixes whose name holds a word. When that finds nothing (a sum
 // of exactly 0), the same words over every leaf: details are often booked on payable leaves.
-double named(const Column &column, const QStringList &prefixes, const QStringList &words, bool creditSide = false)
+double named(const IncomeColumn &column, const QStringList &prefixes, const QStringList &words, bool creditSide = false)
 {
     const auto sumOver = [&](bool byPrefix) {
         double sum = 0;
@@ -65,7 +62,7 @@ double named(const Column &column, const QStringList &prefixes, const QStringLis
     return underPrefixes != 0 ? underPrefixes : sumOver(false);
 }
 
-double namedEach(const Column &column, const QStringList &prefixes, const QStringList &words)
+double namedEach(const IncomeColumn &column, const QStringList &prefixes, const QStringList &words)
 {
     double sum = 0;
     for (const QString &word : words)
@@ -75,7 +72,7 @@ double namedEach(const Column &column, const QStringList &prefixes, const QStrin
 
 using Amounts = std::array<double, 33>; // by line number; 0 unused
 
-Amounts linesOf(const Column &c)
+Amounts linesOf(const IncomeColumn &c)
 {
     const QStringList taxes{"5403", "6403"};
     const QStringList selling{"5601", "6601"};
@@ -120,13 +117,13 @@ Amounts linesOf(const Column &c)
     return a;
 }
 
-struct PrintedLine {
+struct IncomePrintedLine {
     const char *label;
     bool bold;
 };
 
 // Labels with the leading spaces of the form; line 9 carries seven.
-const std::array<PrintedLine, 32> printedLines = {{
+const std::array<IncomePrintedLine, 32> incomePrintedLines = {{
     {"一、营业收入", true},
     {"减：营业成本", false},
     {"税金及附加", false},
@@ -164,17 +161,13 @@ const std::array<PrintedLine, 32> printedLines = {{
 std::vector<IncomeStatementLine> statementLines(const Amounts &ytd, const Amounts &current)
 {
     std::vector<IncomeStatementLine> lines;
-    lines.reserve(printedLines.size());
+    lines.reserve(incomePrintedLines.size());
     for (int no = 1; no <= 32; ++no) {
-        const PrintedLine &line = printedLines[no - 1];
+        const IncomePrintedLine &line = incomePrintedLines[no - 1];
         lines.push_back({QString::fromUtf8(line.label), no, ytd[no], current[no], line.bold});
     }
     return lines;
 }
-
-} // namespace
-
-namespace {
 
 IncomeStatementReport incomeStatementReport(ReportGranularity granularity, const QString &lastMonth, const Amounts &ytd,
                                             const Amounts &current)
@@ -200,105 +193,28 @@ IncomeStatementReport incomeStatementReport(ReportGranularity granularity, const
     return report;
 }
 
-// The month sets one pass sums, each once however many statements share it.
-class IncomeColumnSets {
-public:
-    int indexOf(const QSet<QString> &months)
-    {
-        QStringList sorted(months.begin(), months.end());
-        std::sort(sorted.begin(), sorted.end());
-        const QString key = sorted.join(QLatin1Char(','));
-        const auto found = _byKey.constFind(key);
-        if (found != _byKey.cend())
-            return *found;
-        _sets.push_back(months);
-        _byKey.insert(key, int(_sets.size()) - 1);
-        return int(_sets.size()) - 1;
-    }
-
-    std::vector<std::function<bool(const QString &)>> tests() const
-    {
-        std::vector<std::function<bool(const QString &)>> out;
-        for (const QSet<QString> &set : _sets)
-            out.push_back([set](const QString &period) { return set.contains(period); });
-        return out;
-    }
-
-private:
-    std::vector<QSet<QString>> _sets;
-    QHash<QString, int> _byKey;
-};
-
 } // namespace
-
-IncomeStatementsRead readIncomeStatements(SqliteDatabase &db, const QString &taxId, const std::vector<IncomeStatementAsk> &asks,
-                                          const QStringList &monthColumns)
-{
-    IncomeColumnSets sets;
-    QString through;
-    struct AskColumns {
-        StatementColumns columns;
-        int first = 0;
-        int second = 0;
-    };
-    std::vector<AskColumns> askColumns;
-    for (const IncomeStatementAsk &ask : asks) {
-        AskColumns columns{statementColumns(ask.period, ask.granularity)};
-        columns.first = sets.indexOf(columns.columns.first);
-        columns.second = sets.indexOf(columns.columns.second);
-        through = std::max(through, columns.columns.throughPeriod);
-        askColumns.push_back(std::move(columns));
-    }
-    // Every month from the January of the first one: a month's leaves are those of its year to date.
-    QStringList span;
-    std::vector<int> spanColumns;
-    if (!monthColumns.isEmpty()) {
-        const QString first = *std::min_element(monthColumns.begin(), monthColumns.end());
-        const QString last = *std::max_element(monthColumns.begin(), monthColumns.end());
-        for (QString month = PeriodUtil::yearToDateMonths(first).first(); !month.isEmpty() && month <= last;
-             month = PeriodUtil::shift(month, 1)) {
-            span << month;
-            spanColumns.push_back(sets.indexOf({month}));
-        }
-        through = std::max(through, last);
-    }
-    const std::vector<NetBalanceMap> maps =
-        aggregateNetBalances(db, {.taxId = taxId, .throughPeriod = through, .dropCarryVouchers = true, .columns = sets.tests()});
-
-    IncomeStatementsRead read;
-    for (size_t i = 0; i < asks.size(); ++i) {
-        const NetBalanceMap &ytdMap = maps[size_t(askColumns[i].first)];
-        const NetBalanceMap &currentMap = maps[size_t(askColumns[i].second)];
-        const QStringList leaves = leafCodesOf({ytdMap, currentMap});
-        read.statements.push_back(incomeStatementReport(asks[i].granularity, askColumns[i].columns.lastMonth,
-                                                        linesOf({ytdMap, leaves}), linesOf({currentMap, leaves})));
-    }
-    const Amounts noYtd{};
-    QSet<QString> yearCodes;
-    for (qsizetype i = 0; i < span.size(); ++i) {
-        const NetBalanceMap &map = maps[size_t(spanColumns[size_t(i)])];
-        if (span[i].endsWith(QStringLiteral("-01")))
-            yearCodes.clear();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            yearCodes.insert(it.key());
-        if (!monthColumns.contains(span[i]))
-            continue;
-        const QSet<QString> leafSet = ProfitLossRules::leafCodes(yearCodes);
-        QStringList leaves(leafSet.begin(), leafSet.end());
-        std::sort(leaves.begin(), leaves.end());
-        read.monthColumns.insert(span[i], statementLines(noYtd, linesOf({map, leaves})));
-    }
-    return read;
-}
 
 IncomeStatementReport buildIncomeStatement(SqliteDatabase &db, const QString &period, ReportGranularity granularity,
                                            const QString &taxId)
 {
-    return readIncomeStatements(db, taxId, {{period, granularity}}, {}).statements.front();
+    const StatementColumns columns = statementColumns(period, granularity);
+    const std::vector<NetBalanceMap> maps = aggregateNetBalances(
+        db, {.taxId = taxId,
+             .throughPeriod = columns.throughPeriod,
+             .columns = {{[&](const QString &p) { return columns.first.contains(p); }, true},
+                         {[&](const QString &p) { return columns.second.contains(p); }, true}}});
+    return incomeStatementOf(granularity, columns.lastMonth, maps[0], maps[1]);
 }
 
-QHash<QString, std::vector<IncomeStatementLine>> incomeStatementMonthColumns(SqliteDatabase &db, const QStringList &months,
-                                                                             const QString &taxId)
+IncomeStatementReport incomeStatementOf(ReportGranularity granularity, const QString &lastMonth, const NetBalanceMap &ytd,
+                                        const NetBalanceMap &current)
 {
-    return readIncomeStatements(db, taxId, {}, months).monthColumns;
+    const QStringList leaves = leafCodesOf({ytd, current});
+    return incomeStatementReport(granularity, lastMonth, linesOf({ytd, leaves}), linesOf({current, leaves}));
+}
+
+std::vector<IncomeStatementLine> incomeMonthColumnOf(const NetBalanceMap &month, const QStringList &leaves)
+{
+    return statementLines(Amounts{}, linesOf({month, leaves}));
 }

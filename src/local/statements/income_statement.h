@@ -1,9 +1,9 @@
 #pragma once
 
+#include "local/statements/net_balances.h"
 #include "models/financial_statements.h"
 #include "models/report_granularity.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -16,22 +16,11 @@ class SqliteDatabase;
 IncomeStatementReport buildIncomeStatement(SqliteDatabase &db, const QString &period, ReportGranularity granularity,
                                            const QString &taxId);
 
-// The month column of the month statements of several normalised months, from one pass over the
-// vouchers rather than one statement per month: per month, lines whose periodAmount is the second
-// column buildIncomeStatement(month, month) shows (ytdAmount is left 0). A look-back over many
-// months reads the books once.
-QHash<QString, std::vector<IncomeStatementLine>> incomeStatementMonthColumns(SqliteDatabase &db, const QStringList &months,
-                                                                             const QString &taxId);
-
-// Several statements and month columns from one pass over the vouchers: each exactly what its own
-// read gives, each month set summed once however many of them share it.
-struct IncomeStatementAsk {
-    QString period; // normalised
-    ReportGranularity granularity;
-};
-struct IncomeStatementsRead {
-    std::vector<IncomeStatementReport> statements; // one per ask, in order
-    QHash<QString, std::vector<IncomeStatementLine>> monthColumns;
-};
-IncomeStatementsRead readIncomeStatements(SqliteDatabase &db, const QString &taxId, const std::vector<IncomeStatementAsk> &asks,
-                                          const QStringList &monthColumns);
+// The statement from its two sums (the months through the granularity's end, and the month,
+// quarter or year before), the close's carry vouchers left out of both: what buildIncomeStatement
+// gives when the sums are the same.
+IncomeStatementReport incomeStatementOf(ReportGranularity granularity, const QString &lastMonth, const NetBalanceMap &ytd,
+                                        const NetBalanceMap &current);
+// The lines with only the month column filled (ytdAmount 0), from the month's sums and the leaves
+// of the year to date: the second column of that month's statement.
+std::vector<IncomeStatementLine> incomeMonthColumnOf(const NetBalanceMap &month, const QStringList &leaves);

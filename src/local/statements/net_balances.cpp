@@ -30,22 +30,29 @@ std::vector<NetBalanceMap> aggregateNetBalances(SqliteDatabase &db, const NetBal
     std::vector<bool> takenBy(columnCount);
     bool anyColumn = false;
 
+    const bool anyDropsCarry = std::any_of(scan.columns.begin(), scan.columns.end(),
+                                           [](const NetBalanceColumn &column) { return column.dropsCarryVouchers; });
     while (lines.next()) {
         if (lines.voucherId() != voucherId) {
             voucherId = lines.voucherId();
             month = &months.get(lines.periodUtf8(), [&](const QString &period) {
                 Month m{period, std::vector<bool>(columnCount), false};
                 for (size_t i = 0; i < columnCount; ++i) {
-                    m.takenBy[i] = scan.columns[i](period);
+                    m.takenBy[i] = scan.columns[i].takes(period);
                     m.anyColumn = m.anyColumn || m.takenBy[i];
                 }
                 return m;
             });
             voucherNo = lines.voucherNo();
-            const bool dropped = scan.dropCarryVouchers && month->anyColumn
-                && carrySummaries.get(lines.voucherResumeUtf8(), ProfitLossRules::isPlCarryVoucher);
-            anyColumn = month->anyColumn && !dropped;
             takenBy = month->takenBy;
+            anyColumn = month->anyColumn;
+            if (anyColumn && anyDropsCarry && carrySummaries.get(lines.voucherResumeUtf8(), ProfitLossRules::isPlCarryVoucher)) {
+                anyColumn = false;
+                for (size_t i = 0; i < columnCount; ++i) {
+                    takenBy[i] = takenBy[i] && !scan.columns[i].dropsCarryVouchers;
+                    anyColumn = anyColumn || takenBy[i];
+                }
+            }
         }
         if (!anyColumn)
             continue;

@@ -23,12 +23,18 @@ struct PlAgg {
 // Subject code, as written on the lines (not trimmed), to its sums in one column.
 using NetBalanceMap = QHash<QString, PlAgg>;
 
+// One column of a scan: the months it sums, and whether the close's profit-and-loss carry
+// vouchers stay out of it (as the income statement leaves them out).
+struct NetBalanceColumn {
+    std::function<bool(const QString &period)> takes;
+    bool dropsCarryVouchers = false;
+};
+
 struct NetBalanceScan {
     QString taxId;
-    QString throughPeriod;      // no voucher after this month is read
-    bool dropCarryVouchers = false;
-    // One map per column; a voucher counts in each column whose test takes its period.
-    std::vector<std::function<bool(const QString &period)>> columns;
+    QString throughPeriod; // no voucher after this month is read
+    // One map per column; a voucher counts in each column that takes it.
+    std::vector<NetBalanceColumn> columns;
 };
 
 // The statements' own aggregate of the live vouchers: lines whose amount reads exactly 0 are

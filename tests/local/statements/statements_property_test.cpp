@@ -2,6 +2,7 @@
 #include "local/statements/balance_sheet.h"
 #include "local/statements/income_statement.h"
 #include "local/statements/profit_loss_rules.h"
+#include "local/statements/statement_reads.h"
 #include "support/ledger_fixture.h"
 #include "support/temp_ledger.h"
 #include "util/period_util.h"
@@ -151,18 +152,30 @@ TEST_F(StatementsPropertyTest, MonthColumnsOfOnePassAreTheMonthStatements)
 
         QStringList months{"2023-12"};
         months << PeriodUtil::monthsOfYear(2024);
-        const std::vector<IncomeStatementAsk> asks{{"2024-05", ReportGranularity::month}, {"2024-04", ReportGranularity::month},
-                                                   {"2024-05", ReportGranularity::quarter}, {"2024-05", ReportGranularity::year},
-                                                   {"2024-01", ReportGranularity::month}};
-        const IncomeStatementsRead together = readIncomeStatements(*db, taxId, asks, {"2024-03", "2023-12"});
-        for (size_t i = 0; i < asks.size(); ++i) {
-            const IncomeStatementReport alone = buildIncomeStatement(*db, asks[i].period, asks[i].granularity, taxId);
-            EXPECT_EQ(together.statements[i].title, alone.title);
-            EXPECT_EQ(together.statements[i].periodLabel, alone.periodLabel);
-            EXPECT_EQ(together.statements[i].lines, alone.lines) << asks[i].period.toStdString() << " " << int(asks[i].granularity);
+        const StatementAsks asks{.incomeStatements = {{"2024-05", ReportGranularity::month},
+                                                      {"2024-04", ReportGranularity::month},
+                                                      {"2024-05", ReportGranularity::quarter},
+                                                      {"2024-05", ReportGranularity::year},
+                                                      {"2024-01", ReportGranularity::month}},
+                                 .balanceSheets = {{"2024-05", ReportGranularity::month}, {"2024-02", ReportGranularity::quarter}},
+                                 .incomeMonthColumns = {"2024-03", "2023-12"}};
+        const StatementsRead together = readStatements(*db, taxId, asks);
+        for (size_t i = 0; i < asks.incomeStatements.size(); ++i) {
+            const StatementAsk &ask = asks.incomeStatements[i];
+            const IncomeStatementReport alone = buildIncomeStatement(*db, ask.period, ask.granularity, taxId);
+            EXPECT_EQ(together.incomeStatements[i].title, alone.title);
+            EXPECT_EQ(together.incomeStatements[i].periodLabel, alone.periodLabel);
+            EXPECT_EQ(together.incomeStatements[i].lines, alone.lines) << ask.period.toStdString() << " " << int(ask.granularity);
+        }
+        for (size_t i = 0; i < asks.balanceSheets.size(); ++i) {
+            const StatementAsk &ask = asks.balanceSheets[i];
+            const BalanceSheetReport alone = buildBalanceSheet(*db, ask.period, ask.granularity, taxId);
+            EXPECT_EQ(together.balanceSheets[i].asOfDate, alone.asOfDate);
+            EXPECT_EQ(together.balanceSheets[i].rows, alone.rows) << ask.period.toStdString();
         }
         for (const QStringList &asked : {months, QStringList{"2024-07", "2024-02", "2024-06"}}) {
-            const QHash<QString, std::vector<IncomeStatementLine>> columns = incomeStatementMonthColumns(*db, asked, taxId);
+            const QHash<QString, std::vector<IncomeStatementLine>> columns =
+                readStatements(*db, taxId, {.incomeStatements = {}, .balanceSheets = {}, .incomeMonthColumns = asked}).incomeMonthColumns;
             ASSERT_EQ(columns.size(), asked.size());
             for (const QString &month : asked) {
                 const IncomeStatementReport statement = buildIncomeStatement(*db, month, ReportGranularity::month, taxId);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "models/financial_statements.h"
+#include "models/report_granularity.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class SqliteDatabase;
+
+// Several statements of one company from one pass over its vouchers, as the checks of a month ask
+// for them: each exactly what its own build gives, each month set summed once however many of them
+// share it. Periods must already be normalised (statementPeriod).
+struct StatementAsk {
+    QString period;
+    ReportGranularity granularity;
+};
+
+struct StatementAsks {
+    std::vector<StatementAsk> incomeStatements;
+    std::vector<StatementAsk> balanceSheets;
+    // Months whose income statement month column alone is wanted (incomeMonthColumnOf).
+    QStringList incomeMonthColumns;
+};
+
+struct StatementsRead {
+    std::vector<IncomeStatementReport> incomeStatements; // one per ask, in order
+    std::vector<BalanceSheetReport> balanceSheets;       // one per ask, in order
+    QHash<QString, std::vector<IncomeStatementLine>> incomeMonthColumns;
+};
+
+StatementsRead readStatements(SqliteDatabase &db, const QString &taxId, const StatementAsks &asks);
