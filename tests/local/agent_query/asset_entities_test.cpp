@@ -1,32 +1,9 @@
-#include "support/agent_ledger_fixture.h"
+#include "entity_query_cases.h"
 
 namespace {
 
-class AssetEntitiesTest : public AgentLedgerTest {
+class AssetEntitiesTest : public EntityQueryTest {
 protected:
-    void insertRows(std::function<void(SqliteDatabase &db)> write)
-    {
-        auto writing = ledger.withDb(std::move(write));
-        await(std::move(writing));
-    }
-
-    struct Case {
-        const char *args;
-        QString message;
-        QString summary;
-        QString period = QStringLiteral("2024-03");
-    };
-
-    void expectCases(std::initializer_list<Case> cases)
-    {
-        for (const Case &c : cases) {
-            const AgentStepLocalResult answer = query(args(c.args), c.period);
-            EXPECT_TRUE(answer.ok) << c.args;
-            EXPECT_EQ(answer.message, c.message) << c.args;
-            EXPECT_EQ(answer.summary.toJsonText(), c.summary) << c.args;
-        }
-    }
-
     // A laptop in use, a fully depreciated truck and a disposed printer (asset numbers in mixed case);
     // the laptop's depreciation of January is not booked yet.
     void seedRegister()
@@ -68,7 +45,7 @@ TEST_F(AssetEntitiesTest, FixedAssetsWithTheirNetValue)
         R"("no_data":false})");
     const QString listing = QStringLiteral("固定资产 3 项，账面价值合计约 12154.32 元：\n· FA-001 货车 净值 2500.00 元（已提足）\n"
                                            "· fa-002 旧打印机 净值 2000.00 元（已处置）\n· FA-003 笔记本电脑 净值 7654.32 元（在用）");
-    expectCases({
+    expectAnsweredCases({
         // The register is the same whatever the query period.
         {R"({"entity": "fixed_assets"})", listing, all},
         {R"({"entity": "fixed_asset"})", listing, all, "2019-01"},
@@ -101,7 +78,7 @@ TEST_F(AssetEntitiesTest, FixedAssetsWithTheirNetValue)
 TEST_F(AssetEntitiesTest, DepreciationRecordsOfOneMonthWithinTheirReadWindow)
 {
     seedRegister();
-    expectCases({
+    expectAnsweredCases({
         {R"({"entity": "depreciation"})", "折旧计提 2 条：\n· 2024-03 FA-001 货车 791.67〔已入账〕\n· 2024-03 FA-003 笔记本电脑 263.89〔已入账〕",
          R"({"entity":"asset_depreciation","hit_count":2,"agg":"none","rows":[)"
          R"({"period":"2024-03","asset_no":"FA-001","asset_name":"货车","amount":791.67,"category_label":"运输工具","has_voucher":true},)"
@@ -137,7 +114,7 @@ TEST_F(AssetEntitiesTest, RosterOfTheQueryMonthWithAFlagForTheIdNumber)
         books.rosterPerson("2024-03", {.name = "王五", .role = "partner", .idNumber = "__pending__2", .income = 12000});
         books.rosterPerson("2024-02", {.name = "赵六", .income = 5000});
     });
-    expectCases({
+    expectAnsweredCases({
         {R"({"entity": "roster"})",
          "2024年3月花名册 3 人，收入合计约 20000.46 元：\n· 张三 收入 8000.46 元\n· 李四 收入 0.00 元〔缺证件号〕\n· 王五 收入 12000.00 元〔缺证件号〕",
          R"({"entity":"iit_employee","hit_count":3,"agg":"none","sum":20000.46,"rows":[)"

@@ -1,8 +1,8 @@
-#include "support/agent_ledger_fixture.h"
+#include "entity_query_cases.h"
 
 namespace {
 
-class BookEntitiesTest : public AgentLedgerTest {
+class BookEntitiesTest : public EntityQueryTest {
 protected:
     // A chart of bank (1002 with two levels below), revenue and output VAT; March books a sale into
     // the basic account and an expense (6602, not in the chart) paid from it; February one receipt.
@@ -20,22 +20,6 @@ protected:
                                                cr("2221001", "应交增值税", "1300")});
             books.voucher("2024-03", "付办公费", {dr("6602", "管理费用", "500"), cr("1002001001", "基本户", "500")});
         });
-    }
-
-    struct Case {
-        const char *args;
-        QString message;
-        QString summary; // empty: not compared
-    };
-
-    void expectCases(std::initializer_list<Case> cases, const QString &period = QStringLiteral("2024-03"))
-    {
-        for (const Case &c : cases) {
-            const AgentStepLocalResult answer = query(args(c.args), period);
-            EXPECT_EQ(answer.message, c.message) << c.args;
-            if (!c.summary.isEmpty())
-                EXPECT_EQ(answer.summary.toJsonText(), c.summary) << c.args;
-        }
     }
 };
 
@@ -99,8 +83,7 @@ TEST_F(BookEntitiesTest, DetailLedgerOfOneSubject)
          "2024年3月「银行存款-工商银行-基本户」明细账 1 行：\n·   期初余额 借 200.00 / 贷 0.00 → 借 200.00", {}},
     });
     expectCases({{R"({"entity": "detail_ledger", "filters": {"class_id": "1122"}})",
-                  "还没有相关数据。科目 1122 还没有明细账发生额。", {}}},
-                QString());
+                  "还没有相关数据。科目 1122 还没有明细账发生额。", {}, QString()}});
 }
 
 TEST_F(BookEntitiesTest, SubjectDictionary)
@@ -143,8 +126,7 @@ TEST_F(BookEntitiesTest, SubjectBalanceTable)
          R"({"entity":"subject_balance","hit_count":1,"agg":"none","rows":[{"class_id":"1221","opening_debit":0.0,"ending_balance":0.0}],)"
          R"("no_data":false})"},
     });
-    expectCases({{R"({"entity": "subject_balance"})", "还没有相关数据。2023年1月还没有科目余额数据。", {}}},
-                QStringLiteral("2023-01"));
+    expectCases({{R"({"entity": "subject_balance"})", "还没有相关数据。2023年1月还没有科目余额数据。", {}, QStringLiteral("2023-01")}});
 }
 
 TEST_F(BookEntitiesTest, OpeningBalancesImportedOrFromTheBalanceTable)
@@ -160,8 +142,7 @@ TEST_F(BookEntitiesTest, OpeningBalancesImportedOrFromTheBalanceTable)
         {R"({"entity": "opening_balance", "filters": {"class_id": "2221", "non_zero_only": true}})",
          "2024年3月期初余额 2 条：\n· 应交税费 期初借 0.00 / 贷 0.00\n· 应交增值税 期初借 0.00 / 贷 0.00", {}},
     });
-    expectCases({{R"({"entity": "opening_balance"})", "还没有相关数据。2023年1月还没有期初余额数据。", {}}},
-                QStringLiteral("2023-01"));
+    expectCases({{R"({"entity": "opening_balance"})", "还没有相关数据。2023年1月还没有期初余额数据。", {}, QStringLiteral("2023-01")}});
 
     seed([](LedgerFixture &books) {
         books.opening("1002", "银行存款", 5000, 0, "2024-01");
@@ -198,8 +179,7 @@ TEST_F(BookEntitiesTest, StatementLines)
          R"({"report_type":"income","name":"一、营业收入","period_amount":10000.0,"ytd_amount":10200.0}],"no_data":false})"},
         {R"({"entity": "report", "filters": {"report_type": "cf", "keyword": "不存在的行"}})", "还没有相关数据。2024年3月报表里还没有相关数据。", {}},
     });
-    expectCases({{R"({"entity": "report", "filters": {"report_type": "bs"}})", "账本查询失败：请选择有效的会计期间", "{}"}},
-                QStringLiteral("2024-13"));
+    expectCases({{R"({"entity": "report", "filters": {"report_type": "bs"}})", "账本查询失败：请选择有效的会计期间", "{}", QStringLiteral("2024-13")}});
 }
 
 } // namespace

@@ -1,32 +1,8 @@
-#include "support/agent_ledger_fixture.h"
+#include "entity_query_cases.h"
 
 namespace {
 
-class BusinessEntitiesTest : public AgentLedgerTest {
-protected:
-    void insertRows(std::function<void(SqliteDatabase &db)> write)
-    {
-        auto writing = ledger.withDb(std::move(write));
-        await(std::move(writing));
-    }
-
-    struct Case {
-        const char *args;
-        QString message;
-        QString summary;
-        QString period = QStringLiteral("2024-03");
-    };
-
-    void expectCases(std::initializer_list<Case> cases)
-    {
-        for (const Case &c : cases) {
-            const AgentStepLocalResult answer = query(args(c.args), c.period);
-            EXPECT_TRUE(answer.ok) << c.args;
-            EXPECT_EQ(answer.message, c.message) << c.args;
-            EXPECT_EQ(answer.summary.toJsonText(), c.summary) << c.args;
-        }
-    }
-};
+class BusinessEntitiesTest : public EntityQueryTest {};
 
 // March holds two output invoices and one input invoice (newest date first); February one more.
 TEST_F(BusinessEntitiesTest, InvoicesListedCountedAndSummed)
@@ -42,7 +18,7 @@ TEST_F(BusinessEntitiesTest, InvoicesListedCountedAndSummed)
         books.invoice({.invoiceDate = "2024-02-15", .amount = 300, .counterpart = "杭州甲有限公司", .taxAmount = 39,
                        .invoiceNo = "F004"});
     });
-    expectCases({
+    expectAnsweredCases({
         {R"({"entity": "invoices"})",
          "2024年3月发票 3 张：\n· 销项 F003 杭州丙有限公司 金额 2000.00\n· 进项 F002 上海乙有限公司 金额 500.00\n"
          "· 销项 F001 杭州甲有限公司 金额 1000.00",
@@ -108,7 +84,7 @@ TEST_F(BusinessEntitiesTest, BankFlowsWithRawCountAndPrivateTransfers)
         books.flow({.tradeDate = "2024-03-28", .amount = 3500, .counterpart = "张三丰", .resume = "还款"});
         books.flow({.tradeDate = "2024-02-20", .amount = 100, .counterpart = "赵六", .resume = "房租"});
     });
-    expectCases({
+    expectAnsweredCases({
         {R"({"entity": "bank_flows", "limit": 2})",
          "2024年3月银行流水 2 笔：\n· 2024-03-28 支出 3500.00 元 张三丰 还款\n· 2024-03-25 收入 11300.00 元 杭州甲有限公司 货款",
          R"({"entity":"bank_flow","hit_count":2,"agg":"none","period_zh":"2024年3月","rows":[)"
@@ -166,7 +142,7 @@ TEST_F(BusinessEntitiesTest, BankReceiptsListedInCopiesAndCountedInPayments)
         receipt("2024-03", 2, 60.004, "印花税", "/r/3.pdf", "税单.pdf", QVariant(), "2024-03-07T09:00:00.000");
         receipt("2024-02", 2, 100, "房租", "/r/4.pdf", "房租.pdf", QVariant(), "2024-02-07T09:00:00.000");
     });
-    expectCases({
+    expectAnsweredCases({
         {R"({"entity": "bank_receipts"})",
          "2024年3月银行回单 3 份：\n· 2024-03 税单.pdf\n· 2024-03 未命名回单（无文件）\n· 2024-03 回单1.pdf〔已入账〕",
          R"({"entity":"bank_receipt","hit_count":3,"agg":"none","rows":[)"
@@ -209,7 +185,7 @@ TEST_F(BusinessEntitiesTest, OpenItemsWithTheirAgeAndOverdueMark)
         books.openItem({.period = "2024-05", .remaining = 80, .itemType = "iit", .expectPayPeriod = "2024-07"});
     });
     const QString june = QStringLiteral("2024-06");
-    expectCases({
+    expectAnsweredCases({
         {R"({"entity": "open_items"})",
          "2024年6月开放项 2 笔，剩余合计约 350.50 元：\n· 实发工资 全体员工 剩余 100.00 元（待核销·逾期）\n"
          "· 增值税 国家税务总局 剩余 250.50 元（部分核销）",

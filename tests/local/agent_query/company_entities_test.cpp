@@ -1,8 +1,8 @@
-#include "support/agent_ledger_fixture.h"
+#include "entity_query_cases.h"
 
 namespace {
 
-class CompanyEntitiesTest : public AgentLedgerTest {
+class CompanyEntitiesTest : public EntityQueryTest {
 protected:
     struct SeedCompany {
         const char *taxId;
@@ -37,22 +37,6 @@ protected:
                        {"T3", "丙咨询", "小规模纳税人", "", "企业会计准则"},
                        {"T4", "丁商贸", "一般纳税人", "  ", ""},
                        {"T5", "戊饭店", "小规模纳税人", "餐饮"}});
-    }
-
-    struct Case {
-        const char *args;
-        QString message;
-        QString summary; // empty: not compared
-    };
-
-    void expectCases(std::initializer_list<Case> cases, const QString &period = QStringLiteral("2024-03"))
-    {
-        for (const Case &c : cases) {
-            const AgentStepLocalResult answer = query(args(c.args), period);
-            EXPECT_EQ(answer.message, c.message) << c.args;
-            if (!c.summary.isEmpty())
-                EXPECT_EQ(answer.summary.toJsonText(), c.summary) << c.args;
-        }
     }
 };
 
@@ -117,18 +101,21 @@ TEST_F(CompanyEntitiesTest, CompanyStatusOfOneMonth)
         LedgerFixture(db, "T2").voucher("2024-02", "二月", {dr("1002", "银行存款", "1"), cr("5001", "主营业务收入", "1")});
     });
     await(std::move(closing));
+    const QString february = QStringLiteral("2024-02");
     expectCases({
         {R"({"entity": "company_status", "filters": {"period": "2024-02", "closed": false}, "limit": 2})",
-         "2024年2月企业状态 2 家（未结账）：\n· 丁商贸｜未结账｜凭证 0｜待审 0｜待分录 0\n· 丙咨询｜未结账｜凭证 0｜待审 0｜待分录 0", {}},
+         "2024年2月企业状态 2 家（未结账）：\n· 丁商贸｜未结账｜凭证 0｜待审 0｜待分录 0\n· 丙咨询｜未结账｜凭证 0｜待审 0｜待分录 0", {},
+         february},
         {R"({"entity": "clients_status", "filters": {"keyword": "甲"}})", "2024年2月企业状态 1 家：\n· 甲餐厅｜已结账｜凭证 0｜待审 0｜待分录 0",
          R"({"entity":"company_status","hit_count":1,"agg":"none","rows":[{"company_name":"甲餐厅","tax_id":"T1","period":"2024-02",)"
-         R"("closed":true,"unaudited_count":0,"pending_posting_count":0,"voucher_count":0,"tax_type":"一般纳税人"}],"no_data":false})"},
+         R"("closed":true,"unaudited_count":0,"pending_posting_count":0,"voucher_count":0,"tax_type":"一般纳税人"}],"no_data":false})",
+         february},
         {R"({"entity": "company_status", "agg": "count", "filters": {"closed": "0", "has_unaudited": true}})",
          "2024年2月匹配企业 1 家（尚未结账）（有待审核）。",
-         R"({"entity":"company_status","hit_count":1,"agg":"count","rows":[{"count":1,"period":"2024-02"}],"no_data":false})"},
-        {R"({"entity": "company_status", "filters": {"tax_type": "个体"}})", "还没有相关数据。2024年2月还没有匹配的企业状态。", {}},
-    },
-                QStringLiteral("2024-02"));
+         R"({"entity":"company_status","hit_count":1,"agg":"count","rows":[{"count":1,"period":"2024-02"}],"no_data":false})",
+         february},
+        {R"({"entity": "company_status", "filters": {"tax_type": "个体"}})", "还没有相关数据。2024年2月还没有匹配的企业状态。", {}, february},
+    });
 }
 
 // Whatever fields are asked for, no ID number, phone or stored password leaves in any answer.

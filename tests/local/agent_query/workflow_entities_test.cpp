@@ -1,33 +1,9 @@
+#include "entity_query_cases.h"
 #include "models/audit_log_item.h"
-#include "support/agent_ledger_fixture.h"
 
 namespace {
 
-class WorkflowEntitiesTest : public AgentLedgerTest {
-protected:
-    void insertRows(std::function<void(SqliteDatabase &db)> write)
-    {
-        auto writing = ledger.withDb(std::move(write));
-        await(std::move(writing));
-    }
-
-    struct Case {
-        const char *args;
-        QString message;
-        QString summary; // empty: not compared
-        QString period = QStringLiteral("2024-03");
-    };
-
-    void expectCases(std::initializer_list<Case> cases)
-    {
-        for (const Case &c : cases) {
-            const AgentStepLocalResult answer = query(args(c.args), c.period);
-            EXPECT_EQ(answer.message, c.message) << c.args;
-            if (!c.summary.isEmpty())
-                EXPECT_EQ(answer.summary.toJsonText(), c.summary) << c.args;
-        }
-    }
-};
+class WorkflowEntitiesTest : public EntityQueryTest {};
 
 // Four tasks of the company, most recently updated first, and one of another company.
 TEST_F(WorkflowEntitiesTest, PostingTasksOfEveryMonthWithinTheirReadWindow)
