@@ -52,10 +52,8 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_subjectBalanceQuery(Agent
     };
     if (!ask.namesSubjects() && ask.keyword.isEmpty())
         co_return AgentStepLocalResult::failure(QStringLiteral("请说明要查询的科目名称或编码，例如「应收账款」"));
-    // Built before the await: GCC 12 cannot keep a braced list's array across it.
-    const QStringList months(request.period);
     try {
-        const std::vector<SubjectBalanceRow> table = co_await _ledger.subjectBalanceSheet(months, request.company->taxId);
+        const std::vector<SubjectBalanceRow> table = co_await _monthBalances(request.period, request.company->taxId);
         co_return LedgerReadAnswers::subjectBalances(table, ask, request.period, _question);
     } catch (...) {
         co_return summaryFailure("科目余额查询失败：");
@@ -96,9 +94,8 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_cashBalanceByBank(AgentTo
 {
     if (!request.company)
         co_return noCompanyAnswer();
-    const QStringList months(request.period);
     try {
-        const std::vector<SubjectBalanceRow> table = co_await _ledger.subjectBalanceSheet(months, request.company->taxId);
+        const std::vector<SubjectBalanceRow> table = co_await _monthBalances(request.period, request.company->taxId);
         co_return LedgerReadAnswers::cashBalances(table, request.period);
     } catch (...) {
         co_return summaryFailure("现金余额查询失败：");
@@ -112,10 +109,9 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_counterpartyBalance(Agent
     const QJsonValue sideValue = request.args.value(QLatin1String("side"));
     const QString side = sideValue.isUndefined() || sideValue.isNull() ? QStringLiteral("both")
                                                                         : readToolArgText(sideValue).toLower();
-    const QStringList months(request.period);
     const QString taxId = request.company->taxId;
     try {
-        const std::vector<SubjectBalanceRow> table = co_await _ledger.subjectBalanceSheet(months, taxId);
+        const std::vector<SubjectBalanceRow> table = co_await _monthBalances(request.period, taxId);
         const std::vector<OpenItem> openItems = co_await _ledger.listOpenItems(taxId, true);
         co_return LedgerReadAnswers::counterparties(table, openItems, side, request.period, _question);
     } catch (...) {

@@ -11,6 +11,13 @@ AgentStepLocalResult LocalAgentExecutor::summaryFailure(const char *prefix)
     return AgentStepLocalResult::failure(QString::fromUtf8(prefix) + AgentAnswerText::errorText(std::current_exception()));
 }
 
+QCoro::Task<std::vector<SubjectBalanceRow>> LocalAgentExecutor::_monthBalances(QString period, QString taxId)
+{
+    // Built before the await: GCC 12 cannot keep a braced list's array across it.
+    const QStringList months(period);
+    co_return co_await _ledger.subjectBalanceSheet(months, taxId);
+}
+
 QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_ledgerOverview(AgentToolRequest request)
 {
     if (!request.company)
@@ -103,10 +110,8 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_subjectBalanceHint(AgentT
 {
     if (!request.company)
         co_return noCompanyAnswer();
-    // Built before the await: GCC 12 cannot keep a braced list's array across it.
-    const QStringList months(request.period);
     try {
-        const std::vector<SubjectBalanceRow> table = co_await _ledger.subjectBalanceSheet(months, request.company->taxId);
+        const std::vector<SubjectBalanceRow> table = co_await _monthBalances(request.period, request.company->taxId);
         co_return LedgerSummaryAnswers::balanceHints(table);
     } catch (...) {
         co_return summaryFailure("科目余额提示失败：");

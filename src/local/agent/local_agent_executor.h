@@ -103,6 +103,8 @@ private:
     QCoro::Task<AgentStepLocalResult> _monthCloseRun(AgentToolRequest request);
     // A summary tool's failure: its prefix and the text of the error being handled.
     static AgentStepLocalResult summaryFailure(const char *prefix);
+    // The subject balance table of one month of a company.
+    QCoro::Task<std::vector<SubjectBalanceRow>> _monthBalances(QString period, QString taxId);
 
     // The answer of a tool that needs a company and has none.
     static AgentStepLocalResult noCompanyAnswer();
