@@ -230,6 +230,27 @@ QLabel#postingMessage { color: {textSecondary}; font-size: {fs12}px; }
 QLabel#postingError { color: {danger}; font-size: {fs12}px; }
 QProgressBar#postingJobProgress { border-radius: 1px; max-height: 3px; min-height: 3px; }
 QProgressBar#postingJobProgress::chunk { border-radius: 1px; }
+
+#declarePage { background: {windowBackground}; }
+QScrollArea#declareScroll, QWidget#declareScrollBody { background: transparent; border: none; }
+QLabel#declareSectionTitle { font-size: {fs15}px; font-weight: 600; }
+QLabel#declareSectionSubtitle, QLabel#declareNote { color: {textTertiary}; font-size: {fs12}px; }
+QLabel#declareKey { color: {textTertiary}; font-size: {fs13}px; }
+QLabel#declareValue { font-size: {fs13}px; }
+QLabel#declareDanger { color: {danger}; font-size: {fs12}px; }
+QLabel#declareSubheading, QLabel#declareReportTitle { font-size: {fs13}px; font-weight: 600; }
+QLabel#declareCount { color: {textSecondary}; font-size: {fs12}px; }
+QLabel#declareEmptyText, QLabel#declareNoCompany { color: {textTertiary}; font-size: {fs14}px; }
+QLabel#declareOfflineNotice { color: {textSecondary}; font-size: {fs12}px; }
+QLabel#declareProgressText { font-size: {fs14}px; }
+QLabel#xphoneNumber { font-size: {fs22}px; font-weight: 600; }
+QFrame#declareReportRow { background: {controlFill}; border: 1px solid {separator}; border-radius: 8px; }
+QFrame#declareReportRow QLabel { background: transparent; }
+QFrame#declareEmptyBox, QFrame#declarePartnerLine, QFrame#xphoneMessageBox {
+    border: 1px solid {separator}; border-radius: 8px;
+}
+QFrame#xphoneStatusBar { background: {surface}; border: 1px solid {separator}; border-radius: 10px; }
+QFrame#xphoneStatusBar QLabel { background: transparent; }
 )css";
 
 QString buildStyleSheet(const AppTheme &theme)

@@ -4,6 +4,8 @@
 #include "util/period_util.h"
 #include "util/user_error.h"
 
+#include <algorithm>
+
 namespace {
 
 QString granularityName(ReportGranularity granularity)
@@ -51,6 +53,19 @@ QCoro::Task<DeclareReportsPayload> DeclareReportsBuilder::buildFromLedger(Compan
     auto cashTask = ledger.buildCashFlowStatement(anchor, granularity, taxId);
     const CashFlowStatementReport cashFlow = co_await cashTask;
     co_return payloadOf(granularity, anchor, income, balance, cashFlow);
+}
+
+void DeclareReportsBuilder::requireBookFigures(const DeclareReportsPayload &payload)
+{
+    const auto lineHasFigure = [](const DeclareReportLinePayload &line) {
+        return line.periodAmount != 0 || line.ytdAmount != 0;
+    };
+    const auto rowHasFigure = [](const DeclareBalanceRowPayload &row) { return row.ending != 0 || row.opening != 0; };
+    if (std::any_of(payload.income.begin(), payload.income.end(), lineHasFigure)
+        || std::any_of(payload.cashFlow.begin(), payload.cashFlow.end(), lineHasFigure)
+        || std::any_of(payload.balance.begin(), payload.balance.end(), rowHasFigure))
+        return;
+    throw UserError(QStringLiteral("账本暂无可用报表数据，请先录入凭证后再申报"));
 }
 
 DeclareReportsPayload DeclareReportsBuilder::payloadOf(ReportGranularity granularity, const QString &anchor,

@@ -22,6 +22,10 @@ public:
     static QCoro::Task<DeclareReportsPayload> buildFromLedger(CompanyItem company, LocalLedger &ledger, QString period,
                                                               QString taxId);
 
+    // Fails with "账本暂无可用报表数据，请先录入凭证后再申报" when every amount of the three statements is
+    // zero: books with nothing entered would be declared as all zeros.
+    static void requireBookFigures(const DeclareReportsPayload &payload);
+
     // The numbered lines of the three statements, labels exactly as printed.
     static DeclareReportsPayload payloadOf(ReportGranularity granularity, const QString &anchor,
                                            const IncomeStatementReport &income, const BalanceSheetReport &balance,

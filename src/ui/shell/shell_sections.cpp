@@ -6,6 +6,7 @@
 #include "ui/books/subject_balance_page.h"
 #include "ui/close/month_close_page.h"
 #include "ui/companies/companies_page.h"
+#include "ui/declare/declare_page.h"
 #include "ui/invoices/invoices_page.h"
 #include "ui/posting/posting_page.h"
 #include "ui/profile/profile_page.h"
@@ -76,6 +77,8 @@ QWidget *createScreen(const QString &key, const SelectNav &selectNav)
         return new SubjectBalancePage;
     if (key == QStringLiteral("ledger_books"))
         return new LedgerBooksPage;
+    if (key == QStringLiteral("declare"))
+        return new DeclarePage;
     if (key == QStringLiteral("settings"))
         return new SettingsPage;
     if (key == kProfile)

@@ -123,3 +123,18 @@ TEST_F(DeclareReportsBuilderTest, UnreadablePeriodFailsBeforeAnyStatement)
         EXPECT_EQ(error.message(), "LocalLedger 未初始化");
     }
 }
+
+TEST_F(DeclareReportsBuilderTest, BooksWithoutAFigureAreRefusedForADeclaration)
+{
+    try {
+        DeclareReportsBuilder::requireBookFigures(build(company(""), "2024-05", "NOBOOKS"));
+        ADD_FAILURE();
+    } catch (const UserError &error) {
+        EXPECT_EQ(error.message(), "账本暂无可用报表数据，请先录入凭证后再申报");
+    }
+    // One figure anywhere is enough: the books of company "T" hold vouchers.
+    DeclareReportsBuilder::requireBookFigures(build(company("一般纳税人"), "2024-05"));
+    DeclareReportsPayload opening;
+    opening.balance.push_back({QStringLiteral("asset"), QStringLiteral("货币资金"), 1, 0, 50});
+    DeclareReportsBuilder::requireBookFigures(opening);
+}
