@@ -185,6 +185,15 @@ int main(int argc, char *argv[])
     declare.setStatus("91330200MA0000002Y", DeclareServer::declared("91330200MA0000002Y", true, true));
     declare.setStatus("91330200MA0000002Y", DeclareServer::declared("91330200MA0000002Y", true, true), true);
     declare.setInvoiceTask("success", QString());
+    // Declarations run twice, then end; the first company's number is allocated on first use and a
+    // send cools down for a minute; its payroll holds three persons, one still without an ID number.
+    declare.setRunTask("success", QStringLiteral("已提交税局"), 2);
+    declare.setAllocation("13900000001");
+    declare.setSendCooldown(60);
+    declare.setPayroll("91330100MA0000001X",
+                       QJsonArray{DeclareServer::payrollPerson("张三", "330101199001011234", 8000, 640, 160, 40, 960),
+                                  DeclareServer::payrollPerson("李四", "", 6000, 480, 120, 30, 0),
+                                  DeclareServer::payrollPerson("王五", "330101199202021234", 5000)});
 
     // Every uploaded document is read within a few fetches: running twice, then done with a bank
     // balance against paid-in capital, which the opening-balance import also takes as its table.

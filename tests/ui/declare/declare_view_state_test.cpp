@@ -43,7 +43,7 @@ TEST(DeclareViewState, TaxLabelAndToneFollowTaxpayerTypeMonthAndStatus)
         {"小规模纳税人", "2025-10", Known::undeclared, "未申报", StatusChipTone::warning, "未申报", "提交个税申报"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE((c.taxType + " " + c.period + " " + QString::number(int(c.known))).toStdString());
+        SCOPED_TRACE(QString(c.taxType + " " + c.period + " " + QString::number(int(c.known))).toStdString());
         CompanyItem company;
         company.taxType = c.taxType;
         const DeclareViewState view = DeclareViewState::of(company, c.period, false, periodStatusOf(c.known), std::nullopt);

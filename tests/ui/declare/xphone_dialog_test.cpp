@@ -35,11 +35,15 @@ protected:
         return dialog();
     }
 
-    // One second on the clock, then the events it woke.
+    // One second on the clock at a time, each once the dialog's timers (the poll, and the countdown
+    // while it runs) wait on it again, so that no second passes them by.
     void second(int count = 1)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            const std::size_t timers = dialog() && dialog()->remainingSeconds() > 0 ? 2 : 1;
+            QTest::qWaitFor([&] { return clock.pendingSleeps() >= timers; }, 2000);
             tick(std::chrono::seconds(1));
+        }
     }
 
     // Waits until the reads of the number reached `count`, and their answers arrived.
@@ -57,6 +61,7 @@ TEST_F(XphoneDialogTest, ASendCoolsDownForTheServersTimeOr120AndCountsToSend)
     };
     for (const Case &c : {Case{0, 120}, Case{45, 45}}) {
         SCOPED_TRACE(c.serverCooldown);
+        clearToast();
         declare.setXphone(kTaxId, DeclareServer::xphoneStatus(kNumber));
         declare.setSendCooldown(c.serverCooldown);
         XphoneBindDialog *shown = openDialog();
