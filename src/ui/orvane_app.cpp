@@ -22,6 +22,7 @@
 #include "theme/system_appearance.h"
 #include "theme/theme_controller.h"
 #include "theme/window_theme_channel.h"
+#include "ui/agent/window_agent_dialog_host.h"
 #include "ui/auth/bind_required_page.h"
 #include "ui/auth/login_page.h"
 #include "ui/bootstrap_gate_view.h"
@@ -127,6 +128,9 @@ void OrvaneApp::_createServices()
     _desktopBridge = std::make_unique<DesktopBridgeService>(*_agentJobApi, *_companyApi, *_declareApi,
                                                             *_desktopSyncApi, *_ledger, *_navKey, *_postingApi,
                                                             *_relayApi, *_session);
+    // The agent steps' dialogs open over the navigator's window, the context the bridge hands on.
+    _agentDialogs = std::make_unique<WindowAgentDialogHost>();
+    _desktopBridge->setDialogHost(_agentDialogs.get());
 }
 
 void OrvaneApp::_resolveAppVersion()

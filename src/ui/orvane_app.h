@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class AgentDialogHost;
 class AgentJobApi;
 class AgentPromptApi;
 class ApiClient;
@@ -108,6 +109,8 @@ private:
     std::unique_ptr<UiModeController> _uiMode;
     std::unique_ptr<NavigatorKey> _navKey;
     std::unique_ptr<DesktopSyncApi> _desktopSyncApi;
+    // Before the bridge, which holds it, so that it outlives the bridge.
+    std::unique_ptr<AgentDialogHost> _agentDialogs;
     std::unique_ptr<DesktopBridgeService> _desktopBridge;
 
     std::unique_ptr<SystemAppearance> _systemAppearance;

@@ -66,6 +66,9 @@ QLabel#topToastMessage { color: {toastText}; font-size: {fs14}px; }
 QLabel#dialogTitle { font-size: {fs17}px; font-weight: 600; }
 QLabel#dialogBody { color: {textSecondary}; font-size: {fs13}px; }
 QLabel#dialogSectionTitle { font-size: {fs13}px; font-weight: 600; }
+QLabel#agentDialogText, QLabel#agentConfirmFact { font-size: {fs14}px; }
+QLabel#agentSellerLine { color: {textSecondary}; font-size: {fs12}px; }
+QFrame#agentConfirmFacts { background: {controlFill}; border: 1px solid {separator}; border-radius: 10px; }
 QLabel#sectionCardTitle { font-size: {fs15}px; font-weight: 600; }
 QLabel#sectionCardSubtitle, QLabel#settingsHint, QLabel#profileHint { color: {textTertiary}; font-size: {fs12}px; }
 QLabel#settingsCaption, QLabel#profileCaption { color: {textSecondary}; font-size: {fs13}px; font-weight: 500; }

@@ -5,6 +5,7 @@
 #include "local/checks/local_agent_ledger_check.h"
 #include "models/agent_tool_call.h"
 #include "models/json_read.h"
+#include "util/error_wording.h"
 
 LocalAgentExecutor::LocalAgentExecutor(LocalLedger &ledger, PostingApi &postingApi, DeclareApi &declareApi,
                                        QString question, AgentDialogHost *dialogs)
@@ -138,7 +139,8 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_postingFile(AgentToolRequ
 
 QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_askUser(AgentToolRequest request)
 {
-    QString question = json::textOf(request.args.value("question")).trimmed();
+    // The question comes from the server: cleaned like every server text before it is shown.
+    QString question = sanitizeClientFacingText(json::textOf(request.args.value("question"))).trimmed();
     if (question.isEmpty())
         question = QStringLiteral("请补充完成任务所需信息");
     std::optional<QString> answer;

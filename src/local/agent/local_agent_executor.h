@@ -54,6 +54,21 @@ public:
     static QString _errorCodeFromMissing(const QStringList &missing);
     static AgentStepLocalResult _checkContext(const std::optional<CompanyItem> &company, const QString &period);
 
+    // What "user_confirm" shows: the company and period lines, the messages of up to four of the
+    // latest succeeded steps, newest first, then the step's title unless already there.
+    static QStringList _confirmFacts(const QJsonObject &args, const QString &companyName, const QString &period,
+                                     const std::vector<AgentJobStep> &succeededSteps);
+    struct ConfirmCopy {
+        QString title;
+        QString body;
+    };
+    // The confirmation's title and text for the job's playbook.
+    static ConfirmCopy _confirmCopy(const QString &playbook, const QString &companyName, const QString &period,
+                                    const QStringList &facts);
+    // The invoice form's starting values from the step's arguments, under the keys of its answer;
+    // the total as the text to show, the rate as a fraction.
+    static OrderedJsonMap _invoicePrefill(const QJsonObject &args);
+
     // The tool of each name, in dispatch order; null for a name whose tool this build lacks.
     static Tool toolNamed(const QString &name);
 
@@ -101,6 +116,9 @@ private:
     // The month in one step, and its close (month_batch_tools.cpp).
     QCoro::Task<AgentStepLocalResult> _inspectBatch(AgentToolRequest request);
     QCoro::Task<AgentStepLocalResult> _monthCloseRun(AgentToolRequest request);
+    // The user's confirmation and the invoice form (user_step_tools.cpp).
+    QCoro::Task<AgentStepLocalResult> _userConfirm(AgentToolRequest request);
+    QCoro::Task<AgentStepLocalResult> _collectInvoiceArgs(AgentToolRequest request);
     // A summary tool's failure: its prefix and the text of the error being handled.
     static AgentStepLocalResult summaryFailure(const char *prefix);
     // The subject balance table of one month of a company.

@@ -34,10 +34,10 @@ LocalAgentExecutor::Tool LocalAgentExecutor::toolNamed(const QString &name)
         {"inspect_batch", &LocalAgentExecutor::_inspectBatch},
         {"ledger_check", &LocalAgentExecutor::_ledgerCheck},
         {"ledger_query", &LocalAgentExecutor::_ledgerQuery},
-        {"collect_invoice_args", nullptr},
+        {"collect_invoice_args", &LocalAgentExecutor::_collectInvoiceArgs},
         {"ensure_reports", &LocalAgentExecutor::_ensureReports},
         {"ensure_iit_roster", &LocalAgentExecutor::_ensureIitRoster},
-        {"user_confirm", nullptr},
+        {"user_confirm", &LocalAgentExecutor::_userConfirm},
         {"posting_file", &LocalAgentExecutor::_postingFile},
     }};
     for (const AgentToolRow &row : rows) {

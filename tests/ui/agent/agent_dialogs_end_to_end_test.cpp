@@ -1,0 +1,139 @@
+// The root's own dialog host over the real bridge: a signed-in program serves agent jobs from the
+// agent desk server, and the test answers the step's dialog on the main window as a user would.
+
+#include "local/local_ledger.h"
+#include "main_window.h"
+#include "session/app_session.h"
+#include "support/agent_desk_server.h"
+#include "support/async.h"
+#include "support/test_server.h"
+#include "ui/agent/agent_confirm_dialog.h"
+#include "ui/agent/invoice_args_form.h"
+#include "ui/bootstrap_gate_view.h"
+#include "ui/orvane_app.h"
+#include "ui/shell/workspace_page.h"
+#include "util/preferences.h"
+#include "util/secure_store.h"
+#include "widgets/mac_button.h"
+#include "widgets/top_toast.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDeskTaxId = QStringLiteral("91330100DESK0001X");
+
+class AgentDialogsEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        topToastTiming() = TopToastTiming{1, 1, 600000};
+        server.on("POST", "/api/v1/login", TestReply::envelope(QStringLiteral("tok-5")));
+        server.on("GET", "/api/v1/user/info",
+                  TestReply::envelope(QJsonObject{{"uid", 5},
+                                                  {"nickname", QStringLiteral("李会计")},
+                                                  {"phone", "13800000005"},
+                                                  {"email", "u5@example.cn"}}));
+        root = std::make_unique<OrvaneApp>(
+            AppConfig{AppFlavor::user, QStringLiteral("Orvane财务智能体"), server.baseUrl()},
+            OrvaneAppStores{SecureStore::createInMemory(), Preferences::createInMemory(), dir.path(), nullptr});
+        window = std::make_unique<MainWindow>();
+        home = root->build(window.get());
+        window->setCentralWidget(home);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+        QTest::qWaitFor([&] { return home->shownScreen() == StartupGate::Screen::login; }, 5000);
+        await(root->auth().loginWithEmail(QStringLiteral("u5@example.cn"), QStringLiteral("pw")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<WorkspacePage *>(home->currentPage()) != nullptr; },
+                                    5000));
+        root->session().setPeriod(QStringLiteral("2024-03"));
+        root->session().selectCompany(
+            CompanyItem{.companyName = QStringLiteral("杭州丙有限公司"), .taxId = kDeskTaxId});
+    }
+
+    void TearDown() override
+    {
+        delete currentTopToast();
+        window.reset();
+        root.reset();
+    }
+
+    // The dialog the bridge opens for the job's step; the bridge polls every 4 s.
+    template <class Dialog> Dialog *waitForStepDialog()
+    {
+        Dialog *dialog = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                dialog = window->findChild<Dialog *>();
+                return dialog && dialog->isVisible();
+            },
+            15000);
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    }
+
+    static AgentDeskJob deskJob(const QString &jobId, const QString &playbook, std::vector<AgentDeskStep> steps)
+    {
+        return AgentDeskJob{.jobId = jobId, .taxId = kDeskTaxId, .period = QStringLiteral("2024-03"),
+                            .playbook = playbook, .userAsk = QStringLiteral("帮我开一张票"), .steps = std::move(steps)};
+    }
+
+    TestServer server;
+    AgentDeskServer desk{server};
+    QTemporaryDir dir;
+    std::unique_ptr<OrvaneApp> root;
+    std::unique_ptr<MainWindow> window;
+    BootstrapGateView *home = nullptr;
+};
+
+TEST_F(AgentDialogsEndToEndTest, ACancelledConfirmationCancelsTheJobAndReportsNothing)
+{
+    desk.addJob(deskJob(QStringLiteral("J-cancel"), QStringLiteral("invoice_blue"),
+                        {AgentDeskStep{.stepType = QStringLiteral("local.user_confirm"),
+                                       .tool = QStringLiteral("user_confirm")},
+                         AgentDeskStep{.stepType = QStringLiteral("server.invoice_issue"),
+                                       .executor = QStringLiteral("server")}}));
+    AgentConfirmDialog *dialog = waitForStepDialog<AgentConfirmDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("确认开具蓝票"));
+    EXPECT_EQ(dialog->window()->parentWidget(), window.get());
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.cancels().isEmpty(); }, 10000));
+    EXPECT_EQ(desk.cancels(), QStringList{QStringLiteral("J-cancel")});
+    EXPECT_TRUE(desk.results().isEmpty());
+    EXPECT_EQ(desk.count(AgentDeskServer::Call::advance), 0);
+}
+
+TEST_F(AgentDialogsEndToEndTest, AConfirmedInvoiceFormReportsItsMap)
+{
+    desk.addJob(deskJob(QStringLiteral("J-invoice"), QStringLiteral("invoice_blue"),
+                        {AgentDeskStep{.stepType = QStringLiteral("local.collect_invoice_args"),
+                                       .tool = QStringLiteral("collect_invoice_args"),
+                                       .args = QJsonObject{{"gmf_nsrmc", QStringLiteral("宁波乙有限公司")},
+                                                           {"gmf_nsrsbh", QStringLiteral("91330200MA2B")},
+                                                           {"amount", 1200.0},
+                                                           {"tax_rate", 13}}}}));
+    InvoiceArgsForm *form = waitForStepDialog<InvoiceArgsForm>();
+    ASSERT_TRUE(form);
+    QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.results().isEmpty(); }, 10000));
+    const QList<AgentDeskResult> results = desk.results();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].jobId, QStringLiteral("J-invoice"));
+    const QJsonObject body = QJsonDocument::fromJson(results[0].body).object();
+    EXPECT_EQ(body.value("ok").toBool(), true);
+    EXPECT_EQ(body.value("message").toString(), QStringLiteral("已填写开票信息：购方 宁波乙有限公司，普票，价税合计 1200.00"));
+    EXPECT_TRUE(results[0].body.contains(
+        R"("summary":{"gmf_nsrmc":"宁波乙有限公司","gmf_nsrsbh":"91330200MA2B","gmf_lx":"0","fplxdm":"030",)"
+        R"("jshj":1200.0,"tax_rate":0.13,"goods_name":"技术服务费","tool":"collect_invoice_args"})"))
+        << results[0].body.toStdString();
+    EXPECT_TRUE(desk.cancels().isEmpty());
+}
+
+} // namespace

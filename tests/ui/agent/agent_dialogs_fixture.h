@@ -1,0 +1,133 @@
+#pragma once
+
+#include "api/api_client.h"
+#include "api/declare_api.h"
+#include "api/posting_api.h"
+#include "local/agent/local_agent_executor.h"
+#include "local/local_ledger.h"
+#include "support/screen_input.h"
+#include "support/widget_screenshot.h"
+#include "ui/agent/agent_step_dialog.h"
+#include "ui/agent/window_agent_dialog_host.h"
+#include "widgets/app_theme.h"
+#include "widgets/mac_button.h"
+#include "widgets/top_toast.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+// A shown main window with the window's dialog host, and one executor whose steps run while the
+// test answers their dialogs as a user would.
+class AgentDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppTheme::light().apply();
+        topToastTiming() = TopToastTiming{1, 1, 60000};
+        window.resize(1100, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void TearDown() override
+    {
+        delete currentTopToast();
+        topToastTiming() = TopToastTiming{};
+        AppTheme::light().apply();
+    }
+
+    static CompanyItem company()
+    {
+        return CompanyItem{.companyName = QStringLiteral("杭州甲有限公司"), .taxId = QStringLiteral("91330100AGENT000A")};
+    }
+
+    static QJsonObject args(const char *json) { return QJsonDocument::fromJson(json).object(); }
+
+    static AgentJobStep toolStep(const QString &tool, const QJsonObject &stepArgs = {})
+    {
+        return AgentJobStep{.stepNo = 9, .status = QStringLiteral("running"), .tool = tool, .args = stepArgs};
+    }
+
+    // Starts the step; its dialog opens over the window while the test goes on.
+    void start(const AgentJobStep &step, std::optional<CompanyItem> stepCompany = company(),
+               const QString &playbook = QStringLiteral("agent"), std::vector<AgentJobStep> succeeded = {})
+    {
+        result.reset();
+        running.emplace(runStep(step, std::move(stepCompany), playbook, std::move(succeeded)));
+    }
+
+    // The step's answer once its dialog has closed.
+    AgentStepLocalResult finished()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+        return result.value_or(AgentStepLocalResult::failure(QStringLiteral("still open")));
+    }
+
+    template <class Dialog> Dialog *waitForDialog()
+    {
+        Dialog *dialog = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                dialog = window.findChild<Dialog *>();
+                return dialog && dialog->isVisible();
+            },
+            5000);
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    }
+
+    // The texts of the dialog's labels of one style, in layout order.
+    static QStringList labelTexts(const QWidget *dialog, const char *objectName)
+    {
+        QStringList texts;
+        for (const QLabel *label : dialog->findChildren<QLabel *>(QString::fromLatin1(objectName)))
+            texts << label->text();
+        return texts;
+    }
+
+    static QString toast()
+    {
+        TopToastBanner *banner = currentTopToast();
+        return banner ? banner->message() : QString();
+    }
+
+    static void click(MacButton *button) { screen_input::click(button); }
+
+    // Escape and the window's own close leave the dialog open.
+    static void expectOnlyItsButtonsClose(AgentStepDialog *dialog)
+    {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->close();
+        QTest::qWait(30);
+        EXPECT_TRUE(dialog->isVisible()) << dialog->objectName().toStdString();
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(dialog->isModal());
+    }
+
+    QMainWindow window;
+    WindowAgentDialogHost host;
+    QTemporaryDir dir;
+    LocalLedger ledger{dir.path()};
+    ApiClient client{QStringLiteral("http://127.0.0.1:9"), nullptr};
+    PostingApi postingApi{client};
+    DeclareApi declareApi{client};
+    LocalAgentExecutor executor{ledger, postingApi, declareApi, QStringLiteral("帮我开票"), &host};
+    std::optional<AgentStepLocalResult> result;
+    std::optional<QCoro::Task<>> running;
+
+private:
+    QCoro::Task<> runStep(AgentJobStep step, std::optional<CompanyItem> stepCompany, QString playbook,
+                          std::vector<AgentJobStep> succeeded)
+    {
+        result = co_await executor.run(std::move(stepCompany), &window, QStringLiteral("2024-03"), playbook,
+                                       std::move(succeeded), step);
+    }
+};
