@@ -18,12 +18,13 @@ AgentAnswerField::AgentAnswerField(QWidget *parent) : QPlainTextEdit(parent)
     fitToText();
 }
 
-void AgentAnswerField::changeEvent(QEvent *event)
+bool AgentAnswerField::event(QEvent *event)
 {
-    QPlainTextEdit::changeEvent(event);
+    const bool handled = QPlainTextEdit::event(event);
     // The style sheet's padding and the theme's font change the height of a line and the frame.
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
         fitToText();
+    return handled;
 }
 
 void AgentAnswerField::fitToText()
@@ -33,8 +34,10 @@ void AgentAnswerField::fitToText()
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
     _shownLines = std::clamp(lines, 1, kMostLines);
+    // The frame's border and the style sheet's padding are both in the contents margins.
     const QMargins margins = contentsMargins();
-    const int frame = 2 * frameWidth() + margins.top() + margins.bottom();
+    const QMargins inner = viewportMargins();
+    const int frame = margins.top() + margins.bottom() + inner.top() + inner.bottom();
     const int text = _shownLines * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin());
     setFixedHeight(frame + text);
     setVerticalScrollBarPolicy(lines > kMostLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

@@ -15,7 +15,7 @@ public:
     int shownLines() const { return _shownLines; }
 
 protected:
-    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void fitToText();

@@ -3,6 +3,7 @@
 #include "widgets/plain_label.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QVBoxLayout>
 
 AgentConfirmDialog::AgentConfirmDialog(const QString &title, const QString &body, const QStringList &facts,

@@ -3,6 +3,7 @@
 #include "ui/agent/agent_answer_field.h"
 #include "widgets/plain_label.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 AgentQuestionDialog::AgentQuestionDialog(const QString &question, QWidget *parent)

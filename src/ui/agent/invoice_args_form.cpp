@@ -9,7 +9,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,7 +21,7 @@ namespace {
 
 // The scrolled fields never take more of the window than this leaves for the title and buttons.
 constexpr int kInvoiceFormChrome = 200;
-constexpr int kInvoiceFormTallest = 560;
+constexpr int kInvoiceFormShortest = 240;
 
 QString invoiceRatePercentText(double rate)
 {
@@ -71,16 +73,37 @@ InvoiceArgsForm::InvoiceArgsForm(const QString &sellerName, const OrderedJsonMap
     _rate->setCurrentIndex(invoiceRateIndex(_rate, rate));
     _goodsName = addTextField(column, QStringLiteral("货物/劳务名称"), prefill.value(invoice_args::goodsName).toText());
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sheetScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(fields);
-    const int room = parent ? parent->window()->height() - kInvoiceFormChrome : kInvoiceFormTallest;
-    scroll->setFixedHeight(std::clamp(fields->sizeHint().height(), 120, std::max(120, room)));
-    content()->addWidget(scroll);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("sheetScroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setWidgetResizable(true);
+    _scroll->setWidget(fields);
+    content()->addWidget(_scroll);
     _buyerName->lineEdit()->setFocus();
+}
+
+void InvoiceArgsForm::showEvent(QShowEvent *event)
+{
+    // Only now do the fields have the style sheet's sizes.
+    fitScrollToScreen();
+    AgentStepDialog::showEvent(event);
+}
+
+void InvoiceArgsForm::fitScrollToScreen()
+{
+    // The form is a window of its own: it may be as tall as the screen leaves room for.
+    const QScreen *shownOn = screen();
+    const int room = std::max(kInvoiceFormShortest,
+                              shownOn ? shownOn->availableGeometry().height() - kInvoiceFormChrome : 0);
+    QWidget *fields = _scroll->widget();
+    const int scrollLane = _scroll->verticalScrollBar()->sizeHint().width() + 6;
+    fields->layout()->setContentsMargins(0, 0, 0, 0);
+    const int wanted = fields->sizeHint().height();
+    // A scroll bar gets a lane of its own instead of covering the fields' right edge.
+    if (wanted > room)
+        fields->layout()->setContentsMargins(0, 0, scrollLane, 0);
+    _scroll->setFixedHeight(std::min(wanted, room));
 }
 
 MacTextField *InvoiceArgsForm::addTextField(QVBoxLayout *column, const QString &label, const QString &text)

@@ -86,7 +86,7 @@ TEST_F(AgentConfirmDialogTest, CancelAndEscapeAndTheStepTypesOwnTool)
     start(toolStep(QStringLiteral("user_confirm")), company(), QStringLiteral("smart_posting"));
     AgentConfirmDialog *dialog = waitForDialog<AgentConfirmDialog>();
     ASSERT_TRUE(dialog);
-    expectOnlyItsButtonsClose(dialog);
+    ASSERT_TRUE(staysOpenOnEscapeAndClose(dialog));
     click(dialog->cancelButton());
     EXPECT_EQ(finished(), (AgentStepLocalResult{.ok = false, .message = "用户取消确认",
                                                  .summary = {{"tool", "user_confirm"}}, .cancelled = true,

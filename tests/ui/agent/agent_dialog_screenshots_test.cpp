@@ -4,8 +4,12 @@
 #include "ui/agent/agent_confirm_dialog.h"
 #include "ui/agent/agent_question_dialog.h"
 #include "ui/agent/invoice_args_form.h"
+#include "widgets/mac_choice_box.h"
+#include "widgets/mac_text_field.h"
 
 #include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -17,15 +21,18 @@ TEST_F(AgentDialogScreenshotsTest, ThreeDialogsDrawWithTheThemesPalette)
         AgentJobStep{.status = "succeeded", .message = "2024年3月凭证 12 张，借贷平衡", .tool = "voucher_summary"},
         AgentJobStep{.status = "succeeded", .message = "2024年3月开票 3 张，价税合计 3600.00 元", .tool = "invoice_summary"},
     };
-    for (const AppTheme &theme : {AppTheme::light(), AppTheme::dark()}) {
+    // Large text makes the form taller than the screen leaves room for: it scrolls.
+    for (const AppTheme &theme : {AppTheme::light(), AppTheme::dark(), AppTheme::light(1.4)}) {
         theme.apply();
-        const QString suffix = theme.isDark() ? QStringLiteral("_dark") : QStringLiteral("_light");
+        const QString suffix = theme.textScale > 1 ? QStringLiteral("_large_text")
+            : theme.isDark()                     ? QStringLiteral("_dark")
+                                                 : QStringLiteral("_light");
         const QColor surface = theme.palette.surface;
 
         start(toolStep("ask_user", args(R"({"question": "本月的工资是否已经发放？如已发放请说明发放日期和金额。"})")));
         auto *question = waitForDialog<AgentQuestionDialog>();
         ASSERT_TRUE(question);
-        QTest::keyClicks(question->answerField(), QStringLiteral("已发放"));
+        typeText(question->answerField(), QStringLiteral("已发放"));
         saveWidgetScreenshot(question, QStringLiteral("agent_question") + suffix);
         EXPECT_EQ(widgetPixel(question, bottomRightInside(question)), surface);
         click(question->cancelButton());
@@ -45,7 +52,19 @@ TEST_F(AgentDialogScreenshotsTest, ThreeDialogsDrawWithTheThemesPalette)
                        args(R"({"gmf_nsrmc": "宁波乙有限公司", "gmf_nsrsbh": "91330200MA2B", "amount": 1200.0, "tax_rate": 7})")));
         auto *form = waitForDialog<InvoiceArgsForm>();
         ASSERT_TRUE(form);
+        QTest::qWait(100);
         saveWidgetScreenshot(form, QStringLiteral("agent_invoice_form") + suffix);
+        // Scrolled or not, every field is drawn whole, beside the scroll bar and not under it.
+        auto *scroll = form->findChild<QScrollArea *>(QStringLiteral("sheetScroll"));
+        ASSERT_TRUE(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        for (QWidget *field : {static_cast<QWidget *>(form->buyerNameField()), static_cast<QWidget *>(form->rateChoice())}) {
+            const int right = field->mapTo(form, QPoint(field->width(), 0)).x();
+            EXPECT_LE(right, scroll->mapTo(form, QPoint(scroll->viewport()->width(), 0)).x());
+            if (bar->isVisible())
+                EXPECT_LE(right, bar->mapTo(form, QPoint()).x());
+        }
+        EXPECT_EQ(bar->isVisible(), theme.textScale > 1);
         EXPECT_EQ(widgetPixel(form, bottomRightInside(form)), surface);
         click(form->cancelButton());
         finished();

@@ -1,6 +1,7 @@
 // The root's own dialog host over the real bridge: a signed-in program serves agent jobs from the
 // agent desk server, and the test answers the step's dialog on the main window as a user would.
 
+#include "auth/auth_controller.h"
 #include "local/local_ledger.h"
 #include "main_window.h"
 #include "session/app_session.h"
@@ -47,7 +48,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
-        QTest::qWaitFor([&] { return home->shownScreen() == StartupGate::Screen::login; }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home->shownScreen() == StartupGate::Screen::login; }, 5000));
         await(root->auth().loginWithEmail(QStringLiteral("u5@example.cn"), QStringLiteral("pw")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<WorkspacePage *>(home->currentPage()) != nullptr; },
                                     5000));
@@ -67,13 +68,13 @@ protected:
     template <class Dialog> Dialog *waitForStepDialog()
     {
         Dialog *dialog = nullptr;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 dialog = window->findChild<Dialog *>();
                 return dialog && dialog->isVisible();
             },
             15000);
-        return dialog && dialog->isVisible() ? dialog : nullptr;
+        return shown ? dialog : nullptr;
     }
 
     static AgentDeskJob deskJob(const QString &jobId, const QString &playbook, std::vector<AgentDeskStep> steps)

@@ -13,6 +13,8 @@
 #include "widgets/mac_button.h"
 #include "widgets/top_toast.h"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMainWindow>
@@ -23,7 +25,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <vector>
+
+// A step's answer as its JSON body, with the flag the body leaves out.
+inline void PrintTo(const AgentStepLocalResult &result, std::ostream *out)
+{
+    *out << result.toJson().toJsonText().toStdString() << (result.cancelled ? " cancelled" : "");
+}
 
 // A shown main window with the window's dialog host, and one executor whose steps run while the
 // test answers their dialogs as a user would.
@@ -75,13 +84,13 @@ protected:
     template <class Dialog> Dialog *waitForDialog()
     {
         Dialog *dialog = nullptr;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 dialog = window.findChild<Dialog *>();
                 return dialog && dialog->isVisible();
             },
             5000);
-        return dialog && dialog->isVisible() ? dialog : nullptr;
+        return shown ? dialog : nullptr;
     }
 
     // The texts of the dialog's labels of one style, in layout order.
@@ -101,15 +110,36 @@ protected:
 
     static void click(MacButton *button) { screen_input::click(button); }
 
-    // Escape and the window's own close leave the dialog open.
-    static void expectOnlyItsButtonsClose(AgentStepDialog *dialog)
+    // Types at the cursor: key presses for ASCII, Chinese as an input method's commit.
+    static void typeText(QWidget *target, const QString &text)
     {
+        qsizetype start = 0;
+        while (start < text.size()) {
+            const bool ascii = text[start].unicode() < 0x80;
+            qsizetype end = start;
+            while (end < text.size() && (text[end].unicode() < 0x80) == ascii)
+                ++end;
+            const QString run = text.mid(start, end - start);
+            if (ascii) {
+                QTest::keyClicks(target, run);
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(run);
+                QCoreApplication::sendEvent(target, &commit);
+            }
+            start = end;
+        }
+    }
+
+    // Whether Escape and the window's own close leave the modal dialog open.
+    static bool staysOpenOnEscapeAndClose(AgentStepDialog *dialog)
+    {
+        QPointer<AgentStepDialog> alive(dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
-        dialog->close();
+        if (alive)
+            alive->close();
         QTest::qWait(30);
-        EXPECT_TRUE(dialog->isVisible()) << dialog->objectName().toStdString();
-        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-        EXPECT_TRUE(dialog->isModal());
+        return alive && alive->isVisible() && alive->windowModality() == Qt::WindowModal && alive->isModal();
     }
 
     QMainWindow window;

@@ -53,12 +53,12 @@ TEST_F(AgentQuestionDialogTest, AnswersWhatTheUserTypedOrCancels)
         EXPECT_FALSE(texts[0]->openExternalLinks());
         EXPECT_EQ(dialog->answerField()->placeholderText(), QStringLiteral("请输入简短回答"));
         EXPECT_EQ(dialog->focusWidget(), dialog->answerField());
-        expectOnlyItsButtonsClose(dialog);
+        ASSERT_TRUE(staysOpenOnEscapeAndClose(dialog));
         if (c.typed) {
-            QTest::keyClicks(dialog->answerField(), *c.typed);
+            typeText(dialog->answerField(), *c.typed);
             click(dialog->confirmButton());
         } else {
-            QTest::keyClicks(dialog->answerField(), QStringLiteral("不用了"));
+            typeText(dialog->answerField(), QStringLiteral("不用了"));
             click(dialog->cancelButton());
         }
         EXPECT_EQ(finished(), c.expected);
@@ -74,20 +74,26 @@ TEST_F(AgentQuestionDialogTest, AnswerBoxGrowsToThreeLinesAndKeepsEveryLine)
     AgentAnswerField *field = dialog->answerField();
     EXPECT_EQ(field->shownLines(), 1);
     const int oneLine = field->height();
-    QTest::keyClicks(field, QStringLiteral("第一行"));
+    typeText(field, QStringLiteral("第一行"));
     QTest::keyClick(field, Qt::Key_Return);
-    QTest::keyClicks(field, QStringLiteral("第二行"));
+    typeText(field, QStringLiteral("第二行"));
     EXPECT_EQ(field->shownLines(), 2);
     EXPECT_GT(field->height(), oneLine);
     for (int line = 3; line <= 5; ++line) {
         QTest::keyClick(field, Qt::Key_Return);
-        QTest::keyClicks(field, QStringLiteral("第%1行").arg(line));
+        typeText(field, QStringLiteral("第%1行").arg(line));
     }
     EXPECT_EQ(field->shownLines(), AgentAnswerField::kMostLines);
     const int threeLines = field->height();
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->height(), threeLines);
-    QTest::keyClicks(field, QString(600, QChar(u'长')));
+    typeText(field, QString(600, QChar(u'长')));
+    // The box shows three whole lines and the dialog grows to hold the box.
+    QTest::qWait(50);
+    EXPECT_EQ(field->viewport()->height(),
+              3 * field->fontMetrics().lineSpacing() + 2 * int(field->document()->documentMargin()));
+    EXPECT_TRUE(field->parentWidget()->rect().contains(field->geometry()));
+    EXPECT_TRUE(dialog->rect().contains(QRect(field->mapTo(dialog, QPoint()), field->size())));
     saveWidgetScreenshot(dialog, QStringLiteral("agent_question_long_answer"));
     click(dialog->confirmButton());
     const AgentStepLocalResult answer = finished();

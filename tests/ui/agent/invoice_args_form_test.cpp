@@ -76,7 +76,7 @@ TEST_F(InvoiceArgsFormTest, RefusesInOrderInTheToastThenReportsTheMap)
     ASSERT_TRUE(form);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("填写开票信息"));
     EXPECT_EQ(labelTexts(form, "agentSellerLine"), QStringList{QStringLiteral("销方：杭州甲有限公司")});
-    expectOnlyItsButtonsClose(form);
+    ASSERT_TRUE(staysOpenOnEscapeAndClose(form));
 
     struct Step {
         const char *name;
