@@ -19,7 +19,7 @@
 
 namespace {
 
-// The scrolled fields never take more of the window than this leaves for the title and buttons.
+// The scrolled fields leave this much of the screen to the title, the buttons and the window frame.
 constexpr int kInvoiceFormChrome = 200;
 constexpr int kInvoiceFormShortest = 240;
 

@@ -195,4 +195,34 @@ TEST_F(LocalAgentExecutorTest, AskUserAnswers)
     }
 }
 
+// Without a window, or without the window's dialogs, a step that needs the user is cancelled
+// and asks nothing; the job is then cancelled rather than run on unseen facts.
+TEST_F(LocalAgentExecutorTest, ConfirmAndInvoiceFormWithoutAWindowCancel)
+{
+    dialogs.confirmed = true;
+    dialogs.invoice = OrderedJsonMap{{"gmf_nsrmc", "甲"}};
+    struct Case {
+        const char *tool;
+        bool withHost;
+        QString message;
+    };
+    const Case cases[] = {
+        {"user_confirm", true, "用户取消确认"},
+        {"user_confirm", false, "用户取消确认"},
+        {"collect_invoice_args", true, "已取消填写开票信息"},
+        {"collect_invoice_args", false, "已取消填写开票信息"},
+    };
+    for (const Case &c : cases) {
+        dialogs.questions.clear();
+        LocalAgentExecutor executor(ledger, postingApi, declareApi, question, c.withHost ? &dialogs : nullptr);
+        const AgentStepLocalResult result = await(executor.run(
+            company(), c.withHost ? nullptr : &window, "2024-03", "agent", {}, toolStep(QString::fromUtf8(c.tool))));
+        EXPECT_EQ(result, (AgentStepLocalResult{.ok = false, .message = c.message,
+                                                 .summary = {{"tool", QString::fromUtf8(c.tool)}}, .cancelled = true,
+                                                 .errorCode = "cancelled"}))
+            << c.tool << c.withHost;
+        EXPECT_TRUE(dialogs.questions.isEmpty()) << c.tool;
+    }
+}
+
 } // namespace
