@@ -20,15 +20,6 @@ const QStringList fixedAssetDefaults = {"asset_no", "name", "original_value", "n
 const QStringList depreciationDefaults = {"period", "asset_no", "asset_name", "amount", "category_label", "has_voucher"};
 const QStringList employeeDefaults = {"xm", "sfgy", "sre", "has_id"};
 
-QString assetStatusLabel(const QString &status)
-{
-    if (status == FixedAssets::statusDisposed)
-        return QStringLiteral("已处置");
-    if (status == FixedAssets::statusFullyDepreciated)
-        return QStringLiteral("已提足");
-    return QStringLiteral("在用");
-}
-
 OrderedJsonMap fixedAssetRow(const LocalFixedAsset &asset, double netValue)
 {
     return {{"asset_no", asset.assetNo},
@@ -40,7 +31,7 @@ OrderedJsonMap fixedAssetRow(const LocalFixedAsset &asset, double netValue)
             {"accumulated_depreciation", roundedToCents(asset.accumulatedDepreciation)},
             {"net_value", netValue},
             {"status", asset.status},
-            {"status_label", assetStatusLabel(asset.status)}};
+            {"status_label", FixedAssets::statusLabel(asset.status)}};
 }
 
 OrderedJsonMap depreciationRow(const QVariantMap &record)

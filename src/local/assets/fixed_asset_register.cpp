@@ -158,6 +158,15 @@ qint64 update(SqliteDatabase &db, qint64 id, const QString &taxId, const Resolve
 
 namespace FixedAssets {
 
+QString statusLabel(const QString &status)
+{
+    if (status == statusDisposed)
+        return QStringLiteral("已处置");
+    if (status == statusFullyDepreciated)
+        return QStringLiteral("已提足");
+    return QStringLiteral("在用");
+}
+
 qint64 upsert(SqliteDatabase &db, const FixedAssetUpsert &input)
 {
     const FixedAssetRegisterImpl::Resolved asset = FixedAssetRegisterImpl::resolve(input);

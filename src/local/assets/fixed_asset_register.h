@@ -42,6 +42,8 @@ namespace FixedAssets {
 inline const QString statusActive = QStringLiteral("active");
 inline const QString statusFullyDepreciated = QStringLiteral("fully_depreciated");
 inline const QString statusDisposed = QStringLiteral("disposed");
+// How a status reads: disposed and fully depreciated by name, anything else as in use.
+QString statusLabel(const QString &status);
 
 // Adds or edits an asset; returns its id. Joins the caller's transaction when there is one.
 qint64 upsert(SqliteDatabase &db, const FixedAssetUpsert &asset);

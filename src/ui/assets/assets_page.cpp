@@ -35,15 +35,6 @@ namespace {
 
 const QString kAssetsNoCompany = QStringLiteral("请先选择企业");
 
-QString assetStatusLabel(const QString &status)
-{
-    if (status == FixedAssets::statusDisposed)
-        return QStringLiteral("已处置");
-    if (status == FixedAssets::statusFullyDepreciated)
-        return QStringLiteral("已提足");
-    return QStringLiteral("在用");
-}
-
 QString assetSubtitle(const LocalFixedAsset &asset)
 {
     const double net = roundedToCents(asset.originalValue - asset.accumulatedDepreciation);
@@ -340,7 +331,7 @@ RecordRow *AssetsPage::buildRow(const LocalFixedAsset &asset)
     auto *row = new RecordRow(asset.assetNo, assetSubtitle(asset));
     auto *name = new ElidedLabel(asset.name, 14, QFont::Normal);
     row->addTitleWidget(name);
-    row->addTitleWidget(new StatusChip(assetStatusLabel(asset.status), StatusChipTone::neutral,
+    row->addTitleWidget(new StatusChip(FixedAssets::statusLabel(asset.status), StatusChipTone::neutral,
                                        asset.status == FixedAssets::statusActive));
 
     auto *menu = new QMenu(row);
