@@ -1,9 +1,4 @@
-#include "local/agent/local_agent_executor.h"
-
-#include "api/api_client.h"
-#include "api/declare_api.h"
-#include "api/posting_api.h"
-#include "support/agent_ledger_fixture.h"
+#include "agent_tools_fixture.h"
 
 #include <QJsonArray>
 
@@ -12,14 +7,11 @@
 
 namespace {
 
-class LedgerReadToolsTest : public AgentLedgerTest {
+class LedgerReadToolsTest : public AgentToolsTest {
 protected:
-    AgentStepLocalResult runTool(const char *tool, const char *argsJson, const QString &period = QStringLiteral("2024-03"),
-                                 std::optional<CompanyItem> of = std::nullopt)
+    AgentStepLocalResult runTool(const char *tool, const char *argsJson, const QString &period = QStringLiteral("2024-03"))
     {
-        LocalAgentExecutor executor(ledger, postingApi, declareApi, question);
-        return await(executor.run(of ? std::move(of) : std::optional<CompanyItem>(company()), nullptr, period,
-                                  QStringLiteral("agent"), {}, AgentJobStep{.tool = tool, .args = args(argsJson)}));
+        return runStep(AgentJobStep{.tool = tool, .args = args(argsJson)}, company(), period);
     }
 
     struct Case {
@@ -40,10 +32,6 @@ protected:
             EXPECT_EQ(result.errorCode, "");
         }
     }
-
-    ApiClient client{QStringLiteral("http://127.0.0.1:9"), nullptr};
-    PostingApi postingApi{client};
-    DeclareApi declareApi{client};
 };
 
 TEST_F(LedgerReadToolsTest, ArgumentReaders)
@@ -409,12 +397,8 @@ TEST_F(LedgerReadToolsTest, WithoutACompanyOrBooks)
 {
     const char *tools[] = {"subject_balance_query", "report_query", "cash_balance_by_bank", "counterparty_balance", "voucher_query"};
     for (const char *tool : tools) {
-        LocalAgentExecutor executor(ledger, postingApi, declareApi, question);
-        const AgentStepLocalResult result = await(executor.run(std::nullopt, nullptr, "2024-03", "agent", {},
-                                                               AgentJobStep{.tool = tool, .args = args(R"({"keyword": "x"})")}));
-        EXPECT_EQ(result, (AgentStepLocalResult{.ok = false, .message = "未选择企业", .missing = {"企业"},
-                                                .summary = {{"tool", tool}}, .errorCode = "missing_context"}))
-            << tool;
+        const AgentStepLocalResult result = runStep(AgentJobStep{.tool = tool, .args = args(R"({"keyword": "x"})")}, std::nullopt, "2024-03");
+        EXPECT_EQ(result, noCompanyResult(tool)) << tool;
     }
     await(ledger.bindOwner(0));
     const char *prefixes[] = {"科目余额查询失败：", "报表查询失败：", "现金余额查询失败：", "往来欠款查询失败：", "凭证查询失败："};

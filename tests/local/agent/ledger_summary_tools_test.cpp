@@ -1,24 +1,13 @@
-#include "local/agent/local_agent_executor.h"
-
-#include "api/api_client.h"
-#include "api/declare_api.h"
-#include "api/posting_api.h"
-#include "support/agent_ledger_fixture.h"
+#include "agent_tools_fixture.h"
 
 namespace {
 
-class LedgerSummaryToolsTest : public AgentLedgerTest {
+class LedgerSummaryToolsTest : public AgentToolsTest {
 protected:
     AgentStepLocalResult runTool(const QString &tool, const QString &period, std::optional<CompanyItem> of)
     {
-        LocalAgentExecutor executor(ledger, postingApi, declareApi, question);
-        return await(executor.run(std::move(of), nullptr, period, QStringLiteral("agent"), {},
-                                  AgentJobStep{.tool = tool}));
+        return runStep(AgentJobStep{.tool = tool}, std::move(of), period);
     }
-
-    ApiClient client{QStringLiteral("http://127.0.0.1:9"), nullptr};
-    PostingApi postingApi{client};
-    DeclareApi declareApi{client};
 };
 
 TEST_F(LedgerSummaryToolsTest, SentencesAndSummaries)
@@ -94,10 +83,7 @@ TEST_F(LedgerSummaryToolsTest, WithoutACompanyOrBooks)
 {
     for (const char *tool : {"ledger_overview", "voucher_summary", "invoice_summary", "bank_flow_summary",
                              "month_close_hint", "open_item_summary"}) {
-        const AgentStepLocalResult result = runTool(tool, "2024-03", std::nullopt);
-        EXPECT_EQ(result, (AgentStepLocalResult{.ok = false, .message = "未选择企业", .missing = {"企业"},
-                                                .summary = {{"tool", tool}}, .errorCode = "missing_context"}))
-            << tool;
+        EXPECT_EQ(runTool(tool, "2024-03", std::nullopt), noCompanyResult(tool)) << tool;
     }
 
     await(ledger.bindOwner(0));
@@ -201,10 +187,7 @@ TEST_F(LedgerSummaryToolsTest, BatchAndCloseWithoutACompanyTouchNothing)
         books.audit(books.voucher("2024-03", "收款", {dr("1002", "银行存款", "10"), cr("6001", "主营业务收入", "10")}));
     });
     for (const char *tool : {"inspect_batch", "month_close_run"}) {
-        EXPECT_EQ(runTool(tool, "2024-03", std::nullopt),
-                  (AgentStepLocalResult{.ok = false, .message = "未选择企业", .missing = {"企业"},
-                                        .summary = {{"tool", tool}}, .errorCode = "missing_context"}))
-            << tool;
+        EXPECT_EQ(runTool(tool, "2024-03", std::nullopt), noCompanyResult(tool)) << tool;
     }
     auto counting = ledger.withDb([](SqliteDatabase &db) {
         return db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_vouchers")).toLongLong()
