@@ -64,6 +64,21 @@ OrderedJsonMap employeeRow(const IitEmployeeRow &person)
             {"has_id", employeeHasId(person)}};
 }
 
+// A scan's answer: for a count or sum the head and how many rows it lists, else the head and one
+// line per listed row; the sum goes along either way.
+template <class Line>
+AgentStepLocalResult assetScanAnswer(LedgerRecordScan &scan, const LedgerQueryRequest &request, const QString &entity,
+                                     const QString &head, const QString &unit, Line line)
+{
+    const LedgerQueryExtras extras{.agg = request.agg, .sum = scan.sum()};
+    if (scan.aggregating()) {
+        const QString message = head + scan.capped(unit) + QStringLiteral("。");
+        return Query::okList(entity, message, scan.takeRows(), extras);
+    }
+    const QStringList lines = scan.lines(line);
+    return Query::okList(entity, Query::listing(head + QStringLiteral("："), lines), scan.takeRows(), extras);
+}
+
 } // namespace AssetEntitiesImpl
 
 namespace AssetEntities {
@@ -95,17 +110,11 @@ QCoro::Task<AgentStepLocalResult> fixedAssets(const LocalAgentLedgerQuery &query
         co_return query.emptyAnswer(entity, QStringLiteral("本地还没有符合条件的固定资产。"));
     const QString head = QStringLiteral("固定资产 ") + QString::number(scan.count()) + QStringLiteral(" 项，账面价值合计约 ")
         + twoDecimalText(scan.sum()) + QStringLiteral(" 元");
-    const LedgerQueryExtras extras{.agg = request.agg, .sum = scan.sum()};
-    if (scan.aggregating()) {
-        const QString message = head + scan.capped(QStringLiteral(" 项")) + QStringLiteral("。");
-        co_return Query::okList(entity, message, scan.takeRows(), extras);
-    }
-    const QStringList lines = scan.lines([](const OrderedJsonMap &row) -> QString {
+    co_return assetScanAnswer(scan, request, entity, head, QStringLiteral(" 项"), [](const OrderedJsonMap &row) -> QString {
         return Query::shown(row, QStringLiteral("asset_no")) + QLatin1Char(' ') + Query::shown(row, QStringLiteral("name"))
             + QStringLiteral(" 净值 ") + Query::shownMoney(row, QStringLiteral("net_value")) + QStringLiteral(" 元（")
             + Query::shown(row, QStringLiteral("status_label")) + QStringLiteral("）");
     });
-    co_return Query::okList(entity, Query::listing(head + QStringLiteral("："), lines), scan.takeRows(), extras);
 }
 
 QCoro::Task<AgentStepLocalResult> assetDepreciations(const LocalAgentLedgerQuery &query, LedgerQueryRequest request)
@@ -168,16 +177,10 @@ QCoro::Task<AgentStepLocalResult> employees(const LocalAgentLedgerQuery &query, 
         co_return query.emptyAnswer(entity, periodZh + QStringLiteral("还没有符合条件的花名册人员。"));
     const QString head = periodZh + QStringLiteral("花名册 ") + QString::number(scan.count()) + QStringLiteral(" 人，收入合计约 ")
         + twoDecimalText(scan.sum()) + QStringLiteral(" 元");
-    const LedgerQueryExtras extras{.agg = request.agg, .sum = scan.sum()};
-    if (scan.aggregating()) {
-        const QString message = head + scan.capped(QStringLiteral(" 人")) + QStringLiteral("。");
-        co_return Query::okList(entity, message, scan.takeRows(), extras);
-    }
-    const QStringList lines = scan.lines([](const OrderedJsonMap &row) -> QString {
+    co_return assetScanAnswer(scan, request, entity, head, QStringLiteral(" 人"), [](const OrderedJsonMap &row) -> QString {
         return Query::shown(row, QStringLiteral("xm")) + QStringLiteral(" 收入 ") + Query::shownMoney(row, QStringLiteral("sre"))
             + QStringLiteral(" 元") + (row.value(QStringLiteral("has_id")).toBool() ? QString() : QStringLiteral("〔缺证件号〕"));
     });
-    co_return Query::okList(entity, Query::listing(head + QStringLiteral("："), lines), scan.takeRows(), extras);
 }
 
 } // namespace AssetEntities
