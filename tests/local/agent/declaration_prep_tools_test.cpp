@@ -1,11 +1,6 @@
-#include "local/agent/local_agent_executor.h"
-
-#include "api/api_client.h"
-#include "api/declare_api.h"
-#include "api/posting_api.h"
+#include "agent_tools_fixture.h"
 #include "local/declarations/roster_placeholder.h"
 #include "support/agent_desk_server.h"
-#include "support/agent_ledger_fixture.h"
 
 #include <QJsonArray>
 
@@ -96,9 +91,7 @@ TEST_F(DeclarationPrepToolsTest, WithoutACompany)
     for (const char *tool : {"ensure_reports", "ensure_iit_roster"}) {
         LocalAgentExecutor executor(ledger, postingApi, declareApi, question);
         const AgentStepLocalResult result = await(executor.run(std::nullopt, nullptr, "2024-03", "tax_flow", {}, AgentJobStep{.tool = tool}));
-        EXPECT_EQ(result, (AgentStepLocalResult{.ok = false, .message = "未选择企业", .missing = {"企业"},
-                                                .summary = {{"tool", tool}}, .errorCode = "missing_context"}))
-            << tool;
+        EXPECT_EQ(result, noCompanyResult(tool)) << tool;
     }
     EXPECT_EQ(desk.count(AgentDeskServer::Call::payroll), 0);
 }
