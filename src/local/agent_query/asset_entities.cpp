@@ -133,7 +133,7 @@ QCoro::Task<AgentStepLocalResult> assetDepreciations(const LocalAgentLedgerQuery
     for (const QVariantMap &record : source) {
         if (qsizetype(rows.size()) >= request.limit)
             break;
-        if (hasVoucher && *hasVoucher != record.value(QStringLiteral("has_voucher")).toBool())
+        if (!Query::flagPasses(hasVoucher, record.value(QStringLiteral("has_voucher")).toBool()))
             continue;
         rows.push_back(Query::pick(request.fields, depreciationRow(record), depreciationDefaults));
     }
@@ -165,7 +165,7 @@ QCoro::Task<AgentStepLocalResult> employees(const LocalAgentLedgerQuery &query, 
     for (const IitEmployeeRow &person : source) {
         if (!scan.goesOn())
             break;
-        if ((!role.isEmpty() && person.role != role) || (hasId && *hasId != employeeHasId(person))
+        if ((!role.isEmpty() && person.role != role) || !Query::flagPasses(hasId, employeeHasId(person))
             || (!keyword.isEmpty() && !person.xm.contains(keyword) && !person.role.contains(keyword)))
             continue;
         scan.add(person.sre, [&] { return employeeRow(person); });

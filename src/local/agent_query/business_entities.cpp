@@ -35,11 +35,6 @@ BusinessAsk businessAsk(const LedgerQueryRequest &request)
             AgentAnswerText::argumentText(request.filters.value(QStringLiteral("answer_shape")))};
 }
 
-bool businessFlagPasses(const std::optional<bool> &wanted, bool actual)
-{
-    return !wanted || *wanted == actual;
-}
-
 bool businessInBounds(double amount, const std::optional<double> &min, const std::optional<double> &max)
 {
     return (!min || amount >= *min) && (!max || amount <= *max);
@@ -48,11 +43,6 @@ bool businessInBounds(double amount, const std::optional<double> &min, const std
 bool businessBooked(const std::optional<qint64> &voucherId)
 {
     return voucherId.value_or(0) >= 1;
-}
-
-bool businessFilled(const QString &text)
-{
-    return !text.trimmed().isEmpty();
 }
 
 std::optional<QString> businessNoneWhenEmpty(const QString &text)
@@ -110,7 +100,7 @@ OrderedJsonMap invoiceRow(const LocalInvoice &invoice)
             {"goods_name", invoice.goodsName},
             {"tax_rate", invoice.taxRate},
             {"issue_status", invoice.issueStatus},
-            {"has_pdf", businessFilled(invoice.pdfPath)},
+            {"has_pdf", Query::filled(invoice.pdfPath)},
             {"has_voucher", businessBooked(invoice.voucherId)},
             {"period", invoice.period}};
 }
@@ -150,7 +140,7 @@ OrderedJsonMap bankReceiptRow(const LocalBankReceipt &receipt)
             {"resume", receipt.resume},
             {"receipt_no", receipt.receiptNo},
             {"file_name", receipt.fileName},
-            {"has_file", businessFilled(receipt.filePath)},
+            {"has_file", Query::filled(receipt.filePath)},
             {"has_voucher", businessBooked(receipt.voucherId)},
             {"display_name", receipt.displayName()}};
 }
@@ -221,8 +211,8 @@ QCoro::Task<AgentStepLocalResult> invoices(const LocalAgentLedgerQuery &query, L
         if (!scan.goesOn())
             break;
         if ((!counterpart.isEmpty() && !invoice.counterpart.contains(counterpart))
-            || !businessFlagPasses(hasVoucher, businessBooked(invoice.voucherId))
-            || !businessFlagPasses(hasPdf, businessFilled(invoice.pdfPath))
+            || !Query::flagPasses(hasVoucher, businessBooked(invoice.voucherId))
+            || !Query::flagPasses(hasPdf, Query::filled(invoice.pdfPath))
             || !businessInBounds(invoice.amountWithTax(), amountMin, amountMax) || !invoiceIssuePasses(issueStatus, invoice.issueStatus))
             continue;
         scan.add(invoice.amountWithTax(), [&] { return invoiceRow(invoice); });
@@ -273,7 +263,7 @@ QCoro::Task<AgentStepLocalResult> bankFlows(const LocalAgentLedgerQuery &query, 
         if (!scan.goesOn())
             break;
         if ((direction && *direction != flow.direction) || (!accountNo.isEmpty() && !flow.accountNo.contains(accountNo))
-            || !businessFlagPasses(needAccrue, flow.needAccrue) || !businessFlagPasses(hasVoucher, flow.isLinked())
+            || !Query::flagPasses(needAccrue, flow.needAccrue) || !Query::flagPasses(hasVoucher, flow.isLinked())
             || (!matchType.isEmpty() && !flow.matchType.contains(matchType)) || !businessInBounds(flow.amount, amountMin, amountMax)
             || (privateLike && !CheckRoutines::looksLikePrivateTransfer(flow.counterpart, flow.resume)))
             continue;
@@ -332,8 +322,8 @@ QCoro::Task<AgentStepLocalResult> bankReceipts(const LocalAgentLedgerQuery &quer
     for (const LocalBankReceipt &receipt : source) {
         if (!scan.goesOn())
             break;
-        if (!businessFlagPasses(hasFile, businessFilled(receipt.filePath))
-            || !businessFlagPasses(hasVoucher, businessBooked(receipt.voucherId)) || (direction && *direction != receipt.direction))
+        if (!Query::flagPasses(hasFile, Query::filled(receipt.filePath))
+            || !Query::flagPasses(hasVoucher, businessBooked(receipt.voucherId)) || (direction && *direction != receipt.direction))
             continue;
         scan.add(receipt.amount, [&] { return bankReceiptRow(receipt); });
     }

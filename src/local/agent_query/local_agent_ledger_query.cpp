@@ -160,6 +160,16 @@ QString LocalAgentLedgerQuery::textFilter(const QJsonObject &filters, const QStr
     return AgentAnswerText::argumentText(filters.value(key)).trimmed();
 }
 
+bool LocalAgentLedgerQuery::flagPasses(const std::optional<bool> &wanted, bool actual)
+{
+    return !wanted || *wanted == actual;
+}
+
+bool LocalAgentLedgerQuery::filled(const QString &text)
+{
+    return !text.trimmed().isEmpty();
+}
+
 OrderedJsonMap LocalAgentLedgerQuery::pick(const QStringList &fields, const OrderedJsonMap &row, const QStringList &defaults)
 {
     const auto copied = [&row](const QStringList &keys) {

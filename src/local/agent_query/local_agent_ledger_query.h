@@ -69,6 +69,10 @@ public:
     static QString textFilter(const QJsonObject &filters, const QString &key);
     // The text filter of the first key that is present and not null ("keyword", else "class_name").
     static QString firstTextFilter(const QJsonObject &filters, const QStringList &keys);
+    // Whether a record's flag passes a flag filter: there is none, or it is the same.
+    static bool flagPasses(const std::optional<bool> &wanted, bool actual);
+    // Whether a stored text (a path, an ID number) holds more than white space.
+    static bool filled(const QString &text);
 
     // ---- Answers ----
 

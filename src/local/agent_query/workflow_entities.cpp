@@ -87,16 +87,6 @@ QString textOrEmpty(const OrderedJsonMap &row, const QString &key)
     return row.value(key).toText();
 }
 
-bool filled(const QString &text)
-{
-    return !text.trimmed().isEmpty();
-}
-
-bool flagPasses(const std::optional<bool> &wanted, bool actual)
-{
-    return !wanted || *wanted == actual;
-}
-
 } // namespace WorkflowEntitiesImpl
 
 namespace WorkflowEntities {
@@ -121,15 +111,15 @@ QCoro::Task<AgentStepLocalResult> postingTasks(const LocalAgentLedgerQuery &quer
         if (qsizetype(rows.size()) >= request.limit)
             break;
         OrderedJsonMap full = postingTaskRow(task);
-        if (!flagPasses(hasSourceFile, full.value(QStringLiteral("has_source_file")).toBool())
-            || !flagPasses(balanced, full.value(QStringLiteral("balanced")).toBool()))
+        if (!Query::flagPasses(hasSourceFile, full.value(QStringLiteral("has_source_file")).toBool())
+            || !Query::flagPasses(balanced, full.value(QStringLiteral("balanced")).toBool()))
             continue;
         OrderedJsonMap row = Query::pick(request.fields, full, postingTaskDefaults);
         const QString error = textOrEmpty(row, QStringLiteral("error_msg"));
         lines << Query::shown(row, QStringLiteral("period")) + QLatin1Char(' ') + Query::shown(row, QStringLiteral("status_label"))
                 + QLatin1Char(' ') + textOrEmpty(row, QStringLiteral("source_file_name")) + QLatin1Char(' ')
                 + textOrEmpty(row, QStringLiteral("summary"))
-                + (filled(error) ? QStringLiteral("（") + error + QStringLiteral("）") : QString());
+                + (Query::filled(error) ? QStringLiteral("（") + error + QStringLiteral("）") : QString());
         rows.push_back(std::move(row));
     }
     const QString entity = QStringLiteral("posting_task");
@@ -209,7 +199,7 @@ QCoro::Task<AgentStepLocalResult> auditLogs(const LocalAgentLedgerQuery &query, 
         const QString operatorName = textOrEmpty(row, QStringLiteral("operator_name"));
         lines << Query::shown(row, QStringLiteral("created_at")) + QLatin1Char(' ') + Query::shown(row, QStringLiteral("action_label"))
                 + QLatin1Char(' ') + Query::shown(row, QStringLiteral("summary"))
-                + (filled(operatorName) ? QStringLiteral("（") + operatorName + QStringLiteral("）") : QString());
+                + (Query::filled(operatorName) ? QStringLiteral("（") + operatorName + QStringLiteral("）") : QString());
         rows.push_back(std::move(row));
     }
     if (rows.empty())
@@ -236,7 +226,7 @@ QCoro::Task<AgentStepLocalResult> declareReports(const LocalAgentLedgerQuery &qu
         if (qsizetype(rows.size()) >= request.limit)
             break;
         const QString label = reportTypeLabel(report.reportType);
-        if ((!reportType.isEmpty() && report.reportType != reportType) || !flagPasses(hasFile, filled(report.filePath))
+        if ((!reportType.isEmpty() && report.reportType != reportType) || !Query::flagPasses(hasFile, Query::filled(report.filePath))
             || (!keyword.isEmpty() && !report.reportType.contains(keyword) && !report.fileName.contains(keyword)))
             continue;
         OrderedJsonMap row = Query::pick(request.fields,
@@ -244,7 +234,7 @@ QCoro::Task<AgentStepLocalResult> declareReports(const LocalAgentLedgerQuery &qu
                                           {"report_type", report.reportType},
                                           {"report_type_label", label},
                                           {"file_name", report.fileName},
-                                          {"has_file", filled(report.filePath)},
+                                          {"has_file", Query::filled(report.filePath)},
                                           {"updated_at", report.updatedAt}},
                                          declareReportDefaults);
         lines << Query::shown(row, QStringLiteral("report_type_label")) + QLatin1Char(' ') + Query::shown(row, QStringLiteral("file_name"))
@@ -284,8 +274,8 @@ QCoro::Task<AgentStepLocalResult> declarePartners(const LocalAgentLedgerQuery &q
     for (const DeclarePartnerItem &partner : source) {
         if (qsizetype(rows.size()) >= request.limit)
             break;
-        if (!flagPasses(hasId, filled(partner.sfz)) || !flagPasses(hasPhone, filled(partner.phone))
-            || !flagPasses(hasEmail, filled(partner.email))
+        if (!Query::flagPasses(hasId, Query::filled(partner.sfz)) || !Query::flagPasses(hasPhone, Query::filled(partner.phone))
+            || !Query::flagPasses(hasEmail, Query::filled(partner.email))
             || (!keyword.isEmpty() && !partner.name.contains(keyword) && !partner.position.contains(keyword)))
             continue;
         // Only yes/no flags stand for the ID number, the phone and the e-mail address.
@@ -294,9 +284,9 @@ QCoro::Task<AgentStepLocalResult> declarePartners(const LocalAgentLedgerQuery &q
                                           {"position", partner.position},
                                           {"salary", partner.salary},
                                           {"join_date", partner.joinDate},
-                                          {"has_id", filled(partner.sfz)},
-                                          {"has_phone", filled(partner.phone)},
-                                          {"has_email", filled(partner.email)}},
+                                          {"has_id", Query::filled(partner.sfz)},
+                                          {"has_phone", Query::filled(partner.phone)},
+                                          {"has_email", Query::filled(partner.email)}},
                                          partnerDefaults);
         const OrderedJsonValue *salary = row.find(QStringLiteral("salary"));
         lines << Query::shown(row, QStringLiteral("name")) + QLatin1Char(' ') + Query::shown(row, QStringLiteral("position"))
