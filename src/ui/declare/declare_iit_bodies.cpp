@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr int kRosterMinimumWidth = 1100;
+// 18 digits of an ID number fit their column whole.
+constexpr int kRosterMinimumWidth = 1120;
 
 QVBoxLayout *iitBodyColumn(QWidget *body, int spacing)
 {
@@ -68,7 +69,7 @@ struct RosterColumn {
 };
 
 const RosterColumn kRosterColumns[] = {
-    {"#", 40, false},      {"类型", 48, false}, {"姓名", 72, false}, {"证件号码", 140, false},
+    {"#", 40, false},      {"类型", 48, false}, {"姓名", 72, false}, {"证件号码", 160, false},
     {"收入额", 80, true},  {"专项小计", 72, true}, {"养老", 72, true}, {"医疗", 64, true},
     {"失业", 64, true},    {"公积金", 64, true}, {"电话", 64, false}, {"", 48, false},
 };

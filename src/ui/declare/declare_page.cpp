@@ -2,6 +2,7 @@
 
 #include "api/declare_api.h"
 #include "auth/auth_controller.h"
+#include "local/declarations/roster_placeholder.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
 #include "ui/declare/declare_section.h"
@@ -164,10 +165,8 @@ QCoro::Task<> DeclarePage::load()
             files.insert(file.reportType, file);
         auto rosterReading = ledger.listIitEmployees(period, taxId);
         roster = co_await rosterReading;
-        for (IitEmployeeRow &row : roster) {
-            if (row.zzhm.startsWith(kPendingIdPrefix))
-                row.zzhm.clear();
-        }
+        for (IitEmployeeRow &row : roster)
+            row.zzhm = RosterPlaceholder::knownIdNumber(row.zzhm);
         auto partnersReading = ledger.listDeclarePartners(taxId);
         partners = co_await partnersReading;
     } catch (...) {

@@ -36,7 +36,6 @@ class DeclarePage : public QWidget {
 public:
     static constexpr int kTwoColumnWidth = 960;
     static constexpr int kMargin = 20;
-    inline static const QString kPendingIdPrefix = QStringLiteral("__pending__");
 
     explicit DeclarePage(QWidget *parent = nullptr);
     ~DeclarePage() override;

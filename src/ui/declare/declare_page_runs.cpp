@@ -6,6 +6,7 @@
 #include "api/api_exception.h"
 #include "api/declare_api.h"
 #include "local/attachment_store.h"
+#include "local/declarations/roster_placeholder.h"
 #include "local/local_ledger.h"
 #include "local/statements/declare_reports_builder.h"
 #include "models/declare_task.h"
@@ -311,7 +312,7 @@ QCoro::Task<> DeclarePage::persistEmployeesDraft(CompanyItem company)
         row.period = period;
         row.zzhm = row.zzhm.trimmed();
         if (row.zzhm.isEmpty())
-            row.zzhm = kPendingIdPrefix + QString::number(i);
+            row.zzhm = RosterPlaceholder::idNumberAt(qsizetype(i));
         draft.push_back(std::move(row));
     }
     auto storing = _ledger.replaceIitEmployees(std::move(draft), period, company.taxId);

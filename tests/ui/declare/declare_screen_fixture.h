@@ -111,15 +111,16 @@ protected:
         tick(DeclareApi::pollInterval);
     }
 
-    // Saves light and dark pictures of the window under the test's name.
+    // Saves light and dark pictures of the window under the test's name, each once laid out.
     void screenshots(const QString &name)
     {
+        QTest::qWait(100);
         saveWidgetScreenshot(&window, name + QStringLiteral("_light"));
         AppTheme::dark().apply();
-        QCoreApplication::processEvents();
+        QTest::qWait(100);
         saveWidgetScreenshot(&window, name + QStringLiteral("_dark"));
         AppTheme::light().apply();
-        QCoreApplication::processEvents();
+        QTest::qWait(100);
     }
 
     DeclareServer declare{*server};
