@@ -139,6 +139,8 @@ QWidget *VoucherDetailPane::buildAttachment(const LocalVoucher &voucher)
     const QString name = voucher.attachmentName.isEmpty() ? QStringLiteral("已归档") : voucher.attachmentName;
     texts->addWidget(textLabel(QStringLiteral("原始凭证：") + name, "voucherDetailLine", box));
     auto *path = textLabel(voucher.attachmentPath, "voucherDetailHint", box);
+    // Two lines of the label's own font, which only the style sheet gives it.
+    path->ensurePolished();
     path->setMaximumHeight(2 * path->fontMetrics().lineSpacing() + 2);
     texts->addWidget(path);
     row->addLayout(texts, 1);
