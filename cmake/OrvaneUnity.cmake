@@ -38,3 +38,23 @@ function(orvane_unity_build target)
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
+
+# Precompiled headers for the test programs: their groups are compiled unoptimised, so parsing the
+# Qt, QCoro, gtest and standard headers is most of their time. The engine and the screens compile
+# optimised, where loading the large header image costs more than it saves. Kept short: every
+# compile that loads the image pays for its size.
+option(ORVANE_PRECOMPILED_HEADERS "Precompile the common headers of the test programs" ON)
+set(ORVANE_PCH_ENGINE
+  <QString> <QStringList> <QByteArray> <QVariant> <QHash> <QJsonObject> <QJsonArray> <QObject>
+  <QCoroTask> <algorithm> <functional> <memory> <optional> <vector>)
+set(ORVANE_PCH_WIDGETS ${ORVANE_PCH_ENGINE}
+  <QWidget> <QLabel> <QHBoxLayout> <QVBoxLayout> <QPainter> <QPointer> <QFrame> <QTimer>)
+set(ORVANE_PCH_ENGINE_TESTS ${ORVANE_PCH_ENGINE} <QTest> <QTemporaryDir> <gtest/gtest.h>)
+set(ORVANE_PCH_WIDGETS_TESTS ${ORVANE_PCH_WIDGETS} <QTest> <QTemporaryDir> <gtest/gtest.h>)
+
+# kind: ENGINE, WIDGETS, ENGINE_TESTS or WIDGETS_TESTS.
+function(orvane_precompile target kind)
+  if(ORVANE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ORVANE_PCH_${kind}})
+  endif()
+endfunction()
