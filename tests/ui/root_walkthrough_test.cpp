@@ -235,8 +235,13 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
             QTest::qWait(50);
             QPointer<VoucherDetailPane> pane = vouchers->detailPane();
             ASSERT_TRUE(pane);
+            // Settled layout: on a loaded machine the pane may pass through a narrower state first.
+            auto tableShownWhole = [&] {
+                return pane->entriesTable()->visibleRegion().boundingRect().width() >= pane->entriesTable()->width();
+            };
+            QTest::qWaitFor([&] { return sidewaysScrolling(vouchers).isEmpty() && tableShownWhole(); }, 3000);
             EXPECT_EQ(sidewaysScrolling(vouchers), QStringList());
-            EXPECT_GE(pane->entriesTable()->visibleRegion().boundingRect().width(), pane->entriesTable()->width());
+            EXPECT_TRUE(tableShownWhole()) << pane->entriesTable()->width();
             saveWidgetScreenshot(window.get(), shot + QStringLiteral("voucher"));
 
             shell->selectNav(QStringLiteral("reports"));
@@ -244,7 +249,7 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
             ASSERT_TRUE(reports);
             QTest::mouseClick(reports->typeChip(FinancialReportType::balance), Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->isLoading() && reports->bodyState() == ReportsPage::BodyState::table; }, 5000));
-            QTest::qWait(20);
+            QTest::qWaitFor([&] { return sidewaysScrolling(reports).isEmpty(); }, 3000);
             EXPECT_EQ(sidewaysScrolling(reports), QStringList());
             saveWidgetScreenshot(window.get(), shot + QStringLiteral("balance_sheet"));
         }
