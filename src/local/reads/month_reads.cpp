@@ -97,8 +97,18 @@ std::shared_ptr<const CashFlowStatementReport> MonthReads::cashFlowStatement(Sql
 {
     const QString month = statementPeriod(period);
     syncWith(db);
-    return kept(_cashFlowStatements, keptTables, monthReadsKey(taxId, month, granularity),
-                [&] { return buildCashFlowStatement(db, month, granularity, taxId); });
+    const QString key = monthReadsKey(taxId, month, granularity);
+    if (granularity != ReportGranularity::quarter && !_cashFlowStatements.contains(key)) {
+        // The month's and the year's statements, asked for by the same checks, in one pass.
+        const std::vector<CashFlowAsk> asks{{month, ReportGranularity::month}, {month, ReportGranularity::year}};
+        std::vector<CashFlowStatementReport> read = buildCashFlowStatements(db, asks, taxId);
+        if (_cashFlowStatements.size() + qsizetype(asks.size()) > keptTables)
+            _cashFlowStatements.clear();
+        for (size_t i = 0; i < asks.size(); ++i)
+            _cashFlowStatements.insert(monthReadsKey(taxId, month, asks[i].granularity),
+                                       std::make_shared<const CashFlowStatementReport>(std::move(read[i])));
+    }
+    return kept(_cashFlowStatements, keptTables, key, [&] { return buildCashFlowStatement(db, month, granularity, taxId); });
 }
 
 MonthReads::IncomeMonthColumns MonthReads::incomeMonthColumns(SqliteDatabase &db, const QString &taxId, const QStringList &months)

@@ -7,7 +7,9 @@
 #include "local/statements/statement_period.h"
 #include "util/period_util.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <unordered_map>
 #include <cmath>
 #include <vector>
@@ -248,65 +250,153 @@ const std::array<PrintedLine, 25> printedLines = {{
     {"五、期末现金余额", 22, true, [](const Column &c) { return c.closing; }},
 }};
 
-} // namespace
+// One statement being summed while the lines of one pass go by: its months, its columns and its
+// cash balances. A voucher after the statement's last month counts nowhere in it.
+class CashFlowRun {
+public:
+    CashFlowRun(const QString &period, ReportGranularity granularity)
+        : _granularity(granularity), _months(statementColumns(period, granularity)),
+          _bounds(boundsOf(period, granularity))
+    {
+    }
 
-CashFlowStatementReport buildCashFlowStatement(SqliteDatabase &db, const QString &period,
-                                               ReportGranularity granularity, const QString &taxId)
-{
-    const StatementColumns months = statementColumns(period, granularity);
-    const int year = PeriodUtil::yearOf(period);
-    const QString previousYear = QString::number(year - 1);
-    const Bounds bounds{PeriodUtil::expandGranularity(period, granularity).first(), QString::number(year) + "-01",
-                        previousYear + "-01", previousYear + "-12"};
+    // A new voucher of this month and summary (the close's carry vouchers move no cash flows).
+    void startVoucher(QByteArrayView periodUtf8, bool carry)
+    {
+        const Month &month = _monthsSeen.get(periodUtf8, [&](const QString &period) {
+            return Month{placesOf(_bounds, period), _months.first.contains(period), _months.second.contains(period),
+                         period <= _months.throughPeriod};
+        });
+        _inFirst = !carry && month.inFirst;
+        _inSecond = !carry && month.inSecond;
+        _inScope = month.inScope;
+        _places = month.places;
+    }
 
-    Column first;
-    Column second;
-    CashBalances balances;
-    LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = months.throughPeriod, .byVoucher = true});
+    void addCash(double signedAmount)
+    {
+        if (_inScope)
+            ::addCash(_balances, _places, signedAmount);
+    }
 
-    Subjects subjects;
-    Voucher voucher;
-    qint64 voucherId = -1;
-    bool inFirst = false;
-    bool inSecond = false;
-    CashPlaces places;
-    // A month's places and a summary's carry test are worked out once per distinct text.
+    void endVoucher(const Voucher &voucher, const Subjects &subjects)
+    {
+        if (_inFirst)
+            addFlowsOf(voucher, subjects, _first.flows);
+        if (_inSecond)
+            addFlowsOf(voucher, subjects, _second.flows);
+    }
+
+    const QString &throughPeriod() const { return _months.throughPeriod; }
+
+    CashFlowStatementReport report()
+    {
+        _first.opening = _balances.openingOfYear;
+        _first.closing = _balances.closing;
+        if (_granularity == ReportGranularity::year) {
+            _second.opening = _balances.openingOfPrevious;
+            _second.closing = _balances.closingOfPrevious;
+        } else {
+            _second.opening = _balances.openingOfSpan;
+            _second.closing = _balances.closing;
+        }
+        alignToNetIncrease(_first);
+        alignToNetIncrease(_second);
+
+        CashFlowStatementReport report;
+        report.periodLabel = PeriodUtil::granularityLabel(_granularity, _months.lastMonth);
+        switch (_granularity) {
+        case ReportGranularity::month:
+            report.title = QStringLiteral("现金流量表");
+            report.secondColumnTitle = QStringLiteral("本期金额");
+            break;
+        case ReportGranularity::quarter:
+            report.title = QStringLiteral("现金流量表季报");
+            report.secondColumnTitle = QStringLiteral("本季金额");
+            break;
+        case ReportGranularity::year:
+            report.title = QStringLiteral("现金流量表年报");
+            report.secondColumnTitle = QStringLiteral("上年金额");
+            break;
+        }
+        report.formCode = QStringLiteral("会小企03表");
+        for (const PrintedLine &line : printedLines)
+            report.lines.push_back({QString::fromUtf8(line.label), line.rowNo, line.amount(_first), line.amount(_second), line.bold});
+        return report;
+    }
+
+private:
+    // A month's places are worked out once per distinct text.
     struct Month {
         CashPlaces places;
         bool inFirst = false;
         bool inSecond = false;
+        bool inScope = false;
     };
+
+    static Bounds boundsOf(const QString &period, ReportGranularity granularity)
+    {
+        const int year = PeriodUtil::yearOf(period);
+        const QString previousYear = QString::number(year - 1);
+        return {PeriodUtil::expandGranularity(period, granularity).first(), QString::number(year) + "-01",
+                previousYear + "-01", previousYear + "-12"};
+    }
+
+    ReportGranularity _granularity;
+    StatementColumns _months;
+    Bounds _bounds;
+    TextMemo<Month> _monthsSeen;
+    Column _first;
+    Column _second;
+    CashBalances _balances;
+    CashPlaces _places;
+    bool _inFirst = false;
+    bool _inSecond = false;
+    bool _inScope = false;
+};
+
+} // namespace
+
+std::vector<CashFlowStatementReport> buildCashFlowStatements(SqliteDatabase &db, const std::vector<CashFlowAsk> &asks,
+                                                             const QString &taxId)
+{
+    std::vector<std::unique_ptr<CashFlowRun>> runs;
+    QString through;
+    for (const CashFlowAsk &ask : asks) {
+        runs.push_back(std::make_unique<CashFlowRun>(ask.period, ask.granularity));
+        through = std::max(through, runs.back()->throughPeriod());
+    }
+    LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = through, .byVoucher = true});
+
+    Subjects subjects;
+    Voucher voucher;
+    qint64 voucherId = -1;
+    // A summary's carry test is worked out once per distinct text.
     struct Summary {
         QString text;
         bool carry = false;
     };
-    TextMemo<Month> monthsSeen;
     TextMemo<Summary> summaries;
     const auto flush = [&] {
-        if (inFirst)
-            addFlowsOf(voucher, subjects, first.flows);
-        if (inSecond)
-            addFlowsOf(voucher, subjects, second.flows);
+        for (const auto &run : runs)
+            run->endVoucher(voucher, subjects);
         voucher.clear();
     };
     while (lines.next()) {
         if (lines.voucherId() != voucherId) {
             flush();
             voucherId = lines.voucherId();
-            const Month &month = monthsSeen.get(lines.periodUtf8(), [&](const QString &period) {
-                return Month{placesOf(bounds, period), months.first.contains(period), months.second.contains(period)};
-            });
             const Summary &summary = summaries.get(lines.voucherResumeUtf8(), [](const QString &text) {
                 return Summary{text, ProfitLossRules::isPlCarryVoucher(text)};
             });
             voucher.resume = summary.text;
-            inFirst = !summary.carry && month.inFirst;
-            inSecond = !summary.carry && month.inSecond;
-            places = month.places;
+            for (const auto &run : runs)
+                run->startVoucher(lines.periodUtf8(), summary.carry);
         }
         const Line line{subjects.indexOf(lines), lines.isDebit(), lines.amount()};
         if (subjects[line.subject].cash) {
-            addCash(balances, places, line.debit ? line.amount : -line.amount);
+            for (const auto &run : runs)
+                run->addCash(line.debit ? line.amount : -line.amount);
             voucher.cash.push_back(line);
         } else {
             voucher.other.push_back(line);
@@ -314,36 +404,14 @@ CashFlowStatementReport buildCashFlowStatement(SqliteDatabase &db, const QString
     }
     flush();
 
-    first.opening = balances.openingOfYear;
-    first.closing = balances.closing;
-    if (granularity == ReportGranularity::year) {
-        second.opening = balances.openingOfPrevious;
-        second.closing = balances.closingOfPrevious;
-    } else {
-        second.opening = balances.openingOfSpan;
-        second.closing = balances.closing;
-    }
-    alignToNetIncrease(first);
-    alignToNetIncrease(second);
+    std::vector<CashFlowStatementReport> reports;
+    for (const auto &run : runs)
+        reports.push_back(run->report());
+    return reports;
+}
 
-    CashFlowStatementReport report;
-    report.periodLabel = PeriodUtil::granularityLabel(granularity, months.lastMonth);
-    switch (granularity) {
-    case ReportGranularity::month:
-        report.title = QStringLiteral("现金流量表");
-        report.secondColumnTitle = QStringLiteral("本期金额");
-        break;
-    case ReportGranularity::quarter:
-        report.title = QStringLiteral("现金流量表季报");
-        report.secondColumnTitle = QStringLiteral("本季金额");
-        break;
-    case ReportGranularity::year:
-        report.title = QStringLiteral("现金流量表年报");
-        report.secondColumnTitle = QStringLiteral("上年金额");
-        break;
-    }
-    report.formCode = QStringLiteral("会小企03表");
-    for (const PrintedLine &line : printedLines)
-        report.lines.push_back({QString::fromUtf8(line.label), line.rowNo, line.amount(first), line.amount(second), line.bold});
-    return report;
+CashFlowStatementReport buildCashFlowStatement(SqliteDatabase &db, const QString &period,
+                                               ReportGranularity granularity, const QString &taxId)
+{
+    return buildCashFlowStatements(db, {{period, granularity}}, taxId).front();
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class SqliteDatabase;
 
 // The small-enterprise cash flow statement ("会小企03表") by the direct method: every cash line of a
@@ -13,3 +15,11 @@ class SqliteDatabase;
 // period must already be normalised (statementPeriod).
 CashFlowStatementReport buildCashFlowStatement(SqliteDatabase &db, const QString &period,
                                                ReportGranularity granularity, const QString &taxId);
+
+// Several statements from one pass over the vouchers, each exactly what its own build gives.
+struct CashFlowAsk {
+    QString period; // normalised
+    ReportGranularity granularity;
+};
+std::vector<CashFlowStatementReport> buildCashFlowStatements(SqliteDatabase &db, const std::vector<CashFlowAsk> &asks,
+                                                             const QString &taxId);

@@ -1,5 +1,6 @@
 #include "local/books/subject_balance_table.h"
 #include "local/statements/balance_sheet.h"
+#include "local/statements/cash_flow_statement.h"
 #include "local/statements/income_statement.h"
 #include "local/statements/profit_loss_rules.h"
 #include "local/statements/statement_reads.h"
@@ -172,6 +173,16 @@ TEST_F(StatementsPropertyTest, MonthColumnsOfOnePassAreTheMonthStatements)
             const BalanceSheetReport alone = buildBalanceSheet(*db, ask.period, ask.granularity, taxId);
             EXPECT_EQ(together.balanceSheets[i].asOfDate, alone.asOfDate);
             EXPECT_EQ(together.balanceSheets[i].rows, alone.rows) << ask.period.toStdString();
+        }
+        const std::vector<CashFlowAsk> cashAsks{{"2024-05", ReportGranularity::month},
+                                                {"2024-05", ReportGranularity::year},
+                                                {"2024-02", ReportGranularity::quarter},
+                                                {"2024-12", ReportGranularity::month}};
+        const std::vector<CashFlowStatementReport> cashTogether = buildCashFlowStatements(*db, cashAsks, taxId);
+        for (size_t i = 0; i < cashAsks.size(); ++i) {
+            const CashFlowStatementReport alone = buildCashFlowStatement(*db, cashAsks[i].period, cashAsks[i].granularity, taxId);
+            EXPECT_EQ(cashTogether[i].title, alone.title);
+            EXPECT_EQ(cashTogether[i].lines, alone.lines) << cashAsks[i].period.toStdString() << " " << int(cashAsks[i].granularity);
         }
         for (const QStringList &asked : {months, QStringList{"2024-07", "2024-02", "2024-06"}}) {
             const QHash<QString, std::vector<IncomeStatementLine>> columns =
