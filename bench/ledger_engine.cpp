@@ -343,6 +343,15 @@ ORVANE_BENCH_CHECK_COLD_AND_WARM(expense_ratio);
 ORVANE_BENCH_CHECK_COLD_AND_WARM(expense_share);
 ORVANE_BENCH_CHECK_COLD_AND_WARM(dept_expense);
 ORVANE_BENCH_CHECK_COLD_AND_WARM(rev_cost_vol);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(note_due);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(bad_debt);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(prepaid_stuck);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(advance_progress);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(collection_days);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(payment_days);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(cash_cycle);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(inventory_turnover);
+ORVANE_BENCH_CHECK_COLD_AND_WARM(close_blockers);
 #undef ORVANE_BENCH_CHECK_COLD_AND_WARM
 // Each review check alone, reading its months afresh.
 BENCHMARK_CAPTURE(Check, pl_zero, "pl_zero")->Apply(engineSize);
