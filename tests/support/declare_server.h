@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 // The server's declaration side: period statuses (batch, single and income tax), declaration runs
 // and blue invoices as tasks that end as scripted (or never), the tax-bureau message number of each
@@ -23,13 +24,21 @@ public:
 
     explicit DeclareServer(TestServer &server, Gate signedIn = {}) : _server(server), _signedIn(std::move(signedIn))
     {
+        _liveness->owner = this;
         serve();
     }
+    ~DeclareServer()
+    {
+        QMutexLocker lock(&_liveness->mutex);
+        _liveness->owner = nullptr;
+    }
+    DeclareServer(const DeclareServer &) = delete;
+    DeclareServer &operator=(const DeclareServer &) = delete;
 
     // The status of a company; `upstream` sets the answer that the upstream look-up gives.
     void setStatus(const QString &taxId, const QJsonObject &status, bool upstream = false)
     {
-        QMutexLocker lock(&_mutex);
+        QMutexLocker lock(&_liveness->mutex);
         (upstream ? _upstream : _local).insert(taxId, status);
     }
     // A task whose fetches find it running for ever.
@@ -38,35 +47,35 @@ public:
     // How a blue invoice's task ends after `runningFetches` fetches that find it still running.
     void setInvoiceTask(const QString &status, const QString &message, int runningFetches = 0)
     {
-        QMutexLocker lock(&_mutex);
+        QMutexLocker lock(&_liveness->mutex);
         _invoiceScript = {status, message, runningFetches};
     }
     // How the task of a declaration run ends ("success", "failed", "paused"), after `runningFetches`
     // fetches that find it running, or never with kNeverEnds.
     void setRunTask(const QString &status, const QString &message, int runningFetches = 0)
     {
-        QMutexLocker lock(&_mutex);
+        QMutexLocker lock(&_liveness->mutex);
         _runScript = {status, message, runningFetches};
     }
 
     // The message number as the server reports it for a company (a company without one: not bound).
     void setXphone(const QString &taxId, const QJsonObject &status)
     {
-        QMutexLocker lock(&_mutex);
+        QMutexLocker lock(&_liveness->mutex);
         _xphones.insert(taxId, status);
     }
     QJsonObject xphone(const QString &taxId)
     {
-        QMutexLocker lock(&_mutex);
+        QMutexLocker lock(&_liveness->mutex);
         return _xphones.value(taxId);
     }
     // The number an allocation gives (empty: the allocation finds none) and the cool-down of a send.
-    void setAllocation(const QString &number) { QMutexLocker lock(&_mutex); _allocatedNumber = number; }
-    void setSendCooldown(int seconds) { QMutexLocker lock(&_mutex); _sendCooldown = seconds; }
+    void setAllocation(const QString &number) { QMutexLocker lock(&_liveness->mutex); _allocatedNumber = number; }
+    void setSendCooldown(int seconds) { QMutexLocker lock(&_liveness->mutex); _sendCooldown = seconds; }
     // Every message-number request fails with this text while it is set.
-    void setXphoneFailure(const QString &message) { QMutexLocker lock(&_mutex); _xphoneFailure = message; }
+    void setXphoneFailure(const QString &message) { QMutexLocker lock(&_liveness->mutex); _xphoneFailure = message; }
     // Answers of the message-number status come this late.
-    void setXphoneDelay(std::chrono::milliseconds delay) { QMutexLocker lock(&_mutex); _xphoneDelay = delay; }
+    void setXphoneDelay(std::chrono::milliseconds delay) { QMutexLocker lock(&_liveness->mutex); _xphoneDelay = delay; }
 
     static QJsonObject xphoneStatus(const QString &number, const QString &sms = {}, int cooldown = 0)
     {
@@ -76,7 +85,7 @@ public:
     // The persons the server reads from a company's payroll sheets.
     void setPayroll(const QString &taxId, const QJsonArray &rows)
     {
-        QMutexLocker lock(&_mutex);
+        QMutexLocker lock(&_liveness->mutex);
         _payroll.insert(taxId, rows);
     }
     static QJsonObject payrollPerson(const QString &name, const QString &idNo, double income, double pension = 0,
@@ -125,18 +134,28 @@ private:
         int fetches = 0;
     };
 
-    TestReply guarded(const RecordedRequest &request, const std::function<TestReply()> &answer)
+    // What the routes reach through: once the server object has gone, a late request gets 503
+    // instead of a dangling object. Handlers run under its lock, so they never overlap the end.
+    struct Liveness {
+        QMutex mutex;
+        DeclareServer *owner = nullptr;
+    };
+
+    static TestReply guarded(const std::shared_ptr<Liveness> &liveness, const RecordedRequest &request,
+                             const std::function<TestReply()> &answer)
     {
-        if (_signedIn && !_signedIn(request))
+        QMutexLocker lock(&liveness->mutex);
+        if (!liveness->owner)
+            return TestReply::failure(503, QStringLiteral("服务已停止"), 503);
+        if (liveness->owner->_signedIn && !liveness->owner->_signedIn(request))
             return TestReply::failure(401, QStringLiteral("未登录"), 401);
-        QMutexLocker lock(&_mutex);
         return answer();
     }
 
     void serve()
     {
-        _server.on("POST", "/api/v1/declare/period_status/batch", [this](const RecordedRequest &request) {
-            return guarded(request, [&] {
+        _server.on("POST", "/api/v1/declare/period_status/batch", [this, liveness = _liveness](const RecordedRequest &request) {
+            return guarded(liveness, request, [&] {
                 const QJsonObject body = request.json();
                 const auto &statuses = body["include_upstream"].toBool() ? _upstream : _local;
                 QJsonArray list;
@@ -147,27 +166,27 @@ private:
                 return TestReply::envelope(list);
             });
         });
-        _server.on("GET", "/api/v1/declare/period_status", [this](const RecordedRequest &request) {
-            return guarded(request, [&] {
+        _server.on("GET", "/api/v1/declare/period_status", [this, liveness = _liveness](const RecordedRequest &request) {
+            return guarded(liveness, request, [&] {
                 const QString taxId = request.query.value(QStringLiteral("tax_id"));
                 return TestReply::envelope(_upstream.value(taxId, QJsonObject{{"tax_id", taxId}}));
             });
         });
-        _server.on("GET", "/api/v1/declare/iit_status", [this](const RecordedRequest &request) {
-            return guarded(request, [&] {
+        _server.on("GET", "/api/v1/declare/iit_status", [this, liveness = _liveness](const RecordedRequest &request) {
+            return guarded(liveness, request, [&] {
                 const QJsonObject status = _upstream.value(request.query.value(QStringLiteral("tax_id")));
                 return TestReply::envelope(QJsonObject{{"declared", status["iit_declared"].toBool()},
                                                        {"label", status["iit_label"].toString()}});
             });
         });
-        _server.on("POST", "/api/v1/declare/invoice/blue", [this](const RecordedRequest &request) {
-            return guarded(request, [&] { return startTask(QStringLiteral("INV-%1").arg(++_issued), _invoiceScript); });
+        _server.on("POST", "/api/v1/declare/invoice/blue", [this, liveness = _liveness](const RecordedRequest &request) {
+            return guarded(liveness, request, [&] { return startTask(QStringLiteral("INV-%1").arg(++_issued), _invoiceScript); });
         });
-        _server.on("POST", "/api/v1/declare/run", [this](const RecordedRequest &request) {
-            return guarded(request, [&] { return startTask(QStringLiteral("DCL-%1").arg(++_issued), _runScript); });
+        _server.on("POST", "/api/v1/declare/run", [this, liveness = _liveness](const RecordedRequest &request) {
+            return guarded(liveness, request, [&] { return startTask(QStringLiteral("DCL-%1").arg(++_issued), _runScript); });
         });
-        _server.on("GET", "/api/v1/declare/tasks/*", [this](const RecordedRequest &request) {
-            return guarded(request, [&] {
+        _server.on("GET", "/api/v1/declare/tasks/*", [this, liveness = _liveness](const RecordedRequest &request) {
+            return guarded(liveness, request, [&] {
                 const QString taskId = request.path.section(u'/', -1);
                 if (!_tasks.contains(taskId))
                     return TestReply::failure(404, QStringLiteral("任务不存在"));
@@ -180,12 +199,12 @@ private:
             });
         });
         for (const char *path : {"/api/v1/declare/reports", "/api/v1/declare/legal_person", "/api/v1/declare/partners"}) {
-            _server.on("POST", QString::fromLatin1(path), [this](const RecordedRequest &request) {
-                return guarded(request, [&] { return TestReply::envelope(QJsonObject{}); });
+            _server.on("POST", QString::fromLatin1(path), [this, liveness = _liveness](const RecordedRequest &request) {
+                return guarded(liveness, request, [&] { return TestReply::envelope(QJsonObject{}); });
             });
         }
-        _server.on("POST", "/api/v1/declare/iit_employees/from_payroll", [this](const RecordedRequest &request) {
-            return guarded(request, [&] {
+        _server.on("POST", "/api/v1/declare/iit_employees/from_payroll", [this, liveness = _liveness](const RecordedRequest &request) {
+            return guarded(liveness, request, [&] {
                 const QJsonArray rows = _payroll.value(request.json()["tax_id"].toString());
                 return TestReply::envelope(QJsonObject{{"list", rows}, {"missing_id_count", 0}});
             });
@@ -201,9 +220,9 @@ private:
 
     void serveXphone()
     {
-        const auto answer = [this](const RecordedRequest &request, const QString &taxId,
+        const auto answer = [this, liveness = _liveness](const RecordedRequest &request, const QString &taxId,
                                    const std::function<QJsonObject()> &status) {
-            return guarded(request, [&] {
+            return guarded(liveness, request, [&] {
                 if (!_xphoneFailure.isEmpty())
                     return TestReply::failure(500, _xphoneFailure);
                 return TestReply::envelope(status()).withDelay(_xphoneDelay);
@@ -233,7 +252,7 @@ private:
 
     TestServer &_server;
     Gate _signedIn;
-    QMutex _mutex;
+    std::shared_ptr<Liveness> _liveness = std::make_shared<Liveness>();
     QHash<QString, QJsonObject> _local;
     QHash<QString, QJsonObject> _upstream;
     TaskScript _invoiceScript;

@@ -313,3 +313,34 @@ TEST_F(DeclarePageTest, TwoColumnsFrom960AndOfflineTheBodiesRestBehindANotice)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeclarePageTest, AFailedPickOrReadIsToldAndRegistersNothing)
+{
+    useCompany(QStringLiteral("杭州示例科技有限公司"), QStringLiteral("一般纳税人"), 0);
+    openDeclare(QStringLiteral("2025-05"));
+    auto *body = qobject_cast<NormalTaxBody *>(page()->taxSection()->body());
+    const QString missing = QDir::temp().filePath(QStringLiteral("orvane-no-such-dir/利润表.xlsx"));
+    dialogs.chosenFiles = {missing};
+    click(body->reportRow("profit")->uploadButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastText().startsWith(QStringLiteral("无法读取文件：") + missing); }, 5000));
+    EXPECT_TRUE(declare.reports().isEmpty());
+    EXPECT_TRUE(await(ledger.listDeclareReports(QStringLiteral("2025-05"), kTaxId)).empty());
+
+    // The server refusing the file: the copy stays stored but unregistered.
+    server->on("POST", "/api/v1/declare/reports", TestReply::failure(500, QStringLiteral("报表类型不支持")));
+    QTemporaryDir picked;
+    QFile file(picked.filePath(QStringLiteral("利润表.xlsx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("xlsx");
+    file.close();
+    dialogs.chosenFiles = {file.fileName()};
+    click(body->reportRow("profit")->uploadButton());
+    EXPECT_TRUE(waitToast(QStringLiteral("报表类型不支持")));
+    EXPECT_TRUE(await(ledger.listDeclareReports(QStringLiteral("2025-05"), kTaxId)).empty());
+    EXPECT_EQ(body->reportRow("profit")->fileText(), QStringLiteral("未上传"));
+
+}
+
+} // namespace

@@ -169,6 +169,13 @@ TEST_F(DeclarePeopleTest, TheLegalPersonIsStoredLocallyFirstAndKeepsTheCompanysP
     EXPECT_EQ(page()->legalFields(), LegalPersonFields{});
     EXPECT_EQ(storedCompany().companyPerson, QString());
     EXPECT_EQ(storedCompany().taxLoginPassword, QStringLiteral("tax-secret"));
+
+    // The books closed under the screen: the archive load says why, and the fields stay.
+    screen_input::typeInto(legalBody()->nameField()->lineEdit(), QStringLiteral("李法人"));
+    await(ledger.bindOwner(0));
+    click(button(QStringLiteral("加载零申报人员")));
+    EXPECT_TRUE(waitToast(QStringLiteral("LocalLedger 未初始化")));
+    EXPECT_EQ(page()->legalFields().name, QStringLiteral("李法人"));
 }
 
 TEST_F(DeclarePeopleTest, AZeroIncomeTaxRunSendsThePeopleFirstAndRereadsTheStatuses)

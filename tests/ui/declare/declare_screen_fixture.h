@@ -32,9 +32,6 @@ protected:
     {
         ShellFixture::TearDown();
         services().remove<WaitClock>();
-        // A request still on its way (the re-read after a dialog closed) must not reach the
-        // declaration routes after they are gone.
-        stopServer();
     }
 
     // Stores the company in the books and makes it the session's.
