@@ -166,10 +166,13 @@ ZeroIitBody::ZeroIitBody(const ZeroIitBodyInputs &inputs, QWidget *parent) : QWi
     }
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    buttons->addWidget(iitButton(QStringLiteral("保存到本地"), MacButtonStyle::secondary, inputs.save, this), 1);
+    auto *save = iitButton(QStringLiteral("保存到本地"), MacButtonStyle::secondary, inputs.save, this);
+    save->setExpand(true);
+    buttons->addWidget(save, 1);
     buttons->addWidget(iitButton(QStringLiteral("清除"), MacButtonStyle::surface, inputs.clear, this), 0);
     auto *declare = iitButton(inputs.declareLabel, MacButtonStyle::primary, inputs.declare, this);
     declare->setObjectName(QStringLiteral("declareIitButton"));
+    declare->setExpand(true);
     buttons->addWidget(declare, 1);
     column->addLayout(buttons);
 }

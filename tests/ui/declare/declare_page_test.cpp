@@ -194,6 +194,9 @@ TEST_F(DeclarePageTest, APayrollSyncKeepsPlaceholdersAtTheirPositionsAndARunRefu
     waitIdle();
     EXPECT_TRUE(declare.runs().isEmpty());
     screenshots(QStringLiteral("declare_payroll_wide"));
+    window.resize(900, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page()->isTwoColumn(); }, 2000));
+    screenshots(QStringLiteral("declare_payroll_narrow"));
 }
 
 TEST_F(DeclarePageTest, RemovingARowTakesItsTwinsAndAPartnerRowItsPartner)
