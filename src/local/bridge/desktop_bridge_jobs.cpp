@@ -100,15 +100,19 @@ bool DesktopBridgeService::_isStaleAwaitingJob(const AgentJob &job) const
 QCoro::Task<> DesktopBridgeService::_driveJob(QString jobId, QPointer<QObject> context)
 {
     const Lifetime alive = _lifetime;
+    // A stop (sign-out) ends the drive even if the bridge starts again for another user meanwhile:
+    // nothing of this job may be reported or cancelled under the next user's session.
+    const quint64 generation = _generation;
+    auto ended = [&] { return alive.expired() || generation != _generation; };
     AgentJob job = co_await _agentJobApi.getJob(jobId);
-    if (alive.expired())
+    if (ended())
         co_return;
     const std::optional<AgentJobStep> first = job.activeStep();
     if (job.isTerminal() || !first || !AgentJobDriveRules::isLocalAndReady(*first))
         co_return;
 
     const std::optional<CompanyItem> company = co_await _companyOfJob(job.taxId);
-    if (alive.expired())
+    if (ended())
         co_return;
     const QString period = job.period.trimmed().isEmpty() ? _session.period() : job.period;
     LocalAgentExecutor executor(_ledger, _postingApi, _declareApi, job.userAsk, _dialogs);
@@ -124,7 +128,7 @@ QCoro::Task<> DesktopBridgeService::_driveJob(QString jobId, QPointer<QObject> c
                 co_return;
             const AgentStepLocalResult result = co_await executor.run(
                 company, context, period, job.playbook, AgentJobDriveRules::succeededSteps(job), *step);
-            if (alive.expired())
+            if (ended())
                 co_return;
             if (result.cancelled) {
                 try {
@@ -137,13 +141,13 @@ QCoro::Task<> DesktopBridgeService::_driveJob(QString jobId, QPointer<QObject> c
             job = co_await _agentJobApi.reportStepResult(jobId, result, step->stepNo);
         } else if (step->executor == QLatin1String("server")) {
             AgentJob advanced = co_await _agentJobApi.advance(jobId);
-            if (alive.expired())
+            if (ended())
                 co_return;
             job = co_await _awaitServerStep(jobId, std::move(advanced), step->stepNo);
         } else {
             co_return;
         }
-        if (alive.expired() || job.isTerminal())
+        if (ended() || job.isTerminal())
             co_return;
     }
 }

@@ -370,6 +370,23 @@ TEST_F(AgentJobRoadTest, NothingResumesIntoAGoneBridge)
     EXPECT_TRUE(desk.cancels().isEmpty());
 }
 
+// Signed out while a dialog is open, then in again: the answer is never reported nor the job
+// cancelled under the session that follows.
+TEST_F(AgentJobRoadTest, ADialogAnsweredAfterASignOutReportsNothing)
+{
+    dialogs.openFor = std::chrono::seconds{5};
+    dialogs.answer = QStringLiteral("一月");
+    desk.addJob(job("S", {local("ask_user")}));
+    bridge->start();
+    ASSERT_TRUE(runUntil([&] { return dialogs.questions.size() == 1; }));
+    bridge->stop();
+    desk.setFailing(AgentDeskServer::Call::list); // the next session finds no job to drive again
+    bridge->start();
+    elapse(10);
+    settle();
+    EXPECT_TRUE(desk.results().isEmpty());
+    EXPECT_TRUE(desk.cancels().isEmpty());
+}
 
 TEST_F(AgentJobRoadTest, TheRosterReachesTheServerOnlyInItsStepResultAndOnlyComplete)
 {
