@@ -4,7 +4,7 @@
 #include "widgets/mac_choice_box.h"
 #include "widgets/mac_icon_button.h"
 #include "widgets/mac_text_field.h"
-#include "widgets/modal_sheet.h"
+#include "widgets/form_sheet.h"
 #include "widgets/plain_label.h"
 #include "widgets/year_month_period_dialog.h"
 
@@ -173,29 +173,7 @@ QCoro::Task<std::optional<AssetEditorTexts>> showAssetEditor(QWidget *context, s
     scroll->setMinimumHeight(std::min(body->sizeHint().height(), 580));
     outer->addWidget(scroll, 1);
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 6, 0, 0);
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    auto *cancel = new MacButton(QStringLiteral("取消"), MacButtonStyle::secondary, content);
-    auto *save = new MacButton(QStringLiteral("保存"), MacButtonStyle::primary, content);
-    actions->addWidget(cancel);
-    actions->addWidget(save);
-    outer->addLayout(actions);
-
-    auto *sheet = new ModalSheet(context, content, false);
-    QPointer<ModalSheet> guard(sheet);
-    auto outcome = std::make_shared<std::optional<AssetEditorTexts>>();
-    cancel->setOnPressed([guard] {
-        if (guard)
-            guard->dismiss();
-    });
-    save->setOnPressed([guard, outcome, form] {
-        *outcome = form->texts();
-        if (guard)
-            guard->dismiss();
-    });
-    AsyncLatch closed = sheet->whenClosed();
-    co_await closed;
-    co_return *outcome;
+    auto answering = runFormSheet<AssetEditorTexts>(context, content, outer, QStringLiteral("保存"),
+                                         [form] { return form->texts(); });
+    co_return co_await answering;
 }

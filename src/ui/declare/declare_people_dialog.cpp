@@ -3,7 +3,7 @@
 #include "ui/vouchers/choice_chip.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_text_field.h"
-#include "widgets/modal_sheet.h"
+#include "widgets/form_sheet.h"
 #include "widgets/plain_label.h"
 
 #include <QHBoxLayout>
@@ -104,29 +104,7 @@ QCoro::Task<std::optional<PeopleDialogAnswer>> showDeclarePeopleDialog(QWidget *
     form->fill(request.start);
     form->showRole();
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 6, 0, 0);
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    auto *cancel = new MacButton(QStringLiteral("取消"), MacButtonStyle::secondary, content);
-    auto *save = new MacButton(QStringLiteral("保存到本地"), MacButtonStyle::primary, content);
-    actions->addWidget(cancel);
-    actions->addWidget(save);
-    column->addLayout(actions);
-
-    auto *sheet = new ModalSheet(context, content, false);
-    QPointer<ModalSheet> guard(sheet);
-    auto outcome = std::make_shared<std::optional<PeopleDialogAnswer>>();
-    cancel->setOnPressed([guard] {
-        if (guard)
-            guard->dismiss();
-    });
-    save->setOnPressed([guard, outcome, form] {
-        *outcome = PeopleDialogAnswer{form->role, form->values()};
-        if (guard)
-            guard->dismiss();
-    });
-    AsyncLatch closed = sheet->whenClosed();
-    co_await closed;
-    co_return *outcome;
+    auto answering = runFormSheet<PeopleDialogAnswer>(context, content, column, QStringLiteral("保存到本地"),
+                                         [form] { return PeopleDialogAnswer{form->role, form->values()}; });
+    co_return co_await answering;
 }

@@ -3,7 +3,7 @@
 #include "widgets/mac_button.h"
 #include "widgets/mac_icon_button.h"
 #include "widgets/mac_text_field.h"
-#include "widgets/modal_sheet.h"
+#include "widgets/form_sheet.h"
 #include "widgets/plain_label.h"
 #include "widgets/year_month_period_dialog.h"
 
@@ -59,29 +59,7 @@ QCoro::Task<std::optional<ReceiptMetaValues>> showReceiptMetaEditor(QWidget *con
     remark->setText(receipt.resume);
     column->addWidget(remark);
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 6, 0, 0);
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    auto *cancel = new MacButton(QStringLiteral("取消"), MacButtonStyle::secondary, content);
-    auto *save = new MacButton(QStringLiteral("保存"), MacButtonStyle::primary, content);
-    actions->addWidget(cancel);
-    actions->addWidget(save);
-    column->addLayout(actions);
-
-    auto *sheet = new ModalSheet(context, content, false);
-    QPointer<ModalSheet> guard(sheet);
-    auto outcome = std::make_shared<std::optional<ReceiptMetaValues>>();
-    cancel->setOnPressed([guard] {
-        if (guard)
-            guard->dismiss();
-    });
-    save->setOnPressed([guard, outcome, period, remark] {
-        *outcome = ReceiptMetaValues{period->text(), remark->text()};
-        if (guard)
-            guard->dismiss();
-    });
-    AsyncLatch closed = sheet->whenClosed();
-    co_await closed;
-    co_return *outcome;
+    auto answering = runFormSheet<ReceiptMetaValues>(context, content, column, QStringLiteral("保存"),
+                                         [period, remark] { return ReceiptMetaValues{period->text(), remark->text()}; });
+    co_return co_await answering;
 }
