@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
                                    std::optional<DeclarePartnerItem> editingPartner = std::nullopt);
     QCoro::Task<> persistLegalLocal(CompanyItem company, LegalPersonFields fields);
     QCoro::Task<> clearLegalLocal(CompanyItem company);
+    // Local store first, then the server unless offline; the toast says which of the two held.
+    QCoro::Task<> saveLocalThenServer(QString subject, std::function<QCoro::Task<>()> store,
+                                      std::function<QCoro::Task<>()> send);
     QCoro::Task<> saveLegalPerson(CompanyItem company);
     QCoro::Task<> persistPartnersLocal(CompanyItem company, std::vector<DeclarePartnerItem> partners);
     QCoro::Task<> savePartners(CompanyItem company);

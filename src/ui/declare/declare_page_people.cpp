@@ -17,6 +17,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace {
 
 QString normalizedPartnerId(const QString &id)
@@ -158,29 +160,24 @@ QCoro::Task<> DeclarePage::clearLegalLocal(CompanyItem company)
     }
 }
 
-QCoro::Task<> DeclarePage::saveLegalPerson(CompanyItem company)
+QCoro::Task<> DeclarePage::saveLocalThenServer(QString subject, std::function<QCoro::Task<>()> store,
+                                               std::function<QCoro::Task<>()> send)
 {
-    const LegalPersonFields fields = tidiedPeopleFields(_legal);
-    if (fields.name.isEmpty() || fields.idNo.isEmpty() || fields.mobile.isEmpty() || fields.hireDate.isEmpty()) {
-        showTopToast(this, QStringLiteral("请完整填写法人姓名、证件号码、电话、任职受雇日期"));
-        co_return;
-    }
     setBusy(true);
     QPointer<DeclarePage> self(this);
-    DeclareApi &api = _declareApi;
     const bool offline = isOffline();
     try {
-        auto storing = persistLegalLocal(company, fields);
+        auto storing = store();
         co_await storing;
         if (offline) {
             if (screenStillShown(self))
-                showTopToast(this, QStringLiteral("法人信息已保存到本地"));
+                showTopToast(this, subject + QStringLiteral("已保存到本地"));
         } else {
             try {
-                auto sending = api.saveLegalPerson(fields.hireDate, fields.idNo, fields.mobile, fields.name, company.taxId);
+                auto sending = send();
                 co_await sending;
                 if (screenStillShown(self))
-                    showTopToast(this, QStringLiteral("法人信息已保存到本地并同步服务端"));
+                    showTopToast(this, subject + QStringLiteral("已保存到本地并同步服务端"));
             } catch (const ApiException &error) {
                 if (screenStillShown(self))
                     showTopToast(this, QStringLiteral("已保存到本地；同步服务端失败：") + error.message());
@@ -192,6 +189,22 @@ QCoro::Task<> DeclarePage::saveLegalPerson(CompanyItem company)
     }
     if (screenStillShown(self))
         setBusy(false);
+}
+
+QCoro::Task<> DeclarePage::saveLegalPerson(CompanyItem company)
+{
+    const LegalPersonFields fields = tidiedPeopleFields(_legal);
+    if (fields.name.isEmpty() || fields.idNo.isEmpty() || fields.mobile.isEmpty() || fields.hireDate.isEmpty()) {
+        showTopToast(this, QStringLiteral("请完整填写法人姓名、证件号码、电话、任职受雇日期"));
+        co_return;
+    }
+    DeclareApi &api = _declareApi;
+    auto saving = saveLocalThenServer(
+        QStringLiteral("法人信息"), [this, company, fields] { return persistLegalLocal(company, fields); },
+        [&api, company, fields] {
+            return api.saveLegalPerson(fields.hireDate, fields.idNo, fields.mobile, fields.name, company.taxId);
+        });
+    co_await saving;
 }
 
 QCoro::Task<> DeclarePage::persistPartnersLocal(CompanyItem company, std::vector<DeclarePartnerItem> partners)
@@ -207,34 +220,12 @@ QCoro::Task<> DeclarePage::persistPartnersLocal(CompanyItem company, std::vector
 
 QCoro::Task<> DeclarePage::savePartners(CompanyItem company)
 {
-    setBusy(true);
-    QPointer<DeclarePage> self(this);
     DeclareApi &api = _declareApi;
-    const bool offline = isOffline();
     const std::vector<DeclarePartnerItem> partners = _partners;
-    try {
-        auto storing = persistPartnersLocal(company, partners);
-        co_await storing;
-        if (offline) {
-            if (screenStillShown(self))
-                showTopToast(this, QStringLiteral("股东信息已保存到本地"));
-        } else {
-            try {
-                auto sending = api.savePartners(partners, company.taxId);
-                co_await sending;
-                if (screenStillShown(self))
-                    showTopToast(this, QStringLiteral("股东信息已保存到本地并同步服务端"));
-            } catch (const ApiException &error) {
-                if (screenStillShown(self))
-                    showTopToast(this, QStringLiteral("已保存到本地；同步服务端失败：") + error.message());
-            }
-        }
-    } catch (...) {
-        if (screenStillShown(self))
-            showTopToast(this, errorDisplayText(std::current_exception()));
-    }
-    if (screenStillShown(self))
-        setBusy(false);
+    auto saving = saveLocalThenServer(
+        QStringLiteral("股东信息"), [this, company, partners] { return persistPartnersLocal(company, partners); },
+        [&api, company, partners] { return api.savePartners(partners, company.taxId); });
+    co_await saving;
 }
 
 QCoro::Task<> DeclarePage::deletePartner(DeclarePartnerItem partner)
