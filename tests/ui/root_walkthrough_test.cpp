@@ -7,6 +7,7 @@
 #include "session/app_session.h"
 #include "support/async.h"
 #include "support/ledger_fixture.h"
+#include "support/root_window_fixture.h"
 #include "support/test_server.h"
 #include "support/widget_screenshot.h"
 #include "ui/bootstrap_gate_view.h"
@@ -50,42 +51,9 @@ namespace {
 const QString kWalkTaxId = QStringLiteral("91330100MA2H3X7Q1K");
 const QString kWalkCompanyName = QStringLiteral("杭州青禾商贸有限公司");
 
-class RootWalkthroughTest : public ::testing::Test {
+class RootWalkthroughTest : public RootWindowFixture {
 protected:
-    void SetUp() override
-    {
-        topToastTiming() = TopToastTiming{1, 1, 600000};
-        server.on("POST", "/api/v1/login", TestReply::envelope(QStringLiteral("tok-3")));
-        server.on("GET", "/api/v1/user/info",
-                  TestReply::envelope(QJsonObject{{"uid", 3},
-                                                  {"nickname", QStringLiteral("王会计")},
-                                                  {"phone", "13800000003"},
-                                                  {"email", "u3@example.cn"}}));
-        // The runner's own order: the window, then the root's home as its central widget.
-        root = std::make_unique<OrvaneApp>(
-            AppConfig{AppFlavor::user, QStringLiteral("Orvane财务智能体"), server.baseUrl()},
-            OrvaneAppStores{SecureStore::createInMemory(), Preferences::createInMemory(), dir.path(), nullptr});
-        window = std::make_unique<MainWindow>();
-        home = root->build(window.get());
-        window->setCentralWidget(home);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
-    void TearDown() override
-    {
-        delete currentTopToast();
-        window.reset();
-        root.reset();
-    }
-
-    WorkspacePage *signIn()
-    {
-        QTest::qWaitFor([&] { return home->shownScreen() == StartupGate::Screen::login; }, 5000);
-        await(root->auth().loginWithEmail(QStringLiteral("u3@example.cn"), QStringLiteral("pw")));
-        QTest::qWaitFor([&] { return qobject_cast<WorkspacePage *>(home->currentPage()) != nullptr; }, 5000);
-        return qobject_cast<WorkspacePage *>(home->currentPage());
-    }
+    RootWalkthroughTest() : RootWindowFixture(3, QStringLiteral("王会计")) {}
 
     void seedCompany()
     {
@@ -128,11 +96,6 @@ protected:
         return banner ? banner->message() : QString();
     }
 
-    TestServer server;
-    QTemporaryDir dir;
-    std::unique_ptr<OrvaneApp> root;
-    std::unique_ptr<MainWindow> window;
-    BootstrapGateView *home = nullptr;
     std::optional<QFileDialog::AcceptMode> savedDialogAcceptMode;
     QString savedDialogFilter;
 };

@@ -7,6 +7,7 @@
 #include "session/app_session.h"
 #include "support/agent_desk_server.h"
 #include "support/async.h"
+#include "support/root_window_fixture.h"
 #include "support/test_server.h"
 #include "ui/agent/agent_confirm_dialog.h"
 #include "ui/agent/invoice_args_form.h"
@@ -28,40 +29,19 @@ namespace {
 
 const QString kDeskTaxId = QStringLiteral("91330100DESK0001X");
 
-class AgentDialogsEndToEndTest : public ::testing::Test {
+class AgentDialogsEndToEndTest : public RootWindowFixture {
 protected:
+    AgentDialogsEndToEndTest() : RootWindowFixture(5, QStringLiteral("李会计")) {}
+
     void SetUp() override
     {
-        topToastTiming() = TopToastTiming{1, 1, 600000};
-        server.on("POST", "/api/v1/login", TestReply::envelope(QStringLiteral("tok-5")));
-        server.on("GET", "/api/v1/user/info",
-                  TestReply::envelope(QJsonObject{{"uid", 5},
-                                                  {"nickname", QStringLiteral("李会计")},
-                                                  {"phone", "13800000005"},
-                                                  {"email", "u5@example.cn"}}));
-        root = std::make_unique<OrvaneApp>(
-            AppConfig{AppFlavor::user, QStringLiteral("Orvane财务智能体"), server.baseUrl()},
-            OrvaneAppStores{SecureStore::createInMemory(), Preferences::createInMemory(), dir.path(), nullptr});
-        window = std::make_unique<MainWindow>();
-        home = root->build(window.get());
-        window->setCentralWidget(home);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-
-        ASSERT_TRUE(QTest::qWaitFor([&] { return home->shownScreen() == StartupGate::Screen::login; }, 5000));
-        await(root->auth().loginWithEmail(QStringLiteral("u5@example.cn"), QStringLiteral("pw")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<WorkspacePage *>(home->currentPage()) != nullptr; },
-                                    5000));
+        RootWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(signIn());
         root->session().setPeriod(QStringLiteral("2024-03"));
         root->session().selectCompany(
             CompanyItem{.companyName = QStringLiteral("杭州丙有限公司"), .taxId = kDeskTaxId});
-    }
-
-    void TearDown() override
-    {
-        delete currentTopToast();
-        window.reset();
-        root.reset();
     }
 
     // The dialog the bridge opens for the job's step; the bridge polls every 4 s.
@@ -83,12 +63,7 @@ protected:
                             .playbook = playbook, .userAsk = QStringLiteral("帮我开一张票"), .steps = std::move(steps)};
     }
 
-    TestServer server;
     AgentDeskServer desk{server};
-    QTemporaryDir dir;
-    std::unique_ptr<OrvaneApp> root;
-    std::unique_ptr<MainWindow> window;
-    BootstrapGateView *home = nullptr;
 };
 
 TEST_F(AgentDialogsEndToEndTest, ACancelledConfirmationCancelsTheJobAndReportsNothing)
