@@ -42,14 +42,34 @@ ApiException networkFailure()
     return ApiException(error_text::network, -1);
 }
 
-// Every redirect must keep to the transport rule; anything else ends the request.
-void guardRedirects(QNetworkReply *reply)
+// Qt stops reading the socket while this much of a reply waits unread, so a flood cannot pile up
+// inside the reply faster than it is taken out.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+// Qt hands the read buffer's size to its HTTP thread only while a request is under way there; set
+// before the request starts, it is dropped, and the HTTP thread then reads a chunked flood as fast
+// as the peer sends. A request with a body starts one turn of the event loop after it is made, a
+// followed redirect two turns after it is allowed, so the size is set now and again once those
+// turns have run: queued calls keep their order.
+void limitReadBuffer(QNetworkReply *reply, int turnsLater)
 {
+    reply->setReadBufferSize(kReadBufferBytes);
+    if (turnsLater > 0) {
+        QMetaObject::invokeMethod(
+            reply, [reply, turnsLater] { limitReadBuffer(reply, turnsLater - 1); }, Qt::QueuedConnection);
+    }
+}
+
+// Every reply reads through the bounded buffer, and every redirect must keep to the transport
+// rule; anything else ends the request.
+void watchReply(QNetworkReply *reply)
+{
+    limitReadBuffer(reply, 1);
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        if (ApiClient::isAllowedTransport(target))
-            Q_EMIT reply->redirectAllowed();
-        else
-            reply->abort();
+        if (!ApiClient::isAllowedTransport(target))
+            return reply->abort();
+        Q_EMIT reply->redirectAllowed();
+        limitReadBuffer(reply, 2);
     });
 }
 
@@ -197,10 +217,7 @@ QCoro::Task<ApiClient::Response> ApiClient::_send(QNetworkRequest request, QByte
                              : _network->sendCustomRequest(request, verb, body));
     if (multipart)
         multipart.release()->setParent(reply.get());
-    guardRedirects(reply.get());
-    // Qt stops reading the socket while this much waits unread, so a flood cannot pile up inside
-    // the reply faster than it is taken out below.
-    reply->setReadBufferSize(1024 * 1024);
+    watchReply(reply.get());
 
     // The body is taken as it arrives, so a reply past the limit ends the call at once instead of
     // piling up. The time limit is checked with every piece too: a reply whose data never stops
@@ -357,7 +374,7 @@ QCoro::Task<qint64> ApiClient::downloadStreaming(QString url, std::function<void
         throw networkFailure();
 
     ReplyPtr reply(_network->get(request));
-    guardRedirects(reply.get());
+    watchReply(reply.get());
 
     qint64 received = 0;
     std::exception_ptr callbackFailure;

@@ -98,7 +98,7 @@ protected:
         EXPECT_EQ(e->code(), -1);
         EXPECT_EQ(e->message(), kNetwork);
         EXPECT_LT(clock.elapsed(), withinSeconds * 1000);
-        EXPECT_LT(peakResidentMegabytes() - before, 1024);
+        EXPECT_LT(peakResidentMegabytes() - before, 256);
     }
 
     TestServer server;
@@ -280,13 +280,14 @@ TEST_F(ApiClientTest, RepliesEndAtTheBodyLimitAndTheTimeLimitWithBoundedMemory)
     expectEndsWithinLimits(impatient, "/api/v1/trickle", 10);
 }
 
-// Known fault: Qt's HTTP thread reads a reply as fast as the peer sends, whatever the read buffer
-// size, so an endless flood can pile up in memory while this thread is kept waiting. Enable once
-// the transport itself stops reading.
-TEST_F(ApiClientTest, DISABLED_AnEndlessFloodEndsAtTheBodyLimitWithBoundedMemory)
+// An endless reply sent as fast as loopback carries it: the network thread must stop reading while
+// the body waits unread, for the request as made and again for the one a redirect starts anew.
+TEST_F(ApiClientTest, AnEndlessFloodEndsAtTheBodyLimitWithBoundedMemory)
 {
     server.on("GET", "/api/v1/endless", runawayList(-1));
+    server.on("GET", "/api/v1/moved", TestReply::raw(302, "").withHeader("Location", server.url("/api/v1/endless").toUtf8()));
     expectEndsWithinLimits(api, "/api/v1/endless", 45);
+    expectEndsWithinLimits(api, "/api/v1/moved", 45);
 }
 
 TEST_F(ApiClientTest, FollowsRedirectsThatKeepToTheTransportRule)
