@@ -1,6 +1,7 @@
 #include "local/assets/fixed_asset_register.h"
 
 #include "local/audit/audit_log.h"
+#include "local/db/sql_like.h"
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 #include "util/local_timestamp.h"
@@ -52,14 +53,10 @@ void validate(const Resolved &asset)
         throw UserError(QStringLiteral("残值率应在 0～1 之间"));
 }
 
-// LIKE treats "%" and "_" as wildcards; the prefix must match literally.
+// The prefix must match literally.
 QString likePrefixPattern(const QString &prefix)
 {
-    QString escaped = prefix;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return escaped + QStringLiteral("-%");
+    return sql_like::escaped(prefix) + QStringLiteral("-%");
 }
 
 void logChange(SqliteDatabase &db, const QString &action, qint64 id, const QString &taxId, const QString &summary,

@@ -1,5 +1,6 @@
 #include "local/posting/posting_task_cache.h"
 
+#include "local/db/sql_like.h"
 #include "local/db/sqlite_database.h"
 #include "local/posting/posting_json.h"
 #include "util/local_timestamp.h"
@@ -13,16 +14,6 @@ namespace {
 QString normalizedHash(const QString &hash)
 {
     return hash.trimmed().toLower();
-}
-
-// "%text%" for LIKE … ESCAPE '\', so "%" and "_" in the keyword match themselves.
-QString containsPattern(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
 bool voucherOutsideBin(SqliteDatabase &db, qint64 voucherId)
@@ -228,7 +219,7 @@ std::vector<QVariantMap> listLocalPostingTaskSummaries(SqliteDatabase &db, const
     if (!word.isEmpty()) {
         sql += QStringLiteral(" AND (summary LIKE ? ESCAPE '\\' OR error_msg LIKE ? ESCAPE '\\'"
                               " OR source_file_name LIKE ? ESCAPE '\\' OR posting_id LIKE ? ESCAPE '\\')");
-        const QString pattern = containsPattern(word);
+        const QString pattern = sql_like::contains(word);
         params << pattern << pattern << pattern << pattern;
     }
     sql += QStringLiteral(" ORDER BY updated_at DESC LIMIT ?");
