@@ -22,6 +22,10 @@ public:
     explicit AppSession(Preferences &preferences, QObject *parent = nullptr);
 
     const std::optional<CompanyItem> &currentCompany() const { return _currentCompany; }
+    std::optional<QString> currentTaxId() const
+    {
+        return _currentCompany ? std::optional(_currentCompany->taxId) : std::nullopt;
+    }
     const QString &period() const { return _period; }
     bool periodLoaded() const { return _periodLoaded; }
     bool navigationLocked() const { return _navigationLocked; }

@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,8 +93,7 @@ AssetsPage::AssetsPage(QWidget *parent)
     _list = new RecordList(this);
     column->addWidget(_list, 1);
 
-    const std::optional<CompanyItem> &company = _session.currentCompany();
-    _lastTaxId = company ? std::optional(company->taxId) : std::nullopt;
+    _lastTaxId = _session.currentTaxId();
     connect(&_session, &AppSession::changed, this, &AssetsPage::onSessionChanged);
     onSessionChanged();
     scheduleLoad();
@@ -107,8 +105,7 @@ void AssetsPage::onSessionChanged()
         _rangeBar->setRange(_session.period(), _session.period());
         _fieldsFilled = true;
     }
-    const std::optional<CompanyItem> &company = _session.currentCompany();
-    const std::optional<QString> taxId = company ? std::optional(company->taxId) : std::nullopt;
+    const std::optional<QString> taxId = _session.currentTaxId();
     if (taxId != _lastTaxId) {
         _lastTaxId = taxId;
         scheduleLoad();
@@ -118,11 +115,7 @@ void AssetsPage::onSessionChanged()
 
 void AssetsPage::scheduleLoad()
 {
-    ++_scheduledLoads;
-    QTimer::singleShot(0, this, [this] {
-        --_scheduledLoads;
-        load();
-    });
+    _loads.schedule(this, [this] { load(); });
 }
 
 QString AssetsPage::depreciationPeriod() const
@@ -134,7 +127,7 @@ QString AssetsPage::depreciationPeriod() const
 QCoro::Task<> AssetsPage::load()
 {
     const std::optional<CompanyItem> company = _session.currentCompany();
-    const quint64 ticket = ++_latestLoad;
+    const quint64 ticket = _loads.begin();
     if (!company) {
         _rows.clear();
         _error = kAssetsNoCompany;
@@ -148,7 +141,7 @@ QCoro::Task<> AssetsPage::load()
     QPointer<AssetsPage> self(this);
     LocalLedger &ledger = _ledger;
     const QString month = depreciationPeriod();
-    ++_runningLoads;
+    _loads.waitStarted();
     _error.reset();
     redraw();
 
@@ -170,8 +163,8 @@ QCoro::Task<> AssetsPage::load()
     }
     if (!self)
         co_return;
-    --_runningLoads;
-    if (ticket == _latestLoad) {
+    _loads.waitEnded();
+    if (_loads.isLatest(ticket)) {
         if (failure) {
             _error = failure;
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/fixed_asset.h"
+#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -37,7 +38,7 @@ public:
     QString depreciationPeriod() const;
     QString summaryText() const;
 
-    bool isLoading() const { return _runningLoads > 0 || _scheduledLoads > 0; }
+    bool isLoading() const { return _loads.isLoading(); }
     bool isRunning() const { return _running; }
     const std::vector<LocalFixedAsset> &rows() const { return _rows; }
     const std::optional<QString> &errorText() const { return _error; }
@@ -61,9 +62,7 @@ private:
     AppSession &_session;
     LocalLedger &_ledger;
 
-    int _scheduledLoads = 0;
-    int _runningLoads = 0;
-    quint64 _latestLoad = 0; // only the latest-started load shows its result
+    ScreenLoads _loads;
     bool _running = false;
     std::optional<QString> _error;
     std::vector<LocalFixedAsset> _rows;

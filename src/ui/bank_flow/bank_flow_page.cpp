@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,8 +60,7 @@ BankFlowPage::BankFlowPage(QWidget *parent)
     _list = new RecordList(this);
     column->addWidget(_list, 1);
 
-    const std::optional<CompanyItem> &company = _session.currentCompany();
-    _lastTaxId = company ? std::optional(company->taxId) : std::nullopt;
+    _lastTaxId = _session.currentTaxId();
     _lastPeriod = _session.period();
     connect(&_session, &AppSession::changed, this, &BankFlowPage::onSessionChanged);
     redraw();
@@ -71,8 +69,7 @@ BankFlowPage::BankFlowPage(QWidget *parent)
 
 void BankFlowPage::onSessionChanged()
 {
-    const std::optional<CompanyItem> &company = _session.currentCompany();
-    const std::optional<QString> taxId = company ? std::optional(company->taxId) : std::nullopt;
+    const std::optional<QString> taxId = _session.currentTaxId();
     if (taxId != _lastTaxId || _session.period() != _lastPeriod) {
         _lastTaxId = taxId;
         _lastPeriod = _session.period();
@@ -83,17 +80,13 @@ void BankFlowPage::onSessionChanged()
 
 void BankFlowPage::scheduleLoad()
 {
-    ++_scheduledLoads;
-    QTimer::singleShot(0, this, [this] {
-        --_scheduledLoads;
-        load();
-    });
+    _loads.schedule(this, [this] { load(); });
 }
 
 QCoro::Task<> BankFlowPage::load()
 {
     const std::optional<CompanyItem> company = _session.currentCompany();
-    const quint64 ticket = ++_latestLoad;
+    const quint64 ticket = _loads.begin();
     if (!company) {
         _flows.clear();
         _openItems.clear();
@@ -105,7 +98,7 @@ QCoro::Task<> BankFlowPage::load()
     }
     QPointer<BankFlowPage> self(this);
     LocalLedger &ledger = _ledger;
-    ++_runningLoads;
+    _loads.waitStarted();
     _error.reset();
     redraw();
 
@@ -122,8 +115,8 @@ QCoro::Task<> BankFlowPage::load()
     }
     if (!self)
         co_return;
-    --_runningLoads;
-    if (ticket == _latestLoad) {
+    _loads.waitEnded();
+    if (_loads.isLatest(ticket)) {
         if (failure) {
             _error = failure;
         } else {

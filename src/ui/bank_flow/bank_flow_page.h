@@ -2,6 +2,7 @@
 
 #include "models/bank_flow_item.h"
 #include "models/open_item.h"
+#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -36,7 +37,7 @@ public:
     static QString subtitleOf(const BankFlowItem &flow);
     static QString chipLabelOf(const BankFlowItem &flow);
 
-    bool isLoading() const { return _runningLoads > 0 || _scheduledLoads > 0; }
+    bool isLoading() const { return _loads.isLoading(); }
     const std::vector<BankFlowItem> &flows() const { return _flows; }
     const std::vector<OpenItem> &openItems() const { return _openItems; }
     const std::optional<QString> &errorText() const { return _error; }
@@ -58,9 +59,7 @@ private:
     AppSession &_session;
     LocalLedger &_ledger;
 
-    int _scheduledLoads = 0;
-    int _runningLoads = 0;
-    quint64 _latestLoad = 0; // only the latest-started load shows its result
+    ScreenLoads _loads;
     std::optional<QString> _error;
     std::vector<BankFlowItem> _flows;
     std::vector<OpenItem> _openItems;

@@ -141,8 +141,7 @@ void LedgerBooksPage::start()
 
 void LedgerBooksPage::onSessionChanged()
 {
-    const std::optional<CompanyItem> &company = _session->currentCompany();
-    const std::optional<QString> taxId = company ? std::optional(company->taxId) : std::nullopt;
+    const std::optional<QString> taxId = _session->currentTaxId();
     if (!_taxIdSeen || taxId != _lastTaxId) {
         const bool first = !_taxIdSeen;
         _taxIdSeen = true;

@@ -138,8 +138,7 @@ void SubjectBalancePage::start()
 
 void SubjectBalancePage::onSessionChanged()
 {
-    const std::optional<CompanyItem> &company = _session->currentCompany();
-    const std::optional<QString> taxId = company ? std::optional(company->taxId) : std::nullopt;
+    const std::optional<QString> taxId = _session->currentTaxId();
     if (!_taxIdSeen || taxId != _lastTaxId) {
         const bool first = !_taxIdSeen;
         _taxIdSeen = true;

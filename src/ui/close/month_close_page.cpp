@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -75,11 +74,7 @@ MonthClosePage::MonthClosePage(QWidget *parent)
 
 void MonthClosePage::scheduleLoad()
 {
-    ++_scheduledLoads;
-    QTimer::singleShot(0, this, [this] {
-        --_scheduledLoads;
-        load();
-    });
+    _loads.schedule(this, [this] { load(); });
 }
 
 void MonthClosePage::setTab(Tab tab)
@@ -91,7 +86,7 @@ void MonthClosePage::setTab(Tab tab)
 QCoro::Task<> MonthClosePage::load()
 {
     const std::optional<CompanyItem> company = _session.currentCompany();
-    const quint64 ticket = ++_latestLoad;
+    const quint64 ticket = _loads.begin();
     if (!company) {
         _loading = false;
         _monthPreview.reset();
@@ -135,7 +130,7 @@ QCoro::Task<> MonthClosePage::load()
     } catch (...) {
         failure = errorDisplayText(std::current_exception());
     }
-    if (!screenStillShown(self) || ticket != _latestLoad)
+    if (!screenStillShown(self) || !_loads.isLatest(ticket))
         co_return;
     if (failure) {
         _message = failure;

@@ -3,6 +3,7 @@
 #include "local/close/month_close.h"
 #include "local/close/year_close.h"
 #include "models/period_close_info.h"
+#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 
@@ -38,7 +39,7 @@ public:
 
     void setTab(Tab tab);
     Tab tab() const { return _tab; }
-    bool isLoading() const { return _loading || _scheduledLoads > 0; }
+    bool isLoading() const { return _loading || _loads.isScheduled(); }
     bool isBusy() const { return _busy; }
     const std::optional<QString> &message() const { return _message; }
     const std::optional<MonthClosePreview> &monthPreview() const { return _monthPreview; }
@@ -61,8 +62,7 @@ private:
 
     Tab _tab = Tab::month;
     bool _loading = true;
-    int _scheduledLoads = 0;
-    quint64 _latestLoad = 0; // only the latest-started load shows its result
+    ScreenLoads _loads;
     bool _busy = false;
     bool _forceAuditAll = false;
     std::optional<QString> _message;

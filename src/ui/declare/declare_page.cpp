@@ -103,11 +103,7 @@ void DeclarePage::reloadIfChanged()
 
 void DeclarePage::scheduleLoad()
 {
-    ++_scheduledLoads;
-    QTimer::singleShot(0, this, [this] {
-        --_scheduledLoads;
-        load();
-    });
+    _loads.schedule(this, [this] { load(); });
 }
 
 void DeclarePage::setBusy(bool busy)
@@ -118,7 +114,7 @@ void DeclarePage::setBusy(bool busy)
 
 QCoro::Task<> DeclarePage::load()
 {
-    const quint64 ticket = ++_latestLoad;
+    const quint64 ticket = _loads.begin();
     const std::optional<CompanyItem> company = currentCompany();
     if (!company) {
         _loading = false;
@@ -147,7 +143,7 @@ QCoro::Task<> DeclarePage::load()
     try {
         auto listing = ledger.listCompanies();
         const std::vector<CompanyItem> companies = co_await listing;
-        if (!screenStillShown(self) || ticket != _latestLoad)
+        if (!screenStillShown(self) || !_loads.isLatest(ticket))
             co_return;
         CompanyItem record = *company;
         for (const CompanyItem &row : companies) {
@@ -170,7 +166,7 @@ QCoro::Task<> DeclarePage::load()
         auto partnersReading = ledger.listDeclarePartners(taxId);
         partners = co_await partnersReading;
     } catch (...) {
-        if (!screenStillShown(self) || ticket != _latestLoad)
+        if (!screenStillShown(self) || !_loads.isLatest(ticket))
             co_return;
         _loading = false;
         redraw();
@@ -192,7 +188,7 @@ QCoro::Task<> DeclarePage::load()
         iitStatus = resolved.iit;
         periodStatus = resolved.period;
     }
-    if (!screenStillShown(self) || ticket != _latestLoad)
+    if (!screenStillShown(self) || !_loads.isLatest(ticket))
         co_return;
     _reportFiles = std::move(files);
     _roster = std::move(roster);

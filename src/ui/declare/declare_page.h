@@ -7,6 +7,7 @@
 #include "models/declare_xphone_status.h"
 #include "models/iit_employee_row.h"
 #include "ui/declare/declare_iit_bodies.h"
+#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -70,7 +71,7 @@ public:
     // The tax-bureau phone dialog; re-reads the number once it is closed.
     QCoro::Task<> openBindXphoneDialog(CompanyItem company);
 
-    bool isLoading() const { return _loading || _scheduledLoads > 0; }
+    bool isLoading() const { return _loading || _loads.isScheduled(); }
     bool isBusy() const { return _busy; }
     bool isOffline() const;
     bool isTwoColumn() const { return _twoColumn; }
@@ -111,8 +112,7 @@ private:
     WaitClock &_clock;
 
     bool _loading = true;
-    int _scheduledLoads = 0;
-    quint64 _latestLoad = 0;
+    ScreenLoads _loads;
     bool _busy = false;
     bool _loadScheduledOnce = false;
     QString _loadedTaxId;

@@ -27,7 +27,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -131,8 +130,7 @@ InvoicesPage::InvoicesPage(QWidget *parent)
     _listArea->addWidget(card);
     column->addWidget(_listArea, 1);
 
-    const std::optional<CompanyItem> &company = _session.currentCompany();
-    _lastTaxId = company ? std::optional(company->taxId) : std::nullopt;
+    _lastTaxId = _session.currentTaxId();
     connect(&_session, &AppSession::changed, this, &InvoicesPage::onSessionChanged);
     scheduleLoad();
     redraw();
@@ -140,8 +138,7 @@ InvoicesPage::InvoicesPage(QWidget *parent)
 
 void InvoicesPage::onSessionChanged()
 {
-    const std::optional<CompanyItem> &company = _session.currentCompany();
-    const std::optional<QString> taxId = company ? std::optional(company->taxId) : std::nullopt;
+    const std::optional<QString> taxId = _session.currentTaxId();
     if (taxId != _lastTaxId) {
         _lastTaxId = taxId;
         scheduleLoad();
@@ -151,17 +148,13 @@ void InvoicesPage::onSessionChanged()
 
 void InvoicesPage::scheduleLoad()
 {
-    ++_scheduledLoads;
-    QTimer::singleShot(0, this, [this] {
-        --_scheduledLoads;
-        load();
-    });
+    _loads.schedule(this, [this] { load(); });
 }
 
 QCoro::Task<> InvoicesPage::load()
 {
     const std::optional<CompanyItem> company = _session.currentCompany();
-    const quint64 ticket = ++_latestLoad;
+    const quint64 ticket = _loads.begin();
     if (!company) {
         _rows.clear();
         _error = kInvoicesNoCompany;
@@ -171,7 +164,7 @@ QCoro::Task<> InvoicesPage::load()
     }
     QPointer<InvoicesPage> self(this);
     LocalLedger &ledger = _ledger;
-    ++_runningLoads;
+    _loads.waitStarted();
     _error.reset();
     redraw();
 
@@ -189,8 +182,8 @@ QCoro::Task<> InvoicesPage::load()
     }
     if (!self)
         co_return;
-    --_runningLoads;
-    if (ticket == _latestLoad) {
+    _loads.waitEnded();
+    if (_loads.isLatest(ticket)) {
         if (failure) {
             _error = failure;
         } else {

@@ -4,6 +4,7 @@
 #include "models/local_invoice.h"
 #include "ui/invoices/invoice_issue_dialogs.h"
 #include "ui/invoices/invoice_range.h"
+#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -38,7 +39,7 @@ public:
     QCoro::Task<> remove(LocalInvoice invoice);
     QCoro::Task<> startIssue();
 
-    bool isLoading() const { return _runningLoads > 0 || _scheduledLoads > 0; }
+    bool isLoading() const { return _loads.isLoading(); }
     bool isIssuing() const { return _issuing; }
     const InvoiceRange &range() const { return _range; }
     const std::vector<LocalInvoice> &rows() const { return _rows; }
@@ -67,9 +68,7 @@ private:
     LocalLedger &_ledger;
     DeclareApi &_declareApi;
 
-    int _scheduledLoads = 0;
-    int _runningLoads = 0;
-    quint64 _latestLoad = 0; // only the latest-started load shows its result
+    ScreenLoads _loads;
     bool _issuing = false;
     std::optional<QString> _error;
     std::vector<LocalInvoice> _rows;

@@ -21,7 +21,6 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,8 +53,7 @@ PostingPage::PostingPage(QWidget *parent)
     onSessionChanged();
     // The chart of accounts is made sure of after the first frame, then the list is read; the list
     // counts as loading from now on.
-    ++_scheduledLoads;
-    QTimer::singleShot(0, this, [this] { start(); });
+    _loads.schedule(this, [this] { start(); });
 }
 
 // A running batch or refresh notices through its guard that the screen is gone and ends silently.
@@ -183,11 +181,12 @@ QWidget *PostingPage::buildRightPanel()
 QCoro::Task<> PostingPage::start()
 {
     QPointer<PostingPage> self(this);
+    _loads.waitStarted();
     auto ensuring = ensureSubjects();
     co_await ensuring;
     if (!self)
         co_return;
-    --_scheduledLoads;
+    _loads.waitEnded();
     loadLocalTasks();
 }
 
@@ -207,8 +206,7 @@ QCoro::Task<> PostingPage::ensureSubjects()
 
 void PostingPage::onSessionChanged()
 {
-    const std::optional<CompanyItem> &company = _session.currentCompany();
-    const std::optional<QString> taxId = company ? std::optional(company->taxId) : std::nullopt;
+    const std::optional<QString> taxId = _session.currentTaxId();
     if (taxId != _lastTaxId) {
         _lastTaxId = taxId;
         scheduleLoad();
@@ -218,11 +216,7 @@ void PostingPage::onSessionChanged()
 
 void PostingPage::scheduleLoad()
 {
-    ++_scheduledLoads;
-    QTimer::singleShot(0, this, [this] {
-        --_scheduledLoads;
-        loadLocalTasks();
-    });
+    _loads.schedule(this, [this] { loadLocalTasks(); });
 }
 
 QString PostingPage::batchPeriod() const

@@ -2,6 +2,7 @@
 
 #include "models/posting_task.h"
 #include "ui/posting/posting_batch_job.h"
+#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -52,7 +53,7 @@ public:
 
     bool isUploading() const { return _uploading; }
     bool isRefreshing() const { return _refreshing; }
-    bool isLoadingTasks() const { return _runningLoads > 0 || _scheduledLoads > 0; }
+    bool isLoadingTasks() const { return _loads.isLoading(); }
     bool stopRequested() const { return _stopRequested; }
     const QList<Job> &jobs() const { return _jobs; }
     const std::vector<PostingTaskDetail> &tasks() const { return _tasks; }
@@ -119,9 +120,7 @@ private:
     bool _uploading = false;
     bool _stopRequested = false;
     bool _refreshing = false;
-    int _scheduledLoads = 0;
-    int _runningLoads = 0;
-    quint64 _latestLoad = 0; // only the latest-started load shows its result
+    ScreenLoads _loads;
     std::optional<QString> _pickSummary;
     std::optional<QString> _notice;
     std::optional<QString> _lastTaxId;

@@ -29,14 +29,13 @@ bool samePostingTask(const PostingTaskDetail &a, const PostingTaskDetail &b)
 
 QCoro::Task<> PostingPage::loadLocalTasks()
 {
-    const quint64 ticket = ++_latestLoad;
-    ++_runningLoads;
+    const quint64 ticket = _loads.begin();
+    _loads.waitStarted();
     _notice.reset();
     redraw();
     QPointer<PostingPage> self(this);
     LocalLedger &ledger = _ledger;
-    const std::optional<CompanyItem> company = _session.currentCompany();
-    const std::optional<QString> taxId = company ? std::optional(company->taxId) : std::nullopt;
+    const std::optional<QString> taxId = _session.currentTaxId();
     std::vector<PostingTaskDetail> tasks;
     QHash<QString, qint64> voucherIds;
     std::optional<QString> failure;
@@ -57,9 +56,9 @@ QCoro::Task<> PostingPage::loadLocalTasks()
     }
     if (!self)
         co_return;
-    --_runningLoads;
+    _loads.waitEnded();
     // An older load that ends after a newer one started changes nothing on screen.
-    if (ticket == _latestLoad) {
+    if (_loads.isLatest(ticket)) {
         if (failure) {
             _notice = failure;
         } else {

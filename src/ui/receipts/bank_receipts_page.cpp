@@ -26,7 +26,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -117,8 +116,7 @@ BankReceiptsPage::BankReceiptsPage(QWidget *parent)
     _listArea->addWidget(card);
     column->addWidget(_listArea, 1);
 
-    const std::optional<CompanyItem> &company = _session.currentCompany();
-    _lastTaxId = company ? std::optional(company->taxId) : std::nullopt;
+    _lastTaxId = _session.currentTaxId();
     connect(&_session, &AppSession::changed, this, &BankReceiptsPage::onSessionChanged);
     onSessionChanged();
     scheduleLoad();
@@ -136,8 +134,7 @@ void BankReceiptsPage::onSessionChanged()
         _rangeBar->setRange(_session.period(), _session.period());
         _rangeFilled = true;
     }
-    const std::optional<CompanyItem> &company = _session.currentCompany();
-    const std::optional<QString> taxId = company ? std::optional(company->taxId) : std::nullopt;
+    const std::optional<QString> taxId = _session.currentTaxId();
     if (taxId != _lastTaxId) {
         _lastTaxId = taxId;
         scheduleLoad();
@@ -147,17 +144,13 @@ void BankReceiptsPage::onSessionChanged()
 
 void BankReceiptsPage::scheduleLoad()
 {
-    ++_scheduledLoads;
-    QTimer::singleShot(0, this, [this] {
-        --_scheduledLoads;
-        load();
-    });
+    _loads.schedule(this, [this] { load(); });
 }
 
 QCoro::Task<> BankReceiptsPage::load()
 {
     const std::optional<CompanyItem> company = _session.currentCompany();
-    const quint64 ticket = ++_latestLoad;
+    const quint64 ticket = _loads.begin();
     if (!company) {
         _rows.clear();
         _error = kReceiptsNoCompany;
@@ -174,7 +167,7 @@ QCoro::Task<> BankReceiptsPage::load()
     }
     QPointer<BankReceiptsPage> self(this);
     LocalLedger &ledger = _ledger;
-    ++_runningLoads;
+    _loads.waitStarted();
     _error.reset();
     redraw();
 
@@ -193,8 +186,8 @@ QCoro::Task<> BankReceiptsPage::load()
     }
     if (!self)
         co_return;
-    --_runningLoads;
-    if (ticket == _latestLoad) {
+    _loads.waitEnded();
+    if (_loads.isLatest(ticket)) {
         if (failure) {
             _error = failure;
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/local_bank_receipt.h"
+#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -38,7 +39,7 @@ public:
     // The session's month in "YYYY-MM", or the current month when the session has none.
     QString archiveMonth() const;
 
-    bool isLoading() const { return _runningLoads > 0 || _scheduledLoads > 0; }
+    bool isLoading() const { return _loads.isLoading(); }
     bool isImporting() const { return _importing; }
     const std::vector<LocalBankReceipt> &rows() const { return _rows; }
     const std::optional<QString> &errorText() const { return _error; }
@@ -61,9 +62,7 @@ private:
     AppSession &_session;
     LocalLedger &_ledger;
 
-    int _scheduledLoads = 0;
-    int _runningLoads = 0;
-    quint64 _latestLoad = 0; // only the latest-started load shows its result
+    ScreenLoads _loads;
     bool _importing = false;
     std::optional<QString> _error;
     std::vector<LocalBankReceipt> _rows;

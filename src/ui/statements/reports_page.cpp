@@ -54,11 +54,6 @@ QIcon searchIcon()
     return QIcon(mac_icons::pixmap(MacIcon::magnifyingGlass, 16, MacColors::of(nullptr).textTertiary, 2));
 }
 
-std::optional<QString> taxIdOf(const std::optional<CompanyItem> &company)
-{
-    return company ? std::optional(company->taxId) : std::nullopt;
-}
-
 } // namespace
 
 ReportsPage::ReportsPage(QWidget *parent)
@@ -212,7 +207,7 @@ void ReportsPage::start()
 
 void ReportsPage::onSessionChanged()
 {
-    const std::optional<QString> taxId = taxIdOf(_session->currentCompany());
+    const std::optional<QString> taxId = _session->currentTaxId();
     if (taxId != _lastTaxId) {
         _lastTaxId = taxId;
         QTimer::singleShot(0, this, [this] { load(); });

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 WorkbenchPage::WorkbenchPage(SelectNav selectNav, QWidget *parent)
@@ -93,11 +92,7 @@ void WorkbenchPage::onSessionChanged()
     const QString period = _session.period();
     if (period != _lastPeriod) {
         _lastPeriod = period;
-        ++_scheduledLoads;
-        QTimer::singleShot(0, this, [this] {
-            --_scheduledLoads;
-            load();
-        });
+        _loads.schedule(this, [this] { load(); });
     }
     redraw();
 }
@@ -107,8 +102,8 @@ QCoro::Task<> WorkbenchPage::load()
     QPointer<WorkbenchPage> self(this);
     LocalLedger &ledger = _ledger;
     const AuthController &auth = _auth;
-    const quint64 ticket = ++_latestLoad;
-    ++_runningLoads;
+    const quint64 ticket = _loads.begin();
+    _loads.waitStarted();
     _errorText.reset();
     redraw();
 
@@ -142,8 +137,8 @@ QCoro::Task<> WorkbenchPage::load()
             WorkbenchRow::applyStatuses(rows, *answer, period);
     }
 
-    --_runningLoads;
-    if (ticket == _latestLoad) {
+    _loads.waitEnded();
+    if (_loads.isLatest(ticket)) {
         if (failure) {
             _errorText = failure;
         } else {

@@ -2,6 +2,7 @@
 
 #include "ui/shell/shell_sections.h"
 #include "ui/workbench/workbench_rows.h"
+#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -34,7 +35,7 @@ public:
     QCoro::Task<> load();
 
     // From the start: the first load is scheduled before the first frame.
-    bool isLoading() const { return _runningLoads > 0 || _scheduledLoads > 0; }
+    bool isLoading() const { return _loads.isLoading(); }
     const std::vector<WorkbenchRow> &rows() const { return _rows; }
     const std::optional<QString> &errorText() const { return _errorText; }
     QList<WorkbenchRowTile *> tiles() const;
@@ -57,9 +58,7 @@ private:
     LocalLedger &_ledger;
     DeclareApi &_declareApi;
 
-    int _scheduledLoads = 0;
-    int _runningLoads = 0;
-    quint64 _latestLoad = 0; // only the latest-started load shows its result
+    ScreenLoads _loads;
     std::optional<QString> _errorText;
     std::vector<WorkbenchRow> _rows;
     std::optional<QString> _lastPeriod;
