@@ -180,22 +180,13 @@ const char *const monthReviewChecks[] = {
     "fixed_asset_tie",  "empty_period",     "deferred_amort",    "payroll_complete",  "inv_impair",       "pl_carry",
 };
 
-// The thirty checks as thirty agent steps through the runner and the ledger's worker (CPU time of
-// the whole process). Cold drops the kept month reads before each round, untimed.
+// The thirty checks as thirty agent steps.
 void MonthReview(benchmark::State &state, bool keepReads)
 {
-    EngineBooks &b = EngineBooks::shared();
-    for (auto _ : state) {
-        if (!keepReads)
-            dropKeptReads(state, *b.ledger);
-        for (const char *id : monthReviewChecks) {
-            LocalAgentLedgerCheck tool(*b.ledger, {});
-            const AgentStepLocalResult result = QCoro::waitFor(tool.run({{"check", QString::fromLatin1(id)}}, b.company, engineMonth));
-            if (!result.ok)
-                state.SkipWithError(result.message.toStdString().c_str());
-            benchmark::DoNotOptimize(result);
-        }
-    }
+    QStringList ids;
+    for (const char *id : monthReviewChecks)
+        ids << QString::fromLatin1(id);
+    ChecksInTurn(state, ids, keepReads);
 }
 
 // Through the tool and the ledger's worker: CPU time is counted over the whole process.

@@ -36,8 +36,7 @@ QCoro::Task<> AppSession::load()
 
 void AppSession::selectCompany(std::optional<CompanyItem> company)
 {
-    const std::optional<QString> previousTaxId =
-        _currentCompany ? std::optional<QString>(_currentCompany->taxId) : std::nullopt;
+    const std::optional<QString> previousTaxId = currentTaxId();
     _currentCompany = company;
     Q_EMIT changed();
 

@@ -6,8 +6,9 @@
 
 class QObject;
 
-// The loads of one screen. A load runs on the next turn of the event loop, so the changes of one
-// turn load once; when loads overlap, only the latest started may change what the screen shows.
+// The loads of one screen. A load runs on the next turn of the event loop, after the change that
+// asked for it has been drawn; when loads overlap, only the latest started may change what the
+// screen shows.
 class ScreenLoads {
 public:
     // Runs load on the next turn, never once owner is gone; till then the screen counts as loading.

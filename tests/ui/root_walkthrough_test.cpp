@@ -18,12 +18,10 @@
 #include "ui/shell/workspace_page.h"
 #include "ui/statements/reports_page.h"
 #include "ui/statements/statement_chip.h"
-#include "ui/statements/statement_sheet.h"
 #include "ui/vouchers/vouchers_page.h"
 #include "ui/vouchers/voucher_list.h"
 #include "ui/vouchers/voucher_detail_pane.h"
 #include "widgets/elided_label.h"
-#include "widgets/sticky_header_table.h"
 #include "widgets/voucher_entries_table.h"
 #include "theme/theme_controller.h"
 #include "ui/statements/statement_export_dialog.h"
@@ -34,7 +32,6 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QFile>
 #include <QFileDialog>

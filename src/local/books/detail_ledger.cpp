@@ -207,7 +207,7 @@ std::vector<DetailLedgerRow> detailLedger(SqliteDatabase &db, const QString &cla
             const bool ownIsBlank = blankResumes.get(own, [](const QString &text) { return char(text.trimmed().isEmpty()); });
             kept.push_back({lines.voucherId(), lines.lineId(), lines.voucherNo(), lines.lineNo(),
                             texts.dates.indexOf(lines.dateUtf8()), period,
-                            texts.words.indexOf(lines.voucherWordIsNull() ? QByteArrayView("记") : lines.voucherWordUtf8()),
+                            texts.words.indexOf(lines.voucherWordUtf8()),
                             texts.shownResume(lineCode.trimmed, lineCode.number, ownIsBlank ? lines.voucherResumeUtf8() : own),
                             lines.isDebit(), lines.amount()});
         }

@@ -10,7 +10,6 @@
 
 #include <QHash>
 #include <QMap>
-#include <QSet>
 
 #include <algorithm>
 
@@ -57,7 +56,6 @@ GlAggs postedSums(SqliteDatabase &db, const QStringList &months, const QString &
 {
     const QString &first = months.first();
     const QString yearStart = first.left(4) + QStringLiteral("-01");
-    const QSet<QString> chosen(months.begin(), months.end());
     // Codes and months are worked out once per distinct text, not once per line.
     struct Month {
         QString period;
@@ -82,7 +80,7 @@ GlAggs postedSums(SqliteDatabase &db, const QStringList &months, const QString &
             voucherId = lines.voucherId();
             month = &monthsSeen.get(lines.periodUtf8(), [&](const QString &period) {
                 const bool before = period < first;
-                return Month{period, before, chosen.contains(period) ? int(months.indexOf(period)) : -1,
+                return Month{period, before, int(months.indexOf(period)),
                              before && !(period < yearStart)};
             });
             voucherNo = lines.voucherNo();

@@ -81,11 +81,6 @@ LiveVoucherLines::LiveVoucherLines(SqliteDatabase &db, const Filter &filter)
     _statement.bind(paramsFor(filter));
 }
 
-QString LiveVoucherLines::voucherWord() const
-{
-    return _statement.isNull(3) ? QStringLiteral("记") : _statement.text(3);
-}
-
 double LiveVoucherLines::amount() const
 {
     return parseAmount(_statement.utf8(10));

@@ -17,7 +17,7 @@ public:
         QString codePrefix;
         bool byVoucher = false; // lines of one voucher together (vouchers by period, then id); not with codePrefix
         // Only what sums and names of codes need: the voucher's id, month and number and the line's
-        // number, code, name, side and amount; its date, word and both summaries read as empty.
+        // number, code, name, side and amount; its date and both summaries read as empty, its word as "记".
         bool sumsOnly = false;
     };
 
@@ -26,13 +26,8 @@ public:
     bool next() { return _statement.next(); }
 
     qint64 voucherId() const { return _statement.integer(0); }
-    QString period() const { return _statement.text(1); }
     qint64 voucherNo() const { return _statement.integer(2); }
-    QString voucherWord() const; // NULL reads as "记"
-    QString date() const { return _statement.text(4); }
-    QString voucherResume() const { return _statement.text(5); }
     qint64 lineNo() const { return _statement.integer(6); }
-    QString classId() const { return _statement.text(7); }
     QString className() const { return _statement.text(8); }
     // The raw texts, valid until the next line; for lookups that need no copy.
     QByteArrayView periodUtf8() const { return _statement.utf8(1); }
@@ -43,11 +38,10 @@ public:
     bool isDebit() const { return _statement.integer(9) == 0; }
     // The amount text read by the one amount reader.
     double amount() const;
-    QString lineResume() const { return _statement.text(11); }
     QByteArrayView lineResumeUtf8() const { return _statement.utf8(11); }
-    QByteArrayView voucherWordUtf8() const { return _statement.utf8(3); }
+    // NULL reads as "记".
+    QByteArrayView voucherWordUtf8() const { return _statement.isNull(3) ? QByteArrayView("记") : _statement.utf8(3); }
     QByteArrayView dateUtf8() const { return _statement.utf8(4); }
-    bool voucherWordIsNull() const { return _statement.isNull(3); }
     qint64 lineId() const { return _statement.integer(12); }
 
 private:

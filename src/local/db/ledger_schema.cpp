@@ -390,13 +390,15 @@ ALTER TABLE local_posting_tasks ADD COLUMN user_ask TEXT DEFAULT '';
 // and subject code (the detail ledger, the balances of one code), carrying each line's name and
 // voucher so the codes in use and their names are read from the index alone. Not a numbered step:
 // an older build opens the file unchanged, and a file of a newer version is not touched.
-const char *queryIndexes = R"sql(
-CREATE INDEX IF NOT EXISTS idx_voucher_entries_tax_class ON local_voucher_entries(tax_id, class_id, class_name, voucher_id);
-)sql";
-
-// The columns the lines' code index has now; a file indexed by an earlier build on fewer columns
-// has it rebuilt (an older build reads the wider index just as well).
+// A file indexed by an earlier build on fewer columns has it rebuilt (an older build reads the
+// wider index just as well).
 const char *queryIndexColumns = "tax_id,class_id,class_name,voucher_id";
+
+QString queryIndexesSql()
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS idx_voucher_entries_tax_class ON local_voucher_entries(%1);")
+        .arg(QString::fromLatin1(queryIndexColumns).replace(u',', QStringLiteral(", ")));
+}
 
 void widenOlderQueryIndexes(SqliteDatabase &db)
 {
@@ -422,7 +424,7 @@ void LedgerSchema::migrate(SqliteDatabase &db)
     for (int step = version + 1; step <= currentVersion; ++step)
         runStep(db, step);
     widenOlderQueryIndexes(db);
-    db.exec(QString::fromUtf8(queryIndexes));
+    db.exec(queryIndexesSql());
     if (version != currentVersion)
         db.setUserVersion(currentVersion);
     transaction.commit();

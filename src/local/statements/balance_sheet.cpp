@@ -1,6 +1,7 @@
 #include "local/statements/balance_sheet.h"
 
 #include "local/statements/balance_sheet_lines.h"
+#include "local/statements/statement_reads.h"
 #include "util/period_util.h"
 
 namespace {
@@ -59,13 +60,7 @@ const std::array<LayoutRow, 32> layout = {{
 BalanceSheetReport buildBalanceSheet(SqliteDatabase &db, const QString &period, ReportGranularity granularity,
                                      const QString &taxId)
 {
-    const QString endMonth = PeriodUtil::expandGranularity(period, granularity).last();
-    const QString yearStart = period.left(4) + QStringLiteral("-01");
-    const std::vector<NetBalanceMap> maps = aggregateNetBalances(
-        db, {.taxId = taxId,
-             .throughPeriod = endMonth,
-             .columns = {{[](const QString &) { return true; }}, {[&](const QString &p) { return p < yearStart; }}}});
-    return balanceSheetOf(endMonth, maps[0], maps[1]);
+    return readStatements(db, taxId, {.balanceSheets = {{period, granularity}}}).balanceSheets.front();
 }
 
 BalanceSheetReport balanceSheetOf(const QString &endMonth, const NetBalanceMap &endingMap, const NetBalanceMap &openingMap)

@@ -2,6 +2,7 @@
 
 #include "local/statements/net_balances.h"
 #include "local/statements/statement_period.h"
+#include "local/statements/statement_reads.h"
 #include "local/statements/text_match.h"
 #include "util/period_util.h"
 
@@ -198,13 +199,7 @@ IncomeStatementReport incomeStatementReport(ReportGranularity granularity, const
 IncomeStatementReport buildIncomeStatement(SqliteDatabase &db, const QString &period, ReportGranularity granularity,
                                            const QString &taxId)
 {
-    const StatementColumns columns = statementColumns(period, granularity);
-    const std::vector<NetBalanceMap> maps = aggregateNetBalances(
-        db, {.taxId = taxId,
-             .throughPeriod = columns.throughPeriod,
-             .columns = {{[&](const QString &p) { return columns.first.contains(p); }, true},
-                         {[&](const QString &p) { return columns.second.contains(p); }, true}}});
-    return incomeStatementOf(granularity, columns.lastMonth, maps[0], maps[1]);
+    return readStatements(db, taxId, {.incomeStatements = {{period, granularity}}}).incomeStatements.front();
 }
 
 IncomeStatementReport incomeStatementOf(ReportGranularity granularity, const QString &lastMonth, const NetBalanceMap &ytd,

@@ -29,9 +29,6 @@ public:
     explicit MonthClosePage(QWidget *parent = nullptr);
 
     QCoro::Task<> load();
-    // Runs one ledger action with the screen busy, then reloads; a failure is told in the toast. The
-    // action answers whether the screen is still shown.
-    QCoro::Task<> runBusy(std::function<QCoro::Task<bool>()> action);
     QCoro::Task<> runMonthClose();
     QCoro::Task<> reopenMonths();
     QCoro::Task<> runYearClose();
@@ -49,6 +46,9 @@ public:
     QWidget *content() const { return _content; }
 
 private:
+    // Runs one ledger action with the screen busy, then reloads; a failure is told in the toast. The
+    // action answers whether the screen is still shown.
+    QCoro::Task<> runBusy(std::function<QCoro::Task<bool>()> action);
     void scheduleLoad();
     void redraw();
     QWidget *buildTabs(QWidget *parent);

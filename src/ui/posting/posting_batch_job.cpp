@@ -1,5 +1,8 @@
 #include "ui/posting/posting_batch_job.h"
 
+#include "auth/auth_controller.h"
+#include "util/service_registry.h"
+
 #include <QCryptographicHash>
 
 double BatchJob::uploadProgress() const
@@ -59,12 +62,31 @@ QString postingStatusLabel(qint64 status)
     }
 }
 
-QString postingTaskKey(const PostingTaskDetail &task)
+PostingTaskDetail postingSubmittedTask(const PostingTaskBrief &brief, const QString &taxId, qint64 status,
+                                       const QString &summary)
 {
-    return task.postingId.isEmpty() ? QString::number(task.id) : task.postingId;
+    PostingTaskDetail task;
+    task.id = brief.id;
+    task.postingId = brief.postingId;
+    task.taxId = taxId;
+    task.status = status;
+    task.summary = summary;
+    return task;
 }
 
 QString postingFileHash(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+bool postingOffline()
+{
+    const AuthController *auth = services().find<AuthController>();
+    return auth && auth->offline();
+}
+
+void postingMarkOnline()
+{
+    if (AuthController *auth = services().find<AuthController>())
+        auth->markOnline();
 }

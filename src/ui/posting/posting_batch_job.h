@@ -30,7 +30,12 @@ bool jobPhaseHighlighted(JobPhase phase);
 
 // How a posting task's status is named to the user.
 QString postingStatusLabel(qint64 status);
-// A task's key: its task id, or its numeric id when it has none.
-QString postingTaskKey(const PostingTaskDetail &task);
+// A task as an upload or retry answers it, before the server has read anything.
+PostingTaskDetail postingSubmittedTask(const PostingTaskBrief &brief, const QString &taxId, qint64 status,
+                                       const QString &summary);
 // SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 QString postingFileHash(const QByteArray &bytes);
+
+// Whether the signed-in account works offline, and marking it online once the server answered.
+bool postingOffline();
+void postingMarkOnline();

@@ -1,5 +1,6 @@
 #include "ui/posting/posting_history_tile.h"
 
+#include "local/posting/posting_task_cache.h"
 #include "models/posting_task.h"
 #include "ui/posting/posting_batch_job.h"
 #include "widgets/mac_button.h"
@@ -21,7 +22,7 @@ PostingHistoryTile::PostingHistoryTile(const PostingTaskDetail &task, std::optio
 
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    _key = plainLabel(postingTaskKey(task), "postingTaskKey", this);
+    _key = plainLabel(PostingTaskCache::postingIdOf(task), "postingTaskKey", this);
     _key->setTextInteractionFlags(Qt::TextSelectableByMouse);
     head->addWidget(_key, 0, Qt::AlignVCenter);
     const auto addChip = [&](const QString &label, bool highlighted) {
@@ -39,8 +40,7 @@ PostingHistoryTile::PostingHistoryTile(const PostingTaskDetail &task, std::optio
     column->addLayout(head);
 
     if (!task.summary.isEmpty()) {
-        _summary = wrappedLabel(task.summary, "postingMessage", this);
-        column->addWidget(_summary);
+        column->addWidget(wrappedLabel(task.summary, "postingMessage", this));
     }
     if (!task.errorMsg.isEmpty()) {
         _error = wrappedLabel(task.errorMsg, "postingError", this);
@@ -64,11 +64,6 @@ QStringList PostingHistoryTile::chipTexts() const
     for (const StatusChip *chip : _chips)
         texts << chip->label();
     return texts;
-}
-
-QString PostingHistoryTile::summaryText() const
-{
-    return _summary ? _summary->text() : QString();
 }
 
 QString PostingHistoryTile::errorText() const

@@ -21,14 +21,12 @@ public:
 
     QString keyText() const;
     QStringList chipTexts() const;
-    QString summaryText() const;
     QString errorText() const;
     MacButton *retryButton() const { return _retry; }
 
 private:
     QLabel *_key;
     QList<StatusChip *> _chips;
-    QLabel *_summary = nullptr;
     QLabel *_error = nullptr;
     MacButton *_retry = nullptr;
 };

@@ -52,12 +52,12 @@ PostingJobTile::PostingJobTile(const BatchJob &job, std::function<void()> retry,
     auto *progress = new QHBoxLayout;
     progress->setSpacing(8);
     const int percent = int(std::lround(job.uploadProgress() * 100));
-    _bar = new QProgressBar(this);
-    _bar->setObjectName(QStringLiteral("postingJobProgress"));
-    _bar->setRange(0, 100);
-    _bar->setValue(percent);
-    _bar->setTextVisible(false);
-    progress->addWidget(_bar, 1, Qt::AlignVCenter);
+    auto *bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("postingJobProgress"));
+    bar->setRange(0, 100);
+    bar->setValue(percent);
+    bar->setTextVisible(false);
+    progress->addWidget(bar, 1, Qt::AlignVCenter);
     _percent = plainLabel(QString::number(percent) + u'%', "postingMono", this);
     _percent->ensurePolished();
     _percent->setMinimumWidth(_percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")));

@@ -8,7 +8,6 @@
 struct BatchJob;
 class MacButton;
 class QLabel;
-class QProgressBar;
 class StatusChip;
 
 // The tile of one queued file: phase, progress, task id, message, the first lines the server read,
@@ -38,7 +37,6 @@ private:
     QLabel *_icon;
     bool _highlighted;
     StatusChip *_chip;
-    QProgressBar *_bar;
     QLabel *_percent;
     QLabel *_postingId = nullptr;
     QLabel *_message = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/posting/posting_page.h"
 
 #include "local/local_ledger.h"
+#include "local/posting/posting_task_cache.h"
 #include "session/app_session.h"
 #include "session/subject_sync_service.h"
 #include "ui/posting/posting_history_tile.h"
@@ -50,7 +51,8 @@ PostingPage::PostingPage(QWidget *parent)
     setObjectName(QStringLiteral("postingPage"));
     buildLayout();
     connect(&_session, &AppSession::changed, this, &PostingPage::onSessionChanged);
-    onSessionChanged();
+    _lastTaxId = _session.currentTaxId();
+    redraw();
     // The chart of accounts is made sure of after the first frame, then the list is read; the list
     // counts as loading from now on.
     _loads.schedule(this, [this] { start(); });
@@ -234,7 +236,7 @@ std::vector<PostingTaskDetail> PostingPage::pendingOnly() const
     }
     std::vector<PostingTaskDetail> pending;
     for (const PostingTaskDetail &task : _tasks) {
-        if (!jobIds.contains(postingTaskKey(task)) && task.status != 2)
+        if (!jobIds.contains(PostingTaskCache::postingIdOf(task)) && task.status != 2)
             pending.push_back(task);
     }
     return pending;
@@ -258,11 +260,6 @@ QString PostingPage::queuedText() const
 QStringList PostingPage::counterLines() const
 {
     return {_batchLine->text(), _resultLine->text()};
-}
-
-QString PostingPage::noticeText() const
-{
-    return _notice.value_or(QString());
 }
 
 QString PostingPage::emptyListText() const
@@ -404,7 +401,7 @@ void PostingPage::rebuildList()
             const PostingTaskDetail &task = pending[i];
             if (i > 0)
                 addListRow(postingDivider(_rowsHost));
-            const auto found = _localVoucherIds.constFind(postingTaskKey(task));
+            const auto found = _localVoucherIds.constFind(PostingTaskCache::postingIdOf(task));
             const std::optional<qint64> voucherId =
                 found == _localVoucherIds.constEnd() ? std::nullopt : std::optional<qint64>(*found);
             auto retry = [self, task] {

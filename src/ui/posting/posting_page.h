@@ -54,7 +54,6 @@ public:
     bool isUploading() const { return _uploading; }
     bool isRefreshing() const { return _refreshing; }
     bool isLoadingTasks() const { return _loads.isLoading(); }
-    bool stopRequested() const { return _stopRequested; }
     const QList<Job> &jobs() const { return _jobs; }
     const std::vector<PostingTaskDetail> &tasks() const { return _tasks; }
     // The tasks of the list that are neither jobs of this batch nor finished.
@@ -67,14 +66,12 @@ public:
     QString pickSummaryText() const;
     QString queuedText() const;
     QStringList counterLines() const;
-    QString noticeText() const;
     QString emptyListText() const;
     MacTextField *askField() const { return _ask; }
     MacButton *pickFilesButton() const { return _pickFilesButton; }
     MacButton *pickFolderButton() const { return _pickFolderButton; }
     MacButton *startButton() const { return _startButton; }
     MacButton *stopButton() const { return _stopButton; }
-    MacButton *refreshStatusButton() const { return _refreshLeftButton; }
     MacButton *clearQueuedButton() const { return _clearQueuedButton; }
     MacButton *clearFinishedButton() const { return _clearFinishedButton; }
     MacButton *listRefreshButton() const { return _listRefreshButton; }

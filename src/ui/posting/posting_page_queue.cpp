@@ -3,7 +3,6 @@
 #include "ui/posting/posting_page.h"
 
 #include "api/posting_api.h"
-#include "auth/auth_controller.h"
 #include "local/attachment_store.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
@@ -18,34 +17,9 @@
 
 namespace {
 
-// A task as an upload or retry answers it, before the server has read anything.
-PostingTaskDetail postingSubmittedTask(const PostingTaskBrief &brief, const QString &taxId, qint64 status,
-                                       const QString &summary)
-{
-    PostingTaskDetail task;
-    task.id = brief.id;
-    task.postingId = brief.postingId;
-    task.taxId = taxId;
-    task.status = status;
-    task.summary = summary;
-    return task;
-}
-
 QString postingSubmittedMessage(const QString &postingId, const QString &note = {})
 {
     return QStringLiteral("预处理成功 · 任务 ") + postingId + note + QStringLiteral("\n可稍后刷新任务状态");
-}
-
-bool postingOffline()
-{
-    const AuthController *auth = services().find<AuthController>();
-    return auth && auth->offline();
-}
-
-void postingMarkOnline()
-{
-    if (AuthController *auth = services().find<AuthController>())
-        auth->markOnline();
 }
 
 } // namespace

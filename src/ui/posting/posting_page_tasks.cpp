@@ -1,10 +1,10 @@
 // The task list of the smart posting screen: the cached tasks, the status refresh that hands each
 // fetched task to the books, and the retry of a failed task.
 
+#include "local/posting/posting_task_cache.h"
 #include "ui/posting/posting_page.h"
 
 #include "api/posting_api.h"
-#include "auth/auth_controller.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
 #include "session/subject_sync_service.h"
@@ -45,7 +45,7 @@ QCoro::Task<> PostingPage::loadLocalTasks()
         for (const PostingTaskDetail &task : tasks) {
             if (!self)
                 break;
-            const QString key = postingTaskKey(task);
+            const QString key = PostingTaskCache::postingIdOf(task);
             auto asking = ledger.localVoucherIdOf(key);
             const std::optional<qint64> voucherId = co_await asking;
             if (voucherId && *voucherId > 0)
@@ -102,8 +102,7 @@ QCoro::Task<> PostingPage::refreshTaskStatuses()
         showTopToast(this, QStringLiteral("没有待查询的任务 ID"));
         co_return;
     }
-    AuthController *auth = services().find<AuthController>();
-    if (auth && auth->offline()) {
+    if (postingOffline()) {
         showTopToast(this, QStringLiteral("需要联网才能查询任务状态"));
         co_return;
     }
@@ -134,8 +133,7 @@ QCoro::Task<> PostingPage::refreshTaskStatuses()
         redraw();
     }
     // Asked the server, even when every answer failed.
-    if (auth)
-        auth->markOnline();
+    postingMarkOnline();
     showTopToast(this, QStringLiteral("状态刷新：已完成 ") + QString::number(done) + QStringLiteral(" · 处理中 ")
                            + QString::number(processing) + QStringLiteral(" · 失败 ") + QString::number(failed));
     auto reloading = loadLocalTasks();
@@ -265,8 +263,7 @@ QCoro::Task<> PostingPage::retryHistoryTask(PostingTaskDetail task)
     const QString postingId = task.postingId.trimmed();
     if (postingId.isEmpty())
         co_return;
-    const AuthController *auth = services().find<AuthController>();
-    if (auth && auth->offline()) {
+    if (postingOffline()) {
         showTopToast(this, QStringLiteral("需要联网才能重试"));
         co_return;
     }
@@ -284,13 +281,7 @@ QCoro::Task<> PostingPage::retryHistoryTask(PostingTaskDetail task)
         co_await saving;
         if (!screenStillShown(self))
             co_return;
-        PostingTaskDetail resubmitted;
-        resubmitted.id = brief.id;
-        resubmitted.postingId = brief.postingId;
-        resubmitted.taxId = taxId;
-        resubmitted.status = 1;
-        resubmitted.summary = task.summary;
-        upsertHistory(resubmitted);
+        upsertHistory(postingSubmittedTask(brief, taxId, 1, task.summary));
         redraw();
         showTopToast(this, QStringLiteral("已重新提交，请刷新任务状态"));
     } catch (...) {

@@ -220,12 +220,6 @@ QWidget *VouchersPage::buildBody()
     return _body;
 }
 
-std::optional<QString> VouchersPage::currentTaxId() const
-{
-    const std::optional<CompanyItem> &company = _session.currentCompany();
-    return company ? std::optional<QString>(company->taxId) : std::nullopt;
-}
-
 void VouchersPage::onSessionChanged()
 {
     QString period = PeriodUtil::normalize(_session.period());
@@ -239,7 +233,7 @@ void VouchersPage::onSessionChanged()
         if (reload)
             scheduleLoad();
     }
-    const std::optional<QString> taxId = currentTaxId();
+    const std::optional<QString> taxId = _session.currentTaxId();
     if (taxId != _lastTaxId) {
         _lastTaxId = taxId;
         scheduleLoad();

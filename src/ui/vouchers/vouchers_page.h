@@ -97,7 +97,6 @@ private:
     QCoro::Task<> loadLogsAfterSelection();
     QCoro::Task<std::vector<AuditLogItem>> fetchLogs(LocalVoucher voucher);
     void takeLoadedList(std::vector<LocalVoucher> vouchers);
-    std::optional<QString> currentTaxId() const;
     bool allChecked() const;
     QCoro::Task<std::optional<std::vector<LocalVoucher>>> resolveBatchTargets(QString confirmLabel, QString title);
     void setBatch(Batch batch);
