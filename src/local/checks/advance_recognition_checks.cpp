@@ -1,5 +1,6 @@
 #include "local/checks/advance_recognition_checks.h"
 
+#include "local/checks/aged_items.h"
 #include "local/checks/check_context.h"
 #include "local/checks/check_routines.h"
 #include "local/statements/text_match.h"
@@ -65,24 +66,20 @@ double recognizedFromVouchers(const LedgerCheckContext &context)
 AgentStepLocalResult prepaidStuck(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("prepaid_stuck");
-    const std::vector<SubjectBalanceRow> &rows = context.balances();
-    const CheckRoutines::LeafCodes leaves(rows);
-    std::vector<const SubjectBalanceRow *> stuck;
-    for (const SubjectBalanceRow &row : rows) {
-        const bool prepaid = row.classId.startsWith(QLatin1String("1123")) || row.name.contains(QStringLiteral("预付"));
-        if (prepaid && CheckRoutines::carriesBalance(rowNet(row)) && leaves.isLeaf(row.classId))
-            stuck.push_back(&row);
-    }
+    const std::vector<AgedItems::AgedEntry> stuck
+        = AgedItems::balanceEntries(context.balances(), context.period(), [](const SubjectBalanceRow &row) {
+              return row.classId.startsWith(QLatin1String("1123")) || row.name.contains(QStringLiteral("预付"));
+          });
     if (stuck.empty())
         return context.noDataAnswer(check, QStringLiteral("暂无预付账款挂账"));
 
     const CheckRoutines::ShownFindings shown = CheckRoutines::shownFindings(
         stuck, 15,
-        [](const SubjectBalanceRow *row) -> QString {
-            return QStringLiteral("· ") + row->name + QLatin1Char(' ') + twoDecimalText(std::abs(rowNet(*row))) + QStringLiteral(" 元");
+        [](const AgedItems::AgedEntry &entry) -> QString {
+            return QStringLiteral("· ") + entry.name + QLatin1Char(' ') + twoDecimalText(entry.amount) + QStringLiteral(" 元");
         },
-        [](const SubjectBalanceRow *row) {
-            return OrderedJsonMap{{"class_name", row->name}, {"ending", roundedToCents(std::abs(rowNet(*row)))}};
+        [](const AgedItems::AgedEntry &entry) {
+            return OrderedJsonMap{{"class_name", entry.name}, {"ending", roundedToCents(entry.amount)}};
         });
     const QString message = context.periodZh() + QStringLiteral("仍有预付挂账 ") + QString::number(stuck.size())
         + QStringLiteral(" 项（可能只有付款未费用化）：\n") + shown.lines.join(u'\n') + QStringLiteral("\n建议核对是否已收票/已入成本费用。");

@@ -1,7 +1,5 @@
 #include "local/checks/aged_items.h"
 
-#include "local/bank_flows/bank_flow_records.h"
-#include "local/checks/check_context.h"
 #include "local/checks/check_routines.h"
 #include "util/amount.h"
 
@@ -9,11 +7,6 @@
 #include <cmath>
 
 namespace AgedItems {
-
-std::vector<OpenItem> activeOpenItems(const LedgerCheckContext &context)
-{
-    return BankFlows::listOpenItems(context.db(), context.taxId(), true);
-}
 
 AgedEntry entryOfItem(const OpenItem &item, const QString &checkPeriod)
 {

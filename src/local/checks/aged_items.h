@@ -8,8 +8,6 @@
 #include <functional>
 #include <vector>
 
-class LedgerCheckContext;
-
 // What the aging checks list: open items aged in months from their own month to the check's, or,
 // when no item qualifies, leaf balances of the matching subjects, which carry no age.
 namespace AgedItems {
@@ -23,9 +21,6 @@ struct AgedEntry {
     bool fromBalance = false;
     double net = 0; // balance entries: the row's net, debit positive
 };
-
-// The company's open items not fully written off, newest month first.
-std::vector<OpenItem> activeOpenItems(const LedgerCheckContext &context);
 
 // An open item: named by its counterpart, else its subject; aged up to the check's month.
 AgedEntry entryOfItem(const OpenItem &item, const QString &checkPeriod);

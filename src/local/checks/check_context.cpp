@@ -14,7 +14,8 @@ LedgerCheckContext::LedgerCheckContext(SqliteDatabase &db, QString question, Com
                                        QJsonObject args, MonthReads *reads)
     : _db(&db), _question(std::move(question)), _company(std::move(company)), _period(std::move(period)),
       _args(std::move(args)), _ownReads(reads ? nullptr : std::make_shared<MonthReads>()),
-      _reads(reads ? reads : _ownReads.get()), _held(std::make_shared<std::vector<std::shared_ptr<const void>>>())
+      _reads(reads ? reads : _ownReads.get()), _held(std::make_shared<std::vector<std::shared_ptr<const void>>>()),
+      _openItems(std::make_shared<std::optional<std::vector<OpenItem>>>())
 {
 }
 
@@ -114,6 +115,13 @@ std::vector<LocalInvoice> LedgerCheckContext::invoices() const
 std::vector<BankFlowItem> LedgerCheckContext::bankFlows() const
 {
     return BankFlows::listBankFlows(*_db, taxId(), _period);
+}
+
+const std::vector<OpenItem> &LedgerCheckContext::openItems() const
+{
+    if (!*_openItems)
+        *_openItems = BankFlows::listOpenItems(*_db, taxId(), true);
+    return **_openItems;
 }
 
 double LedgerCheckContext::monthRevenue(const std::vector<IncomeStatementLine> &monthLines) const

@@ -6,6 +6,7 @@
 #include "models/financial_statements.h"
 #include "models/local_invoice.h"
 #include "models/local_voucher.h"
+#include "models/open_item.h"
 #include "models/report_granularity.h"
 #include "models/subject_balance_row.h"
 #include "util/ordered_json_map.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MonthReads;
@@ -82,6 +84,9 @@ public:
     std::vector<LocalInvoice> invoices() const;
     // The company's bank flows traded in the month, latest first.
     std::vector<BankFlowItem> bankFlows() const;
+    // The company's open items not fully written off, newest month first; read once for the context
+    // and its copies, since several checks of a composite ask for them.
+    const std::vector<OpenItem> &openItems() const;
     // The month's revenue from its income statement lines ("营业收入" or "主营业务收入", month column),
     // or from its vouchers when the statement shows none.
     double monthRevenue(const std::vector<IncomeStatementLine> &monthLines) const;
@@ -121,4 +126,5 @@ private:
     std::shared_ptr<MonthReads> _ownReads; // when no kept reads were given
     MonthReads *_reads;
     std::shared_ptr<std::vector<std::shared_ptr<const void>>> _held;
+    std::shared_ptr<std::optional<std::vector<OpenItem>>> _openItems;
 };

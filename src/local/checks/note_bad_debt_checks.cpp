@@ -14,7 +14,6 @@ namespace NoteBadDebtChecks {
 
 namespace {
 
-using CheckRoutines::rowNet;
 using CheckRoutines::zeroTolerance;
 
 struct NoteEntry {
@@ -51,7 +50,7 @@ QString noteStatus(int monthsOverdue)
 std::vector<NoteEntry> openItemNotes(const LedgerCheckContext &context, const QString &focus, int within)
 {
     std::vector<NoteEntry> entries;
-    for (const OpenItem &item : AgedItems::activeOpenItems(context)) {
+    for (const OpenItem &item : context.openItems()) {
         if (!noteMatchesFocus(focus, item.classId, item.className + item.resume + item.counterpart))
             continue;
         const QString expected = item.expectPayPeriod.trimmed();
@@ -73,18 +72,14 @@ std::vector<NoteEntry> openItemNotes(const LedgerCheckContext &context, const QS
 std::vector<NoteEntry> balanceNotes(const LedgerCheckContext &context, const QString &focus)
 {
     std::vector<NoteEntry> entries;
-    const std::vector<SubjectBalanceRow> &rows = context.balances();
-    const CheckRoutines::LeafCodes leaves(rows);
-    for (const SubjectBalanceRow &row : rows) {
-        const double net = rowNet(row);
-        if (noteMatchesFocus(focus, row.classId, row.name) && CheckRoutines::carriesBalance(net) && leaves.isLeaf(row.classId)) {
-            entries.push_back({.source = QStringLiteral("balance"),
-                               .name = row.name,
-                               .className = row.name,
-                               .amount = std::abs(net),
-                               .duePeriod = context.period(),
-                               .status = QStringLiteral("有余额（到期日未在开放项登记）")});
-        }
+    const auto accepts = [&focus](const SubjectBalanceRow &row) { return noteMatchesFocus(focus, row.classId, row.name); };
+    for (const AgedItems::AgedEntry &entry : AgedItems::balanceEntries(context.balances(), context.period(), accepts)) {
+        entries.push_back({.source = QStringLiteral("balance"),
+                           .name = entry.name,
+                           .className = entry.className,
+                           .amount = entry.amount,
+                           .duePeriod = entry.period,
+                           .status = QStringLiteral("有余额（到期日未在开放项登记）")});
     }
     return entries;
 }

@@ -1,6 +1,5 @@
 #include "local/checks/payroll_checks.h"
 
-#include "local/bank_flows/bank_flow_records.h"
 #include "local/checks/check_context.h"
 #include "local/checks/check_routines.h"
 #include "local/declarations/declare_store.h"
@@ -51,11 +50,6 @@ RosterCounts rosterOf(const LedgerCheckContext &context)
     return counts;
 }
 
-std::vector<OpenItem> activeOpenItems(const LedgerCheckContext &context)
-{
-    return BankFlows::listOpenItems(context.db(), context.taxId(), true);
-}
-
 } // namespace
 
 AgentStepLocalResult unpaidSalary(const LedgerCheckContext &context)
@@ -66,7 +60,7 @@ AgentStepLocalResult unpaidSalary(const LedgerCheckContext &context)
         subjectBalance += row->closingCredit - row->closingDebit;
     double openRemaining = 0;
     qint64 openCount = 0;
-    for (const OpenItem &item : activeOpenItems(context)) {
+    for (const OpenItem &item : context.openItems()) {
         if (item.itemType.contains(QStringLiteral("payroll")) || containsAny(item.className, {QStringLiteral("工资"), QStringLiteral("薪酬")})
             || item.resume.contains(QStringLiteral("工资"))) {
             openRemaining += item.remaining;
@@ -101,7 +95,7 @@ AgentStepLocalResult siUnpaid(const LedgerCheckContext &context)
     double company = 0;
     double housing = 0;
     double other = 0;
-    for (const OpenItem &item : activeOpenItems(context)) {
+    for (const OpenItem &item : context.openItems()) {
         const QString text = item.className + item.resume + item.counterpart;
         const bool personalType = item.itemType == QStringLiteral("si_personal");
         const bool companyType = item.itemType == QStringLiteral("si_company");
@@ -191,7 +185,7 @@ AgentStepLocalResult rosterPayroll(const LedgerCheckContext &context)
                 matchedNames.insert(name);
         }
     }
-    const std::vector<OpenItem> items = activeOpenItems(context);
+    const std::vector<OpenItem> &items = context.openItems();
     const qint64 payrollOpen = std::count_if(items.begin(), items.end(),
                                              [](const OpenItem &item) { return item.itemType == QStringLiteral("payroll_net"); });
     if (roster.persons == 0 && payrollVouchers == 0 && payrollOpen == 0)

@@ -84,7 +84,7 @@ QString concentrationPartyName(const QString &name)
 AgentStepLocalResult aging(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("aging");
-    const std::vector<OpenItem> items = AgedItems::activeOpenItems(context);
+    const std::vector<OpenItem> &items = context.openItems();
     const std::vector<SubjectBalanceRow> &rows = context.balances();
     std::vector<AgedEntry> entries;
     for (const OpenItem &item : items) {

@@ -34,7 +34,7 @@ template <class Accepts>
 std::vector<AgedEntry> agedItemEntries(const LedgerCheckContext &context, int min, Accepts accepts)
 {
     std::vector<AgedEntry> entries;
-    for (const OpenItem &item : AgedItems::activeOpenItems(context)) {
+    for (const OpenItem &item : context.openItems()) {
         if (!accepts(item))
             continue;
         AgedEntry entry = AgedItems::entryOfItem(item, context.period());
@@ -174,7 +174,7 @@ AgentStepLocalResult suspenseStuck(const LedgerCheckContext &context)
 AgentStepLocalResult employeeLoan(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("employee_loan");
-    const std::vector<OpenItem> items = AgedItems::activeOpenItems(context);
+    const std::vector<OpenItem> &items = context.openItems();
     const std::vector<SubjectBalanceRow> &rows = context.balances();
     std::vector<AgedEntry> entries;
     for (const OpenItem &item : items) {
