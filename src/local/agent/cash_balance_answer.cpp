@@ -1,6 +1,6 @@
 #include "local/agent/ledger_read_answers.h"
 #include "local/agent/ledger_summary_answers.h"
-#include "local/agent/local_agent_executor.h"
+#include "local/checks/check_routines.h"
 #include "models/subject_balance_row.h"
 #include "util/amount.h"
 
@@ -15,10 +15,7 @@
 
 namespace {
 
-double cashRowNet(const SubjectBalanceRow &row)
-{
-    return row.closingDebit - row.closingCredit;
-}
+using CheckRoutines::rowNet;
 
 const QStringList &cashAccountPrefixes()
 {
@@ -30,13 +27,14 @@ const QStringList &cashAccountPrefixes()
     return prefixes;
 }
 
-// The rows below the code that have no child, sorted by code.
-std::vector<const SubjectBalanceRow *> cashLeavesUnder(const std::vector<SubjectBalanceRow> &rows, const QString &code)
+// The rows below the code that have no child, sorted by code; codes compare trimmed.
+std::vector<const SubjectBalanceRow *> cashLeavesUnder(const std::vector<SubjectBalanceRow> &rows,
+                                                       const CheckRoutines::LeafCodes &trimmedLeaves, const QString &code)
 {
     std::vector<const SubjectBalanceRow *> leaves;
     for (const SubjectBalanceRow &row : rows) {
         const QString own = row.classId.trimmed();
-        if (own != code && own.startsWith(code) && !LocalAgentExecutor::_hasCashChild(rows, own))
+        if (own != code && own.startsWith(code) && trimmedLeaves.isLeaf(own))
             leaves.push_back(&row);
     }
     std::stable_sort(leaves.begin(), leaves.end(), [](const SubjectBalanceRow *a, const SubjectBalanceRow *b) {
@@ -47,20 +45,9 @@ std::vector<const SubjectBalanceRow *> cashLeavesUnder(const std::vector<Subject
 
 } // namespace
 
-bool LocalAgentExecutor::_hasCashChild(const std::vector<SubjectBalanceRow> &rows, const QString &code)
+QString LedgerReadAnswers::bankDisplayName(const QString &name, const QString &fallbackPrefix)
 {
-    const QString parent = code.trimmed();
-    if (parent.isEmpty())
-        return false;
-    return std::any_of(rows.begin(), rows.end(), [&](const SubjectBalanceRow &row) {
-        const QString own = row.classId.trimmed();
-        return own != parent && own.startsWith(parent);
-    });
-}
-
-QString LocalAgentExecutor::_bankDisplayName(const QString &name, const QString &fallbackPrefix)
-{
-    const QString shown = _stripSubjectPrefix(name, cashAccountPrefixes());
+    const QString shown = stripSubjectPrefix(name, cashAccountPrefixes());
     return shown.isEmpty() ? fallbackPrefix : shown;
 }
 
@@ -69,13 +56,13 @@ AgentStepLocalResult LedgerReadAnswers::cashBalances(const std::vector<SubjectBa
     QHash<QString, const SubjectBalanceRow *> byCode;
     for (const SubjectBalanceRow &row : table)
         byCode.insert(row.classId.trimmed(), &row);
-    const auto parentOrLeaves = [&](const QString &code) -> double {
-        const std::vector<const SubjectBalanceRow *> leaves = cashLeavesUnder(table, code);
+    const CheckRoutines::LeafCodes trimmedLeaves = CheckRoutines::LeafCodes::ofTrimmedCodes(table);
+    const auto parentOrLeaves = [&](const QString &code, const std::vector<const SubjectBalanceRow *> &leaves) -> double {
         if (leaves.empty())
-            return byCode.contains(code) ? cashRowNet(*byCode.value(code)) : 0.0;
+            return byCode.contains(code) ? rowNet(*byCode.value(code)) : 0.0;
         double sum = 0;
         for (const SubjectBalanceRow *leaf : leaves)
-            sum += cashRowNet(*leaf);
+            sum += rowNet(*leaf);
         return sum;
     };
     OrderedJsonList details;
@@ -88,21 +75,26 @@ AgentStepLocalResult LedgerReadAnswers::cashBalances(const std::vector<SubjectBa
         detailLabels << label;
         detailTexts << label + QLatin1Char(' ') + twoDecimalText(amount) + QStringLiteral(" 元");
     };
-    const auto addAccounts = [&](const QString &code, const QString &fallback, double total) {
-        const std::vector<const SubjectBalanceRow *> leaves = cashLeavesUnder(table, code);
+    const auto addAccounts = [&](const QString &code, const std::vector<const SubjectBalanceRow *> &leaves,
+                                 const QString &fallback, double total) {
         for (const SubjectBalanceRow *leaf : leaves)
-            addDetail(LocalAgentExecutor::_bankDisplayName(leaf->name, fallback), cashRowNet(*leaf), leaf->classId);
+            addDetail(bankDisplayName(leaf->name, fallback), rowNet(*leaf), leaf->classId);
         if (leaves.empty())
             addDetail(fallback, total, code);
     };
 
-    const double cash = parentOrLeaves(QStringLiteral("1001"));
-    const double bank = parentOrLeaves(QStringLiteral("1002"));
-    const double other = parentOrLeaves(QStringLiteral("1012"));
+    const QString cashCode = QStringLiteral("1001");
+    const QString bankCode = QStringLiteral("1002");
+    const QString otherCode = QStringLiteral("1012");
+    const std::vector<const SubjectBalanceRow *> bankLeaves = cashLeavesUnder(table, trimmedLeaves, bankCode);
+    const std::vector<const SubjectBalanceRow *> otherLeaves = cashLeavesUnder(table, trimmedLeaves, otherCode);
+    const double cash = parentOrLeaves(cashCode, cashLeavesUnder(table, trimmedLeaves, cashCode));
+    const double bank = parentOrLeaves(bankCode, bankLeaves);
+    const double other = parentOrLeaves(otherCode, otherLeaves);
     const double total = cash + bank + other;
-    addDetail(QStringLiteral("库存现金"), cash, QStringLiteral("1001"));
-    addAccounts(QStringLiteral("1002"), QStringLiteral("银行存款"), bank);
-    addAccounts(QStringLiteral("1012"), QStringLiteral("其他货币资金"), other);
+    addDetail(QStringLiteral("库存现金"), cash, cashCode);
+    addAccounts(bankCode, bankLeaves, QStringLiteral("银行存款"), bank);
+    addAccounts(otherCode, otherLeaves, QStringLiteral("其他货币资金"), other);
 
     const QString p = LedgerSummaryAnswers::periodZh(period);
     QString message;

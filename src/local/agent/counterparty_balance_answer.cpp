@@ -1,6 +1,6 @@
 #include "local/agent/ledger_read_answers.h"
 #include "local/agent/ledger_summary_answers.h"
-#include "local/agent/local_agent_executor.h"
+#include "local/checks/check_routines.h"
 #include "models/open_item.h"
 #include "models/subject_balance_row.h"
 #include "util/agent_answer_text.h"
@@ -62,7 +62,8 @@ void sortByLargestAmount(std::vector<CounterpartyEntry> &entries)
 }
 
 // The group's leaf sub-accounts with a balance; payables with the sign turned (credit positive).
-std::vector<CounterpartyEntry> counterpartyLeaves(const std::vector<SubjectBalanceRow> &rows, bool payable,
+std::vector<CounterpartyEntry> counterpartyLeaves(const std::vector<SubjectBalanceRow> &rows,
+                                                  const CheckRoutines::LeafCodes &trimmedLeaves, bool payable,
                                                   const CounterpartyGroup &group)
 {
     std::vector<CounterpartyEntry> entries;
@@ -72,14 +73,14 @@ std::vector<CounterpartyEntry> counterpartyLeaves(const std::vector<SubjectBalan
             continue;
         const bool inGroup = std::any_of(group.codes.begin(), group.codes.end(),
                                          [&](const QString &groupCode) { return code.startsWith(groupCode); });
-        if (!inGroup || LocalAgentExecutor::_hasCashChild(rows, code))
+        if (!inGroup || !trimmedLeaves.isLeaf(code))
             continue;
-        const double net = row.closingDebit - row.closingCredit;
+        const double net = CheckRoutines::rowNet(row);
         const double amount = payable ? -net : net;
         if (std::abs(amount) < 0.005)
             continue;
         const QString name = row.name.trimmed();
-        const QString stripped = LocalAgentExecutor::_stripSubjectPrefix(row.name, group.prefixes);
+        const QString stripped = LedgerReadAnswers::stripSubjectPrefix(row.name, group.prefixes);
         QString label;
         if (group.codes.contains(code))
             label = name.isEmpty() ? QStringLiteral("未分明细") : name;
@@ -144,7 +145,7 @@ QString counterpartyListText(const QString &headline, double total, const std::v
 
 } // namespace
 
-QString LocalAgentExecutor::_stripSubjectPrefix(const QString &name, const QStringList &prefixes)
+QString LedgerReadAnswers::stripSubjectPrefix(const QString &name, const QStringList &prefixes)
 {
     const QString trimmed = name.trimmed();
     for (const QString &prefix : prefixes) {
@@ -162,10 +163,13 @@ AgentStepLocalResult LedgerReadAnswers::counterparties(const std::vector<Subject
     const bool listsReceivables = both || side == QLatin1String("receivable") || side == QLatin1String("ar");
     const bool listsPayables = both || side == QLatin1String("payable") || side == QLatin1String("ap");
 
-    const std::vector<CounterpartyEntry> receivables =
-        listsReceivables ? counterpartyLeaves(table, false, receivableGroup()) : std::vector<CounterpartyEntry>{};
-    const std::vector<CounterpartyEntry> bookPayables =
-        listsPayables ? counterpartyLeaves(table, true, payableGroup()) : std::vector<CounterpartyEntry>{};
+    const CheckRoutines::LeafCodes trimmedLeaves = CheckRoutines::LeafCodes::ofTrimmedCodes(table);
+    const std::vector<CounterpartyEntry> receivables = listsReceivables
+        ? counterpartyLeaves(table, trimmedLeaves, false, receivableGroup())
+        : std::vector<CounterpartyEntry>{};
+    const std::vector<CounterpartyEntry> bookPayables = listsPayables
+        ? counterpartyLeaves(table, trimmedLeaves, true, payableGroup())
+        : std::vector<CounterpartyEntry>{};
     const std::vector<CounterpartyEntry> items = listsPayables ? openItemEntries(openItems) : std::vector<CounterpartyEntry>{};
     std::vector<CounterpartyEntry> payables = bookPayables;
     payables.insert(payables.end(), items.begin(), items.end());

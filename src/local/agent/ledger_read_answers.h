@@ -46,4 +46,9 @@ struct LedgerReadAnswers {
 
     static AgentStepLocalResult vouchers(const std::vector<LocalVoucher> &vouchers, const QString &keyword,
                                          const QString &period, const QString &question);
+
+    // An account's name without its "银行存款" or "其他货币资金" prefix; the fallback when nothing is left.
+    static QString bankDisplayName(const QString &name, const QString &fallbackPrefix = QStringLiteral("银行存款"));
+    // The trimmed name without the first of the prefixes it begins with, trimmed again.
+    static QString stripSubjectPrefix(const QString &name, const QStringList &prefixes);
 };

@@ -25,18 +25,13 @@ QString readToolArgText(const QJsonValue &value)
 
 } // namespace
 
-QStringList LocalAgentExecutor::_parseStringList(const QJsonValue &value)
-{
-    return LocalAgentLedgerQuery::stringList(value);
-}
-
 QStringList LocalAgentExecutor::_parseClassIds(const QJsonObject &args)
 {
     QStringList codes;
     const QString single = readToolArgText(args.value(QLatin1String("class_id")));
     if (!single.isEmpty())
         codes << single;
-    codes << _parseStringList(args.value(QLatin1String("class_ids")));
+    codes << LocalAgentLedgerQuery::stringList(args.value(QLatin1String("class_ids")));
     codes.removeDuplicates();
     return codes;
 }
@@ -47,7 +42,7 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_subjectBalanceQuery(Agent
         co_return noCompanyAnswer();
     const SubjectBalanceAsk ask{
         .classIds = _parseClassIds(request.args),
-        .classNames = _parseStringList(readToolArg(request.args, "class_names", "class_name")),
+        .classNames = LocalAgentLedgerQuery::stringList(readToolArg(request.args, "class_names", "class_name")),
         .keyword = readToolArgText(readToolArg(request.args, "keyword", "q")),
     };
     if (!ask.namesSubjects() && ask.keyword.isEmpty())

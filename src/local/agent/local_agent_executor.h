@@ -17,7 +17,6 @@ class AgentDialogHost;
 class DeclareApi;
 class LocalLedger;
 class PostingApi;
-class QJsonValue;
 class QObject;
 struct SubjectBalanceRow;
 
@@ -73,17 +72,8 @@ public:
     static Tool toolNamed(const QString &name);
 
     // ---- Routines of the read tools (ledger_read_tools.cpp and the answers they use) ----
-    // A text split at every run of ",", "，", "、" and white space, or a list's items as text;
-    // trimmed, empty pieces dropped. Anything else: none.
-    static QStringList _parseStringList(const QJsonValue &value);
     // "class_id" trimmed, then the codes of "class_ids"; each code once, where it first appears.
     static QStringList _parseClassIds(const QJsonObject &args);
-    // Whether some other row's trimmed code begins with the trimmed code (never for a blank code).
-    static bool _hasCashChild(const std::vector<SubjectBalanceRow> &rows, const QString &code);
-    // An account's name without its "银行存款" or "其他货币资金" prefix; the fallback when nothing is left.
-    static QString _bankDisplayName(const QString &name, const QString &fallbackPrefix = QStringLiteral("银行存款"));
-    // The trimmed name without the first of the prefixes it begins with, trimmed again.
-    static QString _stripSubjectPrefix(const QString &name, const QStringList &prefixes);
 
 private:
     // ---- Tools (local_agent_tool_table.cpp lists them) ----

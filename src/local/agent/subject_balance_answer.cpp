@@ -1,5 +1,6 @@
 #include "local/agent/ledger_read_answers.h"
 #include "local/agent/ledger_summary_answers.h"
+#include "local/checks/check_routines.h"
 #include "models/subject_balance_row.h"
 #include "util/agent_answer_text.h"
 #include "util/amount.h"
@@ -19,15 +20,12 @@ constexpr qsizetype subjectBalanceShownHits = 15;
 constexpr qsizetype subjectBalanceDetailLines = 8;
 constexpr qsizetype subjectBalanceQuietHits = 8;
 
-double subjectClosingNet(const SubjectBalanceRow &row)
-{
-    return row.closingDebit - row.closingCredit;
-}
+using CheckRoutines::rowNet;
 
 // Strictly above half a cent: exactly 0.005 is no amount.
 bool subjectHasAmount(const SubjectBalanceRow &row)
 {
-    return std::abs(subjectClosingNet(row)) > 0.005 || std::abs(row.periodDebit) > 0.005
+    return std::abs(rowNet(row)) > 0.005 || std::abs(row.periodDebit) > 0.005
         || std::abs(row.periodCredit) > 0.005;
 }
 
@@ -76,7 +74,7 @@ OrderedJsonMap subjectHitRecord(const SubjectBalanceRow &row, bool withAmounts)
     return {
         {"class_id", row.classId},
         {"class_name", row.name},
-        {"ending_balance", withAmounts ? roundedToCents(subjectClosingNet(row)) : 0.0},
+        {"ending_balance", withAmounts ? roundedToCents(rowNet(row)) : 0.0},
         {"period_debit", withAmounts ? roundedToCents(row.periodDebit) : 0.0},
         {"period_credit", withAmounts ? roundedToCents(row.periodCredit) : 0.0},
         {"level", row.effectiveLevel()},
@@ -107,7 +105,7 @@ AgentStepLocalResult LedgerReadAnswers::subjectBalances(const std::vector<Subjec
         const qsizetype shown = std::min<qsizetype>(qsizetype(withAmount.size()), subjectBalanceShownHits);
         const SubjectBalanceRow &first = *withAmount.front();
         QString message = p + QStringLiteral("「") + first.name + QStringLiteral("」(") + first.classId
-            + QStringLiteral(") 期末余额 ") + twoDecimalText(subjectClosingNet(first)) + QStringLiteral(" 元（本期借方 ")
+            + QStringLiteral(") 期末余额 ") + twoDecimalText(rowNet(first)) + QStringLiteral(" 元（本期借方 ")
             + twoDecimalText(first.periodDebit) + QStringLiteral("，贷方 ") + twoDecimalText(first.periodCredit)
             + QStringLiteral("）。");
         QStringList details;
@@ -117,7 +115,7 @@ AgentStepLocalResult LedgerReadAnswers::subjectBalances(const std::vector<Subjec
             records.push_back(subjectHitRecord(row, true));
             if (i >= 1 && i <= subjectBalanceDetailLines) {
                 details << row.name + QStringLiteral("(") + row.classId + QStringLiteral(") 余额 ")
-                        + twoDecimalText(subjectClosingNet(row)) + QStringLiteral(" 元");
+                        + twoDecimalText(rowNet(row)) + QStringLiteral(" 元");
             }
         }
         if (!details.isEmpty())

@@ -109,7 +109,7 @@ OrderedJsonMap bankFlowRow(const BankFlowItem &flow)
 {
     return {{"trade_date", flow.tradeDate},
             {"direction", flow.direction},
-            {"direction_label", flow.direction == 1 ? QStringLiteral("收入") : QStringLiteral("支出")},
+            {"direction_label", CheckRoutines::flowDirectionZh(flow.direction)},
             {"amount", roundedToCents(flow.amount)},
             {"balance", roundedToCents(flow.balance)},
             {"counterpart", flow.counterpart},

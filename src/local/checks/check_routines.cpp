@@ -139,11 +139,6 @@ QString dateToYm(const QString &date)
     return match.captured(1) + QLatin1Char('-') + QStringLiteral("%1").arg(ok ? month : 0, 2, 10, QLatin1Char('0'));
 }
 
-double rowNet(const SubjectBalanceRow &row)
-{
-    return row.closingDebit - row.closingCredit;
-}
-
 bool carriesBalance(double net)
 {
     return std::abs(net) >= zeroTolerance;
@@ -151,18 +146,28 @@ bool carriesBalance(double net)
 
 LeafCodes::LeafCodes(const std::vector<SubjectBalanceRow> &rows)
 {
-    for (const SubjectBalanceRow &row : rows) {
-        for (qsizetype length = 1; length < row.classId.size(); ++length)
-            _extended.insert(row.classId.left(length));
-    }
+    for (const SubjectBalanceRow &row : rows)
+        addCode(row.classId);
 }
 
 LeafCodes::LeafCodes(const std::vector<const SubjectBalanceRow *> &rows)
 {
-    for (const SubjectBalanceRow *row : rows) {
-        for (qsizetype length = 1; length < row->classId.size(); ++length)
-            _extended.insert(row->classId.left(length));
-    }
+    for (const SubjectBalanceRow *row : rows)
+        addCode(row->classId);
+}
+
+LeafCodes LeafCodes::ofTrimmedCodes(const std::vector<SubjectBalanceRow> &rows)
+{
+    LeafCodes leaves;
+    for (const SubjectBalanceRow &row : rows)
+        leaves.addCode(row.classId.trimmed());
+    return leaves;
+}
+
+void LeafCodes::addCode(const QString &code)
+{
+    for (qsizetype length = 1; length < code.size(); ++length)
+        _extended.insert(code.left(length));
 }
 
 bool looksLikePrivateTransfer(const QString &counterpart, const QString &resume)

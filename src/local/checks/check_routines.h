@@ -27,6 +27,8 @@ QString voucherSearchText(const LocalVoucher &voucher);
 // The voucher as messages name it: 记-12.
 QString voucherLabel(const LocalVoucher &voucher);
 
+// A balance row's closing net, debit minus credit: debit balances are positive.
+inline double rowNet(const SubjectBalanceRow &row) { return row.closingDebit - row.closingCredit; }
 // A balance row's opening net, debit minus credit.
 inline double openingNet(const SubjectBalanceRow &row) { return row.openingDebit - row.openingCredit; }
 // The rows of a set (the picked rows of a family) that are leaves of that set, in the set's order.
@@ -48,7 +50,7 @@ template <class Pick> double leafSideSum(const std::vector<SubjectBalanceRow> &t
 {
     double sum = 0;
     for (const SubjectBalanceRow *row : leafRows(pickRows(table, pick))) {
-        const double net = row->closingDebit - row->closingCredit;
+        const double net = rowNet(*row);
         if (!creditPositive && net > 0)
             sum += net;
         else if (creditPositive && net < 0)
@@ -79,8 +81,6 @@ int monthDiff(const QString &from, const QString &to);
 // "2024/7/31", "2024年3月5日", "2024-03-05" → "YYYY-MM"; empty when no 20xx year-month is found.
 QString dateToYm(const QString &date);
 
-// A balance row's closing net, debit minus credit: debit balances are positive.
-double rowNet(const SubjectBalanceRow &row);
 // A net of at least the zero tolerance in absolute value.
 bool carriesBalance(double net);
 
@@ -91,9 +91,14 @@ class LeafCodes {
 public:
     explicit LeafCodes(const std::vector<SubjectBalanceRow> &rows);
     explicit LeafCodes(const std::vector<const SubjectBalanceRow *> &rows);
+    // The same test over the table's codes trimmed, for readers that compare codes trimmed.
+    static LeafCodes ofTrimmedCodes(const std::vector<SubjectBalanceRow> &rows);
     bool isLeaf(const QString &code) const { return !_extended.contains(code); }
 
 private:
+    LeafCodes() = default;
+    void addCode(const QString &code);
+
     QSet<QString> _extended;
 };
 

@@ -1,4 +1,6 @@
 #include "agent_tools_fixture.h"
+#include "local/agent/ledger_read_answers.h"
+#include "local/agent_query/local_agent_ledger_query.h"
 
 #include <QJsonArray>
 
@@ -37,10 +39,10 @@ protected:
 TEST_F(LedgerReadToolsTest, ArgumentReaders)
 {
     using E = LocalAgentExecutor;
-    EXPECT_EQ(E::_parseStringList(QJsonValue(" 应收账款，应付账款 银行存款、 其他, ")),
+    EXPECT_EQ(LocalAgentLedgerQuery::stringList(QJsonValue(" 应收账款，应付账款 银行存款、 其他, ")),
               QStringList({"应收账款", "应付账款", "银行存款", "其他"}));
-    EXPECT_EQ(E::_parseStringList(QJsonArray{" 1122 ", 2202, "", true}), QStringList({"1122", "2202", "true"}));
-    EXPECT_EQ(E::_parseStringList(QJsonValue(1122)), QStringList());
+    EXPECT_EQ(LocalAgentLedgerQuery::stringList(QJsonArray{" 1122 ", 2202, "", true}), QStringList({"1122", "2202", "true"}));
+    EXPECT_EQ(LocalAgentLedgerQuery::stringList(QJsonValue(1122)), QStringList());
     EXPECT_EQ(E::_parseClassIds(args(R"({"class_id": 1122, "class_ids": ["2202", "1122", "2202"]})")),
               QStringList({"1122", "2202"}));
     EXPECT_EQ(E::_parseClassIds(args(R"({"class_id": " ", "class_ids": 1122})")), QStringList());
@@ -255,9 +257,9 @@ TEST_F(LedgerReadToolsTest, CashBalanceByBank)
         EXPECT_EQ(result.message, s.message);
         EXPECT_EQ(result.summary.toJsonText(), QString::fromUtf8(s.summary));
     }
-    EXPECT_EQ(LocalAgentExecutor::_bankDisplayName(" 其他货币资金—存出投资款 ", "其他货币资金"), "存出投资款");
-    EXPECT_EQ(LocalAgentExecutor::_bankDisplayName("银行存款- ", "其他货币资金"), "其他货币资金");
-    EXPECT_EQ(LocalAgentExecutor::_bankDisplayName("农业银行"), "农业银行");
+    EXPECT_EQ(LedgerReadAnswers::bankDisplayName(" 其他货币资金—存出投资款 ", "其他货币资金"), "存出投资款");
+    EXPECT_EQ(LedgerReadAnswers::bankDisplayName("银行存款- ", "其他货币资金"), "其他货币资金");
+    EXPECT_EQ(LedgerReadAnswers::bankDisplayName("农业银行"), "农业银行");
 }
 
 TEST_F(LedgerReadToolsTest, CounterpartyBalance)
@@ -308,8 +310,8 @@ TEST_F(LedgerReadToolsTest, CounterpartyBalance)
     }, "2024-01");
 
     const QStringList prefixes = {"其他应收款—", "其他应收"};
-    EXPECT_EQ(LocalAgentExecutor::_stripSubjectPrefix(" 其他应收款—乙公司 ", prefixes), "乙公司");
-    EXPECT_EQ(LocalAgentExecutor::_stripSubjectPrefix("甲公司", prefixes), "甲公司");
+    EXPECT_EQ(LedgerReadAnswers::stripSubjectPrefix(" 其他应收款—乙公司 ", prefixes), "乙公司");
+    EXPECT_EQ(LedgerReadAnswers::stripSubjectPrefix("甲公司", prefixes), "甲公司");
 }
 
 TEST_F(LedgerReadToolsTest, CounterpartyBalanceKeepsThirtyOfThirtyFiveReceivables)
