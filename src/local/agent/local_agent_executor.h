@@ -53,25 +53,10 @@ public:
     static QString _errorCodeFromMissing(const QStringList &missing);
     static AgentStepLocalResult _checkContext(const std::optional<CompanyItem> &company, const QString &period);
 
-    // What "user_confirm" shows: the company and period lines, the messages of up to four of the
-    // latest succeeded steps, newest first, then the step's title unless already there.
-    static QStringList _confirmFacts(const QJsonObject &args, const QString &companyName, const QString &period,
-                                     const std::vector<AgentJobStep> &succeededSteps);
-    struct ConfirmCopy {
-        QString title;
-        QString body;
-    };
-    // The confirmation's title and text for the job's playbook.
-    static ConfirmCopy _confirmCopy(const QString &playbook, const QString &companyName, const QString &period,
-                                    const QStringList &facts);
-    // The invoice form's starting values from the step's arguments, under the keys of its answer;
-    // the total as the text to show, the rate as a fraction.
-    static OrderedJsonMap _invoicePrefill(const QJsonObject &args);
-
-    // The tool of each name, in dispatch order; null for a name whose tool this build lacks.
+    // The tool of each name, in dispatch order; null for an unknown name.
     static Tool toolNamed(const QString &name);
 
-    // ---- Routines of the read tools (ledger_read_tools.cpp and the answers they use) ----
+    // ---- Routines of the read tools (ledger_read_tools.cpp) ----
     // "class_id" trimmed, then the codes of "class_ids"; each code once, where it first appears.
     static QStringList _parseClassIds(const QJsonObject &args);
 

@@ -11,8 +11,7 @@ using AgentToolRow = std::pair<const char *, LocalAgentExecutor::Tool>;
 
 LocalAgentExecutor::Tool LocalAgentExecutor::toolNamed(const QString &name)
 {
-    // The dispatch order: the first row of a name wins. A row without a tool is not in this build;
-    // its name then matches nothing and the step type decides.
+    // The dispatch order: the first row of a name wins; an unknown name is left to the step type.
     static const std::array<AgentToolRow, 25> rows{{
         {"check_context", &LocalAgentExecutor::_checkContextTool},
         {"month_close_hint", &LocalAgentExecutor::_monthCloseHint},

@@ -49,11 +49,10 @@ double invoicePrefillRate(const QJsonObject &args)
     return taxRateFraction(given);
 }
 
-
-} // namespace
-
-QStringList LocalAgentExecutor::_confirmFacts(const QJsonObject &args, const QString &companyName,
-                                              const QString &period, const std::vector<AgentJobStep> &succeededSteps)
+// What "user_confirm" shows: the company and period lines, the messages of up to four of the
+// latest succeeded steps, newest first, then the step's title unless already there.
+QStringList confirmFacts(const QJsonObject &args, const QString &companyName, const QString &period,
+                         const std::vector<AgentJobStep> &succeededSteps)
 {
     constexpr qsizetype mostLines = 6;
     QStringList facts{QStringLiteral("企业：") + companyName, QStringLiteral("属期：") + period};
@@ -76,8 +75,13 @@ QStringList LocalAgentExecutor::_confirmFacts(const QJsonObject &args, const QSt
     return facts;
 }
 
-LocalAgentExecutor::ConfirmCopy LocalAgentExecutor::_confirmCopy(const QString &playbook, const QString &companyName,
-                                                                 const QString &period, const QStringList &)
+struct ConfirmCopy {
+    QString title;
+    QString body;
+};
+
+// The confirmation's title and text for the job's playbook.
+ConfirmCopy confirmCopy(const QString &playbook, const QString &companyName, const QString &period)
 {
     const QString forCompany = QStringLiteral("将为「") + companyName + QStringLiteral("」");
     const QString forCompanyAndPeriod = forCompany + QStringLiteral("属期 ") + period;
@@ -115,27 +119,9 @@ LocalAgentExecutor::ConfirmCopy LocalAgentExecutor::_confirmCopy(const QString &
                                  "请确认法人信息与税务密码已在企业管理/申报页维护完整。")};
 }
 
-QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_userConfirm(AgentToolRequest request)
-{
-    const QString companyName = request.company ? request.company->companyName : QStringLiteral("未选企业");
-    QString playbook = json::textOf(request.args.value("playbook"));
-    if (playbook.isEmpty())
-        playbook = request.playbook;
-    const QStringList facts = _confirmFacts(request.args, companyName, request.period, request.succeededSteps);
-    const ConfirmCopy copy = _confirmCopy(playbook, companyName, request.period, facts);
-    bool confirmed = false;
-    if (_dialogs && request.context)
-        confirmed = co_await _dialogs->confirm(request.context.data(), copy.title, copy.body, facts);
-    if (!confirmed)
-        co_return AgentStepLocalResult{.ok = false, .message = QStringLiteral("用户取消确认"), .cancelled = true};
-    co_return AgentStepLocalResult{
-        .ok = true,
-        .message = QStringLiteral("用户已确认"),
-        .summary = {{"confirmed", true}, {"playbook", playbook}, {"facts", facts}},
-    };
-}
-
-OrderedJsonMap LocalAgentExecutor::_invoicePrefill(const QJsonObject &args)
+// The invoice form's starting values from the step's arguments, under the keys of its answer;
+// the total as the text to show, the rate as a fraction.
+OrderedJsonMap invoicePrefill(const QJsonObject &args)
 {
     const QString goods = json::textOf(args.value(invoice_args::goodsName));
     const QString buyerType = json::textOf(args.value(invoice_args::buyerType)).trimmed();
@@ -153,17 +139,36 @@ OrderedJsonMap LocalAgentExecutor::_invoicePrefill(const QJsonObject &args)
     return prefill;
 }
 
+} // namespace
+
+QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_userConfirm(AgentToolRequest request)
+{
+    const QString companyName = request.company ? request.company->companyName : QStringLiteral("未选企业");
+    QString playbook = json::textOf(request.args.value("playbook"));
+    if (playbook.isEmpty())
+        playbook = request.playbook;
+    const QStringList facts = confirmFacts(request.args, companyName, request.period, request.succeededSteps);
+    const ConfirmCopy copy = confirmCopy(playbook, companyName, request.period);
+    bool confirmed = false;
+    if (_dialogs && request.context)
+        confirmed = co_await _dialogs->confirm(request.context.data(), copy.title, copy.body, facts);
+    if (!confirmed)
+        co_return AgentStepLocalResult{.ok = false, .message = QStringLiteral("用户取消确认"), .cancelled = true};
+    co_return AgentStepLocalResult{
+        .ok = true,
+        .message = QStringLiteral("用户已确认"),
+        .summary = {{"confirmed", true}, {"playbook", playbook}, {"facts", facts}},
+    };
+}
+
 QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_collectInvoiceArgs(AgentToolRequest request)
 {
-    if (!request.company || request.company->taxId.trimmed().isEmpty()) {
-        co_return AgentStepLocalResult{.ok = false, .message = QStringLiteral("未选择企业"),
-                                       .missing = {QStringLiteral("企业")},
-                                       .errorCode = QStringLiteral("missing_context")};
-    }
+    if (!request.company || request.company->taxId.trimmed().isEmpty())
+        co_return noCompanyAnswer();
     std::optional<OrderedJsonMap> filled;
     if (_dialogs && request.context) {
         filled = co_await _dialogs->invoiceForm(request.context.data(), request.company->companyName,
-                                                _invoicePrefill(request.args));
+                                                invoicePrefill(request.args));
     }
     if (!filled)
         co_return AgentStepLocalResult{.ok = false, .message = QStringLiteral("已取消填写开票信息"), .cancelled = true};

@@ -1,5 +1,5 @@
-// The entities of the ledger query tool, in dispatch order. A new entity fills in the handler of its
-// row (declared in its family's header, e.g. voucher_entities.h); rows never move or change names.
+// The entities of the ledger query tool, in dispatch order. Each row's handler is declared in its
+// family's header (e.g. voucher_entities.h); rows never move or change names.
 #include "local/agent_query/ledger_query_table.h"
 
 #include "local/agent_query/asset_entities.h"

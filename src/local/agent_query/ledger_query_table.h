@@ -16,8 +16,8 @@ using LedgerQueryHandler = QCoro::Task<AgentStepLocalResult> (*)(const LocalAgen
                                                                  LedgerQueryRequest request);
 
 struct LedgerQueryEntity {
-    QStringList names;          // the accepted names; the first is the entity's own
-    LedgerQueryHandler handler; // null until the entity is built: its names answer as unsupported
+    QStringList names; // the accepted names; the first is the entity's own
+    LedgerQueryHandler handler;
 };
 
 // The 28 entities in dispatch order.

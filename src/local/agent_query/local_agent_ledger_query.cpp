@@ -64,7 +64,7 @@ QCoro::Task<AgentStepLocalResult> LocalAgentLedgerQuery::run(QJsonObject args, C
         request.filters.insert(QStringLiteral("answer_shape"), shape);
 
     const LedgerQueryEntity *found = findLedgerQueryEntity(entity);
-    if (!found || !found->handler) {
+    if (!found) {
         co_return AgentStepLocalResult::failure(
             QStringLiteral("暂不支持查询类型「") + entity
             + QStringLiteral("」。可查：凭证、分录、发票、流水、回单、开放项、科目余额、科目字典、固定资产、折旧、花名册、报表行、期初、"

@@ -14,8 +14,8 @@ using LedgerCheck = AgentStepLocalResult (*)(const LedgerCheckContext &context);
 
 struct LedgerCheckEntry {
     QString id;
-    LedgerCheck check; // null until the check is built: its id answers as unknown
-    bool takesArgs;    // the check reads the step's argument map; the others get an empty one
+    LedgerCheck check;
+    bool takesArgs; // the check reads the step's argument map; the others get an empty one
 };
 
 // The 80 checks in dispatch order.

@@ -21,7 +21,7 @@ QCoro::Task<AgentStepLocalResult> LocalAgentLedgerCheck::run(QJsonObject args, C
     if (id.isEmpty())
         co_return AgentStepLocalResult::failure(QStringLiteral("请说明要核对的内容，例如借贷平衡、毛利率、红字凭证等"));
     const LedgerCheckEntry *entry = findLedgerCheck(id);
-    if (!entry || !entry->check) {
+    if (!entry) {
         co_return AgentStepLocalResult::failure(QStringLiteral("暂不支持该核对类型「") + id
                                                 + QStringLiteral("」，请换一种说法，例如借贷平衡、毛利率、账龄等"));
     }
