@@ -1,15 +1,17 @@
 #include "local/agent/ledger_read_answers.h"
 #include "local/agent/ledger_summary_answers.h"
+#include "local/checks/check_routines.h"
 #include "models/financial_statements.h"
 #include "util/agent_answer_text.h"
 #include "util/amount.h"
 
-#include <cmath>
 
 // Figures read off one monthly statement: with a keyword the lines whose label holds it, without one
 // the lines that carry an amount (and the bold totals of a statement).
 
 namespace {
+
+using CheckRoutines::carriesBalance;
 
 constexpr qsizetype reportShownHits = 12;
 
@@ -17,11 +19,6 @@ struct ReportHit {
     QString line;
     OrderedJsonMap record;
 };
-
-bool reportCarries(double amount)
-{
-    return std::abs(amount) >= 0.005;
-}
 
 AgentStepLocalResult reportAnswer(const std::vector<ReportHit> &hits, const QString &statementName,
                                   const QString &reportType, const QString &keyword, const QString &period,
@@ -60,7 +57,7 @@ AgentStepLocalResult LedgerReadAnswers::statementLines(const std::vector<IncomeS
     std::vector<ReportHit> hits;
     for (const IncomeStatementLine &line : lines) {
         const bool hit = keyword.isEmpty()
-            ? line.bold || reportCarries(line.periodAmount) || reportCarries(line.ytdAmount)
+            ? line.bold || carriesBalance(line.periodAmount) || carriesBalance(line.ytdAmount)
             : line.name.contains(keyword);
         if (!hit)
             continue;
@@ -86,7 +83,7 @@ AgentStepLocalResult LedgerReadAnswers::balanceSheetLines(const BalanceSheetRepo
         const QString name = label.trimmed();
         if (name.isEmpty())
             return;
-        const bool hit = keyword.isEmpty() ? reportCarries(ending) || reportCarries(opening) : name.contains(keyword);
+        const bool hit = keyword.isEmpty() ? carriesBalance(ending) || carriesBalance(opening) : name.contains(keyword);
         if (!hit)
             return;
         hits.push_back({

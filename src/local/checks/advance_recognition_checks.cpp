@@ -14,6 +14,7 @@ namespace AdvanceRecognitionChecks {
 
 namespace {
 
+using CheckRoutines::carriesBalance;
 using CheckRoutines::rowNet;
 using CheckRoutines::zeroTolerance;
 
@@ -107,12 +108,11 @@ AgentStepLocalResult advanceProgress(const LedgerCheckContext &context)
     if (std::abs(total.recognized) < zeroTolerance)
         total.recognized = recognizedFromVouchers(context);
 
-    const auto nil = [](double value) { return std::abs(value) < zeroTolerance; };
-    if (nil(total.ending) && nil(total.opening) && nil(total.recognized) && nil(total.newAdvance))
+    if (!carriesBalance(total.ending) && !carriesBalance(total.opening) && !carriesBalance(total.recognized) && !carriesBalance(total.newAdvance))
         return context.noDataAnswer(check, QStringLiteral("暂无预收/合同负债可看确认进度"));
 
     std::optional<double> progress;
-    if (!nil(total.opening + total.newAdvance))
+    if (carriesBalance(total.opening + total.newAdvance))
         progress = total.recognized / (total.opening + total.newAdvance) * 100;
     std::stable_sort(hits.begin(), hits.end(), [](const AdvanceRow &a, const AdvanceRow &b) { return a.ending > b.ending; });
 

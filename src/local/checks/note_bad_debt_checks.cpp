@@ -14,6 +14,7 @@ namespace NoteBadDebtChecks {
 
 namespace {
 
+using CheckRoutines::carriesBalance;
 using CheckRoutines::zeroTolerance;
 
 struct NoteEntry {
@@ -247,17 +248,16 @@ AgentStepLocalResult badDebt(const LedgerCheckContext &context)
             vouchers.push_back(std::move(*found));
         }
     }
-    const auto nil = [](double value) { return std::abs(value) < zeroTolerance; };
-    if (nil(receivables) && nil(allowance) && nil(provision) && nil(reversal))
+    if (!carriesBalance(receivables) && !carriesBalance(allowance) && !carriesBalance(provision) && !carriesBalance(reversal))
         return context.noDataAnswer(check, QStringLiteral("暂无应收账款/坏账准备可核对"));
 
     std::optional<double> ratio;
-    if (!nil(receivables))
+    if (carriesBalance(receivables))
         ratio = allowance / receivables * 100;
     QStringList issues;
-    if (receivables > zeroTolerance && nil(allowance))
+    if (receivables > zeroTolerance && !carriesBalance(allowance))
         issues << QStringLiteral("应收账款有余额但坏账准备为 0");
-    if (receivables > zeroTolerance && nil(provision))
+    if (receivables > zeroTolerance && !carriesBalance(provision))
         issues << QStringLiteral("本期未见坏账/信用减值计提凭证");
     if (ratio && min > *ratio + zeroTolerance) {
         issues << QStringLiteral("准备覆盖率约 ") + CheckRoutines::fixedText(*ratio, 2) + QStringLiteral("%，低于示意关注线 ")

@@ -13,6 +13,7 @@ namespace WorkingCapitalChecks {
 
 namespace {
 
+using CheckRoutines::carriesBalance;
 using CheckRoutines::fixedText;
 using CheckRoutines::roundedTo;
 using CheckRoutines::rowNet;
@@ -20,11 +21,6 @@ using CheckRoutines::zeroTolerance;
 
 // Rates spread the month's figure over 30 days whatever the month's length.
 constexpr double daysOfMonth = 30;
-
-bool countsAsZero(double value)
-{
-    return std::abs(value) < zeroTolerance;
-}
 
 // The month's receivables, payables, inventory, revenue and cost as the payment and cycle checks
 // weigh them.
@@ -104,9 +100,9 @@ AgentStepLocalResult collectionDays(const LedgerCheckContext &context)
         if (receivable && leaves.isLeaf(row.classId) && rowNet(row) > zeroTolerance)
             receivables += rowNet(row);
     }
-    if (countsAsZero(revenue) && countsAsZero(receivables))
+    if (!carriesBalance(revenue) && !carriesBalance(receivables))
         return context.noDataAnswer(check, QStringLiteral("暂无收入/应收数据测算回款天数"));
-    if (countsAsZero(revenue)) {
+    if (!carriesBalance(revenue)) {
         return LedgerCheckContext::answer(context.periodZh() + QStringLiteral("应收账款约 ") + twoDecimalText(receivables)
                                               + QStringLiteral(" 元，但本期几乎无营业收入，无法估算回款天数。"),
                                           {{"check", check}, {"ar", roundedToCents(receivables)}, {"revenue", 0.0}, {"hit_count", 1}});
@@ -128,9 +124,9 @@ AgentStepLocalResult paymentDays(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("payment_days");
     const WorkingCapitalSnapshot s = wcSnapshot(context);
-    if (countsAsZero(s.ap) && countsAsZero(s.cogs))
+    if (!carriesBalance(s.ap) && !carriesBalance(s.cogs))
         return context.noDataAnswer(check, QStringLiteral("暂无应付/成本数据测算应付账期"));
-    if (countsAsZero(s.cogs)) {
+    if (!carriesBalance(s.cogs)) {
         return LedgerCheckContext::answer(context.periodZh() + QStringLiteral("应付账款约 ") + twoDecimalText(s.ap)
                                               + QStringLiteral(" 元，但本期几乎无营业成本，无法估算付款天数。"),
                                           {{"check", check}, {"ap", roundedToCents(s.ap)}, {"cogs", 0.0}, {"hit_count", 1}});
@@ -152,12 +148,12 @@ AgentStepLocalResult cashCycle(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("cash_cycle");
     const WorkingCapitalSnapshot s = wcSnapshot(context);
-    if (countsAsZero(s.revenue) && countsAsZero(s.cogs) && countsAsZero(s.ar) && countsAsZero(s.ap) && countsAsZero(s.inventory))
+    if (!carriesBalance(s.revenue) && !carriesBalance(s.cogs) && !carriesBalance(s.ar) && !carriesBalance(s.ap) && !carriesBalance(s.inventory))
         return context.noDataAnswer(check, QStringLiteral("暂无足够数据测算现金周转周期"));
     std::optional<double> dso, dio, dpo;
-    if (!countsAsZero(s.revenue))
+    if (carriesBalance(s.revenue))
         dso = daysOf(s.ar, s.revenue);
-    if (!countsAsZero(s.cogs)) {
+    if (carriesBalance(s.cogs)) {
         dio = daysOf(s.inventory, s.cogs);
         dpo = daysOf(s.ap, s.cogs);
     }
@@ -198,7 +194,7 @@ AgentStepLocalResult inventoryTurnover(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("inventory_turnover");
     double cost = CheckRoutines::lineAmount(context.incomeStatement().lines, {QStringLiteral("营业成本"), QStringLiteral("主营业务成本")});
-    if (countsAsZero(cost))
+    if (!carriesBalance(cost))
         cost = context.periodRevCostFromVouchers(context.period()).cost;
 
     double ending = 0;
@@ -212,7 +208,7 @@ AgentStepLocalResult inventoryTurnover(const LedgerCheckContext &context)
             opening += CheckRoutines::openingNet(row);
         }
     }
-    if (countsAsZero(opening) && !countsAsZero(ending)) {
+    if (!carriesBalance(opening) && carriesBalance(ending)) {
         const std::vector<SubjectBalanceRow> &previous = context.balances(PeriodUtil::shift(context.period(), -1));
         const CheckRoutines::LeafCodes previousLeaves(previous);
         for (const SubjectBalanceRow &row : previous) {
@@ -220,11 +216,11 @@ AgentStepLocalResult inventoryTurnover(const LedgerCheckContext &context)
                 opening += rowNet(row);
         }
     }
-    if (countsAsZero(cost) && countsAsZero(ending) && countsAsZero(opening))
+    if (!carriesBalance(cost) && !carriesBalance(ending) && !carriesBalance(opening))
         return context.noDataAnswer(check, QStringLiteral("暂无成本/存货数据测算周转"));
 
     const double average = (opening + ending) / 2;
-    if (countsAsZero(average)) {
+    if (!carriesBalance(average)) {
         return LedgerCheckContext::answer(context.periodZh() + QStringLiteral("存货平均余额接近 0，营业成本 ") + twoDecimalText(cost)
                                               + QStringLiteral(" 元；无法计算有意义的周转率（可能是服务型或存货已出清）。"),
                                           {{"check", check}, {"cogs", roundedToCents(cost)}, {"avg_inventory", 0.0}, {"hit_count", 0}});
