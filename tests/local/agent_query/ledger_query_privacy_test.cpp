@@ -1,7 +1,10 @@
 #include "local/agent_query/ledger_query_table.h"
 #include "support/agent_ledger_fixture.h"
 
+#include <QHash>
 #include <QJsonArray>
+
+#include <iterator>
 
 namespace {
 
@@ -9,6 +12,7 @@ class LedgerQueryPrivacyTest : public AgentLedgerTest {};
 
 // Companies, partners and a roster stored with ID numbers, phones, e-mail addresses and passwords:
 // whatever entity and fields are asked for, none of those values (nor a roster placeholder) leaves.
+// The entities that list people still answer with their names, so the rows were read.
 TEST_F(LedgerQueryPrivacyTest, NoEntityAnswersAPrivateValue)
 {
     const char *secrets[] = {"330102199001011234", "13900001111", "Secret#Pass1", "Secret#Pass2", "Secret#Pass3",
@@ -34,6 +38,8 @@ TEST_F(LedgerQueryPrivacyTest, NoEntityAnswersAPrivateValue)
             "sfz", "phone", "email", "zzhm", "lxdh", "id_no", "mobile", "password"])",
         R"(["xm", "name", "has_id", "has_phone", "has_email", "has_legal_id", "has_legal_mobile", "zzhm", "company_person"])",
     };
+    const QHash<QString, QString> shownName{{"iit_employee", "孙三"}, {"declare_partner", "赵一"}};
+    size_t controls = 0;
     for (const LedgerQueryEntity &entity : ledgerQueryEntities()) {
         for (const char *fields : asks) {
             QJsonObject step{{"entity", entity.names.first()}, {"limit", 30},
@@ -42,8 +48,14 @@ TEST_F(LedgerQueryPrivacyTest, NoEntityAnswersAPrivateValue)
             const QString all = answer.message + answer.summary.toJsonText();
             for (const char *secret : secrets)
                 EXPECT_FALSE(all.contains(QString::fromUtf8(secret))) << qPrintable(entity.names.first()) << " " << fields << " leaks " << secret;
+            if (const auto name = shownName.constFind(entity.names.first()); name != shownName.cend()) {
+                ++controls;
+                EXPECT_TRUE(answer.ok) << qPrintable(entity.names.first()) << " " << fields;
+                EXPECT_TRUE(all.contains(*name)) << qPrintable(entity.names.first()) << " " << fields << " lacks " << qPrintable(*name);
+            }
         }
     }
+    EXPECT_EQ(controls, size_t(shownName.size()) * std::size(asks));
 }
 
 } // namespace
