@@ -1,5 +1,7 @@
 #include "support/agent_desk_server.h"
 
+#include "support/declare_server.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -48,7 +50,6 @@ void AgentDeskServer::serve()
     route("GET", "/api/v1/desktop/sync/pending", [](const RecordedRequest &) { return Call::syncs; });
     route("GET", "/api/v1/desktop/sync/uploads/*", [](const RecordedRequest &) { return Call::download; });
     route("POST", "/api/v1/desktop/sync/*", [](const RecordedRequest &) { return Call::ack; });
-    route("POST", "/api/v1/declare/iit_employees/from_payroll", [](const RecordedRequest &) { return Call::payroll; });
 }
 
 void AgentDeskServer::addJob(const AgentDeskJob &plan)
@@ -86,8 +87,12 @@ void AgentDeskServer::setCompanies(const QJsonArray &companies)
 
 void AgentDeskServer::setPayrollPersons(const QJsonArray &persons)
 {
-    QMutexLocker lock(&_mutex);
-    _payrollPersons = persons;
+    {
+        QMutexLocker lock(&_mutex);
+        _payrollPersons = persons;
+    }
+    _server.on("POST", "/api/v1/declare/iit_employees/from_payroll",
+               [this](const RecordedRequest &request) { return answer(Call::payroll, request); });
 }
 
 void AgentDeskServer::addRelay(const QJsonObject &request)
@@ -223,12 +228,8 @@ TestReply AgentDeskServer::answerLocked(Call call, const RecordedRequest &reques
         return TestReply::envelope();
     case Call::companies:
         return TestReply::envelope(QJsonObject{{"list", _companies}, {"total", _companies.size()}});
-    case Call::payroll: {
-        qint64 missingIds = 0;
-        for (const QJsonValue &person : _payrollPersons)
-            missingIds += person.toObject().value("zzhm").toString().trimmed().isEmpty() ? 1 : 0;
-        return TestReply::envelope(QJsonObject{{"source", "payroll"}, {"missing_id_count", missingIds}, {"list", _payrollPersons}});
-    }
+    case Call::payroll:
+        return DeclareServer::payrollReading(_payrollPersons);
     case Call::relays:
     case Call::syncs: {
         QJsonArray list;

@@ -64,7 +64,8 @@ public:
     // "awaiting_local"; only a cancel changes it.
     void addRawJob(const QJsonObject &job);
     void setCompanies(const QJsonArray &companies);
-    // The persons the payroll reading finds for any company and month (none until set).
+    // Serves the payroll reading from now on: these persons for any company and month. Until then
+    // the route is left to a DeclareServer on the same TestServer (the demo has both).
     void setPayrollPersons(const QJsonArray &persons);
     // A request from the phone: {"request_id", "tax_id", "period", "kind", "args"}.
     void addRelay(const QJsonObject &request);

@@ -64,11 +64,6 @@ public:
         QMutexLocker lock(&_liveness->mutex);
         _xphones.insert(taxId, status);
     }
-    QJsonObject xphone(const QString &taxId)
-    {
-        QMutexLocker lock(&_liveness->mutex);
-        return _xphones.value(taxId);
-    }
     // The number an allocation gives (empty: the allocation finds none) and the cool-down of a send.
     void setAllocation(const QString &number) { QMutexLocker lock(&_liveness->mutex); _allocatedNumber = number; }
     void setSendCooldown(int seconds) { QMutexLocker lock(&_liveness->mutex); _sendCooldown = seconds; }
@@ -93,6 +88,15 @@ public:
     {
         return {{"xm", name}, {"zzhm", idNo}, {"sre", income}, {"jbylaobxf", pension}, {"jbylbxf", medical},
                 {"sybxf", unemployment}, {"zfgjj", housing}, {"lxdh", ""}, {"source", "payroll"}};
+    }
+
+    // The payroll reading's answer: the persons, with how many of them lack an ID number.
+    static TestReply payrollReading(const QJsonArray &persons)
+    {
+        qint64 missingIds = 0;
+        for (const QJsonValue &person : persons)
+            missingIds += person.toObject().value("zzhm").toString().trimmed().isEmpty() ? 1 : 0;
+        return TestReply::envelope(QJsonObject{{"source", "payroll"}, {"missing_id_count", missingIds}, {"list", persons}});
     }
 
     static QJsonObject declared(const QString &taxId, bool tax, bool iit)
@@ -204,10 +208,7 @@ private:
             });
         }
         _server.on("POST", "/api/v1/declare/iit_employees/from_payroll", [this, liveness = _liveness](const RecordedRequest &request) {
-            return guarded(liveness, request, [&] {
-                const QJsonArray rows = _payroll.value(request.json()["tax_id"].toString());
-                return TestReply::envelope(QJsonObject{{"list", rows}, {"missing_id_count", 0}});
-            });
+            return guarded(liveness, request, [&] { return payrollReading(_payroll.value(request.json()["tax_id"].toString())); });
         });
         serveXphone();
     }
@@ -220,8 +221,8 @@ private:
 
     void serveXphone()
     {
-        const auto answer = [this, liveness = _liveness](const RecordedRequest &request, const QString &taxId,
-                                   const std::function<QJsonObject()> &status) {
+        const auto answer = [this, liveness = _liveness](const RecordedRequest &request,
+                                                         const std::function<QJsonObject()> &status) {
             return guarded(liveness, request, [&] {
                 if (!_xphoneFailure.isEmpty())
                     return TestReply::failure(500, _xphoneFailure);
@@ -230,11 +231,11 @@ private:
         };
         _server.on("GET", "/api/v1/declare/xphone", [this, answer](const RecordedRequest &request) {
             const QString taxId = request.query.value(QStringLiteral("tax_id"));
-            return answer(request, taxId, [&] { return _xphones.value(taxId, xphoneStatus({})); });
+            return answer(request, [&] { return _xphones.value(taxId, xphoneStatus({})); });
         });
         _server.on("POST", "/api/v1/declare/xphone/allocate", [this, answer](const RecordedRequest &request) {
             const QString taxId = request.json()["tax_id"].toString();
-            return answer(request, taxId, [&] {
+            return answer(request, [&] {
                 _xphones.insert(taxId, xphoneStatus(_allocatedNumber));
                 return _xphones.value(taxId);
             });
@@ -242,7 +243,7 @@ private:
         _server.on("POST", "/api/v1/declare/xphone/send", [this, answer](const RecordedRequest &request) {
             const QString taxId = request.json()["tax_id"].toString();
             // The cool-down comes with the send's answer only; a later status read gives its own.
-            return answer(request, taxId, [&] {
+            return answer(request, [&] {
                 QJsonObject status = _xphones.value(taxId, xphoneStatus({}));
                 status.insert("send_cooldown_sec", _sendCooldown);
                 return status;

@@ -77,13 +77,6 @@ public:
         return _server.requests("POST", "/api/v1/posting/" + postingId + "/retry");
     }
 
-    // The numeric id the server gives a task: its upload's, else one of its own from the first script.
-    qint64 taskNumber(const QString &postingId)
-    {
-        QMutexLocker lock(&_mutex);
-        return numberOf(postingId);
-    }
-
     // A task's state as the server reports it (a fetch answers with the task's own numeric id).
     static QJsonObject state(const QString &postingId, int status, const QString &taxId, QJsonArray entries = {},
                              const QString &summary = {}, const QString &error = {})
@@ -101,6 +94,7 @@ public:
     }
 
 private:
+    // The numeric id the server gives a task: its upload's, else one of its own from the first script.
     qint64 numberOf(const QString &postingId)
     {
         if (!_numbers.contains(postingId))

@@ -9,6 +9,9 @@ namespace {
 // The payroll reading of the roster is served by the agent desk server over loopback HTTP.
 class DeclarationPrepToolsTest : public AgentLedgerTest {
 protected:
+    // Served from the start, so that a reading which should not happen is counted.
+    DeclarationPrepToolsTest() { desk.setPayrollPersons({}); }
+
     AgentStepLocalResult runStep(const AgentJobStep &step, const QString &period = QStringLiteral("2024-03"),
                                  std::optional<CompanyItem> of = std::nullopt)
     {

@@ -201,7 +201,7 @@ TEST_F(DeclarePageTest, APayrollSyncKeepsPlaceholdersAtTheirPositionsAndARunRefu
 
 TEST_F(DeclarePageTest, RemovingARowTakesItsTwinsAndAPartnerRowItsPartner)
 {
-    const CompanyItem company = useCompany(QStringLiteral("杭州示例科技有限公司"), QStringLiteral("小规模纳税人"), 0);
+    useCompany(QStringLiteral("杭州示例科技有限公司"), QStringLiteral("小规模纳税人"), 0);
     const QString period = QStringLiteral("2025-05");
     auto person = [&](const QString &name, const QString &id, double income, const QString &role = "employee") {
         IitEmployeeRow row;
@@ -240,7 +240,6 @@ TEST_F(DeclarePageTest, RemovingARowTakesItsTwinsAndAPartnerRowItsPartner)
     EXPECT_EQ(page()->partners()[0].name, QStringLiteral("郑十"));
     EXPECT_EQ(await(ledger.listDeclarePartners(kTaxId)).size(), 1u);
     EXPECT_EQ(storedRoster(period).size(), 2u);
-    Q_UNUSED(company);
 }
 
 TEST_F(DeclarePageTest, ATaskThatNeverEndsTimesOutOnTheClockWithItsId)
