@@ -13,3 +13,14 @@ DeclareReportFile DeclareReportFile::fromLocalRow(const QVariantMap &row)
         .updatedAt = json::text(json, "updated_at"),
     };
 }
+
+QString declareReportDisplayName(const QString &reportType)
+{
+    if (reportType == QLatin1String("profit"))
+        return QStringLiteral("利润表");
+    if (reportType == QLatin1String("balance"))
+        return QStringLiteral("资产负债表");
+    if (reportType == QLatin1String("cashflow"))
+        return QStringLiteral("现金流量表");
+    return reportType;
+}

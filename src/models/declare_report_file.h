@@ -15,3 +15,6 @@ struct DeclareReportFile {
 
     bool operator==(const DeclareReportFile &) const = default;
 };
+
+// "利润表", "资产负债表", "现金流量表" for "profit", "balance", "cashflow"; any other type as it is.
+QString declareReportDisplayName(const QString &reportType);

@@ -61,13 +61,12 @@ OrderedJsonMap postingTaskRow(const QVariantMap &task)
 
 QString reportTypeLabel(const QString &type)
 {
-    if (type == QLatin1String("income") || type == QLatin1String("profit"))
-        return QStringLiteral("利润表");
-    if (type == QLatin1String("balance"))
-        return QStringLiteral("资产负债表");
-    if (type == QLatin1String("cash_flow") || type == QLatin1String("cashflow"))
-        return QStringLiteral("现金流量表");
-    return type;
+    // The agent's own names of two statements.
+    if (type == QLatin1String("income"))
+        return declareReportDisplayName(QStringLiteral("profit"));
+    if (type == QLatin1String("cash_flow"))
+        return declareReportDisplayName(QStringLiteral("cashflow"));
+    return declareReportDisplayName(type);
 }
 
 QString todoTypeLabel(const QString &type)

@@ -1,5 +1,6 @@
 #include "ui/declare/declare_iit_bodies.h"
 
+#include "ui/declare/declare_section.h"
 #include "util/amount.h"
 #include "widgets/app_theme.h"
 #include "widgets/elided_label.h"
@@ -20,14 +21,6 @@ namespace {
 
 // 18 digits of an ID number fit their column whole.
 constexpr int kRosterMinimumWidth = 1120;
-
-QVBoxLayout *iitBodyColumn(QWidget *body, int spacing)
-{
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
 
 // A box of the given height with its text in the middle, for an empty list.
 QFrame *iitEmptyBox(const QString &text, int height, QWidget *parent)
@@ -135,10 +128,24 @@ StickyHeaderTable *rosterTable(const NormalIitBodyInputs &inputs, QWidget *paren
 
 } // namespace
 
+LegalPersonFields LegalPersonFields::of(const CompanyItem &company)
+{
+    return {company.companyPerson, company.legalIdNo, company.legalMobile, company.legalHireDate};
+}
+
+bool LegalPersonFields::isComplete() const
+{
+    for (const QString &field : {name, idNo, mobile, hireDate}) {
+        if (field.trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
 ZeroIitBody::ZeroIitBody(const ZeroIitBodyInputs &inputs, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("zeroIitBody"));
-    QVBoxLayout *column = iitBodyColumn(this, 10);
+    QVBoxLayout *column = declareColumn(this, 10);
     column->addWidget(wrappedLabel(QStringLiteral("法人信息保存在本机，下次自动带出；可修改后点「保存到本地」。申报时会同步服务端。"),
                                    "declareNote", this));
     const struct {
@@ -180,7 +187,7 @@ ZeroIitBody::ZeroIitBody(const ZeroIitBodyInputs &inputs, QWidget *parent) : QWi
 PartnersBody::PartnersBody(const PartnersBodyInputs &inputs, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("partnersBody"));
-    QVBoxLayout *column = iitBodyColumn(this, 8);
+    QVBoxLayout *column = declareColumn(this, 8);
     column->addWidget(plainLabel(QStringLiteral("合伙企业股东"), "declareSubheading", this));
     column->addWidget(wrappedLabel(QStringLiteral("股东保存在本机，可随时添加、修改、删除；「同步服务端」仅在申报前需要。"),
                                    "declareNote", this));
@@ -229,7 +236,7 @@ QStringList PartnersBody::lines() const
 NormalIitBody::NormalIitBody(const NormalIitBodyInputs &inputs, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("normalIitBody"));
-    QVBoxLayout *column = iitBodyColumn(this, 10);
+    QVBoxLayout *column = declareColumn(this, 10);
     column->addWidget(wrappedLabel(QStringLiteral("属期 ") + inputs.period
                                        + QStringLiteral(" · 从工资表同步人员与收入；同属期社保表自动合并专项扣除（养老/医疗/失业/公积金）。提交时一并上报。"),
                                    "declareNote", this));

@@ -19,6 +19,11 @@ struct LegalPersonFields {
     QString mobile;
     QString hireDate;
 
+    // The legal person as the company's record holds it.
+    static LegalPersonFields of(const CompanyItem &company);
+    // Every field holds more than blanks, as a declaration needs.
+    bool isComplete() const;
+
     bool operator==(const LegalPersonFields &) const = default;
 };
 

@@ -41,14 +41,6 @@ QScrollArea *declareScroll(QWidget *inner, QWidget *parent)
     return scroll;
 }
 
-QVBoxLayout *declareColumn(QWidget *owner, int spacing)
-{
-    auto *column = new QVBoxLayout(owner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
-
 } // namespace
 
 DeclarePage::DeclarePage(QWidget *parent)
@@ -76,12 +68,12 @@ DeclarePage::~DeclarePage() = default;
 
 bool DeclarePage::isOffline() const
 {
-    return !_auth.signedIn() || _auth.offline();
+    return offlineWith(_auth);
 }
 
-std::optional<CompanyItem> DeclarePage::currentCompany() const
+bool DeclarePage::offlineWith(const AuthController &auth)
 {
-    return _session.currentCompany();
+    return !auth.signedIn() || auth.offline();
 }
 
 bool DeclarePage::wideEnough() const
@@ -91,7 +83,7 @@ bool DeclarePage::wideEnough() const
 
 void DeclarePage::reloadIfChanged()
 {
-    const QString taxId = currentCompany() ? currentCompany()->taxId : QString();
+    const QString taxId = _session.currentTaxId().value_or(QString());
     const QString period = _session.period();
     if (_loadScheduledOnce && taxId == _loadedTaxId && period == _loadedPeriod)
         return;
@@ -115,7 +107,7 @@ void DeclarePage::setBusy(bool busy)
 QCoro::Task<> DeclarePage::load()
 {
     const quint64 ticket = _loads.begin();
-    const std::optional<CompanyItem> company = currentCompany();
+    const std::optional<CompanyItem> company = _session.currentCompany();
     if (!company) {
         _loading = false;
         _reportFiles.clear();
@@ -154,7 +146,7 @@ QCoro::Task<> DeclarePage::load()
                 break;
             }
         }
-        _legal = {record.companyPerson, record.legalIdNo, record.legalMobile, record.legalHireDate};
+        _legal = LegalPersonFields::of(record);
 
         auto reportsReading = ledger.listDeclareReports(period, taxId);
         for (const DeclareReportFile &file : co_await reportsReading)
@@ -177,7 +169,8 @@ QCoro::Task<> DeclarePage::load()
     std::optional<DeclareXphoneStatus> phone;
     std::optional<IitDeclarationStatus> iitStatus;
     std::optional<DeclarePeriodStatus> periodStatus;
-    if (auth.signedIn() && !auth.offline()) {
+    // The page may be gone by now: the account is asked directly.
+    if (!offlineWith(auth)) {
         try {
             auto fetching = api.getXphone(taxId);
             phone = co_await fetching;
@@ -226,7 +219,7 @@ void DeclarePage::redraw()
     _content = new QWidget(this);
     _content->setObjectName(QStringLiteral("declareContent"));
     QVBoxLayout *column = declareColumn(_content, 0);
-    const std::optional<CompanyItem> company = currentCompany();
+    const std::optional<CompanyItem> company = _session.currentCompany();
     if (!company) {
         column->addWidget(plainLabel(QStringLiteral("请先在企业管理选择企业"), "declareNoCompany", _content), 1, Qt::AlignCenter);
     } else if (_loading) {

@@ -80,8 +80,6 @@ public:
     const std::vector<DeclarePartnerItem> &partners() const { return _partners; }
     const LegalPersonFields &legalFields() const { return _legal; }
     const std::optional<DeclareXphoneStatus> &phoneStatus() const { return _phone; }
-    const std::optional<DeclarePeriodStatus> &periodStatus() const { return _periodStatus; }
-    const std::optional<IitDeclarationStatus> &iitStatus() const { return _iitStatus; }
 
     // What is drawn now; rebuilt at every redraw.
     QWidget *content() const { return _content; }
@@ -101,9 +99,9 @@ private:
     DeclareSection *buildIitSection(const CompanyItem &company, const DeclareViewState &view);
     QWidget *buildZeroIitColumn(const CompanyItem &company, const DeclareViewState &view);
     QWidget *withOfflineNotice(DeclareSection *section, bool offline);
+    static bool offlineWith(const AuthController &auth);
     bool wideEnough() const;
     void setBusy(bool busy);
-    std::optional<CompanyItem> currentCompany() const;
 
     AppSession &_session;
     AuthController &_auth;

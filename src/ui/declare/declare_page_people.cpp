@@ -49,11 +49,10 @@ QCoro::Task<> DeclarePage::openPeopleDialog(CompanyItem company, QString initial
         role = QStringLiteral("partner");
     else if (partnership)
         role = initialRole == QLatin1String("legal") ? QStringLiteral("legal") : QStringLiteral("partner");
-    const CompanyItem base = currentCompany().value_or(company);
-    const LegalPersonFields legalStart{firstNonBlank(_legal.name, base.companyPerson),
-                                       firstNonBlank(_legal.idNo, base.legalIdNo),
-                                       firstNonBlank(_legal.mobile, base.legalMobile),
-                                       firstNonBlank(_legal.hireDate, base.legalHireDate)};
+    const LegalPersonFields stored = LegalPersonFields::of(_session.currentCompany().value_or(company));
+    const LegalPersonFields legalStart{firstNonBlank(_legal.name, stored.name), firstNonBlank(_legal.idNo, stored.idNo),
+                                       firstNonBlank(_legal.mobile, stored.mobile),
+                                       firstNonBlank(_legal.hireDate, stored.hireDate)};
     PeopleDialogRequest request{partnership, editing, role, {}, legalStart};
     if (editing)
         request.start = {editingPartner->name, editingPartner->sfz, editingPartner->phone, editingPartner->joinDate};
@@ -194,7 +193,7 @@ QCoro::Task<> DeclarePage::saveLocalThenServer(QString subject, std::function<QC
 QCoro::Task<> DeclarePage::saveLegalPerson(CompanyItem company)
 {
     const LegalPersonFields fields = tidiedPeopleFields(_legal);
-    if (fields.name.isEmpty() || fields.idNo.isEmpty() || fields.mobile.isEmpty() || fields.hireDate.isEmpty()) {
+    if (!fields.isComplete()) {
         showTopToast(this, QStringLiteral("请完整填写法人姓名、证件号码、电话、任职受雇日期"));
         co_return;
     }
@@ -230,7 +229,7 @@ QCoro::Task<> DeclarePage::savePartners(CompanyItem company)
 
 QCoro::Task<> DeclarePage::deletePartner(DeclarePartnerItem partner)
 {
-    const std::optional<CompanyItem> company = currentCompany();
+    const std::optional<CompanyItem> company = _session.currentCompany();
     if (!company)
         co_return;
     QPointer<DeclarePage> self(this);
@@ -254,7 +253,7 @@ QCoro::Task<> DeclarePage::loadZeroPersonArchive(CompanyItem company)
 {
     QPointer<DeclarePage> self(this);
     LocalLedger &ledger = _ledger;
-    CompanyItem record = currentCompany().value_or(company);
+    CompanyItem record = _session.currentCompany().value_or(company);
     std::vector<DeclarePartnerItem> partners;
     try {
         auto listing = ledger.listCompanies();
@@ -274,7 +273,7 @@ QCoro::Task<> DeclarePage::loadZeroPersonArchive(CompanyItem company)
     }
     if (!screenStillShown(self))
         co_return;
-    _legal = {record.companyPerson, record.legalIdNo, record.legalMobile, record.legalHireDate};
+    _legal = LegalPersonFields::of(record);
     _partners = partners;
     redraw();
     if (!record.companyPerson.trimmed().isEmpty() && !record.legalIdNo.trimmed().isEmpty()) {

@@ -12,9 +12,10 @@ QCoro::Task<> DeclarePage::openBindXphoneDialog(CompanyItem company)
 {
     QPointer<DeclarePage> self(this);
     DeclareApi &api = _declareApi;
-    // The bar behind the dialog follows every status the dialog receives.
+    // The bar behind the dialog follows every status the dialog receives; an unchanged one (most
+    // polls) leaves the screen as it is.
     auto follow = [self](const DeclareXphoneStatus &status) {
-        if (!screenStillShown(self))
+        if (!screenStillShown(self) || self->_phone == status)
             return;
         self->_phone = status;
         self->redraw();

@@ -13,6 +13,7 @@
 #include "session/app_session.h"
 #include "ui/declare/declare_progress_sheet.h"
 #include "ui/declare/declare_report_types.h"
+#include "ui/declare/declare_view_state.h"
 #include "util/error_wording.h"
 #include "util/pick_local_file.h"
 #include "widgets/modal_sheet.h"
@@ -63,12 +64,6 @@ void dismissProgress(const QPointer<ModalSheet> &progress)
 {
     if (progress)
         progress->dismiss();
-}
-
-// The message of an ApiException, or the error's text.
-QString runFailureText(const std::exception_ptr &error)
-{
-    return errorDisplayText(error);
 }
 
 } // namespace
@@ -146,7 +141,7 @@ QCoro::Task<> DeclarePage::runDeclare(CompanyItem company, QString goal, QString
     } catch (...) {
         dismissProgress(progress);
         if (screenStillShown(self))
-            showTopToast(this, runFailureText(std::current_exception()));
+            showTopToast(this, errorDisplayText(std::current_exception()));
     }
     if (screenStillShown(self))
         setBusy(false);
@@ -154,34 +149,32 @@ QCoro::Task<> DeclarePage::runDeclare(CompanyItem company, QString goal, QString
 
 void DeclarePage::submitPayroll()
 {
-    const std::optional<CompanyItem> company = currentCompany();
+    const std::optional<CompanyItem> company = _session.currentCompany();
     if (!company)
         return;
     if (_roster.empty()) {
         showTopToast(this, QStringLiteral("暂无申报人员，请先从工资表同步"));
         return;
     }
-    const bool corrected = _periodStatus ? _periodStatus->iitDeclared : (_iitStatus && _iitStatus->declared);
+    const bool corrected = DeclareViewState::iitDeclaredOf(_periodStatus, _iitStatus);
     runDeclare(*company, DeclareGoal::iitPayroll,
                corrected ? QStringLiteral("个税更正并重新申报") : QStringLiteral("个税全员申报"));
 }
 
 void DeclarePage::submitZeroIit()
 {
-    const std::optional<CompanyItem> company = currentCompany();
+    const std::optional<CompanyItem> company = _session.currentCompany();
     if (!company)
         return;
-    for (const QString &field : {_legal.name, _legal.idNo, _legal.mobile, _legal.hireDate}) {
-        if (field.trimmed().isEmpty()) {
-            showTopToast(this, QStringLiteral("请完整填写法人姓名、证件号码、电话、任职受雇日期"));
-            return;
-        }
+    if (!_legal.isComplete()) {
+        showTopToast(this, QStringLiteral("请完整填写法人姓名、证件号码、电话、任职受雇日期"));
+        return;
     }
     if (company->isPartnership() && _partners.empty()) {
         showTopToast(this, QStringLiteral("合伙企业请先添加全部股东后再申报"));
         return;
     }
-    const bool corrected = _periodStatus ? _periodStatus->iitDeclared : (_iitStatus && _iitStatus->declared);
+    const bool corrected = DeclareViewState::iitDeclaredOf(_periodStatus, _iitStatus);
     runDeclare(*company, DeclareGoal::iitZero,
                corrected ? QStringLiteral("个税更正并重新零申报") : QStringLiteral("个税法人零申报"));
 }
@@ -224,7 +217,7 @@ QCoro::Task<> DeclarePage::pickReport(CompanyItem company, QString reportType)
     }
     if (!screenStillShown(self))
         co_return;
-    showTopToast(this, declare_report_types::displayName(reportType) + QStringLiteral("已上传"));
+    showTopToast(this, declareReportDisplayName(reportType) + QStringLiteral("已上传"));
     load();
 }
 
@@ -321,7 +314,7 @@ QCoro::Task<> DeclarePage::persistEmployeesDraft(CompanyItem company)
 
 QCoro::Task<> DeclarePage::removeRosterRow(IitEmployeeRow row)
 {
-    const std::optional<CompanyItem> company = currentCompany();
+    const std::optional<CompanyItem> company = _session.currentCompany();
     if (!company)
         co_return;
     QPointer<DeclarePage> self(this);

@@ -7,8 +7,6 @@
 namespace declare_report_types {
 
 const QStringList &all();
-// "利润表", "资产负债表", "现金流量表"; any other type as it is.
-QString displayName(const QString &type);
 // The attachment folder of a period's statement file: "declare_<period>_<type>".
 QString folderOf(const QString &period, const QString &type);
 

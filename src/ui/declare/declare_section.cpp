@@ -42,6 +42,14 @@ QString DeclareSection::subtitle() const
     return _subtitle->text();
 }
 
+QVBoxLayout *declareColumn(QWidget *owner, int spacing)
+{
+    auto *column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
 QWidget *declareKeyValueRow(const QString &label, const QString &value, QWidget *parent)
 {
     auto *row = new QWidget(parent);

@@ -29,5 +29,8 @@ private:
     std::vector<StatusChip *> _chips;
 };
 
+// A column laid out on `owner` without margins, its items `spacing` apart.
+QVBoxLayout *declareColumn(QWidget *owner, int spacing);
+
 // A label and its value on one line, the label in a fixed column of 88.
 QWidget *declareKeyValueRow(const QString &label, const QString &value, QWidget *parent);

@@ -35,20 +35,12 @@ MacButton *taxDeclareButton(const std::optional<QString> &blocked, const QString
     return button;
 }
 
-QVBoxLayout *taxBodyColumn(QWidget *body)
-{
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    return column;
-}
-
 } // namespace
 
 ZeroTaxBody::ZeroTaxBody(const ZeroTaxBodyInputs &inputs, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("zeroTaxBody"));
-    QVBoxLayout *column = taxBodyColumn(this);
+    QVBoxLayout *column = declareColumn(this, 8);
     const CompanyItem &c = inputs.company;
     column->addWidget(declareKeyValueRow(QStringLiteral("企业"), c.companyName, this));
     column->addWidget(declareKeyValueRow(QStringLiteral("税号"), c.taxId, this));
@@ -96,7 +88,7 @@ QString ReportRow::fileText() const
 NormalTaxBody::NormalTaxBody(const NormalTaxBodyInputs &inputs, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("normalTaxBody"));
-    QVBoxLayout *column = taxBodyColumn(this);
+    QVBoxLayout *column = declareColumn(this, 8);
     column->addWidget(declareKeyValueRow(QStringLiteral("企业"), inputs.company.companyName, this));
     column->addWidget(declareKeyValueRow(QStringLiteral("申报属期"), inputs.period, this));
     column->addWidget(taxBodyNote(inputs.blockedNote,
@@ -112,7 +104,7 @@ NormalTaxBody::NormalTaxBody(const NormalTaxBodyInputs &inputs, QWidget *parent)
             upload = [action = inputs.upload, type] { action(type); };
         if (inputs.clear)
             clear = [action = inputs.clear, type] { action(type); };
-        auto *row = new ReportRow(declare_report_types::displayName(type) + QStringLiteral("（可选）"), file,
+        auto *row = new ReportRow(declareReportDisplayName(type) + QStringLiteral("（可选）"), file,
                                   std::move(upload), std::move(clear), this);
         _rows.insert(type, row);
         column->addWidget(row);

@@ -2,6 +2,12 @@
 
 #include "util/error_wording.h"
 
+bool DeclareViewState::iitDeclaredOf(const std::optional<DeclarePeriodStatus> &periodStatus,
+                                     const std::optional<IitDeclarationStatus> &iitStatus)
+{
+    return periodStatus ? periodStatus->iitDeclared : (iitStatus && iitStatus->declared);
+}
+
 DeclareViewState DeclareViewState::of(const CompanyItem &company, const QString &period, bool offline,
                                       const std::optional<DeclarePeriodStatus> &periodStatus,
                                       const std::optional<IitDeclarationStatus> &iitStatus)
@@ -18,7 +24,7 @@ DeclareViewState DeclareViewState::of(const CompanyItem &company, const QString 
         view.taxLabel = QStringLiteral("未查询");
     else
         view.taxLabel = view.taxDeclared ? QStringLiteral("已申报") : QStringLiteral("未申报");
-    view.iitDeclared = periodStatus ? periodStatus->iitDeclared : (iitStatus && iitStatus->declared);
+    view.iitDeclared = iitDeclaredOf(periodStatus, iitStatus);
     if (periodStatus)
         view.iitLabel = periodStatus->iitLabel;
     else if (iitStatus)

@@ -24,6 +24,10 @@ struct DeclareViewState {
     bool partnership = false;
     bool iitStatusPresent = false;
 
+    // Whether the period's income tax counts as declared: the period status decides when there is
+    // one, else the income-tax status.
+    static bool iitDeclaredOf(const std::optional<DeclarePeriodStatus> &periodStatus,
+                              const std::optional<IitDeclarationStatus> &iitStatus);
     static DeclareViewState of(const CompanyItem &company, const QString &period, bool offline,
                                const std::optional<DeclarePeriodStatus> &periodStatus,
                                const std::optional<IitDeclarationStatus> &iitStatus);

@@ -31,7 +31,6 @@ public:
     QCoro::Task<> send();
 
     bool isLoading() const { return _loading; }
-    bool isSending() const { return _sending; }
     const std::optional<QString> &errorText() const { return _error; }
     const DeclareXphoneStatus &status() const { return _status; }
     qint64 remainingSeconds() const { return _remaining; }
