@@ -76,6 +76,13 @@ bool DeclarePage::offlineWith(const AuthController &auth)
     return !auth.signedIn() || auth.offline();
 }
 
+QCoro::Task<std::optional<CompanyItem>> DeclarePage::storedCompany(LocalLedger &ledger, QString taxId)
+{
+    auto finding = ledger.getLocalCompany(std::move(taxId));
+    const std::optional<QVariantMap> row = co_await finding;
+    co_return row ? std::optional<CompanyItem>(CompanyItem::fromLocalRow(*row)) : std::nullopt;
+}
+
 bool DeclarePage::wideEnough() const
 {
     return width() - 2 * kMargin >= kTwoColumnWidth;
@@ -133,20 +140,13 @@ QCoro::Task<> DeclarePage::load()
     std::vector<IitEmployeeRow> roster;
     std::vector<DeclarePartnerItem> partners;
     try {
-        auto listing = ledger.listCompanies();
-        const std::vector<CompanyItem> companies = co_await listing;
+        auto finding = storedCompany(ledger, taxId);
+        const std::optional<CompanyItem> stored = co_await finding;
         if (!screenStillShown(self) || !_loads.isLatest(ticket))
             co_return;
-        CompanyItem record = *company;
-        for (const CompanyItem &row : companies) {
-            if (row.taxId == taxId) {
-                record = row;
-                if (row.isZero != company->isZero || row.legalIdNo != company->legalIdNo)
-                    session.selectCompany(row);
-                break;
-            }
-        }
-        _legal = LegalPersonFields::of(record);
+        if (stored && (stored->isZero != company->isZero || stored->legalIdNo != company->legalIdNo))
+            session.selectCompany(*stored);
+        _legal = LegalPersonFields::of(stored.value_or(*company));
 
         auto reportsReading = ledger.listDeclareReports(period, taxId);
         for (const DeclareReportFile &file : co_await reportsReading)

@@ -100,6 +100,8 @@ private:
     QWidget *buildZeroIitColumn(const CompanyItem &company, const DeclareViewState &view);
     QWidget *withOfflineNotice(DeclareSection *section, bool offline);
     static bool offlineWith(const AuthController &auth);
+    // The company as the local books hold it (passwords from the secure store); none when absent.
+    static QCoro::Task<std::optional<CompanyItem>> storedCompany(LocalLedger &ledger, QString taxId);
     bool wideEnough() const;
     void setBusy(bool busy);
 

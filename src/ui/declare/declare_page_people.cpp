@@ -126,14 +126,9 @@ QCoro::Task<> DeclarePage::persistLegalLocal(CompanyItem company, LegalPersonFie
     upsert.legalHireDate = fields.hireDate;
     auto storing = ledger.upsertCompany(upsert);
     co_await storing;
-    auto listing = ledger.listCompanies();
-    const std::vector<CompanyItem> companies = co_await listing;
-    for (const CompanyItem &row : companies) {
-        if (row.taxId == company.taxId) {
-            session.selectCompany(row);
-            break;
-        }
-    }
+    auto finding = storedCompany(ledger, company.taxId);
+    if (const std::optional<CompanyItem> stored = co_await finding)
+        session.selectCompany(*stored);
     if (screenStillShown(self)) {
         _legal = fields;
         redraw();
@@ -256,14 +251,8 @@ QCoro::Task<> DeclarePage::loadZeroPersonArchive(CompanyItem company)
     CompanyItem record = _session.currentCompany().value_or(company);
     std::vector<DeclarePartnerItem> partners;
     try {
-        auto listing = ledger.listCompanies();
-        const std::vector<CompanyItem> companies = co_await listing;
-        for (const CompanyItem &row : companies) {
-            if (row.taxId == company.taxId) {
-                record = row;
-                break;
-            }
-        }
+        auto finding = storedCompany(ledger, company.taxId);
+        record = (co_await finding).value_or(record);
         auto reading = ledger.listDeclarePartners(company.taxId);
         partners = co_await reading;
     } catch (...) {
