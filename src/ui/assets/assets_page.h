@@ -1,7 +1,8 @@
 #pragma once
 
 #include "models/fixed_asset.h"
-#include "widgets/screen_loads.h"
+#include "ui/shell/record_screen_loads.h"
+#include "widgets/record_search_bar.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -15,6 +16,7 @@ class MacButton;
 class MacTextField;
 class PeriodRangeBar;
 class QLabel;
+class RecordInfoStrip;
 class RecordList;
 class RecordRow;
 class StatusChip;
@@ -28,7 +30,7 @@ class AssetsPage : public QWidget {
 public:
     explicit AssetsPage(QWidget *parent = nullptr);
 
-    QCoro::Task<> load();
+    QCoro::Task<> load() { return _loads.load(); }
     QCoro::Task<> edit(std::optional<LocalFixedAsset> existing);
     QCoro::Task<> remove(LocalFixedAsset asset);
     QCoro::Task<> dispose(LocalFixedAsset asset);
@@ -41,10 +43,10 @@ public:
     bool isLoading() const { return _loads.isLoading(); }
     bool isRunning() const { return _running; }
     const std::vector<LocalFixedAsset> &rows() const { return _rows; }
-    const std::optional<QString> &errorText() const { return _error; }
-    PeriodRangeBar *rangeBar() const { return _rangeBar; }
-    MacTextField *searchField() const { return _search; }
-    MacButton *queryButton() const { return _query; }
+    const std::optional<QString> &errorText() const { return _loads.error(); }
+    PeriodRangeBar *rangeBar() const { return _searchBar->rangeBar(); }
+    MacTextField *searchField() const { return _searchBar->field(); }
+    MacButton *queryButton() const { return _searchBar->button(); }
     MacButton *addButton() const { return _add; }
     MacButton *depreciationButton() const { return _depreciate; }
     StatusChip *summaryChip() const { return _summaryChip; }
@@ -53,8 +55,8 @@ public:
     RecordRow *rowOf(const QString &assetNo) const;
 
 private:
-    void onSessionChanged();
-    void scheduleLoad();
+    QCoro::Task<RecordScreenLoads::Found> read(std::optional<CompanyItem> company);
+    void clearRecords();
     void redraw();
     void rebuildRows();
     RecordRow *buildRow(const LocalFixedAsset &asset);
@@ -62,23 +64,15 @@ private:
     AppSession &_session;
     LocalLedger &_ledger;
 
-    ScreenLoads _loads;
     bool _running = false;
-    std::optional<QString> _error;
     std::vector<LocalFixedAsset> _rows;
-    qint64 _dueCount = 0;
-    double _dueAmount = 0;
-    bool _alreadyRun = false;
-    std::optional<QString> _lastTaxId;
-    bool _fieldsFilled = false;
+    DepreciationPreview _preview;
 
-    PeriodRangeBar *_rangeBar;
-    MacTextField *_search;
-    MacButton *_query;
+    RecordSearchBar *_searchBar;
     MacButton *_add;
     MacButton *_depreciate;
-    QLabel *_summary;
+    RecordInfoStrip *_summary;
     StatusChip *_summaryChip;
-    QLabel *_errorLabel;
     RecordList *_list;
+    RecordScreenLoads _loads;
 };

@@ -8,8 +8,10 @@
 #include "util/service_registry.h"
 #include "widgets/mac_icon_button.h"
 #include "widgets/plain_label.h"
+#include "widgets/record_action.h"
 #include "widgets/record_list.h"
 #include "widgets/record_row.h"
+#include "widgets/screen_column.h"
 #include "widgets/screen_shown.h"
 #include "widgets/status_chip.h"
 #include "widgets/top_toast.h"
@@ -32,17 +34,15 @@ QString bankFlowOrDash(const QString &text)
 } // namespace
 
 BankFlowPage::BankFlowPage(QWidget *parent)
-    : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>())
+    : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>()),
+      _loads(this, RecordScreenLoads::Follows::companyAndPeriod, &BankFlowPage::read, &BankFlowPage::redraw, &BankFlowPage::clearRecords)
 {
     setObjectName(QStringLiteral("bankFlowPage"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(12);
+    auto *column = screenColumn(this);
 
     _header = plainLabel(QString(), "recordsHeader", this);
     column->addWidget(_header);
-    _errorLabel = wrappedLabel(QString(), "pageNotice", this);
-    column->addWidget(_errorLabel);
+    column->addWidget(_loads.notice());
 
     _openItemsBox = new QFrame(this);
     _openItemsBox->setProperty("macCard", true);
@@ -60,73 +60,30 @@ BankFlowPage::BankFlowPage(QWidget *parent)
     _list = new RecordList(this);
     column->addWidget(_list, 1);
 
-    _lastTaxId = _session.currentTaxId();
-    _lastPeriod = _session.period();
-    connect(&_session, &AppSession::changed, this, &BankFlowPage::onSessionChanged);
-    redraw();
-    scheduleLoad();
+    _loads.start();
 }
 
-void BankFlowPage::onSessionChanged()
+QCoro::Task<RecordScreenLoads::Found> BankFlowPage::read(std::optional<CompanyItem> company)
 {
-    const std::optional<QString> taxId = _session.currentTaxId();
-    if (taxId != _lastTaxId || _session.period() != _lastPeriod) {
-        _lastTaxId = taxId;
-        _lastPeriod = _session.period();
-        scheduleLoad();
-    }
-    redraw();
-}
-
-void BankFlowPage::scheduleLoad()
-{
-    _loads.schedule(this, [this] { load(); });
-}
-
-QCoro::Task<> BankFlowPage::load()
-{
-    const std::optional<CompanyItem> company = _session.currentCompany();
-    const quint64 ticket = _loads.begin();
-    if (!company) {
-        _flows.clear();
-        _openItems.clear();
-        _error = QStringLiteral("请先选择企业");
+    LocalLedger &ledger = _ledger;
+    auto listingFlows = ledger.listBankFlows(company->taxId, _session.period());
+    std::vector<BankFlowItem> flows = co_await listingFlows;
+    auto listingItems = ledger.listOpenItems(company->taxId, true);
+    std::vector<OpenItem> items = co_await listingItems;
+    co_return [this, flows = std::move(flows), items = std::move(items)]() mutable {
+        _flows = std::move(flows);
+        _openItems = std::move(items);
         rebuildRows();
         rebuildOpenItems();
-        redraw();
-        co_return;
-    }
-    QPointer<BankFlowPage> self(this);
-    LocalLedger &ledger = _ledger;
-    _loads.waitStarted();
-    _error.reset();
-    redraw();
+    };
+}
 
-    std::vector<BankFlowItem> flows;
-    std::vector<OpenItem> items;
-    std::optional<QString> failure;
-    try {
-        auto listingFlows = ledger.listBankFlows(company->taxId, _session.period());
-        flows = co_await listingFlows;
-        auto listingItems = ledger.listOpenItems(company->taxId, true);
-        items = co_await listingItems;
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    _loads.waitEnded();
-    if (_loads.isLatest(ticket)) {
-        if (failure) {
-            _error = failure;
-        } else {
-            _flows = std::move(flows);
-            _openItems = std::move(items);
-            rebuildRows();
-            rebuildOpenItems();
-        }
-    }
-    redraw();
+void BankFlowPage::clearRecords()
+{
+    _flows.clear();
+    _openItems.clear();
+    rebuildRows();
+    rebuildOpenItems();
 }
 
 bool BankFlowPage::canWriteOff(const BankFlowItem &flow)
@@ -178,41 +135,19 @@ QCoro::Task<> BankFlowPage::writeOff(BankFlowItem flow)
         co_return;
     }
     QPointer<BankFlowPage> self(this);
-    LocalLedger &ledger = _ledger;
     auto choosing = showWriteOffCandidates(this, flow, std::move(candidates));
     const std::optional<OpenItem> chosen = co_await choosing;
     if (!chosen || !screenStillShown(self))
         co_return;
-    try {
-        auto writing = ledger.writeOffBankFlow(flow, *chosen);
-        const WriteOffResult result = co_await writing;
-        if (!screenStillShown(self))
-            co_return;
-        showTopToast(this, result.message);
-        auto reloading = load();
-        co_await reloading;
-    } catch (...) {
-        if (screenStillShown(self))
-            showTopToast(self, errorDisplayText(std::current_exception()));
-    }
+    auto writing = _loads.change(_ledger.writeOffBankFlow(flow, *chosen));
+    co_await writing;
 }
 
 QCoro::Task<> BankFlowPage::remove(BankFlowItem flow)
 {
-    QPointer<BankFlowPage> self(this);
-    LocalLedger &ledger = _ledger;
-    try {
-        auto deleting = ledger.deleteBankFlow(flow.id);
-        co_await deleting;
-        if (!screenStillShown(self))
-            co_return;
-        auto reloading = load();
-        co_await reloading;
-    } catch (...) {
-        // Told, not dropped; the list stays as it is.
-        if (screenStillShown(self))
-            showTopToast(self, errorDisplayText(std::current_exception()));
-    }
+    // Only a failure is told; the list shows the flow gone.
+    auto deleting = _loads.change(_ledger.deleteBankFlow(flow.id), QString());
+    co_await deleting;
 }
 
 QString BankFlowPage::headerText() const
@@ -242,9 +177,9 @@ bool BankFlowPage::isOpenItemsBoxShown() const
 
 RecordRow *BankFlowPage::rowOf(qint64 flowId) const
 {
-    for (QWidget *row : _list->rows()) {
+    for (RecordRow *row : _list->rowsOf<RecordRow>()) {
         if (row->property("flowId").toLongLong() == flowId)
-            return qobject_cast<RecordRow *>(row);
+            return row;
     }
     return nullptr;
 }
@@ -256,37 +191,23 @@ RecordRow *BankFlowPage::buildRow(const BankFlowItem &flow)
     row->setProperty("flowId", flow.id);
     row->addTrailingWidget(new StatusChip(chipLabelOf(flow), StatusChipTone::neutral, flow.isLinked() || flow.direction == 1));
     row->addTrailingWidget(plainLabel(twoDecimalText(flow.amount), "recordAmount"));
-    QPointer<BankFlowPage> self(this);
     if (canWriteOff(flow)) {
         auto *link = new MacIconButton(MacIcon::link, 16, QStringLiteral("核销"));
         link->setObjectName(QStringLiteral("bankFlowWriteOff"));
-        connect(link, &QAbstractButton::clicked, row, [self, flow] {
-            if (self)
-                self->writeOff(flow);
-        });
+        connect(link, &QAbstractButton::clicked, row, recordAction(this, &BankFlowPage::writeOff, flow));
         row->addTrailingWidget(link);
-        row->setOnPressed([self, flow] {
-            if (self)
-                self->writeOff(flow);
-        });
+        row->setOnPressed(recordAction(this, &BankFlowPage::writeOff, flow));
     }
     auto *remove = new MacIconButton(MacIcon::trash, 16, QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("bankFlowDelete"));
-    connect(remove, &QAbstractButton::clicked, row, [self, flow] {
-        if (self)
-            self->remove(flow);
-    });
+    connect(remove, &QAbstractButton::clicked, row, recordAction(this, &BankFlowPage::remove, flow));
     row->addTrailingWidget(remove);
     return row;
 }
 
 void BankFlowPage::rebuildRows()
 {
-    std::vector<QWidget *> rows;
-    rows.reserve(_flows.size());
-    for (const BankFlowItem &flow : _flows)
-        rows.push_back(buildRow(flow));
-    _list->setRows(rows);
+    _list->setRowsFor(_flows, [this](const BankFlowItem &flow) { return buildRow(flow); });
 }
 
 void BankFlowPage::rebuildOpenItems()
@@ -307,8 +228,6 @@ void BankFlowPage::rebuildOpenItems()
 void BankFlowPage::redraw()
 {
     _header->setText(headerText());
-    _errorLabel->setText(_error.value_or(QString()));
-    _errorLabel->setVisible(_error.has_value());
     _openItemsBox->setVisible(!_openItems.empty());
     _list->setLoading(isLoading());
     _list->setEmptyText(QStringLiteral("暂无银行流水\n请先在智能分录入库银行流水（税费/发薪会进入待核销）"));

@@ -2,7 +2,7 @@
 
 #include "models/bank_flow_item.h"
 #include "models/open_item.h"
-#include "widgets/screen_loads.h"
+#include "ui/shell/record_screen_loads.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -27,7 +27,7 @@ class BankFlowPage : public QWidget {
 public:
     explicit BankFlowPage(QWidget *parent = nullptr);
 
-    QCoro::Task<> load();
+    QCoro::Task<> load() { return _loads.load(); }
     QCoro::Task<> writeOff(BankFlowItem flow);
     QCoro::Task<> remove(BankFlowItem flow);
 
@@ -40,7 +40,7 @@ public:
     bool isLoading() const { return _loads.isLoading(); }
     const std::vector<BankFlowItem> &flows() const { return _flows; }
     const std::vector<OpenItem> &openItems() const { return _openItems; }
-    const std::optional<QString> &errorText() const { return _error; }
+    const std::optional<QString> &errorText() const { return _loads.error(); }
     QString headerText() const;
     QStringList openItemChips() const;
     bool isOpenItemsBoxShown() const;
@@ -49,8 +49,8 @@ public:
     RecordRow *rowOf(qint64 flowId) const;
 
 private:
-    void onSessionChanged();
-    void scheduleLoad();
+    QCoro::Task<RecordScreenLoads::Found> read(std::optional<CompanyItem> company);
+    void clearRecords();
     void redraw();
     void rebuildRows();
     void rebuildOpenItems();
@@ -59,16 +59,12 @@ private:
     AppSession &_session;
     LocalLedger &_ledger;
 
-    ScreenLoads _loads;
-    std::optional<QString> _error;
     std::vector<BankFlowItem> _flows;
     std::vector<OpenItem> _openItems;
-    std::optional<QString> _lastTaxId;
-    std::optional<QString> _lastPeriod;
 
     QLabel *_header;
-    QLabel *_errorLabel;
     QFrame *_openItemsBox;
     QHBoxLayout *_openItemChips;
     RecordList *_list;
+    RecordScreenLoads _loads;
 };

@@ -9,21 +9,17 @@
 #include "util/error_wording.h"
 #include "util/period_util.h"
 #include "util/service_registry.h"
-#include "widgets/app_theme.h"
-#include "widgets/circular_spinner.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/mac_button.h"
-#include "widgets/mac_icons.h"
-#include "widgets/mac_text_field.h"
+#include "widgets/plain_label.h"
+#include "widgets/record_action.h"
+#include "widgets/record_list.h"
+#include "widgets/screen_column.h"
+#include "widgets/screen_shown.h"
 #include "widgets/top_toast.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -56,19 +52,6 @@ bool isCurrentCompany(const AppSession &session, const QString &taxId)
     return session.currentCompany() && session.currentCompany()->taxId == taxId;
 }
 
-bool shown(const QPointer<CompaniesPage> &page)
-{
-    return page && page->isVisible();
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    return line;
-}
-
 } // namespace
 
 CompaniesPage::CompaniesPage(QWidget *parent)
@@ -76,64 +59,20 @@ CompaniesPage::CompaniesPage(QWidget *parent)
       _subjectSync(services().get<SubjectSyncService>()), _session(services().get<AppSession>())
 {
     setObjectName(QStringLiteral("companiesPage"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(14);
+    auto *column = screenColumn(this, 14);
 
-    auto *bar = new QHBoxLayout;
-    bar->setSpacing(10);
-    _search = new MacTextField(this);
-    _search->setHint(QStringLiteral("搜索企业名称 / 税号"));
-    _search->lineEdit()->addAction(QIcon(mac_icons::pixmap(MacIcon::magnifyingGlass, 16, MacColors::of(this).textTertiary,
-                                                           devicePixelRatioF())),
-                                   QLineEdit::LeadingPosition);
-    connect(_search->lineEdit(), &QLineEdit::returnPressed, this, [this] { load(); });
-    _searchButton = new MacButton(QStringLiteral("搜索"), MacButtonStyle::surface, this);
-    _searchButton->setOnPressed([this] { load(); });
-    _addButton = new MacButton(QStringLiteral("新增账套"), MacButtonStyle::primary, this);
+    _searchBar = new RecordSearchBar(
+        {QStringLiteral("搜索企业名称 / 税号"), QStringLiteral("搜索"), MacButtonStyle::surface}, [this] { load(); }, this);
+    _addButton = new MacButton(QStringLiteral("新增账套"), MacButtonStyle::primary);
     _addButton->setOnPressed([this] { editLocalCompany(); });
-    bar->addWidget(_search, 1);
-    bar->addWidget(_searchButton);
-    bar->addWidget(_addButton);
-    column->addLayout(bar);
+    _searchBar->addButton(_addButton);
+    column->addWidget(_searchBar);
 
-    _error = new QLabel(this);
-    _error->setObjectName(QStringLiteral("pageNotice"));
-    _error->setTextFormat(Qt::PlainText);
-    _error->setWordWrap(true);
+    _error = wrappedLabel(QString(), "pageNotice", this);
     column->addWidget(_error);
-
-    _listArea = new QStackedWidget(this);
-    auto *spinnerPage = new QWidget(_listArea);
-    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    _spinner = new CircularSpinner(32, 2.5, spinnerPage);
-    spinnerColumn->addWidget(_spinner, 0, Qt::AlignCenter);
-    _listArea->addWidget(spinnerPage);
-
-    _card = new QFrame(_listArea);
-    _card->setProperty("macCard", true);
-    auto *cardColumn = new QVBoxLayout(_card);
-    cardColumn->setContentsMargins(1, 6, 1, 6); // rows stay clear of the rounded corners
-    cardColumn->setSpacing(0);
-    _empty = new QLabel(QStringLiteral("暂无企业"), _card);
-    _empty->setObjectName(QStringLiteral("emptyListText"));
-    _empty->setAlignment(Qt::AlignCenter);
-    cardColumn->addWidget(_empty, 1);
-    auto *scroll = _scroll = new QScrollArea(_card);
-    scroll->setObjectName(QStringLiteral("companiesScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    _rowsHost = new QWidget(scroll);
-    _rowsColumn = new QVBoxLayout(_rowsHost);
-    _rowsColumn->setContentsMargins(0, 0, 0, 0);
-    _rowsColumn->setSpacing(0);
-    scroll->setWidget(_rowsHost);
-    _rowsHost->setAutoFillBackground(false); // the card shows through
-    cardColumn->addWidget(scroll, 1);
-    _listArea->addWidget(_card);
-    column->addWidget(_listArea, 1);
+    _list = new RecordList(this);
+    _list->setEmptyText(QStringLiteral("暂无企业"));
+    column->addWidget(_list, 1);
 
     connect(&_session, &AppSession::changed, this, &CompaniesPage::markCurrent);
     redraw();
@@ -142,47 +81,33 @@ CompaniesPage::CompaniesPage(QWidget *parent)
 
 QList<CompanyListTile *> CompaniesPage::tiles() const
 {
-    return _rowsHost->findChildren<CompanyListTile *>(QString(), Qt::FindDirectChildrenOnly);
+    return _list->rowsOf<CompanyListTile>();
+}
+
+QLabel *CompaniesPage::emptyLabel() const
+{
+    return _list->emptyLabel();
 }
 
 void CompaniesPage::redraw()
 {
-    _error->setText(_errorText.value_or(QString()));
-    _error->setVisible(_errorText.has_value());
-    _listArea->setCurrentIndex(_loading ? 0 : 1);
+    setTextOrHide(_error, _errorText);
+    _list->setLoading(_loading);
 }
 
 void CompaniesPage::rebuildTiles()
 {
-    while (QLayoutItem *item = _rowsColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    QPointer<CompaniesPage> self(this);
-    for (std::size_t i = 0; i < _rows.size(); ++i) {
-        const CompanyItem &company = _rows[i];
-        if (i > 0)
-            _rowsColumn->addWidget(divider(_rowsHost));
-        CompanyListTile::Actions actions{
-            [self, company] {
-                if (self)
-                    self->_session.selectCompany(company);
-            },
-            [self, company] {
-                if (self)
-                    self->editLocalCompany(company);
-            },
-            [self, company] {
-                if (self)
-                    self->deleteLocal(company);
-            },
-        };
-        _rowsColumn->addWidget(
-            new CompanyListTile(company, isCurrentCompany(_session, company.taxId), std::move(actions), _rowsHost));
-    }
-    _rowsColumn->addStretch(1);
-    _empty->setVisible(_rows.empty());
-    _scroll->setVisible(!_rows.empty());
+    _list->setRowsFor(_rows, [this](const CompanyItem &company) {
+        CompanyListTile::Actions actions{recordAction(this, &CompaniesPage::choose, company),
+                                         recordAction(this, &CompaniesPage::editLocalCompany, std::optional(company)),
+                                         recordAction(this, &CompaniesPage::deleteLocal, company)};
+        return new CompanyListTile(company, isCurrentCompany(_session, company.taxId), std::move(actions));
+    });
+}
+
+void CompaniesPage::choose(const CompanyItem &company)
+{
+    _session.selectCompany(company);
 }
 
 void CompaniesPage::markCurrent()
@@ -201,12 +126,12 @@ QCoro::Task<> CompaniesPage::load()
     std::optional<QString> failure;
     std::vector<CompanyItem> rows;
     try {
-        auto listing = ledger.listCompanies(_search->text());
+        auto listing = ledger.listCompanies(_searchBar->keyword());
         rows = co_await listing;
     } catch (...) {
         failure = errorDisplayText(std::current_exception());
     }
-    if (!shown(self))
+    if (!screenStillShown(self))
         co_return;
     if (failure) {
         _errorText = failure;
@@ -244,7 +169,7 @@ QCoro::Task<> CompaniesPage::editLocalCompany(std::optional<CompanyItem> existin
     }
     auto editing = showCompanyEditor(this, existing, PeriodUtil::currentMonth(), check);
     const std::optional<CompanyItem> values = co_await editing;
-    if (!values || !shown(self))
+    if (!values || !screenStillShown(self))
         co_return;
     auto saving = save(*values, isNew);
     co_await saving;
@@ -268,7 +193,7 @@ QCoro::Task<> CompaniesPage::save(CompanyItem values, bool isNew)
             refused = errorDisplayText(std::current_exception());
         }
         if (refused) {
-            if (shown(self))
+            if (screenStillShown(self))
                 showTopToast(self, *refused);
             co_return;
         }
@@ -279,7 +204,7 @@ QCoro::Task<> CompaniesPage::save(CompanyItem values, bool isNew)
     try {
         auto storing = ledger.upsertCompany(upsertOf(values));
         co_await storing;
-        if (shown(self)) {
+        if (screenStillShown(self)) {
             if (!isNew) {
                 try {
                     auto sending = api.upsert(values);
@@ -301,7 +226,7 @@ QCoro::Task<> CompaniesPage::save(CompanyItem values, bool isNew)
         const bool reselected = saved != companies.end() && isCurrentCompany(session, values.taxId);
         if (reselected)
             session.selectCompany(*saved);
-        if (!shown(self))
+        if (!screenStillShown(self))
             co_return;
         if (reselected && PeriodUtil::isBeforeEnable(session.period(), values.enablePeriod))
             showTopToast(self, QStringLiteral("账套已启用于 ") + PeriodUtil::monthLabel(values.enablePeriod) +
@@ -309,14 +234,14 @@ QCoro::Task<> CompaniesPage::save(CompanyItem values, bool isNew)
 
         auto refreshing = ledger.refreshWorkbenchTodos();
         co_await refreshing;
-        if (!shown(self))
+        if (!screenStillShown(self))
             co_return;
         auto reloading = load();
         co_await reloading;
     } catch (...) {
         failure = errorDisplayText(std::current_exception());
     }
-    if (!shown(self))
+    if (!screenStillShown(self))
         co_return;
     if (failure)
         showTopToast(self, *failure);
@@ -339,7 +264,7 @@ QCoro::Task<> CompaniesPage::deleteLocal(CompanyItem company)
     request.destructive = true;
     auto asking = showConfirmDialog(this, request);
     const bool confirmed = co_await asking;
-    if (!confirmed || !shown(self))
+    if (!confirmed || !screenStillShown(self))
         co_return;
 
     std::optional<QString> cloudFailure;
@@ -350,7 +275,7 @@ QCoro::Task<> CompaniesPage::deleteLocal(CompanyItem company)
         cloudFailure = errorDisplayText(std::current_exception());
     }
     if (cloudFailure) {
-        if (shown(self))
+        if (screenStillShown(self))
             showTopToast(self, QStringLiteral("云端删除失败：") + *cloudFailure);
         co_return;
     }
@@ -364,7 +289,7 @@ QCoro::Task<> CompaniesPage::deleteLocal(CompanyItem company)
     }
     if (!localFailure && isCurrentCompany(session, company.taxId))
         session.selectCompany(std::nullopt);
-    if (!shown(self))
+    if (!screenStillShown(self))
         co_return;
     // The server has let the company go; a company the books could not drop stays listed and says so.
     if (localFailure)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/company_item.h"
+#include "widgets/record_search_bar.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -9,16 +10,13 @@
 #include <vector>
 
 class AppSession;
-class CircularSpinner;
 class CompanyApi;
 class CompanyListTile;
 class LocalLedger;
 class MacButton;
 class MacTextField;
 class QLabel;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
+class RecordList;
 class SubjectSyncService;
 
 // "企业管理": the user's client companies from the local books, searchable; a click makes one the
@@ -36,15 +34,16 @@ public:
     bool isLoading() const { return _loading; }
     const std::vector<CompanyItem> &rows() const { return _rows; }
     QList<CompanyListTile *> tiles() const;
-    MacTextField *searchField() const { return _search; }
-    MacButton *searchButton() const { return _searchButton; }
+    MacTextField *searchField() const { return _searchBar->field(); }
+    MacButton *searchButton() const { return _searchBar->button(); }
     MacButton *addButton() const { return _addButton; }
     QLabel *errorLabel() const { return _error; }
-    QLabel *emptyLabel() const { return _empty; }
+    QLabel *emptyLabel() const;
 
 private:
     void redraw();
     void rebuildTiles();
+    void choose(const CompanyItem &company);
     void markCurrent();
     // Refuses a new company without a tax id or with one the books already hold.
     QCoro::Task<QString> checkNewCompany(CompanyItem values);
@@ -60,15 +59,8 @@ private:
     std::optional<QString> _errorText;
     std::vector<CompanyItem> _rows;
 
-    MacTextField *_search;
-    MacButton *_searchButton;
+    RecordSearchBar *_searchBar;
     MacButton *_addButton;
     QLabel *_error;
-    QStackedWidget *_listArea;
-    CircularSpinner *_spinner;
-    QWidget *_card;
-    QLabel *_empty;
-    QScrollArea *_scroll;
-    QWidget *_rowsHost;
-    QVBoxLayout *_rowsColumn;
+    RecordList *_list;
 };

@@ -10,65 +10,47 @@
 #include "util/amount.h"
 #include "util/error_wording.h"
 #include "util/service_registry.h"
-#include "widgets/app_theme.h"
-#include "widgets/circular_spinner.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_icon_button.h"
 #include "widgets/mac_icons.h"
-#include "widgets/mac_text_field.h"
+#include "widgets/plain_label.h"
+#include "widgets/record_action.h"
+#include "widgets/record_list.h"
+#include "widgets/screen_column.h"
+#include "widgets/screen_shown.h"
 #include "widgets/top_toast.h"
 
 #include <QDate>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-const QString kInvoicesNoCompany = QStringLiteral("请先选择企业");
 const InvoiceRangeMode kInvoiceRangeModes[] = {InvoiceRangeMode::month, InvoiceRangeMode::quarter,
                                                InvoiceRangeMode::year};
-
-bool invoicesPageShown(const QPointer<InvoicesPage> &page)
-{
-    return page && page->isVisible();
-}
 
 } // namespace
 
 InvoicesPage::InvoicesPage(QWidget *parent)
     : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>()),
-      _declareApi(services().get<DeclareApi>()), _range(InvoiceRange::startingAt(QDate::currentDate()))
+      _declareApi(services().get<DeclareApi>()), _range(InvoiceRange::startingAt(QDate::currentDate())),
+      _loads(this, RecordScreenLoads::Follows::company, &InvoicesPage::read, &InvoicesPage::redraw, &InvoicesPage::clearRecords)
 {
     setObjectName(QStringLiteral("invoicesPage"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(12);
+    auto *column = screenColumn(this);
 
-    auto *tools = new QHBoxLayout;
-    tools->setSpacing(10);
-    _search = new MacTextField(this);
-    _search->setHint(QStringLiteral("搜索发票号 / 对方单位 / 备注"));
-    _search->lineEdit()->addAction(QIcon(mac_icons::pixmap(MacIcon::magnifyingGlass, 16,
-                                                           MacColors::of(this).textTertiary, devicePixelRatioF())),
-                                   QLineEdit::LeadingPosition);
-    connect(_search->lineEdit(), &QLineEdit::returnPressed, this, [this] { load(); });
-    auto *searchButton = new MacButton(QStringLiteral("搜索"), MacButtonStyle::surface, this);
-    searchButton->setOnPressed([this] { load(); });
-    auto *refreshButton = new MacButton(QStringLiteral("刷新"), MacButtonStyle::surface, this);
+    _searchBar = new RecordSearchBar(
+        {QStringLiteral("搜索发票号 / 对方单位 / 备注"), QStringLiteral("搜索"), MacButtonStyle::surface}, [this] { load(); },
+        this);
+    auto *refreshButton = new MacButton(QStringLiteral("刷新"), MacButtonStyle::surface);
     refreshButton->setOnPressed([this] { load(); });
-    _issue = new MacButton(QStringLiteral("开具发票"), MacButtonStyle::primary, this);
-    tools->addWidget(_search, 1);
-    tools->addWidget(searchButton);
-    tools->addWidget(refreshButton);
-    tools->addWidget(_issue);
-    column->addLayout(tools);
+    _issue = new MacButton(QStringLiteral("开具发票"), MacButtonStyle::primary);
+    _searchBar->addButton(refreshButton);
+    _searchBar->addButton(_issue);
+    column->addWidget(_searchBar);
 
     auto *rangeRow = new QHBoxLayout;
     rangeRow->setSpacing(8);
@@ -96,102 +78,28 @@ InvoicesPage::InvoicesPage(QWidget *parent)
     rangeRow->addWidget(_summary);
     column->addLayout(rangeRow);
 
-    _errorLabel = new QLabel(this);
-    _errorLabel->setObjectName(QStringLiteral("pageNotice"));
-    _errorLabel->setTextFormat(Qt::PlainText);
-    _errorLabel->setWordWrap(true);
-    column->addWidget(_errorLabel);
+    column->addWidget(_loads.notice());
+    _list = new RecordList(this);
+    column->addWidget(_list, 1);
 
-    _listArea = new QStackedWidget(this);
-    auto *spinnerPage = new QWidget(_listArea);
-    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    spinnerColumn->addWidget(new CircularSpinner(32, 2.5, spinnerPage), 0, Qt::AlignCenter);
-    _listArea->addWidget(spinnerPage);
-    auto *card = new QFrame(_listArea);
-    card->setProperty("macCard", true);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(1, 6, 1, 6); // rows stay clear of the rounded corners
-    _empty = new QLabel(card);
-    _empty->setObjectName(QStringLiteral("emptyListText"));
-    _empty->setAlignment(Qt::AlignCenter);
-    cardColumn->addWidget(_empty, 1);
-    auto *scroll = _scroll = new QScrollArea(card);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    _rowsHost = new QWidget(scroll);
-    _rowsColumn = new QVBoxLayout(_rowsHost);
-    _rowsColumn->setContentsMargins(0, 0, 0, 0);
-    _rowsColumn->setSpacing(0);
-    scroll->setWidget(_rowsHost);
-    _rowsHost->setAutoFillBackground(false); // the card shows through
-    cardColumn->addWidget(scroll, 1);
-    _listArea->addWidget(card);
-    column->addWidget(_listArea, 1);
-
-    _lastTaxId = _session.currentTaxId();
-    connect(&_session, &AppSession::changed, this, &InvoicesPage::onSessionChanged);
-    scheduleLoad();
-    redraw();
+    _loads.start();
 }
 
-void InvoicesPage::onSessionChanged()
+QCoro::Task<RecordScreenLoads::Found> InvoicesPage::read(std::optional<CompanyItem> company)
 {
-    const std::optional<QString> taxId = _session.currentTaxId();
-    if (taxId != _lastTaxId) {
-        _lastTaxId = taxId;
-        scheduleLoad();
-    }
-    redraw();
-}
-
-void InvoicesPage::scheduleLoad()
-{
-    _loads.schedule(this, [this] { load(); });
-}
-
-QCoro::Task<> InvoicesPage::load()
-{
-    const std::optional<CompanyItem> company = _session.currentCompany();
-    const quint64 ticket = _loads.begin();
-    if (!company) {
-        _rows.clear();
-        _error = kInvoicesNoCompany;
-        rebuildTiles();
-        redraw();
-        co_return;
-    }
-    QPointer<InvoicesPage> self(this);
     LocalLedger &ledger = _ledger;
-    _loads.waitStarted();
-    _error.reset();
-    redraw();
-
     InvoiceQuery query;
     query.taxId = company->taxId;
-    query.keyword = _search->text();
+    query.keyword = _searchBar->keyword();
     _range.applyTo(query);
-    std::vector<LocalInvoice> rows;
-    std::optional<QString> failure;
-    try {
-        auto listing = ledger.listInvoices(query);
-        rows = co_await listing;
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    _loads.waitEnded();
-    if (_loads.isLatest(ticket)) {
-        if (failure) {
-            _error = failure;
-        } else {
-            _rows = std::move(rows);
-            rebuildTiles();
-        }
-    }
-    redraw();
+    auto listing = ledger.listInvoices(query);
+    std::vector<LocalInvoice> rows = co_await listing;
+    co_return [this, rows = std::move(rows)]() mutable { showRecords(std::move(rows)); };
+}
+
+void InvoicesPage::clearRecords()
+{
+    showRecords({});
 }
 
 void InvoicesPage::setMode(InvoiceRangeMode mode)
@@ -214,10 +122,9 @@ QCoro::Task<> InvoicesPage::edit(LocalInvoice invoice)
     if (!company)
         co_return;
     QPointer<InvoicesPage> self(this);
-    LocalLedger &ledger = _ledger;
     auto editing = showInvoiceEditor(this, invoice, _range.monthPeriod());
     const std::optional<InvoiceEditValues> values = co_await editing;
-    if (!values || !invoicesPageShown(self))
+    if (!values || !screenStillShown(self))
         co_return;
     InvoiceEdit change;
     change.invoiceId = invoice.id;
@@ -231,44 +138,19 @@ QCoro::Task<> InvoicesPage::edit(LocalInvoice invoice)
     change.amount = values->amount;
     change.taxAmount = values->taxAmount;
     change.remark = values->remark;
-    std::optional<QString> failure;
-    try {
-        auto saving = ledger.upsertInvoice(change);
-        co_await saving;
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!invoicesPageShown(self))
-        co_return;
-    showTopToast(this, failure.value_or(QStringLiteral("发票已更新")));
-    if (!failure)
-        load();
+    auto saving = _loads.change(_ledger.upsertInvoice(change), QStringLiteral("发票已更新"));
+    co_await saving;
 }
 
 QCoro::Task<> InvoicesPage::remove(LocalInvoice invoice)
 {
-    QPointer<InvoicesPage> self(this);
-    LocalLedger &ledger = _ledger;
-    ConfirmRequest request{QStringLiteral("删除发票"),
-                           QStringLiteral("确认删除发票「") + invoice.invoiceNo + QStringLiteral("」？"),
-                           QStringLiteral("删除"), true};
-    auto asking = showConfirmDialog(this, request);
-    const bool confirmed = co_await asking;
-    if (!confirmed || !invoicesPageShown(self))
+    auto asking = _loads.confirmed({QStringLiteral("删除发票"),
+                                    QStringLiteral("确认删除发票「") + invoice.invoiceNo + QStringLiteral("」？"),
+                                    QStringLiteral("删除"), true});
+    if (!co_await asking)
         co_return;
-    std::optional<QString> failure;
-    try {
-        auto deleting = ledger.deleteInvoice(invoice.id);
-        co_await deleting;
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!invoicesPageShown(self))
-        co_return;
-    // A failed deletion is told, not dropped.
-    showTopToast(this, failure.value_or(QStringLiteral("已删除")));
-    if (!failure)
-        load();
+    auto deleting = _loads.change(_ledger.deleteInvoice(invoice.id), QStringLiteral("已删除"));
+    co_await deleting;
 }
 
 QCoro::Task<> InvoicesPage::startIssue()
@@ -279,7 +161,7 @@ QCoro::Task<> InvoicesPage::startIssue()
     QPointer<InvoicesPage> self(this);
     auto picking = pickInvoiceBuyerKind(this);
     const std::optional<InvoiceBuyerKind> kind = co_await picking;
-    if (!kind || !invoicesPageShown(self))
+    if (!kind || !screenStillShown(self))
         co_return;
     auto issuing = issue(*kind, *company);
     co_await issuing;
@@ -293,7 +175,7 @@ QCoro::Task<> InvoicesPage::issue(InvoiceBuyerKind kind, CompanyItem company)
                                                                                   : QStringLiteral("13");
     auto filling = showInvoiceIssueForm(this, kind, startRate);
     const std::optional<InvoiceIssueValues> values = co_await filling;
-    if (!values || !invoicesPageShown(self))
+    if (!values || !screenStillShown(self))
         co_return;
     if (values->buyerName.isEmpty()) {
         showTopToast(this, QStringLiteral("请填写购方名称"));
@@ -324,7 +206,7 @@ QCoro::Task<> InvoicesPage::issue(InvoiceBuyerKind kind, CompanyItem company)
     } catch (...) {
         message = friendlyNetworkRequired(std::current_exception(), QStringLiteral("开票"));
     }
-    if (!invoicesPageShown(self))
+    if (!screenStillShown(self))
         co_return;
     showTopToast(this, message);
     _issuing = false;
@@ -333,7 +215,12 @@ QCoro::Task<> InvoicesPage::issue(InvoiceBuyerKind kind, CompanyItem company)
 
 QList<InvoiceTile *> InvoicesPage::tiles() const
 {
-    return _rowsHost->findChildren<InvoiceTile *>(QString(), Qt::FindDirectChildrenOnly);
+    return _list->rowsOf<InvoiceTile>();
+}
+
+QLabel *InvoicesPage::emptyLabel() const
+{
+    return _list->emptyLabel();
 }
 
 InvoiceTile *InvoicesPage::tileOf(const QString &invoiceNo) const
@@ -369,34 +256,13 @@ QString InvoicesPage::summaryText() const
         + QStringLiteral(" · 共 ") + QString::number(_rows.size()) + QStringLiteral(" 张");
 }
 
-void InvoicesPage::rebuildTiles()
+void InvoicesPage::showRecords(std::vector<LocalInvoice> rows)
 {
-    while (QLayoutItem *item = _rowsColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    QPointer<InvoicesPage> self(this);
-    for (std::size_t i = 0; i < _rows.size(); ++i) {
-        const LocalInvoice invoice = _rows[i];
-        if (i > 0) {
-            auto *divider = new QFrame(_rowsHost);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFixedHeight(1);
-            _rowsColumn->addWidget(divider);
-        }
-        _rowsColumn->addWidget(new InvoiceTile(
-            invoice,
-            [self, invoice] {
-                if (self)
-                    self->edit(invoice);
-            },
-            [self, invoice] {
-                if (self)
-                    self->remove(invoice);
-            },
-            _rowsHost));
-    }
-    _rowsColumn->addStretch(1);
+    _rows = std::move(rows);
+    _list->setRowsFor(_rows, [this](const LocalInvoice &invoice) {
+        return new InvoiceTile(invoice, recordAction(this, &InvoicesPage::edit, invoice),
+                               recordAction(this, &InvoicesPage::remove, invoice));
+    });
 }
 
 void InvoicesPage::redraw()
@@ -412,10 +278,6 @@ void InvoicesPage::redraw()
         _modeChips[i]->setChosen(kInvoiceRangeModes[i] == _range.mode);
     _rangeLabel->setText(_range.label());
     _summary->setText(summaryText());
-    _errorLabel->setText(_error.value_or(QString()));
-    _errorLabel->setVisible(_error.has_value());
-    _listArea->setCurrentIndex(isLoading() ? 0 : 1);
-    _empty->setText(hasCompany ? QStringLiteral("该期间暂无发票") : kInvoicesNoCompany);
-    _empty->setVisible(_rows.empty());
-    _scroll->setVisible(!_rows.empty());
+    _list->setLoading(isLoading());
+    _list->setEmptyText(hasCompany ? QStringLiteral("该期间暂无发票") : RecordScreenLoads::noCompanyText);
 }

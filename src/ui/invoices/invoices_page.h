@@ -4,7 +4,8 @@
 #include "models/local_invoice.h"
 #include "ui/invoices/invoice_issue_dialogs.h"
 #include "ui/invoices/invoice_range.h"
-#include "widgets/screen_loads.h"
+#include "ui/shell/record_screen_loads.h"
+#include "widgets/record_search_bar.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -17,12 +18,10 @@ class DeclareApi;
 class InvoiceTile;
 class LocalLedger;
 class MacButton;
-class MacIconButton;
 class MacTextField;
+class MacIconButton;
 class QLabel;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
+class RecordList;
 class StatementChip;
 
 // "智能开票": the input and output invoices of the session's company held in the local books, for a
@@ -34,7 +33,7 @@ class InvoicesPage : public QWidget {
 public:
     explicit InvoicesPage(QWidget *parent = nullptr);
 
-    QCoro::Task<> load();
+    QCoro::Task<> load() { return _loads.load(); }
     QCoro::Task<> edit(LocalInvoice invoice);
     QCoro::Task<> remove(LocalInvoice invoice);
     QCoro::Task<> startIssue();
@@ -43,49 +42,42 @@ public:
     bool isIssuing() const { return _issuing; }
     const InvoiceRange &range() const { return _range; }
     const std::vector<LocalInvoice> &rows() const { return _rows; }
-    const std::optional<QString> &errorText() const { return _error; }
+    const std::optional<QString> &errorText() const { return _loads.error(); }
     QList<InvoiceTile *> tiles() const;
     InvoiceTile *tileOf(const QString &invoiceNo) const;
-    MacTextField *searchField() const { return _search; }
+    MacTextField *searchField() const { return _searchBar->field(); }
     MacButton *issueButton() const { return _issue; }
     StatementChip *modeChip(InvoiceRangeMode mode) const;
     MacIconButton *previousButton() const { return _previous; }
     MacIconButton *nextButton() const { return _next; }
     QString rangeText() const;
     QString summaryText() const;
-    QLabel *emptyLabel() const { return _empty; }
+    QLabel *emptyLabel() const;
 
 private:
-    void onSessionChanged();
-    void scheduleLoad();
+    QCoro::Task<RecordScreenLoads::Found> read(std::optional<CompanyItem> company);
+    void clearRecords();
     void setMode(InvoiceRangeMode mode);
     void shiftRange(int delta);
     QCoro::Task<> issue(InvoiceBuyerKind kind, CompanyItem company);
     void redraw();
-    void rebuildTiles();
+    void showRecords(std::vector<LocalInvoice> rows);
 
     AppSession &_session;
     LocalLedger &_ledger;
     DeclareApi &_declareApi;
 
-    ScreenLoads _loads;
     bool _issuing = false;
-    std::optional<QString> _error;
     std::vector<LocalInvoice> _rows;
     InvoiceRange _range;
-    std::optional<QString> _lastTaxId;
 
-    MacTextField *_search;
+    RecordSearchBar *_searchBar;
     MacButton *_issue;
     QList<StatementChip *> _modeChips;
     MacIconButton *_previous;
     MacIconButton *_next;
     QLabel *_rangeLabel;
     QLabel *_summary;
-    QLabel *_errorLabel;
-    QStackedWidget *_listArea;
-    QLabel *_empty;
-    QScrollArea *_scroll;
-    QWidget *_rowsHost;
-    QVBoxLayout *_rowsColumn;
+    RecordList *_list;
+    RecordScreenLoads _loads;
 };

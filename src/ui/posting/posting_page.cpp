@@ -46,16 +46,13 @@ QFrame *postingDivider(QWidget *parent)
 } // namespace
 
 PostingPage::PostingPage(QWidget *parent)
-    : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>())
+    : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>()),
+      _loads(this, RecordScreenLoads::Follows::company, &PostingPage::readTasks, &PostingPage::redraw)
 {
     setObjectName(QStringLiteral("postingPage"));
     buildLayout();
-    connect(&_session, &AppSession::changed, this, &PostingPage::onSessionChanged);
-    _lastTaxId = _session.currentTaxId();
-    redraw();
-    // The chart of accounts is made sure of after the first frame, then the list is read; the list
-    // counts as loading from now on.
-    _loads.schedule(this, [this] { start(); });
+    // The list counts as loading from now on; the first load makes sure of the chart of accounts.
+    _loads.start();
 }
 
 // A running batch or refresh notices through its guard that the screen is gone and ends silently.
@@ -132,8 +129,7 @@ QWidget *PostingPage::buildLeftPanel()
     column->addWidget(counters);
 
     column->addStretch(1);
-    _noticeLabel = wrappedLabel(QString(), "pageNotice", panel);
-    column->addWidget(_noticeLabel);
+    column->addWidget(_loads.notice());
     scroll->setWidget(panel);
     return scroll;
 }
@@ -180,21 +176,8 @@ QWidget *PostingPage::buildRightPanel()
     return card;
 }
 
-QCoro::Task<> PostingPage::start()
+QCoro::Task<> PostingPage::ensureSubjects(std::optional<CompanyItem> company)
 {
-    QPointer<PostingPage> self(this);
-    _loads.waitStarted();
-    auto ensuring = ensureSubjects();
-    co_await ensuring;
-    if (!self)
-        co_return;
-    _loads.waitEnded();
-    loadLocalTasks();
-}
-
-QCoro::Task<> PostingPage::ensureSubjects()
-{
-    const std::optional<CompanyItem> company = _session.currentCompany();
     SubjectSyncService *sync = services().find<SubjectSyncService>();
     if (!company || !sync)
         co_return;
@@ -204,21 +187,6 @@ QCoro::Task<> PostingPage::ensureSubjects()
     } catch (...) {
         // A chart that could not be fetched keeps nothing on this screen from working.
     }
-}
-
-void PostingPage::onSessionChanged()
-{
-    const std::optional<QString> taxId = _session.currentTaxId();
-    if (taxId != _lastTaxId) {
-        _lastTaxId = taxId;
-        scheduleLoad();
-    }
-    redraw();
-}
-
-void PostingPage::scheduleLoad()
-{
-    _loads.schedule(this, [this] { loadLocalTasks(); });
 }
 
 QString PostingPage::batchPeriod() const
@@ -342,8 +310,6 @@ void PostingPage::redraw()
     _resultLine->setText(QStringLiteral("预处理成功 ") + QString::number(counts[int(JobPhase::submitted)])
                          + QStringLiteral(" · 已入库 ") + QString::number(counts[int(JobPhase::success)])
                          + QStringLiteral(" · 失败 ") + QString::number(counts[int(JobPhase::failed)]));
-    _noticeLabel->setText(_notice.value_or(QString()));
-    _noticeLabel->setVisible(_notice.has_value());
 
     _listRefreshButton->setText(isLoadingTasks() ? QStringLiteral("刷新中…") : QStringLiteral("刷新列表"));
     _listRefreshButton->setOnPressed(!isLoadingTasks() && canRefresh ? [this] { loadLocalTasks(); }

@@ -2,7 +2,7 @@
 
 #include "models/posting_task.h"
 #include "ui/posting/posting_batch_job.h"
-#include "widgets/screen_loads.h"
+#include "ui/shell/record_screen_loads.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -47,7 +47,7 @@ public:
     QCoro::Task<> retryJob(Job job);
 
     // The task list.
-    QCoro::Task<> loadLocalTasks();
+    QCoro::Task<> loadLocalTasks() { return _loads.load(); }
     QCoro::Task<> refreshTaskStatuses();
     QCoro::Task<> retryHistoryTask(PostingTaskDetail task);
 
@@ -90,10 +90,8 @@ private:
     void buildLayout();
     QWidget *buildLeftPanel();
     QWidget *buildRightPanel();
-    QCoro::Task<> start();
-    void onSessionChanged();
-    void scheduleLoad();
-    QCoro::Task<> ensureSubjects();
+    QCoro::Task<RecordScreenLoads::Found> readTasks(std::optional<CompanyItem> company);
+    QCoro::Task<> ensureSubjects(std::optional<CompanyItem> company);
     QCoro::Task<> enqueueFiles(QList<PickedLocalFile> files, QString pickSummary);
     QCoro::Task<Outcome> uploadJob(Job job, int position, BatchInputs inputs);
     QCoro::Task<Outcome> refreshJob(Job job);
@@ -117,10 +115,8 @@ private:
     bool _uploading = false;
     bool _stopRequested = false;
     bool _refreshing = false;
-    ScreenLoads _loads;
+    bool _subjectsEnsured = false;
     std::optional<QString> _pickSummary;
-    std::optional<QString> _notice;
-    std::optional<QString> _lastTaxId;
 
     QLabel *_companyLine = nullptr;
     QLabel *_companyNote = nullptr;
@@ -136,7 +132,6 @@ private:
     MacButton *_clearFinishedButton = nullptr;
     QLabel *_batchLine = nullptr;
     QLabel *_resultLine = nullptr;
-    QLabel *_noticeLabel = nullptr;
     MacButton *_listRefreshButton = nullptr;
     MacButton *_listStatusButton = nullptr;
     QStackedWidget *_listArea = nullptr;
@@ -144,4 +139,5 @@ private:
     QScrollArea *_scroll = nullptr;
     QWidget *_rowsHost = nullptr;
     QVBoxLayout *_rowsColumn = nullptr;
+    RecordScreenLoads _loads;
 };

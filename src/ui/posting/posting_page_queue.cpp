@@ -109,7 +109,7 @@ QCoro::Task<> PostingPage::enqueueFiles(QList<PickedLocalFile> files, QString pi
     }
     _jobs += added;
     _pickSummary = pickSummary;
-    _notice.reset();
+    _loads.clearError();
     redraw();
     if (localDuplicates == 0 && queueDuplicates == 0) {
         showTopToast(this, QStringLiteral("已加入队列 ") + QString::number(added.size()) + QStringLiteral(" 个文件"));
@@ -149,7 +149,7 @@ QCoro::Task<> PostingPage::startBatch()
     }
     _uploading = true;
     _stopRequested = false;
-    _notice.reset();
+    _loads.clearError();
     redraw();
 
     const BatchInputs inputs{batchPeriod(), _ask->text().trimmed(), company->taxId, int(taken.size())};

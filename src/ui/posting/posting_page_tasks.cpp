@@ -8,7 +8,6 @@
 #include "local/local_ledger.h"
 #include "session/app_session.h"
 #include "session/subject_sync_service.h"
-#include "util/error_wording.h"
 #include "util/service_registry.h"
 #include "widgets/top_toast.h"
 
@@ -27,46 +26,32 @@ bool samePostingTask(const PostingTaskDetail &a, const PostingTaskDetail &b)
 
 } // namespace
 
-QCoro::Task<> PostingPage::loadLocalTasks()
+QCoro::Task<RecordScreenLoads::Found> PostingPage::readTasks(std::optional<CompanyItem> company)
 {
-    const quint64 ticket = _loads.begin();
-    _loads.waitStarted();
-    _notice.reset();
-    redraw();
     QPointer<PostingPage> self(this);
     LocalLedger &ledger = _ledger;
-    const std::optional<QString> taxId = _session.currentTaxId();
-    std::vector<PostingTaskDetail> tasks;
+    if (!_subjectsEnsured) {
+        _subjectsEnsured = true;
+        auto ensuring = ensureSubjects(company);
+        co_await ensuring;
+    }
+    const std::optional<QString> taxId = company ? std::optional(company->taxId) : std::nullopt;
+    auto listing = ledger.listActiveLocalPostingTasks(taxId);
+    std::vector<PostingTaskDetail> tasks = co_await listing;
     QHash<QString, qint64> voucherIds;
-    std::optional<QString> failure;
-    try {
-        auto listing = ledger.listActiveLocalPostingTasks(taxId);
-        tasks = co_await listing;
-        for (const PostingTaskDetail &task : tasks) {
-            if (!self)
-                break;
-            const QString key = PostingTaskCache::postingIdOf(task);
-            auto asking = ledger.localVoucherIdOf(key);
-            const std::optional<qint64> voucherId = co_await asking;
-            if (voucherId && *voucherId > 0)
-                voucherIds.insert(key, *voucherId);
-        }
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
+    for (const PostingTaskDetail &task : tasks) {
+        if (!self)
+            break;
+        const QString key = PostingTaskCache::postingIdOf(task);
+        auto asking = ledger.localVoucherIdOf(key);
+        const std::optional<qint64> voucherId = co_await asking;
+        if (voucherId && *voucherId > 0)
+            voucherIds.insert(key, *voucherId);
     }
-    if (!self)
-        co_return;
-    _loads.waitEnded();
-    // An older load that ends after a newer one started changes nothing on screen.
-    if (_loads.isLatest(ticket)) {
-        if (failure) {
-            _notice = failure;
-        } else {
-            _tasks = std::move(tasks);
-            _localVoucherIds = std::move(voucherIds);
-        }
-    }
-    redraw();
+    co_return [this, tasks = std::move(tasks), voucherIds = std::move(voucherIds)]() mutable {
+        _tasks = std::move(tasks);
+        _localVoucherIds = std::move(voucherIds);
+    };
 }
 
 void PostingPage::upsertHistory(const PostingTaskDetail &task)
@@ -107,7 +92,7 @@ QCoro::Task<> PostingPage::refreshTaskStatuses()
         co_return;
     }
     _refreshing = true;
-    _notice.reset();
+    _loads.clearError();
     redraw();
 
     QPointer<PostingPage> self(this);

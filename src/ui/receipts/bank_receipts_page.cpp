@@ -10,116 +10,44 @@
 #include "util/period_util.h"
 #include "util/pick_local_file.h"
 #include "util/service_registry.h"
-#include "widgets/app_theme.h"
-#include "widgets/circular_spinner.h"
+#include "util/user_error.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_icons.h"
-#include "widgets/mac_text_field.h"
 #include "widgets/period_range_bar.h"
+#include "widgets/plain_label.h"
+#include "widgets/record_action.h"
+#include "widgets/record_info_strip.h"
+#include "widgets/record_list.h"
+#include "widgets/screen_column.h"
+#include "widgets/screen_shown.h"
 #include "widgets/top_toast.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kReceiptsNoCompany = QStringLiteral("请先选择企业");
-
-bool receiptsPageShown(const QPointer<BankReceiptsPage> &page)
-{
-    return page && page->isVisible();
-}
-
-} // namespace
-
 BankReceiptsPage::BankReceiptsPage(QWidget *parent)
-    : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>())
+    : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>()),
+      _loads(this, RecordScreenLoads::Follows::company, &BankReceiptsPage::read, &BankReceiptsPage::redraw, &BankReceiptsPage::clearRecords)
 {
     setObjectName(QStringLiteral("bankReceiptsPage"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(12);
+    auto *column = screenColumn(this);
 
-    auto *tools = new QHBoxLayout;
-    tools->setSpacing(10);
-    _rangeBar = new PeriodRangeBar(this);
-    connect(_rangeBar, &PeriodRangeBar::changed, this, [this] { load(); });
-    _search = new MacTextField(this);
-    _search->setHint(QStringLiteral("搜索文件名 / 备注"));
-    _search->lineEdit()->addAction(QIcon(mac_icons::pixmap(MacIcon::magnifyingGlass, 16,
-                                                           MacColors::of(this).textTertiary, devicePixelRatioF())),
-                                   QLineEdit::LeadingPosition);
-    connect(_search->lineEdit(), &QLineEdit::returnPressed, this, [this] { load(); });
-    _query = new MacButton(QStringLiteral("查询"), MacButtonStyle::secondary, this);
-    _query->setOnPressed([this] { load(); });
-    _archive = new MacButton(QStringLiteral("归档回单"), MacButtonStyle::primary, this);
-    tools->addWidget(_rangeBar);
-    tools->addWidget(_search, 1);
-    tools->addWidget(_query);
-    tools->addWidget(_archive);
-    column->addLayout(tools);
+    _searchBar = new RecordSearchBar(
+        {QStringLiteral("搜索文件名 / 备注"), QStringLiteral("查询"), MacButtonStyle::secondary, _session.period()},
+        [this] { load(); }, this);
+    _archive = new MacButton(QStringLiteral("归档回单"), MacButtonStyle::primary);
+    _searchBar->addButton(_archive);
+    column->addWidget(_searchBar);
 
-    auto *strip = new QFrame(this);
-    strip->setProperty("macCard", true);
-    auto *stripRow = new QHBoxLayout(strip);
-    stripRow->setContentsMargins(14, 8, 14, 8);
-    stripRow->setSpacing(8);
-    auto *folder = new QLabel(strip);
-    folder->setPixmap(
-        mac_icons::pixmap(MacIcon::richTextDocument, 16, MacColors::of(this).textSecondary, devicePixelRatioF()));
-    _info = new QLabel(strip);
-    _info->setObjectName(QStringLiteral("macFieldLabel"));
-    _info->setWordWrap(true);
-    stripRow->addWidget(folder, 0, Qt::AlignVCenter);
-    stripRow->addWidget(_info, 1);
-    column->addWidget(strip);
+    _info = new RecordInfoStrip(MacIcon::richTextDocument, "macFieldLabel", this);
+    column->addWidget(_info);
 
-    _errorLabel = new QLabel(this);
-    _errorLabel->setObjectName(QStringLiteral("pageNotice"));
-    _errorLabel->setTextFormat(Qt::PlainText);
-    _errorLabel->setWordWrap(true);
-    column->addWidget(_errorLabel);
+    column->addWidget(_loads.notice());
+    _list = new RecordList(this);
+    column->addWidget(_list, 1);
 
-    _listArea = new QStackedWidget(this);
-    auto *spinnerPage = new QWidget(_listArea);
-    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    spinnerColumn->addWidget(new CircularSpinner(32, 2.5, spinnerPage), 0, Qt::AlignCenter);
-    _listArea->addWidget(spinnerPage);
-    auto *card = new QFrame(_listArea);
-    card->setProperty("macCard", true);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(1, 6, 1, 6); // rows stay clear of the rounded corners
-    _empty = new QLabel(card);
-    _empty->setObjectName(QStringLiteral("emptyListText"));
-    _empty->setAlignment(Qt::AlignCenter);
-    _empty->setWordWrap(true);
-    cardColumn->addWidget(_empty, 1);
-    _scroll = new QScrollArea(card);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _rowsHost = new QWidget(_scroll);
-    _rowsColumn = new QVBoxLayout(_rowsHost);
-    _rowsColumn->setContentsMargins(0, 0, 0, 0);
-    _rowsColumn->setSpacing(0);
-    _scroll->setWidget(_rowsHost);
-    _rowsHost->setAutoFillBackground(false); // the card shows through
-    cardColumn->addWidget(_scroll, 1);
-    _listArea->addWidget(card);
-    column->addWidget(_listArea, 1);
-
-    _lastTaxId = _session.currentTaxId();
-    connect(&_session, &AppSession::changed, this, &BankReceiptsPage::onSessionChanged);
-    onSessionChanged();
-    scheduleLoad();
+    _loads.start();
 }
 
 QString BankReceiptsPage::archiveMonth() const
@@ -128,74 +56,26 @@ QString BankReceiptsPage::archiveMonth() const
     return month.isEmpty() ? PeriodUtil::currentMonth() : month;
 }
 
-void BankReceiptsPage::onSessionChanged()
+QCoro::Task<RecordScreenLoads::Found> BankReceiptsPage::read(std::optional<CompanyItem> company)
 {
-    if (!_rangeFilled) {
-        _rangeBar->setRange(_session.period(), _session.period());
-        _rangeFilled = true;
-    }
-    const std::optional<QString> taxId = _session.currentTaxId();
-    if (taxId != _lastTaxId) {
-        _lastTaxId = taxId;
-        scheduleLoad();
-    }
-    redraw();
-}
-
-void BankReceiptsPage::scheduleLoad()
-{
-    _loads.schedule(this, [this] { load(); });
-}
-
-QCoro::Task<> BankReceiptsPage::load()
-{
-    const std::optional<CompanyItem> company = _session.currentCompany();
-    const quint64 ticket = _loads.begin();
-    if (!company) {
-        _rows.clear();
-        _error = kReceiptsNoCompany;
-        rebuildTiles();
-        redraw();
-        co_return;
-    }
-    const QString from = PeriodUtil::normalize(_rangeBar->fromText());
-    const QString to = PeriodUtil::normalize(_rangeBar->toText());
-    if (from.isEmpty() || to.isEmpty()) {
-        _error = QStringLiteral("请填写正确的起止年月（YYYY-MM）");
-        redraw();
-        co_return;
-    }
-    QPointer<BankReceiptsPage> self(this);
+    const QString from = PeriodUtil::normalize(rangeBar()->fromText());
+    const QString to = PeriodUtil::normalize(rangeBar()->toText());
+    if (from.isEmpty() || to.isEmpty())
+        throw UserError(QStringLiteral("请填写正确的起止年月（YYYY-MM）"));
     LocalLedger &ledger = _ledger;
-    _loads.waitStarted();
-    _error.reset();
-    redraw();
-
     BankReceiptQuery query;
-    query.keyword = _search->text();
+    query.keyword = _searchBar->keyword();
     query.taxId = company->taxId;
     query.periodFrom = from;
     query.periodTo = to;
-    std::vector<LocalBankReceipt> rows;
-    std::optional<QString> failure;
-    try {
-        auto listing = ledger.listBankReceipts(query);
-        rows = co_await listing;
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    _loads.waitEnded();
-    if (_loads.isLatest(ticket)) {
-        if (failure) {
-            _error = failure;
-        } else {
-            _rows = std::move(rows);
-            rebuildTiles();
-        }
-    }
-    redraw();
+    auto listing = ledger.listBankReceipts(query);
+    std::vector<LocalBankReceipt> rows = co_await listing;
+    co_return [this, rows = std::move(rows)]() mutable { showRecords(std::move(rows)); };
+}
+
+void BankReceiptsPage::clearRecords()
+{
+    showRecords({});
 }
 
 QCoro::Task<> BankReceiptsPage::importFiles()
@@ -214,11 +94,11 @@ QCoro::Task<> BankReceiptsPage::importFiles()
         files = co_await picking;
     } catch (...) {
         // A refused pick is told, not dropped.
-        if (receiptsPageShown(self))
+        if (screenStillShown(self))
             showTopToast(self, errorDisplayText(std::current_exception()));
         co_return;
     }
-    if (files.isEmpty() || !receiptsPageShown(self))
+    if (files.isEmpty() || !screenStillShown(self))
         co_return;
 
     _importing = true;
@@ -244,7 +124,7 @@ QCoro::Task<> BankReceiptsPage::importFiles()
             break;
         }
     }
-    if (!receiptsPageShown(self))
+    if (!screenStillShown(self))
         co_return;
     _importing = false;
     if (failure) {
@@ -260,33 +140,26 @@ QCoro::Task<> BankReceiptsPage::importFiles()
 
 void BankReceiptsPage::widenRangeTo(const QString &month)
 {
-    QString from = PeriodUtil::normalize(_rangeBar->fromText());
-    QString to = PeriodUtil::normalize(_rangeBar->toText());
+    QString from = PeriodUtil::normalize(rangeBar()->fromText());
+    QString to = PeriodUtil::normalize(rangeBar()->toText());
     if (from.isEmpty() || from > month)
         from = month;
     if (to.isEmpty() || to < month)
         to = month;
-    _rangeBar->setRange(from, to);
+    rangeBar()->setRange(from, to);
 }
 
 QCoro::Task<> BankReceiptsPage::openFile(LocalBankReceipt receipt)
 {
-    QPointer<BankReceiptsPage> self(this);
-    if (receipt.filePath.trimmed().isEmpty()) {
-        showTopToast(this, QStringLiteral("文件不存在"));
-        co_return;
-    }
-    try {
-        const AttachmentStore store;
-        auto opening = store.open(receipt.filePath);
-        co_await opening;
-    } catch (...) {
-        if (receiptsPageShown(self))
-            showTopToast(self, errorDisplayText(std::current_exception()));
-    }
+    return useStoredFile(std::move(receipt), &AttachmentStore::open);
 }
 
 QCoro::Task<> BankReceiptsPage::reveal(LocalBankReceipt receipt)
+{
+    return useStoredFile(std::move(receipt), &AttachmentStore::revealInFinder);
+}
+
+QCoro::Task<> BankReceiptsPage::useStoredFile(LocalBankReceipt receipt, StoredFileUse use)
 {
     QPointer<BankReceiptsPage> self(this);
     if (receipt.filePath.trimmed().isEmpty()) {
@@ -295,10 +168,10 @@ QCoro::Task<> BankReceiptsPage::reveal(LocalBankReceipt receipt)
     }
     try {
         const AttachmentStore store;
-        auto revealing = store.revealInFinder(receipt.filePath);
-        co_await revealing;
+        auto running = (store.*use)(receipt.filePath);
+        co_await running;
     } catch (...) {
-        if (receiptsPageShown(self))
+        if (screenStillShown(self))
             showTopToast(self, errorDisplayText(std::current_exception()));
     }
 }
@@ -306,42 +179,29 @@ QCoro::Task<> BankReceiptsPage::reveal(LocalBankReceipt receipt)
 QCoro::Task<> BankReceiptsPage::editMeta(LocalBankReceipt receipt)
 {
     QPointer<BankReceiptsPage> self(this);
-    LocalLedger &ledger = _ledger;
     auto editing = showReceiptMetaEditor(this, receipt);
     const std::optional<ReceiptMetaValues> values = co_await editing;
-    if (!values || !receiptsPageShown(self))
+    if (!values || !screenStillShown(self))
         co_return;
     const QString period = PeriodUtil::normalize(values->period);
     if (period.isEmpty()) {
         showTopToast(this, QStringLiteral("期间格式应为 YYYY-MM"));
         co_return;
     }
-    std::optional<QString> failure;
-    try {
-        auto updating = ledger.updateBankReceiptMeta(receipt.id, period, values->remark);
-        co_await updating;
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!receiptsPageShown(self))
-        co_return;
-    showTopToast(this, failure.value_or(QStringLiteral("已更新")));
-    if (!failure)
-        load();
+    auto updating = _loads.change(_ledger.updateBankReceiptMeta(receipt.id, period, values->remark), QStringLiteral("已更新"));
+    co_await updating;
 }
 
 QCoro::Task<> BankReceiptsPage::remove(LocalBankReceipt receipt)
 {
+    auto asking = _loads.confirmed({QStringLiteral("删除回单"),
+                                    QStringLiteral("确认删除归档「") + receipt.displayName()
+                                        + QStringLiteral("」？本地文件将一并删除。"),
+                                    QStringLiteral("删除"), true});
+    if (!co_await asking)
+        co_return;
     QPointer<BankReceiptsPage> self(this);
     LocalLedger &ledger = _ledger;
-    ConfirmRequest request{QStringLiteral("删除回单"),
-                           QStringLiteral("确认删除归档「") + receipt.displayName()
-                               + QStringLiteral("」？本地文件将一并删除。"),
-                           QStringLiteral("删除"), true};
-    auto asking = showConfirmDialog(this, request);
-    const bool confirmed = co_await asking;
-    if (!confirmed || !receiptsPageShown(self))
-        co_return;
     // The row goes first: a file that stays behind is harmless, a row pointing at nothing is not.
     std::optional<QString> failure;
     bool rowDeleted = false;
@@ -354,7 +214,7 @@ QCoro::Task<> BankReceiptsPage::remove(LocalBankReceipt receipt)
     } catch (...) {
         failure = errorDisplayText(std::current_exception());
     }
-    if (!receiptsPageShown(self))
+    if (!screenStillShown(self))
         co_return;
     showTopToast(this, failure.value_or(QStringLiteral("已删除")));
     if (rowDeleted)
@@ -363,42 +223,25 @@ QCoro::Task<> BankReceiptsPage::remove(LocalBankReceipt receipt)
 
 QList<ReceiptTile *> BankReceiptsPage::tiles() const
 {
-    return _rowsHost->findChildren<ReceiptTile *>(QString(), Qt::FindDirectChildrenOnly);
+    return _list->rowsOf<ReceiptTile>();
 }
 
 QString BankReceiptsPage::infoText() const
 {
-    return QStringLiteral("查询区间 ") + PeriodUtil::rangeLabel(_rangeBar->fromText(), _rangeBar->toText())
+    return QStringLiteral("查询区间 ") + PeriodUtil::rangeLabel(rangeBar()->fromText(), rangeBar()->toText())
         + QStringLiteral(" · 共 ") + QString::number(_rows.size()) + QStringLiteral(" 个文件 · 归档落入当前会计期间（")
         + PeriodUtil::monthLabel(archiveMonth()) + QStringLiteral("），查询可按起止年月筛选");
 }
 
-void BankReceiptsPage::rebuildTiles()
+void BankReceiptsPage::showRecords(std::vector<LocalBankReceipt> rows)
 {
-    while (QLayoutItem *item = _rowsColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    QPointer<BankReceiptsPage> self(this);
-    for (std::size_t i = 0; i < _rows.size(); ++i) {
-        const LocalBankReceipt receipt = _rows[i];
-        if (i > 0) {
-            auto *divider = new QFrame(_rowsHost);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFixedHeight(1);
-            _rowsColumn->addWidget(divider);
-        }
-        auto act = [self, receipt](QCoro::Task<> (BankReceiptsPage::*action)(LocalBankReceipt)) {
-            return [self, receipt, action] {
-                if (self)
-                    (self.data()->*action)(receipt);
-            };
-        };
-        ReceiptTile::Actions actions{act(&BankReceiptsPage::openFile), act(&BankReceiptsPage::reveal),
-                                     act(&BankReceiptsPage::editMeta), act(&BankReceiptsPage::remove)};
-        _rowsColumn->addWidget(new ReceiptTile(receipt, std::move(actions), _rowsHost));
-    }
-    _rowsColumn->addStretch(1);
+    _rows = std::move(rows);
+    _list->setRowsFor(_rows, [this](const LocalBankReceipt &receipt) {
+        return new ReceiptTile(receipt, {recordAction(this, &BankReceiptsPage::openFile, receipt),
+                                         recordAction(this, &BankReceiptsPage::reveal, receipt),
+                                         recordAction(this, &BankReceiptsPage::editMeta, receipt),
+                                         recordAction(this, &BankReceiptsPage::remove, receipt)});
+    });
 }
 
 void BankReceiptsPage::redraw()
@@ -410,14 +253,10 @@ void BankReceiptsPage::redraw()
         _archive->setOnPressed(nullptr);
     _archive->setLoading(_importing);
     _info->setText(infoText());
-    _errorLabel->setText(_error.value_or(QString()));
-    _errorLabel->setVisible(_error.has_value());
-    _listArea->setCurrentIndex(isLoading() ? 0 : 1);
+    _list->setLoading(isLoading());
     if (!hasCompany)
-        _empty->setText(kReceiptsNoCompany);
+        _list->setEmptyText(RecordScreenLoads::noCompanyText, true);
     else
-        _empty->setText(QStringLiteral("该区间暂无回单。可调整起止年月后查询；「归档回单」落入当前会计期间（")
-                        + PeriodUtil::monthLabel(archiveMonth()) + QStringLiteral("）。"));
-    _empty->setVisible(_rows.empty() || !hasCompany);
-    _scroll->setVisible(!_rows.empty() && hasCompany);
+        _list->setEmptyText(QStringLiteral("该区间暂无回单。可调整起止年月后查询；「归档回单」落入当前会计期间（")
+                            + PeriodUtil::monthLabel(archiveMonth()) + QStringLiteral("）。"));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "models/local_bank_receipt.h"
-#include "widgets/screen_loads.h"
+#include "ui/shell/record_screen_loads.h"
+#include "widgets/record_search_bar.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -10,15 +11,15 @@
 #include <vector>
 
 class AppSession;
+class AttachmentStore;
 class LocalLedger;
 class MacButton;
 class MacTextField;
 class PeriodRangeBar;
 class QLabel;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 class ReceiptTile;
+class RecordInfoStrip;
+class RecordList;
 
 // "银行回单": the bank receipt files of the session's company, archived into the current accounting
 // period and listed by a range of months and a search. A file is copied into the attachment store
@@ -29,7 +30,7 @@ class BankReceiptsPage : public QWidget {
 public:
     explicit BankReceiptsPage(QWidget *parent = nullptr);
 
-    QCoro::Task<> load();
+    QCoro::Task<> load() { return _loads.load(); }
     QCoro::Task<> importFiles();
     QCoro::Task<> openFile(LocalBankReceipt receipt);
     QCoro::Task<> reveal(LocalBankReceipt receipt);
@@ -42,42 +43,35 @@ public:
     bool isLoading() const { return _loads.isLoading(); }
     bool isImporting() const { return _importing; }
     const std::vector<LocalBankReceipt> &rows() const { return _rows; }
-    const std::optional<QString> &errorText() const { return _error; }
+    const std::optional<QString> &errorText() const { return _loads.error(); }
     QList<ReceiptTile *> tiles() const;
-    PeriodRangeBar *rangeBar() const { return _rangeBar; }
-    MacTextField *searchField() const { return _search; }
-    MacButton *queryButton() const { return _query; }
+    PeriodRangeBar *rangeBar() const { return _searchBar->rangeBar(); }
+    MacTextField *searchField() const { return _searchBar->field(); }
+    MacButton *queryButton() const { return _searchBar->button(); }
     MacButton *archiveButton() const { return _archive; }
     QString infoText() const;
-    QLabel *emptyLabel() const { return _empty; }
 
 private:
-    void onSessionChanged();
-    void scheduleLoad();
+    using StoredFileUse = QCoro::Task<void> (AttachmentStore::*)(QString) const;
+
+    // Opens or reveals the receipt's stored file; a failure is told.
+    QCoro::Task<> useStoredFile(LocalBankReceipt receipt, StoredFileUse use);
+    QCoro::Task<RecordScreenLoads::Found> read(std::optional<CompanyItem> company);
+    void clearRecords();
     // Widens the query range so that it holds the month.
     void widenRangeTo(const QString &month);
     void redraw();
-    void rebuildTiles();
+    void showRecords(std::vector<LocalBankReceipt> rows);
 
     AppSession &_session;
     LocalLedger &_ledger;
 
-    ScreenLoads _loads;
     bool _importing = false;
-    std::optional<QString> _error;
     std::vector<LocalBankReceipt> _rows;
-    std::optional<QString> _lastTaxId;
-    bool _rangeFilled = false;
 
-    PeriodRangeBar *_rangeBar;
-    MacTextField *_search;
-    MacButton *_query;
+    RecordSearchBar *_searchBar;
     MacButton *_archive;
-    QLabel *_info;
-    QLabel *_errorLabel;
-    QStackedWidget *_listArea;
-    QLabel *_empty;
-    QScrollArea *_scroll;
-    QWidget *_rowsHost;
-    QVBoxLayout *_rowsColumn;
+    RecordInfoStrip *_info;
+    RecordList *_list;
+    RecordScreenLoads _loads;
 };

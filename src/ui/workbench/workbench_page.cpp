@@ -7,44 +7,32 @@
 #include "ui/workbench/workbench_row_tile.h"
 #include "util/error_wording.h"
 #include "util/service_registry.h"
-#include "widgets/circular_spinner.h"
 #include "widgets/mac_button.h"
+#include "widgets/plain_label.h"
+#include "widgets/record_action.h"
+#include "widgets/record_list.h"
+#include "widgets/screen_column.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 WorkbenchPage::WorkbenchPage(SelectNav selectNav, QWidget *parent)
     : QWidget(parent), _selectNav(std::move(selectNav)), _session(services().get<AppSession>()),
       _auth(services().get<AuthController>()), _ledger(services().get<LocalLedger>()),
-      _declareApi(services().get<DeclareApi>())
+      _declareApi(services().get<DeclareApi>()),
+      _loads(this, RecordScreenLoads::Follows::period, &WorkbenchPage::read, &WorkbenchPage::redraw)
 {
     setObjectName(QStringLiteral("workbenchPage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    _body = new QStackedWidget(this);
-    outer->addWidget(_body);
-
-    auto *spinnerPage = new QWidget(_body);
-    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    spinnerColumn->addWidget(new CircularSpinner(32, 2.5, spinnerPage), 0, Qt::AlignCenter);
-    _body->addWidget(spinnerPage);
-
-    auto *content = new QWidget(_body);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(14);
+    auto *column = screenColumn(this, 14);
     auto *header = new QHBoxLayout;
     header->setSpacing(14);
-    auto *headline = new QLabel(QStringLiteral("跨客户企业总览（企业来自本地账套）"), content);
+    auto *headline = new QLabel(QStringLiteral("跨客户企业总览（企业来自本地账套）"), this);
     headline->setObjectName(QStringLiteral("dialogSectionTitle"));
-    _period = new QLabel(content);
+    _period = new QLabel(this);
     _period->setObjectName(QStringLiteral("macFieldLabel"));
-    _refresh = new MacButton(QStringLiteral("刷新"), MacButtonStyle::secondary, content);
+    _refresh = new MacButton(QStringLiteral("刷新"), MacButtonStyle::secondary, this);
     _refresh->setOnPressed([this] { load(); });
     header->addWidget(headline);
     header->addWidget(_period);
@@ -52,103 +40,44 @@ WorkbenchPage::WorkbenchPage(SelectNav selectNav, QWidget *parent)
     header->addWidget(_refresh);
     column->addLayout(header);
 
-    _error = new QLabel(content);
-    _error->setObjectName(QStringLiteral("pageNotice"));
-    _error->setTextFormat(Qt::PlainText);
-    _error->setWordWrap(true);
-    column->addWidget(_error);
+    column->addWidget(_loads.notice());
+    _list = new RecordList(this);
+    _list->setEmptyText(QStringLiteral("暂无本地账套，请先在「企业」中新增"));
+    column->addWidget(_list, 1);
 
-    _empty = new QLabel(QStringLiteral("暂无本地账套，请先在「企业」中新增"), content);
-    _empty->setObjectName(QStringLiteral("emptyListText"));
-    _empty->setAlignment(Qt::AlignCenter);
-    column->addWidget(_empty, 1);
-
-    auto *card = new QFrame(content);
-    _card = card;
-    card->setProperty("macCard", true);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(1, 6, 1, 6); // rows stay clear of the rounded corners
-    auto *scroll = new QScrollArea(card);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    _rowsHost = new QWidget(scroll);
-    _rowsColumn = new QVBoxLayout(_rowsHost);
-    _rowsColumn->setContentsMargins(0, 0, 0, 0);
-    _rowsColumn->setSpacing(0);
-    scroll->setWidget(_rowsHost);
-    _rowsHost->setAutoFillBackground(false); // the card shows through
-    cardColumn->addWidget(scroll);
-    column->addWidget(card, 1);
-    _body->addWidget(content);
-
-    connect(&_session, &AppSession::changed, this, &WorkbenchPage::onSessionChanged);
-    onSessionChanged();
+    _loads.start();
 }
 
-void WorkbenchPage::onSessionChanged()
-{
-    const QString period = _session.period();
-    if (period != _lastPeriod) {
-        _lastPeriod = period;
-        _loads.schedule(this, [this] { load(); });
-    }
-    redraw();
-}
-
-QCoro::Task<> WorkbenchPage::load()
+QCoro::Task<RecordScreenLoads::Found> WorkbenchPage::read(std::optional<CompanyItem>)
 {
     QPointer<WorkbenchPage> self(this);
     LocalLedger &ledger = _ledger;
     const AuthController &auth = _auth;
-    const quint64 ticket = _loads.begin();
-    _loads.waitStarted();
-    _errorText.reset();
-    redraw();
-
     const QString period = _session.period();
-    std::vector<WorkbenchRow> rows;
-    std::optional<QString> failure;
-    try {
-        auto refreshing = ledger.refreshWorkbenchTodos(period);
-        co_await refreshing;
-        const QString noKeyword;
-        auto listing = ledger.listCompanies(noKeyword);
-        const std::vector<CompanyItem> companies = co_await listing;
-        auto todoListing = ledger.listTodos();
-        const std::vector<WorkbenchTodoRow> todos = co_await todoListing;
-        rows = WorkbenchRow::build(companies, todos);
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    auto refreshing = ledger.refreshWorkbenchTodos(period);
+    co_await refreshing;
+    const QString noKeyword;
+    auto listing = ledger.listCompanies(noKeyword);
+    const std::vector<CompanyItem> companies = co_await listing;
+    auto todoListing = ledger.listTodos();
+    const std::vector<WorkbenchTodoRow> todos = co_await todoListing;
+    std::vector<WorkbenchRow> rows = WorkbenchRow::build(companies, todos);
 
-    if (!failure && !rows.empty() && auth.signedIn() && !auth.offline()) {
+    if (self && !rows.empty() && auth.signedIn() && !auth.offline()) {
         QStringList taxIds;
         for (const WorkbenchRow &row : rows)
             taxIds.append(row.company.taxId);
-        auto fetching = fetchStatuses(taxIds, period);
+        auto fetching = self->fetchStatuses(taxIds, period);
         const std::optional<QMap<QString, DeclarePeriodStatus>> answer = co_await fetching;
-        if (!self)
-            co_return;
         if (answer)
             WorkbenchRow::applyStatuses(rows, *answer, period);
     }
-
-    _loads.waitEnded();
-    if (_loads.isLatest(ticket)) {
-        if (failure) {
-            _errorText = failure;
-        } else {
-            _rows = std::move(rows);
-            rebuildTiles();
-            if (!_session.currentCompany() && !_rows.empty())
-                _session.selectCompany(_rows.front().company);
-        }
-    }
-    redraw();
+    co_return [this, rows = std::move(rows)]() mutable {
+        _rows = std::move(rows);
+        rebuildTiles();
+        if (!_session.currentCompany() && !_rows.empty())
+            _session.selectCompany(_rows.front().company);
+    };
 }
 
 QCoro::Task<std::optional<QMap<QString, DeclarePeriodStatus>>> WorkbenchPage::fetchStatuses(QStringList taxIds,
@@ -184,7 +113,12 @@ QCoro::Task<std::optional<QMap<QString, DeclarePeriodStatus>>> WorkbenchPage::fe
 
 QList<WorkbenchRowTile *> WorkbenchPage::tiles() const
 {
-    return _rowsHost->findChildren<WorkbenchRowTile *>(QString(), Qt::FindDirectChildrenOnly);
+    return _list->rowsOf<WorkbenchRowTile>();
+}
+
+QLabel *WorkbenchPage::emptyLabel() const
+{
+    return _list->emptyLabel();
 }
 
 WorkbenchRowTile *WorkbenchPage::tileOf(const QString &taxId) const
@@ -198,32 +132,16 @@ WorkbenchRowTile *WorkbenchPage::tileOf(const QString &taxId) const
 
 void WorkbenchPage::rebuildTiles()
 {
-    while (QLayoutItem *item = _rowsColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const QString period = _session.period();
-    QPointer<WorkbenchPage> self(this);
-    for (std::size_t i = 0; i < _rows.size(); ++i) {
-        const CompanyItem company = _rows[i].company;
-        if (i > 0) {
-            auto *divider = new QFrame(_rowsHost);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFixedHeight(1);
-            _rowsColumn->addWidget(divider);
-        }
-        auto to = [self, company](const QString &navKey) {
-            return [self, company, navKey] {
-                if (self)
-                    self->choose(company, navKey);
-            };
-        };
-        WorkbenchRowTile::Actions actions{to(QString()), to(QStringLiteral("posting")), to(QStringLiteral("vouchers")),
-                                          to(QStringLiteral("declare"))};
-        _rowsColumn->addWidget(new WorkbenchRowTile(_rows[i], company.canDeclareEnterpriseTaxInPeriod(period),
-                                                    std::move(actions), _rowsHost));
-    }
-    _rowsColumn->addStretch(1);
+    _list->setRowsFor(_rows, [this, &period](const WorkbenchRow &row) {
+        const CompanyItem &company = row.company;
+        WorkbenchRowTile::Actions actions{
+            recordAction(this, &WorkbenchPage::choose, company, QString()),
+            recordAction(this, &WorkbenchPage::choose, company, QStringLiteral("posting")),
+            recordAction(this, &WorkbenchPage::choose, company, QStringLiteral("vouchers")),
+            recordAction(this, &WorkbenchPage::choose, company, QStringLiteral("declare"))};
+        return new WorkbenchRowTile(row, company.canDeclareEnterpriseTaxInPeriod(period), std::move(actions));
+    });
 }
 
 void WorkbenchPage::choose(const CompanyItem &company, const QString &navKey)
@@ -236,10 +154,6 @@ void WorkbenchPage::choose(const CompanyItem &company, const QString &navKey)
 
 void WorkbenchPage::redraw()
 {
-    _body->setCurrentIndex(isLoading() ? 0 : 1);
     _period->setText(QStringLiteral("会计期间 ") + _session.period());
-    _error->setText(_errorText.value_or(QString()));
-    _error->setVisible(_errorText.has_value());
-    _empty->setVisible(_rows.empty());
-    _card->setVisible(!_rows.empty());
+    _list->setLoading(isLoading());
 }

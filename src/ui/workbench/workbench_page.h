@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/shell/shell_sections.h"
+#include "ui/shell/record_screen_loads.h"
 #include "ui/workbench/workbench_rows.h"
-#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -16,8 +16,7 @@ class DeclareApi;
 class LocalLedger;
 class MacButton;
 class QLabel;
-class QStackedWidget;
-class QVBoxLayout;
+class RecordList;
 class WorkbenchRowTile;
 
 // "工作概览": every client company of the local books with its pending postings, unaudited
@@ -32,20 +31,21 @@ public:
 
     explicit WorkbenchPage(SelectNav selectNav, QWidget *parent = nullptr);
 
-    QCoro::Task<> load();
+    QCoro::Task<> load() { return _loads.load(); }
 
     // From the start: the first load is scheduled before the first frame.
     bool isLoading() const { return _loads.isLoading(); }
     const std::vector<WorkbenchRow> &rows() const { return _rows; }
-    const std::optional<QString> &errorText() const { return _errorText; }
+    const std::optional<QString> &errorText() const { return _loads.error(); }
     QList<WorkbenchRowTile *> tiles() const;
     WorkbenchRowTile *tileOf(const QString &taxId) const;
     MacButton *refreshButton() const { return _refresh; }
     QLabel *periodLabel() const { return _period; }
-    QLabel *emptyLabel() const { return _empty; }
+    QLabel *emptyLabel() const;
 
 private:
-    void onSessionChanged();
+    // Every company of the books, whichever the session has chosen.
+    QCoro::Task<RecordScreenLoads::Found> read(std::optional<CompanyItem>);
     // The declaration states of the rows' companies, or none when they cannot be had.
     QCoro::Task<std::optional<QMap<QString, DeclarePeriodStatus>>> fetchStatuses(QStringList taxIds, QString period);
     void redraw();
@@ -58,17 +58,10 @@ private:
     LocalLedger &_ledger;
     DeclareApi &_declareApi;
 
-    ScreenLoads _loads;
-    std::optional<QString> _errorText;
     std::vector<WorkbenchRow> _rows;
-    std::optional<QString> _lastPeriod;
 
-    QStackedWidget *_body;
     QLabel *_period;
     MacButton *_refresh;
-    QLabel *_error;
-    QLabel *_empty;
-    QWidget *_card;
-    QWidget *_rowsHost;
-    QVBoxLayout *_rowsColumn;
+    RecordList *_list;
+    RecordScreenLoads _loads;
 };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class MacButton;
+class PeriodRangeBar;
+class MacTextField;
+enum class MacButtonStyle;
+
+// The row above a record list: a range of months where the screen has one, the search field and
+// its button, then the screen's own buttons. Enter in the field, the button and every change of the
+// range search again.
+class RecordSearchBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Look {
+        QString hint;
+        QString buttonLabel;
+        MacButtonStyle buttonStyle;
+        // Where set, a range of months stands before the field, starting at this month on both ends.
+        std::optional<QString> rangeMonth;
+    };
+
+    RecordSearchBar(const Look &look, std::function<void()> search, QWidget *parent = nullptr);
+
+    // Appends one of the screen's own buttons.
+    void addButton(QWidget *button);
+
+    // The range of months, or nullptr where the screen has none.
+    PeriodRangeBar *rangeBar() const { return _range; }
+    MacTextField *field() const { return _field; }
+    MacButton *button() const { return _button; }
+    QString keyword() const;
+
+private:
+    PeriodRangeBar *_range = nullptr;
+    MacTextField *_field;
+    MacButton *_button;
+};
