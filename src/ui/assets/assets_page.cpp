@@ -42,7 +42,8 @@ QString assetSubtitle(const LocalFixedAsset &asset)
 
 AssetsPage::AssetsPage(QWidget *parent)
     : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>()),
-      _loads(this, RecordScreenLoads::Follows::company, &AssetsPage::read, &AssetsPage::redraw, &AssetsPage::clearRecords)
+      _loads(this, RecordScreenLoads::Follows::company, &AssetsPage::read, &AssetsPage::redraw,
+             &AssetsPage::clearRecords)
 {
     setObjectName(QStringLiteral("assetsPage"));
     auto *column = screenColumn(this);

@@ -35,7 +35,8 @@ QString bankFlowOrDash(const QString &text)
 
 BankFlowPage::BankFlowPage(QWidget *parent)
     : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>()),
-      _loads(this, RecordScreenLoads::Follows::companyAndPeriod, &BankFlowPage::read, &BankFlowPage::redraw, &BankFlowPage::clearRecords)
+      _loads(this, RecordScreenLoads::Follows::companyAndPeriod, &BankFlowPage::read, &BankFlowPage::redraw,
+             &BankFlowPage::clearRecords)
 {
     setObjectName(QStringLiteral("bankFlowPage"));
     auto *column = screenColumn(this);

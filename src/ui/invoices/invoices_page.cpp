@@ -37,7 +37,8 @@ const InvoiceRangeMode kInvoiceRangeModes[] = {InvoiceRangeMode::month, InvoiceR
 InvoicesPage::InvoicesPage(QWidget *parent)
     : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>()),
       _declareApi(services().get<DeclareApi>()), _range(InvoiceRange::startingAt(QDate::currentDate())),
-      _loads(this, RecordScreenLoads::Follows::company, &InvoicesPage::read, &InvoicesPage::redraw, &InvoicesPage::clearRecords)
+      _loads(this, RecordScreenLoads::Follows::company, &InvoicesPage::read, &InvoicesPage::redraw,
+             &InvoicesPage::clearRecords)
 {
     setObjectName(QStringLiteral("invoicesPage"));
     auto *column = screenColumn(this);

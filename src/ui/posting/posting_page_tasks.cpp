@@ -30,6 +30,7 @@ QCoro::Task<RecordScreenLoads::Found> PostingPage::readTasks(std::optional<Compa
 {
     QPointer<PostingPage> self(this);
     LocalLedger &ledger = _ledger;
+    // The first read makes sure of the company's chart of accounts before it lists the tasks.
     if (!_subjectsEnsured) {
         _subjectsEnsured = true;
         auto ensuring = ensureSubjects(company);

@@ -28,7 +28,8 @@
 
 BankReceiptsPage::BankReceiptsPage(QWidget *parent)
     : QWidget(parent), _session(services().get<AppSession>()), _ledger(services().get<LocalLedger>()),
-      _loads(this, RecordScreenLoads::Follows::company, &BankReceiptsPage::read, &BankReceiptsPage::redraw, &BankReceiptsPage::clearRecords)
+      _loads(this, RecordScreenLoads::Follows::company, &BankReceiptsPage::read, &BankReceiptsPage::redraw,
+             &BankReceiptsPage::clearRecords)
 {
     setObjectName(QStringLiteral("bankReceiptsPage"));
     auto *column = screenColumn(this);

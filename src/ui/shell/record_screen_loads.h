@@ -34,13 +34,7 @@ public:
     template <class Screen>
     RecordScreenLoads(Screen *screen, Follows follows, Read<Screen> read, void (Screen::*redraw)(),
                       void (Screen::*clearWithoutCompany)() = nullptr)
-        : RecordScreenLoads(screen, follows,
-                            Hooks{[screen, read](std::optional<CompanyItem> company) { return (screen->*read)(std::move(company)); },
-                                  [screen, redraw] { (screen->*redraw)(); },
-                                  clearWithoutCompany ? std::function<void()>([screen, clearWithoutCompany] {
-                                      (screen->*clearWithoutCompany)();
-                                  })
-                                                      : std::function<void()>()})
+        : RecordScreenLoads(screen, follows, hooksOf(screen, read, redraw, clearWithoutCompany))
     {
     }
 
@@ -78,6 +72,17 @@ private:
         std::function<void()> redraw;
         std::function<void()> clearWithoutCompany;
     };
+
+    template <class Screen>
+    static Hooks hooksOf(Screen *screen, Read<Screen> read, void (Screen::*redraw)(), void (Screen::*clear)())
+    {
+        Hooks hooks;
+        hooks.read = [screen, read](std::optional<CompanyItem> company) { return (screen->*read)(std::move(company)); };
+        hooks.redraw = [screen, redraw] { (screen->*redraw)(); };
+        if (clear)
+            hooks.clearWithoutCompany = [screen, clear] { (screen->*clear)(); };
+        return hooks;
+    }
 
     RecordScreenLoads(QWidget *screen, Follows follows, Hooks hooks);
     void followSession();
