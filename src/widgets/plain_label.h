@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 class QLabel;
 class QString;
 class QWidget;
@@ -11,6 +9,3 @@ QLabel *plainLabel(const QString &text, const char *objectName, QWidget *parent 
 
 // The same, wrapping its text over several lines.
 QLabel *wrappedLabel(const QString &text, const char *objectName, QWidget *parent = nullptr);
-
-// Shows the text, or hides the label while there is none.
-void setTextOrHide(QLabel *label, const std::optional<QString> &text);

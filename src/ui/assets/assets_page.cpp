@@ -13,7 +13,6 @@
 #include "widgets/mac_icon_button.h"
 #include "widgets/mac_icons.h"
 #include "widgets/period_range_bar.h"
-#include "widgets/plain_label.h"
 #include "widgets/record_action.h"
 #include "widgets/record_info_strip.h"
 #include "widgets/record_list.h"
@@ -24,6 +23,7 @@
 #include "widgets/top_toast.h"
 
 #include <QMenu>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 

@@ -11,7 +11,6 @@
 #include "util/service_registry.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/mac_button.h"
-#include "widgets/plain_label.h"
 #include "widgets/record_action.h"
 #include "widgets/record_list.h"
 #include "widgets/screen_column.h"
@@ -20,7 +19,6 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -56,7 +54,8 @@ bool isCurrentCompany(const AppSession &session, const QString &taxId)
 
 CompaniesPage::CompaniesPage(QWidget *parent)
     : QWidget(parent), _ledger(services().get<LocalLedger>()), _companyApi(services().get<CompanyApi>()),
-      _subjectSync(services().get<SubjectSyncService>()), _session(services().get<AppSession>())
+      _subjectSync(services().get<SubjectSyncService>()), _session(services().get<AppSession>()),
+      _loads(this, RecordScreenLoads::Follows::nothing, &CompaniesPage::read, &CompaniesPage::redraw)
 {
     setObjectName(QStringLiteral("companiesPage"));
     auto *column = screenColumn(this, 14);
@@ -68,15 +67,12 @@ CompaniesPage::CompaniesPage(QWidget *parent)
     _searchBar->addButton(_addButton);
     column->addWidget(_searchBar);
 
-    _error = wrappedLabel(QString(), "pageNotice", this);
-    column->addWidget(_error);
+    column->addWidget(_loads.notice());
     _list = new RecordList(this);
     _list->setEmptyText(QStringLiteral("暂无企业"));
     column->addWidget(_list, 1);
 
-    connect(&_session, &AppSession::changed, this, &CompaniesPage::markCurrent);
-    redraw();
-    QTimer::singleShot(0, this, [this] { load(); });
+    _loads.start();
 }
 
 QList<CompanyListTile *> CompaniesPage::tiles() const
@@ -91,12 +87,13 @@ QLabel *CompaniesPage::emptyLabel() const
 
 void CompaniesPage::redraw()
 {
-    setTextOrHide(_error, _errorText);
-    _list->setLoading(_loading);
+    _list->setLoading(isLoading());
+    markCurrent();
 }
 
-void CompaniesPage::rebuildTiles()
+void CompaniesPage::showRecords(std::vector<CompanyItem> rows)
 {
+    _rows = std::move(rows);
     _list->setRowsFor(_rows, [this](const CompanyItem &company) {
         CompanyListTile::Actions actions{recordAction(this, &CompaniesPage::choose, company),
                                          recordAction(this, &CompaniesPage::editLocalCompany, std::optional(company)),
@@ -116,31 +113,12 @@ void CompaniesPage::markCurrent()
         tile->setCurrent(isCurrentCompany(_session, tile->company().taxId));
 }
 
-QCoro::Task<> CompaniesPage::load()
+QCoro::Task<RecordScreenLoads::Found> CompaniesPage::read(std::optional<CompanyItem>)
 {
-    QPointer<CompaniesPage> self(this);
     LocalLedger &ledger = _ledger;
-    _loading = true;
-    _errorText.reset();
-    redraw();
-    std::optional<QString> failure;
-    std::vector<CompanyItem> rows;
-    try {
-        auto listing = ledger.listCompanies(_searchBar->keyword());
-        rows = co_await listing;
-    } catch (...) {
-        failure = errorDisplayText(std::current_exception());
-    }
-    if (!screenStillShown(self))
-        co_return;
-    if (failure) {
-        _errorText = failure;
-    } else {
-        _rows = std::move(rows);
-        rebuildTiles();
-    }
-    _loading = false;
-    redraw();
+    auto listing = ledger.listCompanies(_searchBar->keyword());
+    std::vector<CompanyItem> rows = co_await listing;
+    co_return [this, rows = std::move(rows)]() mutable { showRecords(std::move(rows)); };
 }
 
 QCoro::Task<QString> CompaniesPage::checkNewCompany(CompanyItem values)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/company_item.h"
+#include "ui/shell/record_screen_loads.h"
 #include "widgets/record_search_bar.h"
 
 #include <QCoroTask>
@@ -27,22 +28,24 @@ class CompaniesPage : public QWidget {
 public:
     explicit CompaniesPage(QWidget *parent = nullptr);
 
-    QCoro::Task<> load();
+    QCoro::Task<> load() { return _loads.load(); }
     QCoro::Task<> editLocalCompany(std::optional<CompanyItem> existing = std::nullopt);
     QCoro::Task<> deleteLocal(CompanyItem company);
 
-    bool isLoading() const { return _loading; }
+    bool isLoading() const { return _loads.isLoading(); }
     const std::vector<CompanyItem> &rows() const { return _rows; }
     QList<CompanyListTile *> tiles() const;
     MacTextField *searchField() const { return _searchBar->field(); }
     MacButton *searchButton() const { return _searchBar->button(); }
     MacButton *addButton() const { return _addButton; }
-    QLabel *errorLabel() const { return _error; }
+    QLabel *errorLabel() const { return _loads.notice(); }
     QLabel *emptyLabel() const;
 
 private:
+    // The companies of the books that the search finds, whichever the session has chosen.
+    QCoro::Task<RecordScreenLoads::Found> read(std::optional<CompanyItem>);
+    void showRecords(std::vector<CompanyItem> rows);
     void redraw();
-    void rebuildTiles();
     void choose(const CompanyItem &company);
     void markCurrent();
     // Refuses a new company without a tax id or with one the books already hold.
@@ -55,12 +58,10 @@ private:
     SubjectSyncService &_subjectSync;
     AppSession &_session;
 
-    bool _loading = true;
-    std::optional<QString> _errorText;
     std::vector<CompanyItem> _rows;
 
     RecordSearchBar *_searchBar;
     MacButton *_addButton;
-    QLabel *_error;
     RecordList *_list;
+    RecordScreenLoads _loads;
 };

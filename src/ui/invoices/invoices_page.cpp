@@ -14,7 +14,6 @@
 #include "widgets/mac_button.h"
 #include "widgets/mac_icon_button.h"
 #include "widgets/mac_icons.h"
-#include "widgets/plain_label.h"
 #include "widgets/record_action.h"
 #include "widgets/record_list.h"
 #include "widgets/screen_column.h"

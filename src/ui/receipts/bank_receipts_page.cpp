@@ -15,7 +15,6 @@
 #include "widgets/mac_button.h"
 #include "widgets/mac_icons.h"
 #include "widgets/period_range_bar.h"
-#include "widgets/plain_label.h"
 #include "widgets/record_action.h"
 #include "widgets/record_info_strip.h"
 #include "widgets/record_list.h"
@@ -23,6 +22,7 @@
 #include "widgets/screen_shown.h"
 #include "widgets/top_toast.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 

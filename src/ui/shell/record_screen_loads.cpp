@@ -25,8 +25,9 @@ void RecordScreenLoads::followSession()
 {
     const std::optional<QString> taxId = _session.currentTaxId();
     const QString period = _session.period();
-    const bool companyMoved = _follows != Follows::period && taxId != _taxId;
-    const bool periodMoved = _follows != Follows::company && period != _period;
+    const bool companyMoved =
+        (_follows == Follows::company || _follows == Follows::companyAndPeriod) && taxId != _taxId;
+    const bool periodMoved = (_follows == Follows::period || _follows == Follows::companyAndPeriod) && period != _period;
     _taxId = taxId;
     _period = period;
     if (companyMoved || periodMoved)
@@ -43,21 +44,22 @@ void RecordScreenLoads::start()
     redraw();
 }
 
-QWidget *RecordScreenLoads::notice() const
-{
-    return _notice;
-}
-
 void RecordScreenLoads::clearError()
 {
     _error.reset();
-    setTextOrHide(_notice, _error);
+    showError();
 }
 
 void RecordScreenLoads::redraw()
 {
-    setTextOrHide(_notice, _error);
+    showError();
     _hooks.redraw();
+}
+
+void RecordScreenLoads::showError()
+{
+    _notice->setText(_error.value_or(QString()));
+    _notice->setVisible(_error.has_value());
 }
 
 void RecordScreenLoads::schedule()

@@ -20,7 +20,8 @@ struct ConfirmRequest;
 // error asks for one.
 class RecordScreenLoads {
 public:
-    enum class Follows { company, companyAndPeriod, period };
+    // What of the session makes the screen load again; every change of the session redraws it.
+    enum class Follows { nothing, company, companyAndPeriod, period };
 
     // What a read found; it reaches the screen only when its load is still the latest.
     using Found = std::function<void()>;
@@ -64,7 +65,7 @@ public:
     const std::optional<QString> &error() const { return _error; }
     void clearError();
     // The line that shows the error, hidden while there is none; the screen places it.
-    QWidget *notice() const;
+    QLabel *notice() const { return _notice; }
 
 private:
     struct Hooks {
@@ -87,6 +88,7 @@ private:
     RecordScreenLoads(QWidget *screen, Follows follows, Hooks hooks);
     void followSession();
     void redraw();
+    void showError();
     QCoro::Task<> tell(QCoro::Task<QString> writing);
 
     template <class Result> static QCoro::Task<QString> answering(QCoro::Task<Result> writing, QString done)

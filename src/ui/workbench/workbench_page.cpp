@@ -8,7 +8,6 @@
 #include "util/error_wording.h"
 #include "util/service_registry.h"
 #include "widgets/mac_button.h"
-#include "widgets/plain_label.h"
 #include "widgets/record_action.h"
 #include "widgets/record_list.h"
 #include "widgets/screen_column.h"
