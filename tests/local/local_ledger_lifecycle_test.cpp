@@ -361,21 +361,47 @@ TEST_F(LocalLedgerLifecycleTest, HostileFilesAreRefusedAndKeepEveryByte)
     }
 }
 
-// The child of ASecondProcessIsRefusedWhileTheFirstHoldsTheBooks: a second instance of the program
-// on the same user's books.
+// The child of the tests below: a second instance of the program on the books of the folder, where
+// the first holds the books of one user (none when the held uid is 0) and not those of another.
 TEST(LedgerSecondInstance, IsRefusedAndTouchesNothing)
 {
     const QString folder = qEnvironmentVariable("ORVANE_SECOND_INSTANCE_DIR");
     if (folder.isEmpty())
-        GTEST_SKIP() << "runs as the child of ASecondProcessIsRefusedWhileTheFirstHoldsTheBooks";
+        GTEST_SKIP() << "runs as the child of the second-instance tests of LocalLedgerLifecycleTest";
+    const int held = qEnvironmentVariableIntValue("ORVANE_SECOND_INSTANCE_HELD_UID");
+    const int free = qEnvironmentVariableIntValue("ORVANE_SECOND_INSTANCE_FREE_UID");
+    ASSERT_GT(free, 0);
     LocalLedger second(folder);
-    EXPECT_EQ(errorOf(second.bindOwner(5)), LocalLedger::ownerLockedText);
-    EXPECT_FALSE(second.initialized());
-    EXPECT_EQ(errorOf(second.clearAllLocalData()), LocalLedger::ownerLockedText);
-    EXPECT_EQ(errorOf(second.reopenDatabase()), LocalLedger::ownerLockedText);
+    if (held > 0) {
+        EXPECT_EQ(errorOf(second.bindOwner(held)), LocalLedger::ownerLockedText);
+        EXPECT_FALSE(second.initialized());
+        EXPECT_EQ(errorOf(second.clearAllLocalData()), LocalLedger::ownerLockedText);
+        EXPECT_EQ(errorOf(second.reopenDatabase()), LocalLedger::ownerLockedText);
+    }
     // Another user's books are free.
-    EXPECT_EQ(errorOf(second.bindOwner(6)), QString());
+    EXPECT_EQ(errorOf(second.bindOwner(free)), QString());
+    EXPECT_TRUE(second.initialized());
 }
+
+namespace {
+
+// Runs the child above on the folder and expects it to pass.
+void expectSecondInstance(const QString &folder, int heldUid, int freeUid)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANE_SECOND_INSTANCE_DIR", folder);
+    environment.insert("ORVANE_SECOND_INSTANCE_HELD_UID", QString::number(heldUid));
+    environment.insert("ORVANE_SECOND_INSTANCE_FREE_UID", QString::number(freeUid));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LedgerSecondInstance.IsRefusedAndTouchesNothing"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << "held " << heldUid << ", free " << freeUid << "\n" << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+} // namespace
 
 TEST_F(LocalLedgerLifecycleTest, ASecondProcessIsRefusedWhileTheFirstHoldsTheBooks)
 {
@@ -386,15 +412,7 @@ TEST_F(LocalLedgerLifecycleTest, ASecondProcessIsRefusedWhileTheFirstHoldsTheBoo
         await(first.checkpointWal());
         const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ORVANE_SECOND_INSTANCE_DIR", dir.path());
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LedgerSecondInstance.IsRefusedAndTouchesNothing"});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QString output = QString::fromUtf8(child.readAllStandardOutput());
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        expectSecondInstance(dir.path(), 5, 6);
 
         await(addCompany(first, "AFTER"));
         EXPECT_EQ(await(companyCount(first)), 2);
@@ -406,4 +424,24 @@ TEST_F(LocalLedgerLifecycleTest, ASecondProcessIsRefusedWhileTheFirstHoldsTheBoo
     LocalLedger next(dir.path());
     await(next.bindOwner(5));
     EXPECT_EQ(await(companyCount(next)), 2);
+}
+
+// A change of user within one process hands the lock on: the new user's books are held, the former
+// user's are free for their own next process, and between a sign-out and the next sign-in nobody's
+// are held.
+TEST_F(LocalLedgerLifecycleTest, AChangeOfUserMovesTheLockToTheNewUsersBooks)
+{
+    {
+        LocalLedger first(dir.path());
+        await(first.bindOwner(5));
+        await(first.bindOwner(0));
+        expectSecondInstance(dir.path(), 0, 5);
+        await(first.bindOwner(6));
+        expectSecondInstance(dir.path(), 6, 5);
+        EXPECT_EQ(await(companyCount(first)), 0);
+    }
+    LocalLedger first(dir.path());
+    await(first.bindOwner(5));
+    await(first.bindOwner(6));
+    expectSecondInstance(dir.path(), 6, 5);
 }
