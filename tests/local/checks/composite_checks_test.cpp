@@ -305,7 +305,7 @@ TEST_F(CompositeChecksTest, RiskOverviewRaisesTheFirstFailingMembersError)
             return error;
         });
         const QString error = await(std::move(running));
-        EXPECT_EQ(error, QStringLiteral("no such table: ") + QString::fromUtf8(c.raised));
+        EXPECT_EQ(error, QStringLiteral("no such table: %1").arg(QLatin1String(c.raised)));
     }
     EXPECT_EQ(checkOf("RISK-TEN", "risk_overview").summary.value("issue_count"), OrderedJsonValue(10));
 }
