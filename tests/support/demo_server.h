@@ -8,8 +8,6 @@
 
 #include <memory>
 
-class TestServer;
-
 // The demo account that the test server program serves (scripts/run), on any TestServer: a user who
 // signs in, two companies on the server, declarations and payroll, smart posting of uploads, and
 // the work the server queues for the desktop:
