@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class SqliteDatabase;
+
 // The ledger's files in the application data folder: one database per user, the legacy shared
 // database of earlier installations and the marker that records who received it.
 namespace LedgerFiles {
@@ -20,5 +22,9 @@ void claimLegacyIfNeeded(const QString &supportDir, int uid);
 // "attachments_u<uid>" so that it lies below newRoot; none when the path is blank or has no such
 // folder.
 std::optional<QString> remapAttachmentsPath(const QString &path, const QString &newRoot);
+
+// Applies remapAttachmentsPath to every stored attachment path of the books in one transaction;
+// returns the number of rows changed.
+int remapStoredAttachmentPaths(SqliteDatabase &db, const QString &newRoot);
 
 } // namespace LedgerFiles
