@@ -10,7 +10,6 @@
 #include <QSaveFile>
 #include <QStringList>
 
-#include <array>
 #include <limits>
 #include <vector>
 
@@ -125,20 +124,12 @@ std::optional<QString> LedgerFiles::remapAttachmentsPath(const QString &path, co
 
 int LedgerFiles::remapStoredAttachmentPaths(SqliteDatabase &db, const QString &newRoot)
 {
-    // Table and column names come from this fixed list only.
-    static const std::array<std::pair<const char *, const char *>, 5> columns = {{
-        {"local_posting_tasks", "source_file_path"},
-        {"local_vouchers", "attachment_path"},
-        {"local_bank_receipts", "file_path"},
-        {"local_declare_reports", "file_path"},
-        {"local_invoices", "pdf_path"},
-    }};
     // Only a value with a separator can hold an attachments folder; the rows are read a batch at a
     // time, so memory stays the same however large the books are.
     constexpr int batchRows = 512;
     int changed = 0;
     inTransaction(db, [&] {
-        for (const auto &[table, column] : columns) {
+        for (const auto &[table, column] : attachmentPathColumns) {
             const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? AND (instr(%1, '/') > 0 OR "
                                                   "instr(%1, char(92)) > 0) ORDER BY rowid LIMIT %3")
                                        .arg(QLatin1String(column), QLatin1String(table))

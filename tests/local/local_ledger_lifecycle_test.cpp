@@ -1,6 +1,7 @@
 #include "local/db/ledger_file_check.h"
 #include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
+#include "local/ledger_files.h"
 #include "local/local_ledger.h"
 #include "support/async.h"
 #include "support/qt_printers.h"
@@ -18,8 +19,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#include <array>
 
 namespace {
 
@@ -301,19 +300,12 @@ TEST_F(LocalLedgerLifecycleTest, RemappingStoredPathsMatchesRemappingEachRow)
     const QVariantList values = {QVariant(), "", "   ", "/old/attachments/T/a.pdf", " /old/attachments_u3/T/b.pdf ",
                                  "C:\\x\\Attachments\\T\\c.pdf", "/elsewhere/d.pdf", "/new/root/T/e.pdf",
                                  "/old/attachments/", "relative.pdf", qint64(42), "/old/attachments//T//f.pdf"};
-    static const std::array<std::pair<const char *, const char *>, 5> columns = {{
-        {"local_posting_tasks", "source_file_path"},
-        {"local_vouchers", "attachment_path"},
-        {"local_bank_receipts", "file_path"},
-        {"local_declare_reports", "file_path"},
-        {"local_invoices", "pdf_path"},
-    }};
     LocalLedger ledger(dir.path());
     await(ledger.bindOwner(1));
     const auto contents = [&ledger] {
         return await(ledger.withDb([](SqliteDatabase &db) {
             QStringList rows;
-            for (const auto &[table, column] : columns)
+            for (const auto &[table, column] : LedgerFiles::attachmentPathColumns)
                 for (const SqlRow &row : db.query(QStringLiteral("SELECT rowid AS k, %1 AS v FROM %2 ORDER BY rowid")
                                                       .arg(QLatin1String(column), QLatin1String(table))))
                     rows << QStringLiteral("%1/%2/%3").arg(QLatin1String(table), row.text("k"), row.text("v"));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,7 @@ BackupArchiveReader::BackupArchiveReader(const QString &path)
 void BackupArchiveReader::readDirectory()
 {
     const zip_int64_t count = zip_get_num_entries(_archive, 0);
+    QSet<QString> files;
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -146,8 +148,11 @@ void BackupArchiveReader::readDirectory()
             badEntry(rawName);
         const bool folder = rawName.endsWith(QLatin1Char('/')) || rawName.endsWith(QLatin1Char('\\'));
         // Two entries that name one file: which of them a restore took would be up to the order.
-        if (!folder && indexOf(*name) >= 0)
-            throw UserError(duplicateNameText + QStringLiteral("：") + *name);
+        if (!folder) {
+            if (files.contains(*name))
+                throw UserError(duplicateNameText + QStringLiteral("：") + *name);
+            files.insert(*name);
+        }
         EntryInfo info;
         info.name = *name;
         info.folder = folder;
