@@ -63,8 +63,8 @@ QCoro::Task<void> LocalDataBackup::writePackage(QString target, QString taxId, Q
     // target in one step, so a killed export leaves nothing beside target or in the system's
     // temporary folder, and the work folder is swept when the books open next.
     const QString livePath = _ledger.databaseFilePath();
-    const auto work = std::make_shared<BackupWork>(livePath, QStringLiteral("export_"));
-    const QString staging = work->path();
+    const BackupWork work(livePath, QStringLiteral("export_"));
+    const QString staging = work.path();
     co_await _ledger.checkpointWal();
     if (!QFileInfo(livePath).isFile())
         throw UserError(QStringLiteral("本地账套库不存在，无法备份"));
@@ -85,6 +85,8 @@ QCoro::Task<void> LocalDataBackup::writePackage(QString target, QString taxId, Q
     });
     co_await copying;
 
+    // The work ends with this coroutine, not with a copy of the task's function on the file thread.
+    const BackupWork *placer = &work;
     auto packing = _files.run([=] {
         BackupDatabase::prepareStagedCopy(stagedDb, taxId);
         const BackupFiles::CopiedFile db = BackupFiles::sha256File(stagedDb);
@@ -118,7 +120,7 @@ QCoro::Task<void> LocalDataBackup::writePackage(QString target, QString taxId, Q
         BackupArchiveWriter::write(packed, entries, [progress, packedFrom](double fraction) {
             progress->setDone(packedFrom + qint64(fraction * double(packedFrom)));
         });
-        work->placeAt(packed, target);
+        placer->placeAt(packed, target);
     });
     co_await packing;
 }
