@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <QThread>
 
 #include <optional>
@@ -228,44 +229,59 @@ TEST_F(BackupCrashTest, ARestoreKilledAtAnyStepIsWhollyUndoneOrWhollyDoneWhenThe
     }
 }
 
+// On the books' own disk the package is renamed into place; on another (the shared-memory disk
+// where there is one) it is copied beside the chosen path first, under a name that the next
+// opening of the books removes when a kill left it.
 TEST_F(BackupCrashTest, AKilledExportLeavesTheOldPackageOrTheWholeNewOneAndNoWorkFiles)
 {
     resetBooks();
-    const QString folder = out.filePath("chosen");
-    QDir().mkpath(folder);
-    const QString target = QDir(folder).filePath("books.obak");
-    ASSERT_TRUE(QFile::copy(package, target));
-    const QByteArray previous = fileBytes(target);
+    QTemporaryDir otherDisk(QStringLiteral("/dev/shm/orvane_export_XXXXXX"));
+    QStringList folders{out.filePath("chosen")};
+    if (otherDisk.isValid() && QStorageInfo(otherDisk.path()).device() != QStorageInfo(supportDir).device())
+        folders << otherDisk.path();
+    for (const QString &folder : folders) {
+        const bool sameDisk = folder == folders.first();
+        QDir().mkpath(folder);
+        const QString target = QDir(folder).filePath("books.obak");
+        ASSERT_TRUE(QFile::copy(package, target));
+        const QByteArray previous = fileBytes(target);
+        const QStringList onlyTarget{"books.obak"};
+        const auto besideTarget = [&folder] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
 
-    const ChildRun whole = runChild("export", target, QProcessEnvironment::systemEnvironment());
-    ASSERT_EQ(whole.exitCode, 0) << whole.output.toStdString();
-    const QMap<QString, QByteArray> written = readPackage(target);
-    ASSERT_EQ(QJsonDocument::fromJson(written.value("manifest.json"))["files"].toArray().size(), 3);
-    ASSERT_TRUE(QFile::remove(target) && QFile::copy(package, target));
+        const ChildRun whole = runChild("export", target, QProcessEnvironment::systemEnvironment());
+        ASSERT_EQ(whole.exitCode, 0) << whole.output.toStdString();
+        const QMap<QString, QByteArray> written = readPackage(target);
+        ASSERT_EQ(QJsonDocument::fromJson(written.value("manifest.json"))["files"].toArray().size(), 3);
+        EXPECT_EQ(besideTarget(), onlyTarget);
+        ASSERT_TRUE(QFile::remove(target) && QFile::copy(package, target));
 
-    for (int round = 0; round < 6; ++round) {
-        const int delay = int(QRandomGenerator::global()->bounded(quint32(qMax<qint64>(whole.workMs, 1))));
-        const std::string label = "killed after " + std::to_string(delay) + " ms";
-        runChild("export", target, QProcessEnvironment::systemEnvironment(), delay);
-        // The old package, or a whole new one whose database is what its manifest says.
-        const QByteArray bytes = fileBytes(target);
-        if (bytes != previous) {
-            const QMap<QString, QByteArray> entries = readPackage(target);
-            const QJsonObject manifest = QJsonDocument::fromJson(entries.value("manifest.json")).object();
-            EXPECT_EQ(manifest["dbSha256"].toString(),
-                      QCryptographicHash::hash(entries.value("orvane_ledger.db"), QCryptographicHash::Sha256).toHex())
+        for (int round = 0; round < 5; ++round) {
+            const int delay = int(QRandomGenerator::global()->bounded(quint32(qMax<qint64>(whole.workMs, 1))));
+            const std::string label = folder.toStdString() + ", killed after " + std::to_string(delay) + " ms";
+            runChild("export", target, QProcessEnvironment::systemEnvironment(), delay);
+            // The old package, or a whole new one whose database is what its manifest says.
+            const QByteArray bytes = fileBytes(target);
+            if (bytes != previous) {
+                const QMap<QString, QByteArray> entries = readPackage(target);
+                const QJsonObject manifest = QJsonDocument::fromJson(entries.value("manifest.json")).object();
+                EXPECT_EQ(manifest["dbSha256"].toString(),
+                          QCryptographicHash::hash(entries.value("orvane_ledger.db"), QCryptographicHash::Sha256).toHex())
+                    << label;
+                EXPECT_EQ(manifest["files"].toArray().size(), 3) << label;
+            }
+            if (sameDisk)
+                EXPECT_EQ(besideTarget(), onlyTarget) << label;
+            EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
                 << label;
-            EXPECT_EQ(manifest["files"].toArray().size(), 3) << label;
+            // Whatever the export left goes when the books open next.
+            openBooks();
+            EXPECT_EQ(besideTarget(), onlyTarget) << label;
+            EXPECT_EQ(leftovers(), QStringList()) << label;
+            if (bytes != previous)
+                ASSERT_TRUE(QFile::remove(target) && QFile::copy(package, target));
         }
-        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"books.obak"})
-            << label;
-        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
-            << label;
-        // Whatever the export left in its work folder goes when the books open next.
-        openBooks();
-        EXPECT_EQ(leftovers(), QStringList()) << label;
-        if (bytes != previous)
-            ASSERT_TRUE(QFile::remove(target) && QFile::copy(package, target));
     }
 }
 
