@@ -1,6 +1,7 @@
 #include "local/db/ledger_file_check.h"
 #include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
+#include "local/ledger_files.h"
 #include "local/local_ledger.h"
 #include "support/async.h"
 #include "support/qt_printers.h"
@@ -290,6 +291,58 @@ TEST_F(LocalLedgerLifecycleTest, StoredAttachmentPathsFollowARestoredRoot)
     EXPECT_EQ(await(ledger.remapAttachmentAbsolutePaths("  /new/root ")), 1);
     EXPECT_EQ(await(ledger.withDb([](SqliteDatabase &db) { return db.scalar("SELECT pdf_path FROM local_invoices").toString(); })),
               "/new/root/T/i.pdf");
+}
+
+// The remap reads the books a batch at a time; every row ends as remapping each row on its own
+// gives, across batch boundaries and for every kind of value a column may hold.
+TEST_F(LocalLedgerLifecycleTest, RemappingStoredPathsMatchesRemappingEachRow)
+{
+    const QVariantList values = {QVariant(), "", "   ", "/old/attachments/T/a.pdf", " /old/attachments_u3/T/b.pdf ",
+                                 "C:\\x\\Attachments\\T\\c.pdf", "/elsewhere/d.pdf", "/new/root/T/e.pdf",
+                                 "/old/attachments/", "relative.pdf", qint64(42), "/old/attachments//T//f.pdf"};
+    LocalLedger ledger(dir.path());
+    await(ledger.bindOwner(1));
+    const auto contents = [&ledger] {
+        return await(ledger.withDb([](SqliteDatabase &db) {
+            QStringList rows;
+            for (const auto &[table, column] : LedgerFiles::attachmentPathColumns)
+                for (const SqlRow &row : db.query(QStringLiteral("SELECT rowid AS k, %1 AS v FROM %2 ORDER BY rowid")
+                                                      .arg(QLatin1String(column), QLatin1String(table))))
+                    rows << QStringLiteral("%1/%2/%3").arg(QLatin1String(table), row.text("k"), row.text("v"));
+            return rows;
+        }));
+    };
+    // Each row as the remap of one row at a time left it, and how many it changed.
+    int expectedChanges = 0;
+    QStringList expected;
+    await(ledger.withDb([&](SqliteDatabase &db) {
+        for (int i = 0; i < 1300; ++i) {
+            const QVariant value = values[i % values.size()];
+            db.insert("local_vouchers", {{"tax_id", "T"}, {"period", "2024-01"}, {"voucher_no", i}, {"date_record", "2024-01-01"},
+                                         {"created_at", "t"}, {"attachment_path", value}});
+            if (i % 7 == 0)
+                db.insert("local_invoices", {{"tax_id", "T"}, {"direction", 1}, {"period", "2024-01"}, {"invoice_date", "2024-01-01"},
+                                             {"invoice_no", QString::number(i)}, {"created_at", "t"}, {"pdf_path", value}});
+            if (i % 5 == 0)
+                db.insert("local_bank_receipts", {{"tax_id", "T"}, {"period", "2024-01"}, {"trade_date", "2024-01-01"},
+                                                  {"created_at", "t"}, {"file_path", value}});
+        }
+        db.execute("DELETE FROM local_vouchers WHERE voucher_no % 11 = 3"); // gaps in the row ids
+    }));
+    for (const QString &row : contents()) {
+        const qsizetype cut = row.indexOf('/', row.indexOf('/') + 1);
+        const QString value = row.mid(cut + 1).trimmed();
+        const std::optional<QString> remapped = value.isEmpty() ? std::nullopt : LocalLedger::remapAttachmentsPath(value, "/new/root");
+        if (remapped && *remapped != value) {
+            expected << row.left(cut + 1) + *remapped;
+            ++expectedChanges;
+        } else {
+            expected << row;
+        }
+    }
+    EXPECT_EQ(await(ledger.remapAttachmentAbsolutePaths("/new/root")), expectedChanges);
+    EXPECT_EQ(contents(), expected);
+    EXPECT_GT(expectedChanges, 600);
 }
 
 TEST_F(LocalLedgerLifecycleTest, HostileFilesAreRefusedAndKeepEveryByte)
