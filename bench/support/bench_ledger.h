@@ -36,7 +36,8 @@ int benchVouchers(int usual);
 // named after every setting of the books, so other books never reuse it.
 QString benchBooksFile(const QTemporaryDir &runDir, const RealisticBooks &books);
 
-// The growth of the process's peak resident memory in MB while fn runs.
+// How far the process's resident memory rises in MB while fn runs, above what it held before
+// (the peak is reset first, so that writing the books earlier does not hide it).
 template <class F> double peakGrowthMb(F &&fn);
 
 // The floor over the year of these books, as the body of the program's "Floor" benchmark.
@@ -49,7 +50,7 @@ int runBenchmarksAgainstFloor(int argc, char **argv, const std::vector<std::stri
 
 template <class F> double peakGrowthMb(F &&fn)
 {
-    const long before = peakResidentKb();
+    const long before = residentKbResettingPeak();
     fn();
     return double(peakResidentKb() - before) / 1024.0;
 }

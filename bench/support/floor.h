@@ -34,3 +34,5 @@ private:
 
 // The peak resident memory of the process in kB, -1 when unknown.
 long peakResidentKb();
+// The resident memory now in kB, the peak set back to it (Linux's clear_refs), -1 when unknown.
+long residentKbResettingPeak();
