@@ -132,10 +132,14 @@ void restorePackage(benchmark::State &state, bool withAttachments)
     BackupBenchBooks &b = BackupBenchBooks::shared();
     AttachmentStore::setCurrentOwnerUid(withAttachments ? booksOwner : bareOwner);
     const QString package = b.packagePath(withAttachments);
+    const long openBooksKb = residentKb();
+    resetPeakResident();
     for (auto _ : state) {
         LocalDataBackup backup(*b.ledger);
         benchmark::DoNotOptimize(QCoro::waitFor(backup.restoreBackup(package)));
     }
+    // What the restores needed above the open books, apart from the books' making.
+    state.counters["restorePeakMB"] = double(peakResidentKb() - openBooksKb) / 1024.0;
     state.counters["peakMB"] = double(peakResidentKb()) / 1024.0;
     AttachmentStore::setCurrentOwnerUid(booksOwner);
 }

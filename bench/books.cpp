@@ -1,4 +1,5 @@
-// The account books and the three statements on realistic books of 10,000 and 100,000 vouchers,
+// The account books and the three statements on realistic books of 10,000 and 100,000 vouchers
+// (ORVANE_BENCH_VOUCHERS runs one other size instead),
 // against the floor of the bare SQLite aggregate over the same rows (debit and credit per code for
 // the year). The ratios to that floor, taken in the same run, and the peak memory are printed last.
 // Ratios use CPU time: on a shared, loaded machine wall time mostly measures the waiting.
@@ -9,6 +10,7 @@
 #include "local/statements/balance_sheet.h"
 #include "local/statements/cash_flow_statement.h"
 #include "local/statements/income_statement.h"
+#include "local/statements/statement_reads.h"
 #include "support/bench_ledger.h"
 #include "util/period_util.h"
 
@@ -68,6 +70,20 @@ void StatementsMonth(benchmark::State &state)
     threeStatements(state, QStringLiteral("2024-12"), ReportGranularity::month);
 }
 
+// The same three of December as a month's statements are read together: the year once for all.
+void StatementsMonthOnePass(benchmark::State &state)
+{
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
+    const QString december = QStringLiteral("2024-12");
+    const ReportGranularity month = ReportGranularity::month;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readStatements(*b.db, b.books.taxId,
+                                                {.incomeStatements = {{december, month}},
+                                                 .balanceSheets = {{december, month}},
+                                                 .incomeMonthColumns = {},
+                                                 .cashFlowStatements = {{december, month}}}));
+}
+
 void StatementsQuarter(benchmark::State &state)
 {
     threeStatements(state, QStringLiteral("2024-12"), ReportGranularity::quarter);
@@ -100,9 +116,18 @@ void CashFlowMonth(benchmark::State &state)
         benchmark::DoNotOptimize(buildCashFlowStatement(*b.db, QStringLiteral("2024-12"), ReportGranularity::month, b.books.taxId));
 }
 
+std::vector<std::string> sizeNames()
+{
+    if (benchVouchers(0) > 0)
+        return {std::to_string(benchVouchers(0))};
+    return {"10000", "100000"};
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
-    b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+    for (const std::string &size : sizeNames())
+        b->Arg(std::stoi(size));
+    b->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(Floor)->Apply(sizes);
@@ -111,6 +136,7 @@ BENCHMARK(SubjectBalanceYear)->Apply(sizes);
 BENCHMARK(GeneralLedgerYear)->Apply(sizes);
 BENCHMARK(DetailLedgerYear)->Apply(sizes);
 BENCHMARK(StatementsMonth)->Apply(sizes);
+BENCHMARK(StatementsMonthOnePass)->Apply(sizes);
 BENCHMARK(StatementsQuarter)->Apply(sizes);
 BENCHMARK(StatementsYear)->Apply(sizes);
 BENCHMARK(IncomeMonth)->Apply(sizes);
@@ -121,5 +147,5 @@ BENCHMARK(CashFlowMonth)->Apply(sizes);
 
 int main(int argc, char **argv)
 {
-    return runBenchmarksAgainstFloor(argc, argv, {"10000", "100000"});
+    return runBenchmarksAgainstFloor(argc, argv, sizeNames());
 }

@@ -1,4 +1,4 @@
-// Month close on realistic books of 100,000 vouchers whose months stand open (no carry vouchers
+// Month close on realistic books of 100,000 vouchers (ORVANE_BENCH_VOUCHERS sets another size) whose months stand open (no carry vouchers
 // written) with a register of 300 fixed assets: the preview and the close of one month, with its
 // depreciation, forced audit and carry voucher. Held against the floor aggregate of the books
 // benchmark on the same file in the same run; the ratio is printed last. The reopen between
@@ -13,7 +13,7 @@ const QString closeMonth = QStringLiteral("2024-06");
 
 BenchLedger &openBooks()
 {
-    static BenchLedger made(RealisticBooks{.vouchers = 100000, .monthEndCarry = false, .fixedAssets = 300});
+    static BenchLedger made(RealisticBooks{.vouchers = benchVouchers(100000), .monthEndCarry = false, .fixedAssets = 300});
     return made;
 }
 
@@ -36,12 +36,24 @@ void MonthClosePreviewAndRun(benchmark::State &state)
     }
 }
 
-BENCHMARK(Floor)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(MonthClosePreviewAndRun)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The preview alone, with the growth of the peak memory it costs above the open books.
+void MonthClosePreview(benchmark::State &state)
+{
+    BenchLedger &b = openBooks();
+    const double growth = peakGrowthMb([&] {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(MonthClose::preview(*b.db, b.books.taxId, closeMonth));
+    });
+    state.counters["peak_growth_MB"] = growth;
+}
+
+BENCHMARK(Floor)->Arg(benchVouchers(100000))->Unit(benchmark::kMillisecond);
+BENCHMARK(MonthClosePreview)->Arg(benchVouchers(100000))->Unit(benchmark::kMillisecond);
+BENCHMARK(MonthClosePreviewAndRun)->Arg(benchVouchers(100000))->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return runBenchmarksAgainstFloor(argc, argv, {"100000"});
+    return runBenchmarksAgainstFloor(argc, argv, {std::to_string(benchVouchers(100000))});
 }

@@ -1,9 +1,13 @@
 // What the vouchers screen reads on 100,000 vouchers of one company over a year (about 8,300 a
-// month, the heaviest month a bookkeeper will open): the live vouchers of one month with their lines
-// and the audit log of the first, a search inside that month, and a whole-year range. The list itself
-// paints only the rows in view, so these reads are the screen's cost.
+// month, the heaviest month a bookkeeper will open; ORVANE_BENCH_VOUCHERS sets another size): the
+// live vouchers of one month with their lines and the audit log of the first, a search inside that
+// month, and a whole-year range, each read whole as the batch actions read them. The screen itself
+// opens a range with its count and first page and reads further pages as the user scrolls
+// (OpenWholeYearFirstPage, with the growth of the peak memory it costs). The list paints only the
+// rows in view, so these reads are the screen's cost.
 #include "local/audit/audit_log.h"
 #include "local/db/sqlite_database.h"
+#include "local/vouchers/voucher_list_pages.h"
 #include "local/vouchers/voucher_reads.h"
 #include "support/bench_ledger.h"
 #include "util/period_util.h"
@@ -26,12 +30,35 @@ std::size_t loadScreen(BenchLedger &b, const QString &keyword, const QStringList
 
 void run(benchmark::State &state, const QString &keyword, const QStringList &months)
 {
-    BenchLedger &b = benchLedgerOf(100000);
+    BenchLedger &b = benchLedgerOf(benchVouchers(100000));
     std::size_t listed = 0;
     for (auto _ : state)
         listed = loadScreen(b, keyword, months);
     state.counters["vouchers_listed"] = double(listed);
 }
+
+// The screen's own opening of a year: the count, the first page, and the ids of the whole list as
+// "全选" reads them; then pages to the tenth as a user scrolling down reads them.
+void BM_OpenWholeYearFirstPage(benchmark::State &state)
+{
+    BenchLedger &b = benchLedgerOf(benchVouchers(100000));
+    const VoucherListFilter year{b.books.taxId, std::nullopt, PeriodUtil::monthsOfYear(b.books.year)};
+    constexpr int pageSize = 200;
+    VoucherListOpening opening;
+    const double growth = peakGrowthMb([&] {
+        for (auto _ : state) {
+            opening = VoucherListPages::open(*b.db, year, pageSize, std::nullopt, {});
+            benchmark::DoNotOptimize(opening.first.vouchers.size());
+        }
+        std::optional<VoucherListPosition> next = opening.first.next;
+        for (int page = 1; page < 10 && next; ++page)
+            next = VoucherListPages::readPage(*b.db, year, next, pageSize).next;
+        benchmark::DoNotOptimize(VoucherListPages::listIds(*b.db, year).size());
+    });
+    state.counters["vouchers_listed"] = double(opening.count);
+    state.counters["peak_growth_MB"] = growth;
+}
+BENCHMARK(BM_OpenWholeYearFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenOneMonth(benchmark::State &state)
 {
@@ -54,7 +81,7 @@ BENCHMARK(BM_SearchOneMonthByNumber)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_OpenWholeYear(benchmark::State &state)
 {
-    run(state, QString(), PeriodUtil::monthsOfYear(2024));
+    run(state, QString(), PeriodUtil::monthsOfYear(benchLedgerOf(benchVouchers(100000)).books.year));
 }
 BENCHMARK(BM_OpenWholeYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -66,13 +66,34 @@ void FloorRatioReporter::printRatios(const std::vector<std::string> &sizes) cons
     }
 }
 
-long peakResidentKb()
+namespace {
+
+long statusFieldKb(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+} // namespace
+
+long peakResidentKb()
+{
+    return statusFieldKb("VmHWM:");
+}
+
+long residentKb()
+{
+    return statusFieldKb("VmRSS:");
+}
+
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }

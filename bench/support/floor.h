@@ -34,3 +34,6 @@ private:
 
 // The peak resident memory of the process in kB, -1 when unknown.
 long peakResidentKb();
+// The resident memory now; and a fresh start for the peak, so that it measures one step alone.
+long residentKb();
+void resetPeakResident();

@@ -1,5 +1,7 @@
 #include "local/ledger_files.h"
 
+#include "local/db/sql_transaction.h"
+#include "local/db/sqlite_database.h"
 #include "util/user_error.h"
 
 #include <QDir>
@@ -7,6 +9,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
+
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -115,4 +120,45 @@ std::optional<QString> LedgerFiles::remapAttachmentsPath(const QString &path, co
         result += part;
     }
     return result;
+}
+
+int LedgerFiles::remapStoredAttachmentPaths(SqliteDatabase &db, const QString &newRoot)
+{
+    // Only a value with a separator can hold an attachments folder; the rows are read a batch at a
+    // time, so memory stays the same however large the books are.
+    constexpr int batchRows = 512;
+    int changed = 0;
+    inTransaction(db, [&] {
+        for (const auto &[table, column] : attachmentPathColumns) {
+            const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? AND (instr(%1, '/') > 0 OR "
+                                                  "instr(%1, char(92)) > 0) ORDER BY rowid LIMIT %3")
+                                       .arg(QLatin1String(column), QLatin1String(table))
+                                       .arg(batchRows);
+            const QString update =
+                QStringLiteral("UPDATE %2 SET %1 = ? WHERE rowid = ?").arg(QLatin1String(column), QLatin1String(table));
+            qint64 after = std::numeric_limits<qint64>::min();
+            for (;;) {
+                std::vector<std::pair<qint64, QString>> remapped;
+                int read = 0;
+                {
+                    SqlStatement rows = db.prepare(select);
+                    rows.bind({after});
+                    while (rows.next()) {
+                        ++read;
+                        after = rows.integer(0);
+                        const QString value = sqlValueText(rows.value(1)).trimmed();
+                        const std::optional<QString> path = remapAttachmentsPath(value, newRoot);
+                        if (path && *path != value)
+                            remapped.emplace_back(after, *path);
+                    }
+                }
+                for (const auto &[rowid, path] : remapped)
+                    db.execute(update, {path, rowid});
+                changed += int(remapped.size());
+                if (read < batchRows)
+                    break;
+            }
+        }
+    });
+    return changed;
 }

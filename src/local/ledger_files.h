@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
+#include <utility>
+
+class SqliteDatabase;
 
 // The ledger's files in the application data folder: one database per user, the legacy shared
 // database of earlier installations and the marker that records who received it.
@@ -20,5 +24,18 @@ void claimLegacyIfNeeded(const QString &supportDir, int uid);
 // "attachments_u<uid>" so that it lies below newRoot; none when the path is blank or has no such
 // folder.
 std::optional<QString> remapAttachmentsPath(const QString &path, const QString &newRoot);
+
+// The table and column of every stored attachment path; SQL takes their names from here only.
+inline constexpr std::array<std::pair<const char *, const char *>, 5> attachmentPathColumns = {{
+    {"local_posting_tasks", "source_file_path"},
+    {"local_vouchers", "attachment_path"},
+    {"local_bank_receipts", "file_path"},
+    {"local_declare_reports", "file_path"},
+    {"local_invoices", "pdf_path"},
+}};
+
+// Applies remapAttachmentsPath to every stored attachment path of the books in one transaction;
+// returns the number of rows changed.
+int remapStoredAttachmentPaths(SqliteDatabase &db, const QString &newRoot);
 
 } // namespace LedgerFiles

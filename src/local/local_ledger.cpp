@@ -1,7 +1,8 @@
 #include "local/local_ledger.h"
 
+#include "local/backup/backup_work.h"
+#include "local/backup/restore_swap.h"
 #include "local/db/ledger_schema.h"
-#include "local/db/sql_transaction.h"
 #include "local/ledger_files.h"
 #include "local/reads/month_reads.h"
 #include "util/async_latch.h"
@@ -11,7 +12,6 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
-#include <array>
 
 LocalLedger::LocalLedger(QString supportDirectory)
     : _supportDirectory(supportDirectory.isEmpty()
@@ -109,8 +109,13 @@ QCoro::Task<void> LocalLedger::switchOwner(int uid)
     }
     holdOwnerLock();
     const QString supportDirectory = _supportDirectory;
-    auto claim = _worker.run([supportDirectory, uid] {
+    const QString path = databaseFilePath();
+    auto claim = _worker.run([supportDirectory, uid, path] {
         QDir().mkpath(supportDirectory);
+        // A restore killed part-way is finished or undone before anything reads the books, or
+        // takes their missing file for a new user's.
+        RestoreSwap::settle(path);
+        BackupWork::sweep(path);
         LedgerFiles::claimLegacyIfNeeded(supportDirectory, uid);
     });
     co_await claim;
@@ -206,33 +211,6 @@ QCoro::Task<int> LocalLedger::remapAttachmentAbsolutePaths(QString newRoot)
     const QString root = newRoot.trimmed();
     if (root.isEmpty() || !_initialized)
         co_return 0;
-    auto remapping = withDb([root](SqliteDatabase &db) {
-        // Table and column names come from this fixed list only.
-        static const std::array<std::pair<const char *, const char *>, 5> columns = {{
-            {"local_posting_tasks", "source_file_path"},
-            {"local_vouchers", "attachment_path"},
-            {"local_bank_receipts", "file_path"},
-            {"local_declare_reports", "file_path"},
-            {"local_invoices", "pdf_path"},
-        }};
-        int changed = 0;
-        inTransaction(db, [&] {
-            for (const auto &[table, column] : columns) {
-                const QString select = QStringLiteral("SELECT rowid AS row_key, %1 FROM %2").arg(QLatin1String(column), QLatin1String(table));
-                const QString update = QStringLiteral("UPDATE %2 SET %1 = ? WHERE rowid = ?").arg(QLatin1String(column), QLatin1String(table));
-                for (const SqlRow &row : db.query(select)) {
-                    const QString value = row.text(QLatin1String(column)).trimmed();
-                    if (value.isEmpty())
-                        continue;
-                    const std::optional<QString> remapped = remapAttachmentsPath(value, root);
-                    if (remapped && *remapped != value) {
-                        db.execute(update, {*remapped, row.integer(QStringLiteral("row_key"))});
-                        ++changed;
-                    }
-                }
-            }
-        });
-        return changed;
-    });
+    auto remapping = withDb([root](SqliteDatabase &db) { return LedgerFiles::remapStoredAttachmentPaths(db, root); });
     co_return co_await remapping;
 }

@@ -14,6 +14,7 @@
 #include "local/invoices/invoice_register.h"
 #include "local/ledger_state_error.h"
 #include "local/receipts/bank_receipts.h"
+#include "local/vouchers/voucher_list_pages.h"
 #include "models/audit_log_item.h"
 #include "models/auto_write_off_result.h"
 #include "models/bank_flow_item.h"
@@ -219,6 +220,11 @@ public:
     QCoro::Task<std::vector<LocalVoucher>> listVouchers(QString taxId, std::optional<QString> keyword = std::nullopt,
                                                         std::optional<QString> period = std::nullopt,
                                                         std::optional<QStringList> periods = std::nullopt);
+    // The same list a page at a time (see local/vouchers/voucher_list_pages.h).
+    QCoro::Task<VoucherListOpening> openVoucherList(VoucherListFilter filter, int pageSize, std::optional<qint64> keptId,
+                                                    QSet<qint64> checkedIds);
+    QCoro::Task<VoucherListPage> readVoucherListPage(VoucherListFilter filter, VoucherListPosition after, int pageSize);
+    QCoro::Task<std::vector<qint64>> listVoucherIds(VoucherListFilter filter);
     QCoro::Task<std::vector<LocalVoucherEntry>> listVoucherEntries(qint64 voucherId);
     QCoro::Task<std::optional<LocalVoucher>> getVoucherById(qint64 voucherId);
     static std::vector<LocalVoucherEntry> orderDebitThenCredit(const std::vector<LocalVoucherEntry> &lines);

@@ -12,6 +12,26 @@ QCoro::Task<std::vector<LocalVoucher>> LocalLedger::listVouchers(QString taxId, 
     co_return co_await task;
 }
 
+QCoro::Task<VoucherListOpening> LocalLedger::openVoucherList(VoucherListFilter filter, int pageSize,
+                                                             std::optional<qint64> keptId, QSet<qint64> checkedIds)
+{
+    auto task = withDb([=](SqliteDatabase &db) { return VoucherListPages::open(db, filter, pageSize, keptId, checkedIds); });
+    co_return co_await task;
+}
+
+QCoro::Task<VoucherListPage> LocalLedger::readVoucherListPage(VoucherListFilter filter, VoucherListPosition after,
+                                                              int pageSize)
+{
+    auto task = withDb([=](SqliteDatabase &db) { return VoucherListPages::readPage(db, filter, after, pageSize); });
+    co_return co_await task;
+}
+
+QCoro::Task<std::vector<qint64>> LocalLedger::listVoucherIds(VoucherListFilter filter)
+{
+    auto task = withDb([=](SqliteDatabase &db) { return VoucherListPages::listIds(db, filter); });
+    co_return co_await task;
+}
+
 QCoro::Task<std::vector<LocalVoucherEntry>> LocalLedger::listVoucherEntries(qint64 voucherId)
 {
     auto task = withDb([voucherId](SqliteDatabase &db) { return Vouchers::listVoucherEntries(db, voucherId); });

@@ -1,6 +1,7 @@
 #include "local/db/ledger_file_check.h"
 #include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
+#include "local/ledger_files.h"
 #include "local/local_ledger.h"
 #include "support/async.h"
 #include "support/qt_printers.h"
@@ -292,6 +293,58 @@ TEST_F(LocalLedgerLifecycleTest, StoredAttachmentPathsFollowARestoredRoot)
               "/new/root/T/i.pdf");
 }
 
+// The remap reads the books a batch at a time; every row ends as remapping each row on its own
+// gives, across batch boundaries and for every kind of value a column may hold.
+TEST_F(LocalLedgerLifecycleTest, RemappingStoredPathsMatchesRemappingEachRow)
+{
+    const QVariantList values = {QVariant(), "", "   ", "/old/attachments/T/a.pdf", " /old/attachments_u3/T/b.pdf ",
+                                 "C:\\x\\Attachments\\T\\c.pdf", "/elsewhere/d.pdf", "/new/root/T/e.pdf",
+                                 "/old/attachments/", "relative.pdf", qint64(42), "/old/attachments//T//f.pdf"};
+    LocalLedger ledger(dir.path());
+    await(ledger.bindOwner(1));
+    const auto contents = [&ledger] {
+        return await(ledger.withDb([](SqliteDatabase &db) {
+            QStringList rows;
+            for (const auto &[table, column] : LedgerFiles::attachmentPathColumns)
+                for (const SqlRow &row : db.query(QStringLiteral("SELECT rowid AS k, %1 AS v FROM %2 ORDER BY rowid")
+                                                      .arg(QLatin1String(column), QLatin1String(table))))
+                    rows << QStringLiteral("%1/%2/%3").arg(QLatin1String(table), row.text("k"), row.text("v"));
+            return rows;
+        }));
+    };
+    // Each row as the remap of one row at a time left it, and how many it changed.
+    int expectedChanges = 0;
+    QStringList expected;
+    await(ledger.withDb([&](SqliteDatabase &db) {
+        for (int i = 0; i < 1300; ++i) {
+            const QVariant value = values[i % values.size()];
+            db.insert("local_vouchers", {{"tax_id", "T"}, {"period", "2024-01"}, {"voucher_no", i}, {"date_record", "2024-01-01"},
+                                         {"created_at", "t"}, {"attachment_path", value}});
+            if (i % 7 == 0)
+                db.insert("local_invoices", {{"tax_id", "T"}, {"direction", 1}, {"period", "2024-01"}, {"invoice_date", "2024-01-01"},
+                                             {"invoice_no", QString::number(i)}, {"created_at", "t"}, {"pdf_path", value}});
+            if (i % 5 == 0)
+                db.insert("local_bank_receipts", {{"tax_id", "T"}, {"period", "2024-01"}, {"trade_date", "2024-01-01"},
+                                                  {"created_at", "t"}, {"file_path", value}});
+        }
+        db.execute("DELETE FROM local_vouchers WHERE voucher_no % 11 = 3"); // gaps in the row ids
+    }));
+    for (const QString &row : contents()) {
+        const qsizetype cut = row.indexOf('/', row.indexOf('/') + 1);
+        const QString value = row.mid(cut + 1).trimmed();
+        const std::optional<QString> remapped = value.isEmpty() ? std::nullopt : LocalLedger::remapAttachmentsPath(value, "/new/root");
+        if (remapped && *remapped != value) {
+            expected << row.left(cut + 1) + *remapped;
+            ++expectedChanges;
+        } else {
+            expected << row;
+        }
+    }
+    EXPECT_EQ(await(ledger.remapAttachmentAbsolutePaths("/new/root")), expectedChanges);
+    EXPECT_EQ(contents(), expected);
+    EXPECT_GT(expectedChanges, 600);
+}
+
 TEST_F(LocalLedgerLifecycleTest, HostileFilesAreRefusedAndKeepEveryByte)
 {
     const QString file = path("orvane_ledger_u4.db");
@@ -361,21 +414,47 @@ TEST_F(LocalLedgerLifecycleTest, HostileFilesAreRefusedAndKeepEveryByte)
     }
 }
 
-// The child of ASecondProcessIsRefusedWhileTheFirstHoldsTheBooks: a second instance of the program
-// on the same user's books.
+// The child of the tests below: a second instance of the program on the books of the folder, where
+// the first holds the books of one user (none when the held uid is 0) and not those of another.
 TEST(LedgerSecondInstance, IsRefusedAndTouchesNothing)
 {
     const QString folder = qEnvironmentVariable("ORVANE_SECOND_INSTANCE_DIR");
     if (folder.isEmpty())
-        GTEST_SKIP() << "runs as the child of ASecondProcessIsRefusedWhileTheFirstHoldsTheBooks";
+        GTEST_SKIP() << "runs as the child of the second-instance tests of LocalLedgerLifecycleTest";
+    const int held = qEnvironmentVariableIntValue("ORVANE_SECOND_INSTANCE_HELD_UID");
+    const int free = qEnvironmentVariableIntValue("ORVANE_SECOND_INSTANCE_FREE_UID");
+    ASSERT_GT(free, 0);
     LocalLedger second(folder);
-    EXPECT_EQ(errorOf(second.bindOwner(5)), LocalLedger::ownerLockedText);
-    EXPECT_FALSE(second.initialized());
-    EXPECT_EQ(errorOf(second.clearAllLocalData()), LocalLedger::ownerLockedText);
-    EXPECT_EQ(errorOf(second.reopenDatabase()), LocalLedger::ownerLockedText);
+    if (held > 0) {
+        EXPECT_EQ(errorOf(second.bindOwner(held)), LocalLedger::ownerLockedText);
+        EXPECT_FALSE(second.initialized());
+        EXPECT_EQ(errorOf(second.clearAllLocalData()), LocalLedger::ownerLockedText);
+        EXPECT_EQ(errorOf(second.reopenDatabase()), LocalLedger::ownerLockedText);
+    }
     // Another user's books are free.
-    EXPECT_EQ(errorOf(second.bindOwner(6)), QString());
+    EXPECT_EQ(errorOf(second.bindOwner(free)), QString());
+    EXPECT_TRUE(second.initialized());
 }
+
+namespace {
+
+// Runs the child above on the folder and expects it to pass.
+void expectSecondInstance(const QString &folder, int heldUid, int freeUid)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANE_SECOND_INSTANCE_DIR", folder);
+    environment.insert("ORVANE_SECOND_INSTANCE_HELD_UID", QString::number(heldUid));
+    environment.insert("ORVANE_SECOND_INSTANCE_FREE_UID", QString::number(freeUid));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LedgerSecondInstance.IsRefusedAndTouchesNothing"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << "held " << heldUid << ", free " << freeUid << "\n" << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+} // namespace
 
 TEST_F(LocalLedgerLifecycleTest, ASecondProcessIsRefusedWhileTheFirstHoldsTheBooks)
 {
@@ -386,15 +465,7 @@ TEST_F(LocalLedgerLifecycleTest, ASecondProcessIsRefusedWhileTheFirstHoldsTheBoo
         await(first.checkpointWal());
         const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ORVANE_SECOND_INSTANCE_DIR", dir.path());
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LedgerSecondInstance.IsRefusedAndTouchesNothing"});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QString output = QString::fromUtf8(child.readAllStandardOutput());
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        expectSecondInstance(dir.path(), 5, 6);
 
         await(addCompany(first, "AFTER"));
         EXPECT_EQ(await(companyCount(first)), 2);
@@ -406,4 +477,24 @@ TEST_F(LocalLedgerLifecycleTest, ASecondProcessIsRefusedWhileTheFirstHoldsTheBoo
     LocalLedger next(dir.path());
     await(next.bindOwner(5));
     EXPECT_EQ(await(companyCount(next)), 2);
+}
+
+// A change of user within one process hands the lock on: the new user's books are held, the former
+// user's are free for their own next process, and between a sign-out and the next sign-in nobody's
+// are held.
+TEST_F(LocalLedgerLifecycleTest, AChangeOfUserMovesTheLockToTheNewUsersBooks)
+{
+    {
+        LocalLedger first(dir.path());
+        await(first.bindOwner(5));
+        await(first.bindOwner(0));
+        expectSecondInstance(dir.path(), 0, 5);
+        await(first.bindOwner(6));
+        expectSecondInstance(dir.path(), 6, 5);
+        EXPECT_EQ(await(companyCount(first)), 0);
+    }
+    LocalLedger first(dir.path());
+    await(first.bindOwner(5));
+    await(first.bindOwner(6));
+    expectSecondInstance(dir.path(), 6, 5);
 }

@@ -278,6 +278,8 @@ TEST_F(PeriodPickersTest, ScreenshotsInLightAndDark)
         const QString suffix = theme.isDark() ? QStringLiteral("_dark") : QStringLiteral("_light");
         saveWidgetScreenshot(window.centralWidget(), QStringLiteral("period_pickers") + suffix);
         saveWidgetScreenshot(&dialog, QStringLiteral("period_dialog") + suffix);
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), theme.palette.windowBackground) << theme.isDark();
+        EXPECT_EQ(picker->monthButton()->text(), QStringLiteral("2024年3月"));
     }
     AppTheme::light().apply();
 }

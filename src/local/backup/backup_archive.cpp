@@ -7,9 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
-
-#include <limits>
+#include <QSet>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,9 +16,25 @@
 
 namespace {
 
-QString zipErrorText(zip_error_t *error)
+QString zipWriteErrorText(zip_error_t *error)
 {
-    return QStringLiteral("备份包读写失败：") + QString::fromUtf8(zip_error_strerror(error));
+    return QStringLiteral("无法写入备份包：") + QString::fromUtf8(zip_error_strerror(error));
+}
+
+// What the reader's error means for the user; libzip's own words follow as the detail.
+QString zipReadErrorText(zip_error_t *error)
+{
+    QString what;
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP: return BackupArchiveReader::notAPackageText;
+    case ZIP_ER_EXISTS: what = BackupArchiveReader::duplicateNameText; break;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK: what = QStringLiteral("无法读取备份包"); break;
+    case ZIP_ER_MEMORY: what = QStringLiteral("内存不足，无法读取备份包"); break;
+    default: what = BackupArchiveReader::damagedText; break;
+    }
+    return what + QStringLiteral("（") + QString::fromUtf8(zip_error_strerror(error)) + QStringLiteral("）");
 }
 
 struct ZipProgressSink {
@@ -42,12 +56,12 @@ void writeBackupZip(const QString &path, const std::vector<BackupArchiveWriter::
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        const QString text = zipErrorText(&error);
+        const QString text = zipWriteErrorText(&error);
         zip_error_fini(&error);
         throw UserError(text);
     }
     auto fail = [archive]() {
-        const QString text = zipErrorText(zip_get_error(archive));
+        const QString text = zipWriteErrorText(zip_get_error(archive));
         zip_discard(archive);
         throw UserError(text);
     };
@@ -73,30 +87,24 @@ void writeBackupZip(const QString &path, const std::vector<BackupArchiveWriter::
 
 } // namespace
 
-void BackupArchiveWriter::write(const QString &target, const std::vector<Entry> &entries,
+void BackupArchiveWriter::write(const QString &path, const std::vector<Entry> &entries,
                                 const std::function<void(double)> &progress)
 {
-    const QFileInfo info(target);
-    const QString partial = info.absoluteDir().filePath(QStringLiteral(".%1.%2.part")
-                                                            .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
-    // libzip writes next to the file it is given and keeps that file's mode: the package is the
-    // owner's alone from its first byte.
+    // libzip keeps the mode of the file it is given: the package is the owner's alone from its
+    // first byte.
     {
-        QFile placeholder(partial);
+        QFile placeholder(path);
         if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(target, placeholder.errorString()));
+            throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(path, placeholder.errorString()));
         placeholder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     try {
-        writeBackupZip(partial, entries, progress);
-        QFile written(partial);
+        writeBackupZip(path, entries, progress);
+        QFile written(path);
         if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
-            throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(target, written.errorString()));
-        written.close();
-        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
-            throw UserError(QStringLiteral("无法写入备份包：") + target);
+            throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(path, written.errorString()));
     } catch (...) {
-        QFile::remove(partial);
+        QFile::remove(path);
         throw;
     }
 }
@@ -108,7 +116,7 @@ BackupArchiveReader::BackupArchiveReader(const QString &path)
     if (!_archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        const QString text = zipErrorText(&error);
+        const QString text = zipReadErrorText(&error);
         zip_error_fini(&error);
         throw UserError(text);
     }
@@ -124,11 +132,12 @@ BackupArchiveReader::BackupArchiveReader(const QString &path)
 void BackupArchiveReader::readDirectory()
 {
     const zip_int64_t count = zip_get_num_entries(_archive, 0);
+    QSet<QString> files;
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(_archive, zip_uint64_t(index), ZIP_FL_ENC_GUESS, &stat) < 0 || !(stat.valid & ZIP_STAT_NAME))
-            throw UserError(zipErrorText(zip_get_error(_archive)));
+            throw UserError(zipReadErrorText(zip_get_error(_archive)));
         const QString rawName = QString::fromUtf8(stat.name);
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
@@ -137,9 +146,16 @@ void BackupArchiveReader::readDirectory()
         const std::optional<QString> name = BackupEntryName::normalise(rawName);
         if (!name || link)
             badEntry(rawName);
+        const bool folder = rawName.endsWith(QLatin1Char('/')) || rawName.endsWith(QLatin1Char('\\'));
+        // Two entries that name one file: which of them a restore took would be up to the order.
+        if (!folder) {
+            if (files.contains(*name))
+                throw UserError(duplicateNameText + QStringLiteral("：") + *name);
+            files.insert(*name);
+        }
         EntryInfo info;
         info.name = *name;
-        info.folder = rawName.endsWith(QLatin1Char('/')) || rawName.endsWith(QLatin1Char('\\'));
+        info.folder = folder;
         info.size = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
         _entries.push_back(info);
         _indexes.push_back(index);
@@ -180,20 +196,20 @@ void BackupArchiveReader::readEntry(const QString &name, qint64 maxBytes,
     const qint64 limit = qMin(_entries[size_t(at)].size, maxBytes);
     zip_file_t *file = zip_fopen_index(_archive, zip_uint64_t(_indexes[size_t(at)]), 0);
     if (!file)
-        throw UserError(zipErrorText(zip_get_error(_archive)));
+        throw UserError(zipReadErrorText(zip_get_error(_archive)));
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     qint64 total = 0;
     try {
         for (;;) {
             const zip_int64_t read = zip_fread(file, chunk.data(), zip_uint64_t(chunk.size()));
             if (read < 0)
-                throw UserError(zipErrorText(zip_file_get_error(file)));
+                throw UserError(zipReadErrorText(zip_file_get_error(file)));
             if (read == 0)
                 break;
             total += read;
             // More bytes than declared: the free-space check and the caps were told a lie.
             if (total > limit)
-                badEntry(name);
+                throw UserError(oversizeText + name);
             sink(chunk.constData(), read);
         }
     } catch (...) {
@@ -210,7 +226,7 @@ QByteArray BackupArchiveReader::read(const QString &name, qint64 maxBytes)
     return bytes;
 }
 
-BackupFiles::CopiedFile BackupArchiveReader::extract(const QString &name, const QString &target,
+BackupFiles::CopiedFile BackupArchiveReader::extract(const QString &name, const QString &target, qint64 maxBytes,
                                                      const BackupFiles::Advance &advance)
 {
     QFile out(target);
@@ -218,7 +234,7 @@ BackupFiles::CopiedFile BackupArchiveReader::extract(const QString &name, const 
         badEntry(name);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     BackupFiles::CopiedFile result;
-    readEntry(name, std::numeric_limits<qint64>::max(), [&](const char *data, qint64 size) {
+    readEntry(name, maxBytes, [&](const char *data, qint64 size) {
         if (out.write(data, size) != size)
             throw UserError(QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
         hash.addData(QByteArrayView(data, size));

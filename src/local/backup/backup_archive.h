@@ -12,8 +12,8 @@ struct zip;
 
 // Writes a backup package: each entry deflated (at level 1: the database dominates, and a higher
 // level costs several times the time for a few percent) and read from its file while the package is
-// written, never held in memory. The package goes to a private file beside target and replaces
-// target only once it is complete, so a failure leaves whatever was at target untouched.
+// written, never held in memory. The package is a new private file, on disk when write returns;
+// a failure removes it.
 namespace BackupArchiveWriter {
 
 struct Entry {
@@ -22,7 +22,7 @@ struct Entry {
 };
 
 // progress(fraction done, 0 to 1) while the entries are compressed.
-void write(const QString &target, const std::vector<Entry> &entries, const std::function<void(double)> &progress = {});
+void write(const QString &path, const std::vector<Entry> &entries, const std::function<void(double)> &progress = {});
 
 } // namespace BackupArchiveWriter
 
@@ -35,8 +35,14 @@ public:
         bool folder = false;
     };
 
-    // Fails with the reader's error for a file that is not a readable ZIP archive, and with
-    // "备份包含非法路径：" and the name for an entry name that could leave its folder or a link.
+    static inline const QString notAPackageText = QStringLiteral("不是有效的备份包");
+    static inline const QString damagedText = QStringLiteral("备份包已损坏");
+    static inline const QString duplicateNameText = QStringLiteral("备份包含重复的文件名");
+    static inline const QString oversizeText = QStringLiteral("备份包中的文件大于登记的大小：");
+
+    // Fails with notAPackageText for a file that is not a ZIP archive, damagedText (the reader's
+    // words after it) for one that cannot be read, duplicateNameText for two entries of one name,
+    // and "备份包含非法路径：" and the name for an entry name that could leave its folder or a link.
     explicit BackupArchiveReader(const QString &path);
     ~BackupArchiveReader();
     BackupArchiveReader(const BackupArchiveReader &) = delete;
@@ -46,11 +52,12 @@ public:
     // The declared size of a file entry, or -1 when there is none of that name.
     qint64 declaredSize(const QString &name) const;
 
-    // The whole entry, refused (badEntry) when it inflates past its declared size or maxBytes.
+    // The whole entry, refused with oversizeText when it inflates past its declared size or maxBytes.
     QByteArray read(const QString &name, qint64 maxBytes);
     // Writes the entry to a new file at target (refusing one that exists), hashing it as it goes;
-    // an entry that inflates past its declared size is refused like a bad name.
-    BackupFiles::CopiedFile extract(const QString &name, const QString &target, const BackupFiles::Advance &advance);
+    // refused with oversizeText like read().
+    BackupFiles::CopiedFile extract(const QString &name, const QString &target, qint64 maxBytes,
+                                    const BackupFiles::Advance &advance);
 
 private:
     void readDirectory();

@@ -1,6 +1,8 @@
 #include "local/backup/backup_database.h"
 
 #include "local/db/ledger_file_check.h"
+#include "local/db/ledger_schema.h"
+#include "local/ledger_files.h"
 #include "local/db/sqlite_database.h"
 #include "util/user_error.h"
 
@@ -80,4 +82,13 @@ void BackupDatabase::checkUnpackedCopy(const QString &path)
     // What opening the books would refuse (triggers or views of its own, another program's file) is
     // refused now, before the live books are touched.
     LedgerFileCheck::accept(*db);
+}
+
+int BackupDatabase::prepareRestoredCopy(const QString &path, const QString &attachmentsRoot)
+{
+    std::unique_ptr<SqliteDatabase> db = openLedgerDatabase(path);
+    const int remapped = LedgerFiles::remapStoredAttachmentPaths(*db, attachmentsRoot.trimmed());
+    // All of it in the main file, so that the file alone is the restored books.
+    db->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return remapped;
 }

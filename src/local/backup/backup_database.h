@@ -15,4 +15,9 @@ void prepareStagedCopy(const QString &path, const QString &taxId);
 // PRAGMA integrity_check, and with the books' own refusal for a file they would not open.
 void checkUnpackedCopy(const QString &path);
 
+// Makes a checked restored copy ready to replace the books: opened as the books open (brought to
+// this version), its stored attachment paths pointed below attachmentsRoot, closed again.
+// Returns the number of paths changed.
+int prepareRestoredCopy(const QString &path, const QString &attachmentsRoot);
+
 } // namespace BackupDatabase

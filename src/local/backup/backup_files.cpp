@@ -7,10 +7,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -20,13 +20,6 @@ constexpr qint64 backupChunkBytes = 1 << 20;
 UserError backupFileError(const QString &what, const QFile &file)
 {
     return UserError(QStringLiteral("%1：%2（%3）").arg(what, file.fileName(), file.errorString()));
-}
-
-void copyTreeOrThrow(const QString &from, const QString &to)
-{
-    BackupFiles::makePrivateFolder(to);
-    for (const QString &relative : BackupFiles::regularFilesBelow(from))
-        BackupFiles::copyFileHashing(QDir(from).filePath(relative), QDir(to).filePath(relative));
 }
 
 } // namespace
@@ -124,35 +117,6 @@ void BackupFiles::makePrivateFolder(const QString &path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-QString BackupFiles::makeTemporaryFolder(const QString &prefix)
-{
-    const QString path = QDir(QDir::tempPath()).filePath(prefix + QUuid::createUuid().toString(QUuid::Id128));
-    if (!QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        throw UserError(QStringLiteral("无法创建临时文件夹：") + path);
-    return path;
-}
-
-void BackupFiles::moveTo(const QString &from, const QString &to)
-{
-    if (QFileInfo::exists(to))
-        throw UserError(QStringLiteral("目标位置已存在：") + to);
-    QDir().mkpath(QFileInfo(to).absolutePath());
-    if (QDir().rename(from, to))
-        return;
-    // Another file system: copy, then drop the source; a failed copy leaves the source alone.
-    const QFileInfo info(from);
-    try {
-        if (info.isDir())
-            copyTreeOrThrow(from, to);
-        else
-            copyFileHashing(from, to);
-    } catch (...) {
-        removeQuietly(to);
-        throw;
-    }
-    removeQuietly(from);
-}
-
 void BackupFiles::removeQuietly(const QString &path)
 {
     const QFileInfo info(path);
@@ -160,4 +124,13 @@ void BackupFiles::removeQuietly(const QString &path)
         QDir(path).removeRecursively();
     else if (info.exists() || info.isSymLink())
         QFile::remove(path);
+}
+
+void BackupFiles::syncFolderHolding(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }

@@ -30,12 +30,9 @@ qint64 totalSizeBelow(const QString &folder);
 
 // A folder only its owner may enter (created with its ancestors).
 void makePrivateFolder(const QString &path);
-// A fresh private folder in the system's temporary folder whose name begins with prefix.
-QString makeTemporaryFolder(const QString &prefix);
 
-// Moves a file or folder to a place that does not exist yet: a rename, or across file systems a
-// copy that is removed again when it fails.
-void moveTo(const QString &from, const QString &to);
+// Puts the folder that holds path on disk, so that a name just made or renamed in it lasts.
+void syncFolderHolding(const QString &path);
 
 // Removes a file or a folder with its contents, ignoring failures.
 void removeQuietly(const QString &path);

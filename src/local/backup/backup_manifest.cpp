@@ -55,6 +55,13 @@ QString backupManifestText(const QJsonValue &value)
     }
 }
 
+// A size the manifest gives, or -1: a number that is no whole count of bytes is not a limit.
+qint64 backupManifestSize(const QJsonValue &value)
+{
+    const double size = value.toDouble(-1);
+    return size >= 0 && size <= 9.0e15 && std::trunc(size) == size ? qint64(size) : -1;
+}
+
 } // namespace
 
 BackupManifestListing BackupManifestListing::parse(const QByteArray &json)
@@ -86,13 +93,15 @@ BackupManifestListing BackupManifestListing::parse(const QByteArray &json)
     listing.scope = scope.isUndefined() || scope.isNull() ? QStringLiteral("all") : backupManifestText(scope);
     listing.companyName = backupManifestText(object.value(QStringLiteral("companyName")));
     listing.dbSha256 = backupManifestText(object.value(QStringLiteral("dbSha256")));
+    listing.dbSize = backupManifestSize(object.value(QStringLiteral("dbSize")));
     for (const QJsonValue &item : filesValue.toArray()) {
         if (!item.isObject())
             continue;
         const std::optional<QString> path = BackupEntryName::normalise(backupManifestText(item[QStringLiteral("path")]));
         if (!path || !path->startsWith(BackupPackageNames::attachmentsPrefix))
             throw UserError(QStringLiteral("备份清单含非法路径"));
-        listing.files.push_back({*path, backupManifestText(item[QStringLiteral("sha256")])});
+        listing.files.push_back(
+            {*path, backupManifestText(item[QStringLiteral("sha256")]), backupManifestSize(item[QStringLiteral("size")])});
     }
     return listing;
 }

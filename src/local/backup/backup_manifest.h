@@ -30,9 +30,11 @@ struct BackupManifestListing {
     QString scope; // "all" when absent
     QString companyName;
     QString dbSha256;
+    qint64 dbSize = -1; // -1 when the manifest gives no size
     struct File {
         QString path; // normalised
         QString sha256;
+        qint64 size = -1;
     };
     std::vector<File> files;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "local/backup/backup_progress.h"
+#include "local/backup/restore_swap.h"
 #include "local/db/ledger_worker.h"
 
 #include <QCoroTask>
@@ -24,13 +25,15 @@ struct LocalBackupRestoreResult {
 // attachments and a manifest with SHA-256 digests), and the restore of such a package over them.
 //
 // A package is hostile until proven: a restore reads and checks everything first (names, manifest,
-// digests, free space, the database's integrity) and changes nothing before. The new files are then
-// staged beside the live ones and renamed in once the old ones are in a snapshot; a failure puts the
-// snapshot back and opens the books again. File work runs on a thread of its own and the database
-// copy on the ledger's worker, so the window stays responsive.
+// digests, free space, the database's integrity) and changes nothing before. The new files are
+// unpacked beside the live ones and renamed in once the old ones are in a snapshot, each rename
+// journalled (RestoreSwap); a failure puts the snapshot back and opens the books again, and a
+// restore killed part-way is settled when the books are next opened. Work files live in the books'
+// work folder (BackupWork). File work runs on a thread of its own and the database copy on the
+// ledger's worker, so the window stays responsive.
 class LocalDataBackup {
 public:
-    enum class RestoreStep { closed, snapshotTaken, databaseReplaced, attachmentsReplaced, reopened, remapped };
+    using RestoreStep = ::RestoreStep;
 
     explicit LocalDataBackup(LocalLedger &ledger);
     ~LocalDataBackup();
@@ -58,12 +61,10 @@ public:
     static QString fileStamp(const QDateTime &localTime);
 
 private:
-    struct RestoreSwap;
-
     QCoro::Task<std::optional<QString>> pickSavePath(QString suggestedName);
     QCoro::Task<void> writePackage(QString target, QString taxId, QString companyName);
-    // Swaps the staged books in; on a failure puts the old ones back. Returns the remapped paths.
-    QCoro::Task<int> replaceBooks(std::shared_ptr<RestoreSwap> swap);
+    // Swaps the unpacked books in; on a failure puts the old ones back.
+    QCoro::Task<void> replaceBooks(RestoreSwap::Places places);
     void passStep(RestoreStep step) const;
 
     LocalLedger &_ledger;

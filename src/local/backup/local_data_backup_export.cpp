@@ -5,6 +5,7 @@
 #include "local/backup/backup_database.h"
 #include "local/backup/backup_files.h"
 #include "local/backup/backup_manifest.h"
+#include "local/backup/backup_work.h"
 #include "local/local_ledger.h"
 #include "util/local_timestamp.h"
 #include "util/user_error.h"
@@ -58,68 +59,68 @@ QCoro::Task<std::optional<QString>> LocalDataBackup::exportBackup(std::optional<
 
 QCoro::Task<void> LocalDataBackup::writePackage(QString target, QString taxId, QString companyName)
 {
-    const QString staging = BackupFiles::makeTemporaryFolder(QStringLiteral("orvane_backup_"));
-    std::exception_ptr failure;
-    try {
-        co_await _ledger.checkpointWal();
-        const QString livePath = _ledger.databaseFilePath();
-        if (!QFileInfo(livePath).isFile())
-            throw UserError(QStringLiteral("本地账套库不存在，无法备份"));
-        const ExportSources sources = exportSourcesFor(taxId);
-        const qint64 workBytes = QFileInfo(livePath).size() + BackupFiles::totalSizeBelow(sources.attachments);
-        // Each byte is handled twice: staged (copied and hashed), then packed.
-        _progress.start(2 * workBytes);
+    // Everything is made in the work folder beside the books and the finished package then put at
+    // target in one step, so a killed export leaves nothing beside target or in the system's
+    // temporary folder, and the work folder is swept when the books open next.
+    const QString livePath = _ledger.databaseFilePath();
+    const BackupWork work(livePath, QStringLiteral("export_"));
+    const QString staging = work.path();
+    co_await _ledger.checkpointWal();
+    if (!QFileInfo(livePath).isFile())
+        throw UserError(QStringLiteral("本地账套库不存在，无法备份"));
+    const ExportSources sources = exportSourcesFor(taxId);
+    const qint64 workBytes = QFileInfo(livePath).size() + BackupFiles::totalSizeBelow(sources.attachments);
+    // Each byte is handled twice: staged (copied and hashed), then packed.
+    _progress.start(2 * workBytes);
 
-        const QString stagedDb = QDir(staging).filePath(BackupPackageNames::database);
-        BackupProgress *progress = &_progress;
-        auto copying = _ledger.withDb([stagedDb, progress](SqliteDatabase &db) {
-            std::unique_ptr<SqliteDatabase> copy = SqliteDatabase::open(stagedDb);
-            qint64 reported = 0;
-            db.backupInto(*copy, [&reported, progress](qint64 done, qint64) {
-                progress->advance(done - reported);
-                reported = done;
-            });
+    const QString stagedDb = QDir(staging).filePath(BackupPackageNames::database);
+    BackupProgress *progress = &_progress;
+    auto copying = _ledger.withDb([stagedDb, progress](SqliteDatabase &db) {
+        std::unique_ptr<SqliteDatabase> copy = SqliteDatabase::open(stagedDb);
+        qint64 reported = 0;
+        db.backupInto(*copy, [&reported, progress](qint64 done, qint64) {
+            progress->advance(done - reported);
+            reported = done;
         });
-        co_await copying;
+    });
+    co_await copying;
 
-        auto packing = _files.run([=] {
-            BackupDatabase::prepareStagedCopy(stagedDb, taxId);
-            const BackupFiles::CopiedFile db = BackupFiles::sha256File(stagedDb);
-            BackupManifest manifest;
-            manifest.createdAt = localTimestampNow();
-            manifest.scope = taxId.isEmpty() ? QStringLiteral("all") : QStringLiteral("company");
-            manifest.taxId = taxId;
-            manifest.companyName = companyName;
-            manifest.dbSha256 = db.sha256;
-            manifest.dbSize = db.size;
+    // The work ends with this coroutine, not with a copy of the task's function on the file thread.
+    const BackupWork *placer = &work;
+    auto packing = _files.run([=] {
+        BackupDatabase::prepareStagedCopy(stagedDb, taxId);
+        const BackupFiles::CopiedFile db = BackupFiles::sha256File(stagedDb);
+        BackupManifest manifest;
+        manifest.createdAt = localTimestampNow();
+        manifest.scope = taxId.isEmpty() ? QStringLiteral("all") : QStringLiteral("company");
+        manifest.taxId = taxId;
+        manifest.companyName = companyName;
+        manifest.dbSha256 = db.sha256;
+        manifest.dbSize = db.size;
 
-            std::vector<BackupArchiveWriter::Entry> entries{{BackupPackageNames::database, stagedDb}};
-            BackupFiles::makePrivateFolder(QDir(staging).filePath(QStringLiteral("attachments")));
-            const auto advance = [progress](qint64 bytes) { progress->advance(bytes); };
-            for (const QString &relative : BackupFiles::regularFilesBelow(sources.attachments)) {
-                const QString entryName = sources.stagedPrefix + relative;
-                const QString stagedPath = QDir(staging).filePath(entryName);
-                const BackupFiles::CopiedFile copied =
-                    BackupFiles::copyFileHashing(QDir(sources.attachments).filePath(relative), stagedPath, advance);
-                manifest.files.push_back({entryName, copied.sha256, copied.size});
-                entries.push_back({entryName, stagedPath});
-            }
-            std::sort(manifest.files.begin(), manifest.files.end(),
-                      [](const BackupFileRecord &a, const BackupFileRecord &b) { return a.path < b.path; });
-            const QString manifestPath = QDir(staging).filePath(BackupPackageNames::manifest);
-            writeManifestFile(manifestPath, manifest.toJson());
-            entries.push_back({BackupPackageNames::manifest, manifestPath});
+        std::vector<BackupArchiveWriter::Entry> entries{{BackupPackageNames::database, stagedDb}};
+        BackupFiles::makePrivateFolder(QDir(staging).filePath(QStringLiteral("attachments")));
+        const auto advance = [progress](qint64 bytes) { progress->advance(bytes); };
+        for (const QString &relative : BackupFiles::regularFilesBelow(sources.attachments)) {
+            const QString entryName = sources.stagedPrefix + relative;
+            const QString stagedPath = QDir(staging).filePath(entryName);
+            const BackupFiles::CopiedFile copied =
+                BackupFiles::copyFileHashing(QDir(sources.attachments).filePath(relative), stagedPath, advance);
+            manifest.files.push_back({entryName, copied.sha256, copied.size});
+            entries.push_back({entryName, stagedPath});
+        }
+        std::sort(manifest.files.begin(), manifest.files.end(),
+                  [](const BackupFileRecord &a, const BackupFileRecord &b) { return a.path < b.path; });
+        const QString manifestPath = QDir(staging).filePath(BackupPackageNames::manifest);
+        writeManifestFile(manifestPath, manifest.toJson());
+        entries.push_back({BackupPackageNames::manifest, manifestPath});
 
-            const qint64 packedFrom = progress->total() / 2;
-            BackupArchiveWriter::write(target, entries, [progress, packedFrom](double fraction) {
-                progress->setDone(packedFrom + qint64(fraction * double(packedFrom)));
-            });
+        const qint64 packedFrom = progress->total() / 2;
+        const QString packed = QDir(staging).filePath(QStringLiteral("package.obak"));
+        BackupArchiveWriter::write(packed, entries, [progress, packedFrom](double fraction) {
+            progress->setDone(packedFrom + qint64(fraction * double(packedFrom)));
         });
-        co_await packing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    BackupFiles::removeQuietly(staging);
-    if (failure)
-        std::rethrow_exception(failure);
+        placer->placeAt(packed, target);
+    });
+    co_await packing;
 }

@@ -13,6 +13,8 @@
 #include "util/amount.h"
 #include "util/local_timestamp.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace MonthCloseImpl {
@@ -108,20 +110,38 @@ namespace MonthClose {
 MonthClosePreview preview(SqliteDatabase &db, const QString &taxId, const QString &period)
 {
     MonthClosePreview result;
-    const std::vector<LocalVoucher> vouchers = Vouchers::listVouchers(db, taxId, std::nullopt, period);
+    const QVariantList month{taxId, period};
+    SqlStatement counts = db.prepare(QStringLiteral(
+        "SELECT COUNT(*), COALESCE(SUM(audit_status = 0), 0) FROM local_vouchers WHERE tax_id = ? AND period = ? AND voided = 0"));
+    counts.bind(month);
+    if (counts.next()) {
+        result.voucherCount = counts.integer(0);
+        result.unauditedCount = counts.integer(1);
+    }
+    // The month's lines one at a time, summed in the order the voucher list gives them (newest
+    // number first, each voucher's lines in order), so the totals are those of the list.
+    SqlStatement lines = db.prepare(QStringLiteral(
+        "SELECT e.class_id, e.class_name, e.class_side, e.amount FROM local_vouchers v"
+        " JOIN local_voucher_entries e ON e.voucher_id = v.id"
+        " WHERE v.tax_id = ? AND v.period = ? AND v.voided = 0"
+        " ORDER BY v.period DESC, v.voucher_no DESC, v.id DESC, e.line_no"));
+    lines.bind(month);
     const QMap<QString, SubjectMeta> chart = ChartOfAccounts::subjectMetaMap(&db, taxId);
-    for (const LocalVoucher &voucher : vouchers) {
-        ++result.voucherCount;
-        if (voucher.auditStatus == 0)
-            ++result.unauditedCount;
-        for (const LocalVoucherEntry &line : voucher.entries) {
-            const double amount = parseAmount(line.amount);
-            const PlKind kind = ProfitLossRules::plKind(line.classId, line.className, int(chart.value(line.classId).classType));
-            if (kind == PlKind::income)
-                result.incomeTotal += line.isDebit() ? -amount : amount;
-            else if (kind == PlKind::expense)
-                result.expenseTotal += line.isDebit() ? amount : -amount;
-        }
+    QHash<QPair<QString, QString>, PlKind> kinds;
+    while (lines.next()) {
+        const QPair<QString, QString> subject(lines.text(0), lines.text(1));
+        auto kind = kinds.constFind(subject);
+        if (kind == kinds.constEnd())
+            kind = kinds.insert(subject, ProfitLossRules::plKind(subject.first, subject.second,
+                                                                 int(chart.value(subject.first).classType)));
+        if (*kind == PlKind::other)
+            continue;
+        const double amount = parseAmount(lines.utf8(3));
+        const bool debit = lines.integer(2) == 0;
+        if (*kind == PlKind::income)
+            result.incomeTotal += debit ? -amount : amount;
+        else if (*kind == PlKind::expense)
+            result.expenseTotal += debit ? amount : -amount;
     }
     const PeriodCloseInfo state = Vouchers::getPeriodClose(db, taxId, period);
     result.closed = state.closed;

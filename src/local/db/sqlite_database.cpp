@@ -169,8 +169,10 @@ SqlRow SqlStatement::row() const
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
 {
     sqlite3 *handle = nullptr;
+    // One thread owns each connection (the ledger's worker, or the one step that opened a copy), so
+    // SQLite's own per-call locking would only cost time.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(handle);

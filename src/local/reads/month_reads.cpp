@@ -98,16 +98,8 @@ std::shared_ptr<const CashFlowStatementReport> MonthReads::cashFlowStatement(Sql
     const QString month = statementPeriod(period);
     syncWith(db);
     const QString key = monthReadsKey(taxId, month, granularity);
-    if (granularity != ReportGranularity::quarter && !_cashFlowStatements.contains(key)) {
-        // The month's and the year's statements, asked for by the same checks, in one pass.
-        const std::vector<CashFlowAsk> asks{{month, ReportGranularity::month}, {month, ReportGranularity::year}};
-        std::vector<CashFlowStatementReport> read = buildCashFlowStatements(db, asks, taxId);
-        if (_cashFlowStatements.size() + qsizetype(asks.size()) > keptTables)
-            _cashFlowStatements.clear();
-        for (size_t i = 0; i < asks.size(); ++i)
-            _cashFlowStatements.insert(monthReadsKey(taxId, month, asks[i].granularity),
-                                       std::make_shared<const CashFlowStatementReport>(std::move(read[i])));
-    }
+    if (granularity != ReportGranularity::quarter && !_cashFlowStatements.contains(key))
+        keepStatementsOf(db, taxId, month, {});
     return kept(_cashFlowStatements, keptTables, key, [&] { return buildCashFlowStatement(db, month, granularity, taxId); });
 }
 
@@ -128,7 +120,8 @@ void MonthReads::keepStatementsOf(SqliteDatabase &db, const QString &taxId, cons
 {
     StatementAsks asks{.incomeStatements = {{month, ReportGranularity::month}, {month, ReportGranularity::quarter}},
                        .balanceSheets = {{month, ReportGranularity::month}},
-                       .incomeMonthColumns = {}};
+                       .incomeMonthColumns = {},
+                       .cashFlowStatements = {{month, ReportGranularity::month}, {month, ReportGranularity::year}}};
     const QString previous = PeriodUtil::normalize(PeriodUtil::shift(month, -1));
     if (!previous.isEmpty())
         asks.incomeStatements.push_back({previous, ReportGranularity::month});
@@ -150,6 +143,11 @@ void MonthReads::keepStatementsOf(SqliteDatabase &db, const QString &taxId, cons
         _balanceSheets.clear();
     _balanceSheets.insert(monthReadsKey(taxId, month, ReportGranularity::month),
                           std::make_shared<const BalanceSheetReport>(std::move(read.balanceSheets.front())));
+    if (_cashFlowStatements.size() + qsizetype(asks.cashFlowStatements.size()) > keptTables)
+        _cashFlowStatements.clear();
+    for (size_t i = 0; i < asks.cashFlowStatements.size(); ++i)
+        _cashFlowStatements.insert(monthReadsKey(taxId, month, asks.cashFlowStatements[i].granularity),
+                                   std::make_shared<const CashFlowStatementReport>(std::move(read.cashFlowStatements[i])));
     if (_incomeMonthColumns.size() >= keptTables)
         _incomeMonthColumns.clear();
     _incomeMonthColumns.insert(taxId + QChar(0x1f) + month, std::make_shared<const QHash<QString, std::vector<IncomeStatementLine>>>(

@@ -37,10 +37,10 @@ public:
     // The subject balance table of the months (subjectBalanceSheet).
     BalanceTable balances(SqliteDatabase &db, const QString &taxId, const QStringList &periods);
     // The statements of a period that statementPeriod accepts (else its InvalidPeriodError). A
-    // month's month and quarter income statements and its month balance sheet are read together,
-    // in one pass, with the month income statement of the month before and the income month
-    // columns of the year through it; its month and year cash flow statements are read together
-    // too: the checks of a month ask for all of them.
+    // month's month and quarter income statements, its month balance sheet and its month and year
+    // cash flow statements are read together, in one pass, with the month income statement of the
+    // month before and the income month columns of the year through it: the checks of a month ask
+    // for all of them.
     std::shared_ptr<const IncomeStatementReport> incomeStatement(SqliteDatabase &db, const QString &taxId,
                                                                  const QString &period, ReportGranularity granularity);
     std::shared_ptr<const BalanceSheetReport> balanceSheet(SqliteDatabase &db, const QString &taxId,

@@ -357,57 +357,83 @@ private:
 
 } // namespace
 
-std::vector<CashFlowStatementReport> buildCashFlowStatements(SqliteDatabase &db, const std::vector<CashFlowAsk> &asks,
-                                                             const QString &taxId)
-{
-    std::vector<std::unique_ptr<CashFlowRun>> runs;
-    QString through;
-    for (const CashFlowAsk &ask : asks) {
-        runs.push_back(std::make_unique<CashFlowRun>(ask.period, ask.granularity));
-        through = std::max(through, runs.back()->throughPeriod());
-    }
-    LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = through, .byVoucher = true});
-
-    Subjects subjects;
-    Voucher voucher;
-    qint64 voucherId = -1;
+struct CashFlowPass::Runs {
     // A summary's carry test is worked out once per distinct text.
     struct Summary {
         QString text;
         bool carry = false;
     };
+
+    std::vector<std::unique_ptr<CashFlowRun>> runs;
+    QString through;
+    Subjects subjects;
+    Voucher voucher;
+    qint64 voucherId = -1;
     TextMemo<Summary> summaries;
-    const auto flush = [&] {
+
+    void flush()
+    {
         for (const auto &run : runs)
             run->endVoucher(voucher, subjects);
         voucher.clear();
-    };
-    while (lines.next()) {
-        if (lines.voucherId() != voucherId) {
-            flush();
-            voucherId = lines.voucherId();
-            const Summary &summary = summaries.get(lines.voucherResumeUtf8(), [](const QString &text) {
-                return Summary{text, ProfitLossRules::isPlCarryVoucher(text)};
-            });
-            voucher.resume = summary.text;
-            for (const auto &run : runs)
-                run->startVoucher(lines.periodUtf8(), summary.carry);
-        }
-        const Line line{subjects.indexOf(lines), lines.isDebit(), lines.amount()};
-        if (subjects[line.subject].cash) {
-            for (const auto &run : runs)
-                run->addCash(line.debit ? line.amount : -line.amount);
-            voucher.cash.push_back(line);
-        } else {
-            voucher.other.push_back(line);
-        }
     }
-    flush();
+};
 
+CashFlowPass::CashFlowPass(const std::vector<CashFlowAsk> &asks) : _runs(std::make_unique<Runs>())
+{
+    for (const CashFlowAsk &ask : asks) {
+        _runs->runs.push_back(std::make_unique<CashFlowRun>(ask.period, ask.granularity));
+        _runs->through = std::max(_runs->through, _runs->runs.back()->throughPeriod());
+    }
+}
+
+CashFlowPass::~CashFlowPass() = default;
+
+const QString &CashFlowPass::throughPeriod() const
+{
+    return _runs->through;
+}
+
+void CashFlowPass::add(const LiveVoucherLines &lines)
+{
+    Runs &r = *_runs;
+    if (lines.voucherId() != r.voucherId) {
+        r.flush();
+        r.voucherId = lines.voucherId();
+        const Runs::Summary &summary = r.summaries.get(lines.voucherResumeUtf8(), [](const QString &text) {
+            return Runs::Summary{text, ProfitLossRules::isPlCarryVoucher(text)};
+        });
+        r.voucher.resume = summary.text;
+        for (const auto &run : r.runs)
+            run->startVoucher(lines.periodUtf8(), summary.carry);
+    }
+    const Line line{r.subjects.indexOf(lines), lines.isDebit(), lines.amount()};
+    if (r.subjects[line.subject].cash) {
+        for (const auto &run : r.runs)
+            run->addCash(line.debit ? line.amount : -line.amount);
+        r.voucher.cash.push_back(line);
+    } else {
+        r.voucher.other.push_back(line);
+    }
+}
+
+std::vector<CashFlowStatementReport> CashFlowPass::reports()
+{
+    _runs->flush();
     std::vector<CashFlowStatementReport> reports;
-    for (const auto &run : runs)
+    for (const auto &run : _runs->runs)
         reports.push_back(run->report());
     return reports;
+}
+
+std::vector<CashFlowStatementReport> buildCashFlowStatements(SqliteDatabase &db, const std::vector<CashFlowAsk> &asks,
+                                                             const QString &taxId)
+{
+    CashFlowPass pass(asks);
+    LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = pass.throughPeriod(), .byVoucher = true});
+    while (lines.next())
+        pass.add(lines);
+    return pass.reports();
 }
 
 CashFlowStatementReport buildCashFlowStatement(SqliteDatabase &db, const QString &period,

@@ -5,8 +5,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
+class LiveVoucherLines;
 class SqliteDatabase;
 
 // The small-enterprise cash flow statement ("会小企03表") by the direct method: every cash line of a
@@ -23,3 +25,24 @@ struct CashFlowAsk {
 };
 std::vector<CashFlowStatementReport> buildCashFlowStatements(SqliteDatabase &db, const std::vector<CashFlowAsk> &asks,
                                                              const QString &taxId);
+
+// The same statements fed line by line, for a pass that other statements share: given the lines
+// of the live vouchers through throughPeriod, those of one voucher together (LiveVoucherLines
+// byVoucher), each report is exactly what its own build gives.
+class CashFlowPass {
+public:
+    explicit CashFlowPass(const std::vector<CashFlowAsk> &asks);
+    ~CashFlowPass();
+    CashFlowPass(const CashFlowPass &) = delete;
+    CashFlowPass &operator=(const CashFlowPass &) = delete;
+
+    // The last month any of the statements reads.
+    const QString &throughPeriod() const;
+    void add(const LiveVoucherLines &lines);
+    // One per ask, in order, once every line has been added.
+    std::vector<CashFlowStatementReport> reports();
+
+private:
+    struct Runs;
+    std::unique_ptr<Runs> _runs;
+};

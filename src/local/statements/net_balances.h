@@ -7,8 +7,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class LiveVoucherLines;
 class SqliteDatabase;
 
 // A code's debit and credit sums within one column of a statement, with the name it shows.
@@ -40,6 +42,25 @@ struct NetBalanceScan {
 // The statements' own aggregate of the live vouchers: lines whose amount reads exactly 0 are
 // skipped and make no code known. Imported opening balances never enter.
 std::vector<NetBalanceMap> aggregateNetBalances(SqliteDatabase &db, const NetBalanceScan &scan);
+
+// The same aggregate fed line by line, for a pass that other statements share: given the lines
+// aggregateNetBalances reads, in the same order, it sums exactly what that gives. Lines of months
+// no column takes count nowhere.
+class NetBalancePass {
+public:
+    explicit NetBalancePass(const std::vector<NetBalanceColumn> &columns);
+    ~NetBalancePass();
+    NetBalancePass(const NetBalancePass &) = delete;
+    NetBalancePass &operator=(const NetBalancePass &) = delete;
+
+    void add(const LiveVoucherLines &lines);
+    // Once every line has been added.
+    std::vector<NetBalanceMap> maps();
+
+private:
+    struct Sums;
+    std::unique_ptr<Sums> _sums;
+};
 
 // Codes of all the maps that no other code of them begins with, in code order: only these count
 // in any line of a statement.

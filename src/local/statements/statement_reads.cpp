@@ -1,5 +1,6 @@
 #include "local/statements/statement_reads.h"
 
+#include "local/books/live_voucher_lines.h"
 #include "local/statements/balance_sheet.h"
 #include "local/statements/income_statement.h"
 #include "local/statements/net_balances.h"
@@ -8,6 +9,7 @@
 #include "util/period_util.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -82,9 +84,30 @@ StatementsRead readStatements(SqliteDatabase &db, const QString &taxId, const St
         }
         through = std::max(through, last);
     }
-    const std::vector<NetBalanceMap> maps = aggregateNetBalances(db, {.taxId = taxId, .throughPeriod = through, .columns = set.columns()});
-
     StatementsRead read;
+    std::vector<NetBalanceMap> maps;
+    if (asks.cashFlowStatements.empty()) {
+        maps = aggregateNetBalances(db, {.taxId = taxId, .throughPeriod = through, .columns = set.columns()});
+    } else {
+        // One read of the year for all of them: the lines of one voucher together is the order the
+        // balances read anyway (the period index's), so their sums come out the same.
+        NetBalancePass balances(set.columns());
+        CashFlowPass cashFlows(asks.cashFlowStatements);
+        const QByteArray balancesThrough = through.toUtf8();
+        const auto inBalances = [&](QByteArrayView period) {
+            return std::string_view(period.data(), size_t(period.size()))
+                <= std::string_view(balancesThrough.constData(), size_t(balancesThrough.size()));
+        };
+        LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = std::max(through, cashFlows.throughPeriod()), .byVoucher = true});
+        while (lines.next()) {
+            if (inBalances(lines.periodUtf8()))
+                balances.add(lines);
+            cashFlows.add(lines);
+        }
+        maps = balances.maps();
+        read.cashFlowStatements = cashFlows.reports();
+    }
+
     for (size_t i = 0; i < incomePlaces.size(); ++i)
         read.incomeStatements.push_back(incomeStatementOf(asks.incomeStatements[i].granularity, incomePlaces[i].lastMonth,
                                                           maps[incomePlaces[i].first], maps[incomePlaces[i].second]));

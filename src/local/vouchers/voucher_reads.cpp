@@ -110,11 +110,11 @@ std::vector<LocalVoucher> readVouchers(SqliteDatabase &db, const QString &where,
     return readVoucherRows(db, where, params);
 }
 
-std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId, const std::optional<QString> &keyword,
-                                       const std::optional<QString> &period, const std::optional<QStringList> &periods)
+QString listCondition(const QString &taxId, const std::optional<QString> &keyword, const std::optional<QString> &period,
+                      const std::optional<QStringList> &periods, QVariantList &params)
 {
     QString where = QStringLiteral(" WHERE tax_id = ? AND voided = 0");
-    QVariantList params{taxId};
+    params << taxId;
 
     const QString onePeriod = period.value_or(QString()).trimmed();
     if (!onePeriod.isEmpty()) {
@@ -128,9 +128,15 @@ std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId,
         }
         where += QStringLiteral(" AND period IN (%1)").arg(placeholders.join(QLatin1Char(',')));
     }
+    return where + keywordCondition(keyword, params);
+}
 
-    where += keywordCondition(keyword, params);
-    where += QStringLiteral(" ORDER BY period DESC, voucher_no DESC");
+std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId, const std::optional<QString> &keyword,
+                                       const std::optional<QString> &period, const std::optional<QStringList> &periods)
+{
+    QVariantList params;
+    const QString where = listCondition(taxId, keyword, period, periods, params)
+                          + QStringLiteral(" ORDER BY period DESC, voucher_no DESC, id DESC");
     return readVoucherRows(db, where, params);
 }
 

@@ -23,6 +23,9 @@ std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId,
                                        const std::optional<QString> &keyword = std::nullopt,
                                        const std::optional<QString> &period = std::nullopt,
                                        const std::optional<QStringList> &periods = std::nullopt);
+// " WHERE …" of listVouchers without its order, its values appended to params.
+QString listCondition(const QString &taxId, const std::optional<QString> &keyword, const std::optional<QString> &period,
+                      const std::optional<QStringList> &periods, QVariantList &params);
 // The keyword condition of the voucher lists (" AND (…)", its values appended to params); empty
 // for a blank keyword.
 QString keywordCondition(const std::optional<QString> &keyword, QVariantList &params);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+// Rows are the vouchers read so far; the view asks for the next page when it scrolls near the end.
 class VoucherListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -19,6 +20,19 @@ public:
         beginResetModel();
         _vouchers = vouchers;
         endResetModel();
+    }
+
+    void beginAppend(int count)
+    {
+        const int first = rowCount();
+        beginInsertRows({}, first, first + count - 1);
+    }
+    void endAppend() { endInsertRows(); }
+
+    void setMoreRows(std::function<bool()> canFetch, std::function<void()> fetch)
+    {
+        _canFetch = std::move(canFetch);
+        _fetch = std::move(fetch);
     }
 
     int rowCount(const QModelIndex &parent = {}) const override
@@ -33,8 +47,21 @@ public:
         return voucher_texts::voucherName(_vouchers->at(std::size_t(index.row())));
     }
 
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return !parent.isValid() && _canFetch && _canFetch();
+    }
+
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (!parent.isValid() && _fetch)
+            _fetch();
+    }
+
 private:
     const std::vector<LocalVoucher> *_vouchers = nullptr;
+    std::function<bool()> _canFetch;
+    std::function<void()> _fetch;
 };
 
 namespace {
@@ -171,6 +198,21 @@ void VoucherList::setRows(const std::vector<LocalVoucher> *vouchers, const QSet<
     _checkedIds = checkedIds;
     _inTrash = inTrash;
     _model->reset(vouchers);
+}
+
+void VoucherList::setMoreRows(std::function<bool()> canFetch, std::function<void()> fetch)
+{
+    _model->setMoreRows(std::move(canFetch), std::move(fetch));
+}
+
+void VoucherList::beginAppend(int count)
+{
+    _model->beginAppend(count);
+}
+
+void VoucherList::endAppend()
+{
+    _model->endAppend();
 }
 
 void VoucherList::setSelectedId(std::optional<qint64> id)

@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -12,7 +13,8 @@ class VoucherListModel;
 
 // The list pane of the vouchers screen: one painted row per voucher (check box in the live tab,
 // 记-N, date and summary, paper clip, state chip), so a month of thousands of vouchers costs no
-// widget per row. The screen owns the vouchers and the checks; the list only shows them.
+// widget per row. The screen owns the vouchers and the checks; the list only shows them, and asks
+// the screen for the next page as the user scrolls near the end.
 class VoucherList : public QListView {
     Q_OBJECT
 public:
@@ -23,6 +25,11 @@ public:
 
     // The vouchers and checks live in the screen for as long as the list does.
     void setRows(const std::vector<LocalVoucher> *vouchers, const QSet<qint64> *checkedIds, bool inTrash);
+    // The list's further rows: canFetch tells whether more follow, fetch starts reading them; the
+    // screen appends what arrives between beginAppend and endAppend.
+    void setMoreRows(std::function<bool()> canFetch, std::function<void()> fetch);
+    void beginAppend(int count);
+    void endAppend();
     // After the checks or the selection changed.
     void setSelectedId(std::optional<qint64> id);
     void refreshChecks();

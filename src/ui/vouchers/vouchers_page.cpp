@@ -32,6 +32,9 @@
 
 namespace {
 
+// Enough rows to fill a tall screen several times over; the rest are read as the user scrolls.
+constexpr int kVoucherPageSize = 200;
+
 QFrame *card(QWidget *parent)
 {
     auto *frame = new QFrame(parent);
@@ -200,6 +203,7 @@ QWidget *VouchersPage::buildBody()
     connect(_list, &VoucherList::rowClicked, this, [this](int row) { selectVoucher(_list->voucherAt(row)); });
     connect(_list, &VoucherList::checkToggled, this,
             [this](int row, bool checked) { toggleCheck(_list->voucherAt(row).id, checked); });
+    _list->setMoreRows([this] { return _nextPage.has_value() && !_fetchingPage; }, [this] { fetchNextPage(); });
 
     QFrame *detailCard = card(panes);
     auto *detailColumn = new QVBoxLayout(detailCard);
@@ -267,8 +271,11 @@ QCoro::Task<> VouchersPage::load()
     QPointer<VouchersPage> self(this);
     const std::optional<CompanyItem> company = _session.currentCompany();
     if (!company) {
+        ++_listGeneration;
         _loading = false;
         _vouchers.clear();
+        _listedCount = 0;
+        _nextPage.reset();
         _logs.clear();
         _selected.reset();
         _message = QStringLiteral("请先选择企业");
@@ -293,17 +300,22 @@ QCoro::Task<> VouchersPage::load()
     const QString taxId = company->taxId;
     const QString keyword = _search->text();
     try {
-        std::vector<LocalVoucher> loaded;
         if (_tab == Tab::trash) {
             auto task = _ledger.listTrashedVouchers(taxId, keyword);
-            loaded = co_await task;
+            std::vector<LocalVoucher> loaded = co_await task;
+            if (!self)
+                co_return;
+            takeLoadedList(std::move(loaded));
         } else {
-            auto task = _ledger.listVouchers(taxId, keyword, std::nullopt, months);
-            loaded = co_await task;
+            const VoucherListFilter filter{taxId, keyword, months};
+            const std::optional<qint64> keptId = _selected ? std::optional<qint64>(_selected->id) : std::nullopt;
+            auto task = _ledger.openVoucherList(filter, kVoucherPageSize, keptId, _checkedIds);
+            VoucherListOpening opening = co_await task;
+            if (!self)
+                co_return;
+            _filter = filter;
+            takeOpenedList(std::move(opening));
         }
-        if (!self)
-            co_return;
-        takeLoadedList(std::move(loaded));
         std::vector<AuditLogItem> logs;
         if (_selected) {
             auto task = fetchLogs(*_selected);
@@ -322,8 +334,61 @@ QCoro::Task<> VouchersPage::load()
     refreshChrome();
 }
 
+// Pages and ids still being read belong to the list taken before: each take starts a new generation.
+void VouchersPage::takeOpenedList(VoucherListOpening opening)
+{
+    ++_listGeneration;
+    _vouchers = std::move(opening.first.vouchers);
+    _nextPage = std::move(opening.first.next);
+    _listedCount = opening.count;
+    // Checks made while the list was read stay when their voucher is listed.
+    QSet<qint64> listed = std::move(opening.checkedListed);
+    if (!_nextPage) {
+        for (const LocalVoucher &voucher : _vouchers)
+            listed.insert(voucher.id);
+    }
+    _checkedIds.intersect(listed);
+    if (!opening.kept && !_vouchers.empty())
+        opening.kept = _vouchers.front();
+    _selected = std::move(opening.kept);
+}
+
+QCoro::Task<> VouchersPage::fetchNextPage()
+{
+    QPointer<VouchersPage> self(this);
+    if (!_nextPage || _fetchingPage)
+        co_return;
+    _fetchingPage = true;
+    const int generation = _listGeneration;
+    try {
+        auto task = _ledger.readVoucherListPage(_filter, *_nextPage, kVoucherPageSize);
+        VoucherListPage page = co_await task;
+        if (!self)
+            co_return;
+        _fetchingPage = false;
+        if (generation != _listGeneration || page.vouchers.empty()) {
+            if (generation == _listGeneration)
+                _nextPage.reset();
+            co_return;
+        }
+        _list->beginAppend(int(page.vouchers.size()));
+        std::move(page.vouchers.begin(), page.vouchers.end(), std::back_inserter(_vouchers));
+        _list->endAppend();
+        _nextPage = std::move(page.next);
+    } catch (...) {
+        if (!self)
+            co_return;
+        _fetchingPage = false;
+        _message = errorDisplayText(std::current_exception());
+        refreshChrome();
+    }
+}
+
 void VouchersPage::takeLoadedList(std::vector<LocalVoucher> vouchers)
 {
+    ++_listGeneration;
+    _nextPage.reset();
+    _listedCount = qint64(vouchers.size());
     _vouchers = std::move(vouchers);
     QSet<qint64> listed;
     for (const LocalVoucher &voucher : _vouchers)
@@ -402,6 +467,11 @@ void VouchersPage::toggleCheck(qint64 id, bool checked)
 
 void VouchersPage::toggleCheckAll(bool checked)
 {
+    // The list not read to its end checks what it has not read yet once the ids arrive.
+    if (checked && _nextPage) {
+        checkAllListed();
+        return;
+    }
     _checkedIds.clear();
     if (checked) {
         for (const LocalVoucher &voucher : _vouchers)
@@ -411,9 +481,27 @@ void VouchersPage::toggleCheckAll(bool checked)
     refreshChrome();
 }
 
+QCoro::Task<> VouchersPage::checkAllListed()
+{
+    QPointer<VouchersPage> self(this);
+    const int generation = _listGeneration;
+    try {
+        auto task = _ledger.listVoucherIds(_filter);
+        const std::vector<qint64> ids = co_await task;
+        if (!self || generation != _listGeneration)
+            co_return;
+        _checkedIds = QSet<qint64>(ids.begin(), ids.end());
+        _list->refreshChecks();
+        refreshChrome();
+    } catch (...) {
+        if (self)
+            showTopToast(self, errorDisplayText(std::current_exception()));
+    }
+}
+
 bool VouchersPage::allChecked() const
 {
-    return !_vouchers.empty() && qsizetype(_checkedIds.size()) >= qsizetype(_vouchers.size());
+    return _listedCount > 0 && qsizetype(_checkedIds.size()) >= _listedCount;
 }
 
 ChoiceChip *VouchersPage::tabChip(Tab tab) const
@@ -466,12 +554,12 @@ void VouchersPage::refreshChrome()
         } else {
             header = company->companyName + QStringLiteral(" · ")
                      + PeriodUtil::rangeLabel(_range->fromText(), _range->toText()) + QStringLiteral(" · 共 ")
-                     + QString::number(_vouchers.size()) + QStringLiteral(" 张");
+                     + QString::number(_listedCount) + QStringLiteral(" 张");
             if (!_checkedIds.isEmpty())
                 header += QStringLiteral(" · 已选 ") + QString::number(_checkedIds.size());
         }
     } else {
-        header = company ? company->companyName + QStringLiteral(" · 回收站 ") + QString::number(_vouchers.size())
+        header = company ? company->companyName + QStringLiteral(" · 回收站 ") + QString::number(_listedCount)
                                + QStringLiteral(" 张（彻底删除不可恢复）")
                          : QStringLiteral("凭证回收站");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/audit_log_item.h"
+#include "local/vouchers/voucher_list_pages.h"
 #include "models/local_voucher.h"
 
 #include <QCoroTask>
@@ -65,7 +66,11 @@ public:
     Tab tab() const { return _tab; }
     bool isLoading() const { return _loading; }
     const std::optional<QString> &message() const { return _message; }
+    // The vouchers read so far: the list's first pages, the rest as the user scrolls.
     const std::vector<LocalVoucher> &vouchers() const { return _vouchers; }
+    // All the listed vouchers, read or not.
+    qint64 listedCount() const { return _listedCount; }
+    bool allRead() const { return !_nextPage; }
     const std::optional<LocalVoucher> &selected() const { return _selected; }
     const std::vector<AuditLogItem> &logs() const { return _logs; }
     const QSet<qint64> &checkedIds() const { return _checkedIds; }
@@ -97,6 +102,10 @@ private:
     QCoro::Task<> loadLogsAfterSelection();
     QCoro::Task<std::vector<AuditLogItem>> fetchLogs(LocalVoucher voucher);
     void takeLoadedList(std::vector<LocalVoucher> vouchers);
+    void takeOpenedList(VoucherListOpening opening);
+    QCoro::Task<> fetchNextPage();
+    QCoro::Task<> checkAllListed();
+    QCoro::Task<std::vector<LocalVoucher>> readListed();
     bool allChecked() const;
     QCoro::Task<std::optional<std::vector<LocalVoucher>>> resolveBatchTargets(QString confirmLabel, QString title);
     void setBatch(Batch batch);
@@ -118,6 +127,12 @@ private:
     bool _loading = true;
     std::optional<QString> _message;
     std::vector<LocalVoucher> _vouchers;
+    qint64 _listedCount = 0;
+    // The live list being shown, and where its next unread page starts.
+    VoucherListFilter _filter;
+    std::optional<VoucherListPosition> _nextPage;
+    bool _fetchingPage = false;
+    int _listGeneration = 0;
     std::optional<LocalVoucher> _selected;
     std::vector<AuditLogItem> _logs;
     QSet<qint64> _checkedIds;

@@ -218,20 +218,15 @@ QCoro::Task<std::optional<std::vector<LocalVoucher>>> VouchersPage::resolveBatch
         showTopToast(this, QStringLiteral("请先选择企业"));
         co_return std::nullopt;
     }
-    std::vector<LocalVoucher> checked;
-    for (const LocalVoucher &voucher : _vouchers) {
-        if (_checkedIds.contains(voucher.id))
-            checked.push_back(voucher);
-    }
-    const bool noneChecked = checked.empty();
-    std::vector<LocalVoucher> targets = noneChecked ? _vouchers : std::move(checked);
-    if (targets.empty()) {
+    const bool noneChecked = _checkedIds.isEmpty();
+    const qint64 count = noneChecked ? _listedCount : qint64(_checkedIds.size());
+    if (count == 0) {
         showTopToast(this, QStringLiteral("当前没有可操作的凭证"));
         co_return std::nullopt;
     }
     if (noneChecked) {
         const ConfirmRequest request{title,
-                                     QStringLiteral("未勾选凭证，是否对当前列表全部 ") + QString::number(targets.size())
+                                     QStringLiteral("未勾选凭证，是否对当前列表全部 ") + QString::number(count)
                                          + QStringLiteral(" 张执行？"),
                                      confirmLabel};
         auto asking = showConfirmDialog(this, request);
@@ -239,7 +234,33 @@ QCoro::Task<std::optional<std::vector<LocalVoucher>>> VouchersPage::resolveBatch
         if (!confirmed || !self)
             co_return std::nullopt;
     }
-    co_return targets;
+    try {
+        auto reading = readListed();
+        std::vector<LocalVoucher> listed = co_await reading;
+        if (!self)
+            co_return std::nullopt;
+        if (noneChecked)
+            co_return listed;
+        std::erase_if(listed, [this](const LocalVoucher &voucher) { return !_checkedIds.contains(voucher.id); });
+        co_return listed;
+    } catch (...) {
+        if (self)
+            showTopToast(self, errorDisplayText(std::current_exception()));
+        co_return std::nullopt;
+    }
+}
+
+// Every listed voucher with its lines, in the list's order: those already read, or the whole list
+// read again when the user has not scrolled to its end.
+QCoro::Task<std::vector<LocalVoucher>> VouchersPage::readListed()
+{
+    if (!_nextPage) {
+        // A copy: the task's promise moves what it is given.
+        std::vector<LocalVoucher> listed = _vouchers;
+        co_return listed;
+    }
+    auto task = _ledger.listVouchers(_filter.taxId, _filter.keyword, std::nullopt, _filter.periods);
+    co_return co_await task;
 }
 
 void VouchersPage::setBatch(Batch batch)

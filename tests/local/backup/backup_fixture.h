@@ -150,11 +150,12 @@ protected:
         return state;
     }
 
-    // Nothing of the work is left in the temporary or the application data folder.
+    // Nothing of the work is left in the temporary or the application data folder: no work folder,
+    // snapshot or restore journal.
     QStringList leftovers() const
     {
         QStringList found = QDir(temp.path()).entryList({"orvane_*"}, QDir::AllEntries | QDir::Hidden);
-        found += QDir(supportDir).entryList({".backup_*"}, QDir::AllEntries | QDir::Hidden);
+        found += QDir(supportDir).entryList({".backup_*", "*.restore", "*.restore.tmp"}, QDir::AllEntries | QDir::Hidden);
         found += QDir(out.path()).entryList({"*.part"}, QDir::AllEntries | QDir::Hidden);
         return found;
     }

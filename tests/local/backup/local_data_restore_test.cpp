@@ -1,5 +1,6 @@
 #include "backup_fixture.h"
 
+#include "local/backup/backup_archive.h"
 #include "local/db/ledger_file_check.h"
 #include "util/user_error.h"
 
@@ -47,6 +48,28 @@ struct PackageParts {
         writePackage(path, all);
     }
 };
+
+QString sha256Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// Lists one more entry in the manifest with its true digest, so that only its place is wrong.
+void listAnother(PackageParts &p, const QString &path, const QByteArray &bytes)
+{
+    QJsonArray files = p.manifest["files"].toArray();
+    files.append(QJsonObject{{"path", path}, {"sha256", sha256Hex(bytes)}, {"size", bytes.size()}});
+    p.manifest["files"] = files;
+}
+
+// Rewrites every occurrence of an entry's name in the archive (local and central headers) to
+// another name of the same length, as a package with two entries of one name has.
+void renameEntryBytes(const QString &path, const QByteArray &from, const QByteArray &to)
+{
+    QByteArray bytes = fileBytes(path);
+    bytes.replace(from, to);
+    putFile(path, bytes);
+}
 
 // Patches the declared size of the entry in its local and central headers, as a package that lies
 // about how far its entry inflates would.
@@ -149,6 +172,14 @@ TEST_F(LocalDataRestoreTest, HostilePackagesAreRefusedAndTheBooksStayAsTheyWere)
          },
          "账套数据库校验失败，备份可能已损坏"},
         {"no database", [](PackageParts &p) { p.drop("orvane_ledger.db"); }, "备份包缺少账套数据库"},
+        {"listed file outside the attachments folder, whole and with its digest",
+         [](PackageParts &p) {
+             p.entries.push_back({"notes/x.txt", "a note"});
+             listAnother(p, "notes/x.txt", "a note");
+         },
+         "备份清单含非法路径"},
+        {"the database listed as an attachment",
+         [](PackageParts &p) { listAnother(p, "orvane_ledger.db", p.entries[0].bytes); }, "备份清单含非法路径"},
         {"database with a trigger of its own",
          [trapped](PackageParts &p) {
              p.entries[0].bytes = trapped;
@@ -185,15 +216,6 @@ TEST_F(LocalDataRestoreTest, PackagesThatCannotBeReadOrHeldAreRefusedFirst)
         EXPECT_EQ(leftovers(), QStringList()) << label;
     };
 
-    // An entry that inflates past the size it declares.
-    PackageParts inflating = parts;
-    inflating.entry(listedFile)->bytes = QByteArray(256 * 1024, 'a');
-    inflating.setFileDigest("");
-    inflating.write(packagePath());
-    declareSmallerSize(packagePath(), listedFile.toUtf8(), 16);
-    EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())), "备份包含非法路径：" + listedFile);
-    expectUntouched("inflating");
-
     parts.write(packagePath());
     QStringList probed;
     backup.setFreeSpaceProbe([&probed](const QString &folder) {
@@ -205,12 +227,95 @@ TEST_F(LocalDataRestoreTest, PackagesThatCannotBeReadOrHeldAreRefusedFirst)
     expectUntouched("no space");
 
     backup.setFreeSpaceProbe([](const QString &) { return qint64(1) << 40; });
-    putFile(packagePath(), "not a zip at all");
-    EXPECT_TRUE(errorOf(backup.restoreBackup(packagePath())).startsWith("备份包读写失败"));
     EXPECT_EQ(errorOf(backup.restoreBackup(out.filePath("missing.obak"))), "备份文件不存在");
     writePackage(packagePath(), parts.entries);
     EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())), "不是有效的Orvane备份包（缺少 manifest）");
     expectUntouched("unreadable");
+}
+
+// What the reader finds wrong is said in Chinese and by name; its own words may follow as a detail.
+TEST_F(LocalDataRestoreTest, UnreadablePackagesAreNamedForWhatIsWrong)
+{
+    using Make = std::function<void(PackageParts &, const QString &path)>;
+    const QString damaged = BackupArchiveReader::damagedText + "（";
+    const struct {
+        const char *label;
+        Make make;
+        QString error;
+        bool prefix = false; // the error begins with it
+    } cases[] = {
+        {"not a zip", [](PackageParts &, const QString &path) { putFile(path, "not a zip at all"); },
+         BackupArchiveReader::notAPackageText},
+        {"cut short", [](PackageParts &p, const QString &path) {
+             p.write(path);
+             putFile(path, fileBytes(path).left(fileBytes(path).size() / 2));
+         }, BackupArchiveReader::notAPackageText},
+        {"damaged data",
+         [](PackageParts &p, const QString &path) {
+             p.write(path);
+             QByteArray bytes = fileBytes(path);
+             const qsizetype at = bytes.indexOf("orvane_ledger.db") + 400;
+             for (qsizetype i = at; i < at + 64; ++i)
+                 bytes[i] = char(~bytes[i]);
+             putFile(path, bytes);
+         },
+         damaged, true},
+        {"two entries of one name",
+         [](PackageParts &p, const QString &path) {
+             p.entries.push_back({"attachments/x1.pdf", "one"});
+             p.entries.push_back({"attachments/x2.pdf", "two"});
+             p.write(path);
+             renameEntryBytes(path, "attachments/x2.pdf", "attachments/x1.pdf");
+         },
+         BackupArchiveReader::duplicateNameText, true},
+        {"two names of one file",
+         [](PackageParts &p, const QString &path) {
+             p.entries.push_back({"attachments/91330000REST//p-1/a.pdf", "other"});
+             p.write(path);
+         },
+         BackupArchiveReader::duplicateNameText + "：" + listedFile},
+        {"an entry larger than its header says",
+         [](PackageParts &p, const QString &path) {
+             p.entry(listedFile)->bytes = QByteArray(256 * 1024, 'a');
+             p.setFileDigest("");
+             p.write(path);
+             declareSmallerSize(path, listedFile.toUtf8(), 16);
+         },
+         BackupArchiveReader::oversizeText + listedFile},
+        {"an entry larger than the manifest says",
+         [](PackageParts &p, const QString &path) {
+             QJsonArray files = p.manifest["files"].toArray();
+             QJsonObject first = files[0].toObject();
+             first["size"] = 3;
+             files[0] = first;
+             p.manifest["files"] = files;
+             p.write(path);
+         },
+         BackupArchiveReader::oversizeText + listedFile},
+        {"a database larger than the manifest says",
+         [](PackageParts &p, const QString &path) {
+             p.manifest["dbSize"] = 4096;
+             p.write(path);
+         },
+         BackupArchiveReader::oversizeText + "orvane_ledger.db"},
+    };
+
+    const BooksState before = booksState();
+    LocalDataBackup backup(*ledger);
+    for (const auto &c : cases) {
+        PackageParts spoilt = parts;
+        c.make(spoilt, packagePath());
+        const QString error = errorOf(backup.restoreBackup(packagePath()));
+        if (c.prefix)
+            EXPECT_TRUE(error.startsWith(c.error)) << c.label << ": " << error.toStdString();
+        else
+            EXPECT_EQ(error, c.error) << c.label;
+        const BooksState after = booksState();
+        EXPECT_EQ(after.database, before.database) << c.label;
+        EXPECT_EQ(after.attachments, before.attachments) << c.label;
+        EXPECT_EQ(after.companies, 2) << c.label;
+        EXPECT_EQ(leftovers(), QStringList()) << c.label;
+    }
 }
 
 // Only what the manifest lists is unpacked; digests left empty are not checked.
@@ -237,8 +342,8 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
     using Step = LocalDataBackup::RestoreStep;
     parts.write(packagePath());
     const BooksState before = booksState();
-    for (const Step failing : {Step::closed, Step::snapshotTaken, Step::databaseReplaced, Step::attachmentsReplaced,
-                               Step::reopened, Step::remapped}) {
+    for (const Step failing : {Step::remapped, Step::closed, Step::journalWritten, Step::fileMoved, Step::snapshotTaken,
+                               Step::databaseReplaced, Step::attachmentsReplaced, Step::reopened}) {
         LocalDataBackup backup(*ledger);
         backup.setRestoreStepProbe([failing](Step step) {
             if (step == failing)
@@ -251,6 +356,26 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
         EXPECT_EQ(after.attachments, before.attachments) << int(failing);
         EXPECT_EQ(after.companies, 2) << int(failing);
         EXPECT_EQ(leftovers(), QStringList()) << int(failing);
+    }
+    // And at every single step of the swap, each journal write and each file moved.
+    for (int failing = 1;; ++failing) {
+        LocalDataBackup backup(*ledger);
+        int passed = 0;
+        backup.setRestoreStepProbe([&passed, failing](Step) {
+            if (++passed == failing)
+                throw UserError("磁盘已满");
+        });
+        const QString error = errorOf(backup.restoreBackup(packagePath()));
+        if (error.isEmpty()) {
+            EXPECT_GT(failing, 10);
+            break;
+        }
+        EXPECT_EQ(error, "磁盘已满") << failing;
+        EXPECT_TRUE(ledger->initialized()) << failing;
+        const BooksState after = booksState();
+        EXPECT_EQ(after.database, before.database) << failing;
+        EXPECT_EQ(after.attachments, before.attachments) << failing;
+        EXPECT_EQ(leftovers(), QStringList()) << failing;
     }
 }
 

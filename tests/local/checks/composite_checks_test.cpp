@@ -4,6 +4,7 @@
 #include "local/checks/check_context.h"
 #include "local/checks/composite_checks.h"
 #include "local/checks/statement_tie_checks.h"
+#include "local/db/sql_error.h"
 #include "util/agent_answer_text.h"
 
 #include <map>
@@ -271,6 +272,42 @@ TEST_F(CompositeChecksTest, AMemberFailureReachesTheRunner)
     await(std::move(breaking));
     for (const char *id : {"risk_overview", "close_blockers"})
         EXPECT_EQ(checkOf("RISK-TEN", id), AgentStepLocalResult::failure(QStringLiteral("账本核对失败：本地数据库读取失败"))) << id;
+}
+
+// Members that fail, each on a table of its own taken away: the overview raises the error of the
+// member that comes first in its order, whichever members fail after it.
+TEST_F(CompositeChecksTest, RiskOverviewRaisesTheFirstFailingMembersError)
+{
+    writeTen();
+    const struct {
+        std::vector<const char *> hidden;
+        const char *raised; // the table named by the error raised
+    } cases[] = {
+        {{"local_invoices", "local_bank_flows", "local_fixed_assets"}, "local_fixed_assets"},
+        {{"local_invoices", "local_bank_flows"}, "local_bank_flows"},
+        {{"local_invoices", "local_open_items"}, "local_open_items"},
+        {{"local_invoices"}, "local_invoices"},
+    };
+    for (const auto &c : cases) {
+        auto running = ledger.withDb([company = company(), hidden = c.hidden](SqliteDatabase &db) {
+            for (const char *table : hidden)
+                db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO hidden_%1").arg(QLatin1String(table)));
+            QString error;
+            try {
+                CompositeChecks::riskOverview(LedgerCheckContext(db, {}, company, QStringLiteral("2024-03")));
+            } catch (const SqlError &failure) {
+                error = failure.detail();
+            } catch (const std::exception &failure) {
+                error = QString::fromUtf8(failure.what());
+            }
+            for (const char *table : hidden)
+                db.exec(QStringLiteral("ALTER TABLE hidden_%1 RENAME TO %1").arg(QLatin1String(table)));
+            return error;
+        });
+        const QString error = await(std::move(running));
+        EXPECT_EQ(error, QStringLiteral("no such table: %1").arg(QLatin1String(c.raised)));
+    }
+    EXPECT_EQ(checkOf("RISK-TEN", "risk_overview").summary.value("issue_count"), OrderedJsonValue(10));
 }
 
 } // namespace

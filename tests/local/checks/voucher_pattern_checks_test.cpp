@@ -107,7 +107,9 @@ TEST_F(VoucherPatternChecksTest, LargeAndRoundAmounts)
     write([](LedgerFixture &books, CheckRecords &) {
         for (const auto &[resume, amount] : std::vector<std::pair<const char *, const char *>>{
                  {"采购设备", "50000.00"}, {"采购材料", "49999.99"}, {"支付房租", "12000"}, {"支付货款", "12000.04"},
-                 {"支付押金", "12500.00"}, {"支付工资", "9000.00"}, {"预付货款", "20,000.00"}, {"预付运费", "20000"}})
+                 {"支付押金", "12500.00"}, {"支付工资", "9000.00"}, {"预付货款", "20,000.00"}, {"预付运费", "20000"},
+                 // A few yuan either side of a round unit is a real amount, not rounding noise.
+                 {"支付服务费", "10004.00"}, {"支付咨询费", "10999"}, {"支付设计费", "11001.00"}, {"支付培训费", "11996.00"}})
             books.voucher("2024-03", resume, {dr("5602", "管理费用", amount), cr("1002", "银行存款", amount)});
     });
     const QString roundTail = "\n提示：整数金额不一定错误，但异常高频凑整值得复核。";

@@ -159,8 +159,26 @@ TEST_F(StatementsPropertyTest, MonthColumnsOfOnePassAreTheMonthStatements)
                                                       {"2024-05", ReportGranularity::year},
                                                       {"2024-01", ReportGranularity::month}},
                                  .balanceSheets = {{"2024-05", ReportGranularity::month}, {"2024-02", ReportGranularity::quarter}},
-                                 .incomeMonthColumns = {"2024-03", "2023-12"}};
+                                 .incomeMonthColumns = {"2024-03", "2023-12"},
+                                 .cashFlowStatements = {{"2024-05", ReportGranularity::month},
+                                                        {"2024-05", ReportGranularity::year},
+                                                        {"2024-07", ReportGranularity::quarter}}};
         const StatementsRead together = readStatements(*db, taxId, asks);
+        ASSERT_EQ(together.cashFlowStatements.size(), asks.cashFlowStatements.size());
+        for (size_t i = 0; i < asks.cashFlowStatements.size(); ++i) {
+            const CashFlowAsk &ask = asks.cashFlowStatements[i];
+            const CashFlowStatementReport alone = buildCashFlowStatement(*db, ask.period, ask.granularity, taxId);
+            EXPECT_EQ(together.cashFlowStatements[i].title, alone.title);
+            EXPECT_EQ(together.cashFlowStatements[i].lines, alone.lines) << ask.period.toStdString() << " " << int(ask.granularity);
+        }
+        // The month's three statements alone in one pass, as the statements of a month are read.
+        const StatementsRead month = readStatements(*db, taxId, {.incomeStatements = {{"2024-05", ReportGranularity::month}},
+                                                                 .balanceSheets = {{"2024-05", ReportGranularity::month}},
+                                                                 .incomeMonthColumns = {},
+                                                                 .cashFlowStatements = {{"2024-05", ReportGranularity::month}}});
+        EXPECT_EQ(month.incomeStatements.front().lines, buildIncomeStatement(*db, "2024-05", ReportGranularity::month, taxId).lines);
+        EXPECT_EQ(month.balanceSheets.front().rows, buildBalanceSheet(*db, "2024-05", ReportGranularity::month, taxId).rows);
+        EXPECT_EQ(month.cashFlowStatements.front().lines, buildCashFlowStatement(*db, "2024-05", ReportGranularity::month, taxId).lines);
         for (size_t i = 0; i < asks.incomeStatements.size(); ++i) {
             const StatementAsk &ask = asks.incomeStatements[i];
             const IncomeStatementReport alone = buildIncomeStatement(*db, ask.period, ask.granularity, taxId);

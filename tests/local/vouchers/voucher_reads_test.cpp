@@ -1,4 +1,5 @@
 #include "local/local_ledger.h"
+#include "local/vouchers/voucher_list_pages.h"
 #include "local/vouchers/voucher_reads.h"
 #include "local/vouchers/voucher_writes.h"
 #include "support/async.h"
@@ -71,6 +72,56 @@ TEST_F(VoucherReadsTest, FiltersByPeriodsAndKeyword)
     EXPECT_EQ(all[2], QStringLiteral("03/31"));
     EXPECT_EQ(listed(QStringLiteral("%")), all);
     EXPECT_EQ(listed(QStringLiteral("  ")), all);
+}
+
+// The screen's pages, read one after the other, are the whole list in its order, whatever the page
+// size; two vouchers of the same period and number (another word) each come once.
+TEST_F(VoucherReadsTest, PagesJoinToTheWholeListAndTheOpeningKeepsSelectionAndChecks)
+{
+    std::vector<qint64> ids;
+    for (int i = 1; i <= 9; ++i)
+        ids.push_back(add(i <= 5 ? QStringLiteral("2024-03") : QStringLiteral("2024-04"), i % 3 ? QStringLiteral("日常") : QStringLiteral("支付房租")));
+    const qint64 twin = add(QStringLiteral("2024-03"), QStringLiteral("日常"));
+    db->execute(QStringLiteral("UPDATE local_vouchers SET voucher_word = '收', voucher_no = 2 WHERE id = ?"), {twin});
+    markVoucher(*db, ids[7], QStringLiteral("trash"));
+    insertManualVoucher(*db, 0, "2024-03-10", {}, "2024-03", "别家", QStringLiteral("T2"));
+
+    const std::vector<VoucherListFilter> filters = {
+        {kReadsTaxId, std::nullopt, {}},
+        {kReadsTaxId, std::nullopt, {QStringLiteral("2024-03"), QStringLiteral("2024-04")}},
+        {kReadsTaxId, QStringLiteral("房租"), {QStringLiteral("2024-04")}},
+        {kReadsTaxId, QStringLiteral("无此摘要"), {}},
+    };
+    for (const VoucherListFilter &filter : filters) {
+        const std::vector<LocalVoucher> whole = listVouchers(*db, filter.taxId, filter.keyword, std::nullopt, filter.periods);
+        std::vector<qint64> wholeIds;
+        for (const LocalVoucher &voucher : whole)
+            wholeIds.push_back(voucher.id);
+        EXPECT_EQ(VoucherListPages::countVouchers(*db, filter), qint64(whole.size()));
+        EXPECT_EQ(VoucherListPages::listIds(*db, filter), wholeIds);
+        for (const int pageSize : {1, 2, 4, 100}) {
+            std::vector<LocalVoucher> joined;
+            std::optional<VoucherListPosition> next;
+            int pages = 0;
+            do {
+                VoucherListPage page = VoucherListPages::readPage(*db, filter, next, pageSize);
+                EXPECT_LE(page.vouchers.size(), std::size_t(pageSize));
+                joined.insert(joined.end(), page.vouchers.begin(), page.vouchers.end());
+                next = page.next;
+            } while (next && ++pages < 50);
+            EXPECT_EQ(joined, whole) << pageSize << qPrintable(filter.keyword.value_or("-"));
+        }
+    }
+
+    // The opening keeps a listed selection and the listed checks only.
+    const VoucherListFilter march{kReadsTaxId, std::nullopt, {QStringLiteral("2024-03")}};
+    const VoucherListOpening opening = VoucherListPages::open(*db, march, 2, ids[2], {ids[1], ids[6], ids[7], 999});
+    EXPECT_EQ(opening.count, 6);
+    EXPECT_EQ(opening.first.vouchers.size(), 2u);
+    ASSERT_TRUE(opening.kept);
+    EXPECT_EQ(*opening.kept, *getVoucherById(*db, ids[2]));
+    EXPECT_EQ(opening.checkedListed, QSet<qint64>{ids[1]});
+    EXPECT_FALSE(VoucherListPages::open(*db, march, 2, ids[6], {}).kept);
 }
 
 TEST_F(VoucherReadsTest, RecordsCarryEveryStateAndNullReadsAsDefaults)

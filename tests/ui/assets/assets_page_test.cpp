@@ -386,10 +386,17 @@ TEST_F(AssetsPageTest, ScreenshotsInLightAndDark)
         setRange("2024-01", "2024-04");
         clearToast();
         saveWidgetScreenshot(&window, theme.isDark() ? "assets_dark" : "assets_light");
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), theme.palette.windowBackground) << theme.isDark();
+        EXPECT_EQ(page()->rows().size(), 3u);
+        EXPECT_EQ(page()->rowOf(stored(machine).assetNo)->findChild<StatusChip *>()->label(), "已处置");
         QWidget *editor = openEditor(stored(machine).assetNo);
         ASSERT_TRUE(editor);
         QTest::qWait(50);
         saveWidgetScreenshot(&window, theme.isDark() ? "asset_editor_dark" : "asset_editor_light");
+        QStringList typed;
+        for (const QLineEdit *field : editor->findChildren<QLineEdit *>())
+            typed << field->text();
+        EXPECT_TRUE(typed.contains("数控机床")) << typed.join(" | ").toStdString();
         sheet_input::press(editor, "取消");
         QTest::qWait(20);
     }

@@ -262,10 +262,13 @@ TEST_F(BankFlowPageTest, ScreenshotsInLightAndDark)
         openFlows();
         clearToast();
         saveWidgetScreenshot(&window, theme.isDark() ? "bank_flow_dark" : "bank_flow_light");
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), theme.palette.windowBackground) << theme.isDark();
+        EXPECT_TRUE(page()->headerText().startsWith("杭州示例科技有限公司 · 2024-05 银行流水（4）")) << page()->headerText().toStdString();
         QWidget *dialog = candidatesFor(page()->flows()[2].id);
         ASSERT_TRUE(dialog);
         QTest::qWait(50);
         saveWidgetScreenshot(&window, theme.isDark() ? "write_off_candidates_dark" : "write_off_candidates_light");
+        EXPECT_EQ(dialog->findChild<QLabel *>()->text(), "核销流水 5000.00");
         sheet_input::press(dialog, "取消");
         QTest::qWait(20);
     }

@@ -314,10 +314,16 @@ TEST_F(LedgerBooksPageTest, ScreenshotsInBothLooks)
         settle(page);
         click(page->levelChips()->chip(2));
         saveWidgetScreenshot(window.get(), QStringLiteral("ledger_books_general_filtered_%1").arg(look));
+        EXPECT_EQ(widgetPixel(window.get(), bottomRightInside(window.get())), theme.palette.windowBackground) << look.toStdString();
+        EXPECT_EQ(page->tab(), LedgerBooksPage::Tab::general);
+        EXPECT_EQ(page->levelFilter(), std::optional(2));
+        EXPECT_EQ(page->bodyState(), LedgerBooksPage::BodyState::table);
         page->chooseSubject(QStringLiteral("100201"));
         page->switchTab(LedgerBooksPage::Tab::detail);
         settle(page);
         saveWidgetScreenshot(window.get(), QStringLiteral("ledger_books_detail_%1").arg(look));
+        EXPECT_EQ(page->tab(), LedgerBooksPage::Tab::detail);
+        EXPECT_EQ(page->bodyState(), LedgerBooksPage::BodyState::table);
         page->openVoucherPreview(salesVoucherId);
         auto *preview = waitForSheetContent<VoucherPreviewDialog>();
         ASSERT_TRUE(preview);

@@ -352,5 +352,9 @@ TEST_F(OpeningBalanceImportTest, OverlayScreenshotInTheDarkLook)
     ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleeps() == 1; }, 5000));
     QTest::qWait(50);
     saveWidgetScreenshot(&window, QStringLiteral("opening_import_overlay_dark"));
+    EXPECT_TRUE(page->importOverlay()->isVisible());
+    EXPECT_EQ(page->importOverlay()->text(), QStringLiteral("正在导入期初余额，请勿离开本页"));
+    EXPECT_EQ(page->importButton()->text(), QStringLiteral("导入中"));
+    EXPECT_EQ(widgetPixel(&window, QPoint(3, window.height() - 3)), AppTheme::dark().palette.sidebarBackground);
     AppTheme::light().apply();
 }

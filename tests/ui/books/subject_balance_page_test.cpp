@@ -161,6 +161,10 @@ TEST_F(SubjectBalancePageTest, ScreenshotsInBothLooks)
         typeRange(page->rangeBar(), QStringLiteral("2024-01"), QStringLiteral("2024-03"));
         settle(page);
         saveWidgetScreenshot(window.get(), QStringLiteral("subject_balance_%1").arg(look));
+        EXPECT_EQ(widgetPixel(window.get(), bottomRightInside(window.get())), theme.palette.windowBackground) << look.toStdString();
+        EXPECT_EQ(page->captionText(), QStringLiteral("某某商贸有限公司 · 2024-01 至 2024-03（覆盖 2024-01 ~ 2024-03）"));
+        EXPECT_EQ(shownCodes(), (QStringList{"1002", "100201", "100202", "2001", "5001", "5602"}));
+        EXPECT_EQ(totalRow(), (QStringList{"", "", "合  计", "", "", "6534.81", "6534.81", "6234.56", "6234.56"}));
     }
     AppTheme::light().apply();
 }

@@ -383,6 +383,8 @@ TEST_F(MonthClosePageTest, ScreenshotsInLightAndDark)
         shell = nullptr;
         openClose("2024-12");
         saveWidgetScreenshot(&window, theme.isDark() ? "month_close_dark" : "month_close_light");
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), theme.palette.windowBackground) << theme.isDark();
+        EXPECT_EQ(chips(), (QStringList{"未结账", "已结 1 月"}));
         showTab("年度结账");
         saveWidgetScreenshot(&window, theme.isDark() ? "year_close_dark" : "year_close_light");
         showTab("月末结转");
@@ -390,6 +392,7 @@ TEST_F(MonthClosePageTest, ScreenshotsInLightAndDark)
         ASSERT_TRUE(sheet_input::waitSheet(&window, "reopenMonthsDialog"));
         QTest::qWait(50);
         saveWidgetScreenshot(&window, theme.isDark() ? "reopen_months_dark" : "reopen_months_light");
+        EXPECT_TRUE(sheet_input::visibleSheet(&window, "reopenMonthsDialog")->isVisible());
         sheet_input::press(sheet_input::visibleSheet(&window, "reopenMonthsDialog"), "取消");
         QTest::qWait(20);
     }

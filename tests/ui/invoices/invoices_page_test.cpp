@@ -383,6 +383,8 @@ TEST_F(InvoicesPageTest, ScreenshotsInLightAndDark)
         openInvoices();
         QTest::qWait(50);
         saveWidgetScreenshot(&window, theme.isDark() ? "invoices_dark" : "invoices_light");
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), theme.palette.windowBackground) << theme.isDark();
+        EXPECT_EQ(shownNumbers(), (QStringList{"04482517", "11093021", "11093022"}));
         click(page()->issueButton());
         QWidget *choice = sheet_input::waitSheet(&window, "invoiceBuyerKind");
         ASSERT_TRUE(choice);

@@ -645,6 +645,10 @@ TEST_F(PostingPageTest, ScreenshotsInLightAndDark)
         QTest::qWait(50);
         const QString suffix = theme.isDark() ? QStringLiteral("_dark") : QStringLiteral("_light");
         saveWidgetScreenshot(&window, QStringLiteral("posting_batch") + suffix);
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), theme.palette.windowBackground) << theme.isDark();
+        EXPECT_EQ(jobTile(QStringLiteral("差旅费报销单.jpg"))->chipText(), QStringLiteral("排队中"));
+        EXPECT_EQ(historyTile(QStringLiteral("H-1"))->chipTexts(), QStringList{QStringLiteral("失败")});
+        EXPECT_EQ(historyTile(QStringLiteral("H-2"))->chipTexts(), QStringList{QStringLiteral("待处理")});
         // The list scrolled down to the earlier tasks.
         for (QScrollArea *scroll : page()->findChildren<QScrollArea *>())
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -158,6 +158,12 @@ TEST_F(ProfilePageTest, ScreenshotsInBothLooks)
         click(profile.phoneToggle());
         QTest::qWait(50);
         saveWidgetScreenshot(&window, QStringLiteral("profile_") + name);
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), look.palette.windowBackground) << name.toStdString();
+        EXPECT_EQ(profile.nicknameText(), QStringLiteral("用户8"));
+        EXPECT_EQ(profile.phoneValueText(), QStringLiteral("13800000008"));
+        EXPECT_EQ(profile.emailValueText(), QStringLiteral("u8@example.cn"));
+        EXPECT_TRUE(profile.phoneFormOpen());
+        EXPECT_EQ(profile.phoneToggle()->text(), QStringLiteral("收起"));
         delete page;
         page = nullptr;
     }

@@ -315,6 +315,9 @@ TEST_F(BankReceiptsPageTest, ScreenshotsInLightAndDark)
         clearToast();
         QTest::qWait(50);
         saveWidgetScreenshot(&window, theme.isDark() ? "bank_receipts_dark" : "bank_receipts_light");
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), theme.palette.windowBackground) << theme.isDark();
+        EXPECT_EQ(page()->rows().size(), 3u);
+        EXPECT_EQ(rangeTexts(), QStringLiteral("2025-03 ~ 2025-03"));
     }
     AppTheme::light().apply();
 }

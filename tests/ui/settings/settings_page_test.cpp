@@ -266,6 +266,15 @@ TEST_F(SettingsPageTest, ScreenshotsInBothLooks)
         shell->selectNav(QStringLiteral("settings"));
         QTest::qWait(100);
         saveWidgetScreenshot(&window, QStringLiteral("settings_") + name);
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), look.palette.windowBackground) << name.toStdString();
+        auto *settings = qobject_cast<SettingsPage *>(shell->currentScreen());
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->periodDraft(), session.period());
+        // The stored preference, not the look applied here, is the chosen chip: following the system.
+        EXPECT_EQ(theme.preference(), AppThemePreference::system);
+        for (int chip = 0; chip < settings->themeChips().size(); ++chip)
+            EXPECT_EQ(settings->themeChips().at(chip)->isChosen(), chip == 0) << chip;
+        EXPECT_TRUE(settings->exportButton()->isEnabled());
         delete shell;
         shell = nullptr;
         page = nullptr;

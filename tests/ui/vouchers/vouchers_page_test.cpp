@@ -207,6 +207,50 @@ TEST_F(VouchersPageTest, RangeInEitherOrderListsEveryMonthAndABadMonthKeepsTheLi
     EXPECT_FALSE(page->noticeLabel()->isVisible());
 }
 
+// A long range shows its count at once and reads further rows as the list scrolls to its end;
+// "全选" and the batch question cover the whole range, read or not.
+TEST_F(VouchersPageTest, ALongListReadsPagesAsItScrollsAndChecksCoverTheWholeRange)
+{
+    constexpr int total = 450;
+    await(ledger.withDb([](SqliteDatabase &db) {
+        LedgerFixture books(db, kTaxId);
+        for (int i = 0; i < total; ++i)
+            books.voucher(QStringLiteral("2025-03"), QStringLiteral("日常%1").arg(i),
+                          {dr("6602", "管理费用", "10"), cr("1001", "库存现金", "10")});
+    }));
+    selectCompany();
+    open();
+    EXPECT_EQ(page->listedCount(), total);
+    EXPECT_EQ(page->headerLabel()->text(), kCompanyName + QStringLiteral(" · 2025-03 · 共 450 张"));
+    ASSERT_LT(page->vouchers().size(), std::size_t(total));
+    EXPECT_EQ(page->vouchers().front().voucherNo, total);
+
+    // Scrolling to the end reads the next pages, in order, until the last voucher is listed.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        page->list()->scrollToBottom();
+        return page->allRead();
+    }, 5000));
+    ASSERT_EQ(page->vouchers().size(), std::size_t(total));
+    EXPECT_EQ(page->list()->count(), total);
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ(page->vouchers()[std::size_t(i)].voucherNo, total - i);
+
+    // Reloaded, the list starts again at its first page; checking all waits for every id.
+    click(page->refreshButton());
+    settle();
+    ASSERT_FALSE(page->allRead());
+    click(page->checkAllButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->checkedIds().size() == total; }, 5000));
+    EXPECT_EQ(page->checkAllButton()->text(), QStringLiteral("取消全选"));
+    EXPECT_EQ(page->batchPrintButton()->text(), QStringLiteral("打印已选(450)"));
+    click(page->checkAllButton());
+    EXPECT_TRUE(page->checkedIds().isEmpty());
+    click(page->batchExportButton());
+    ASSERT_TRUE(waitForConfirm());
+    EXPECT_EQ(confirmTexts(), (QStringList{QStringLiteral("导出 PDF"), QStringLiteral("未勾选凭证，是否对当前列表全部 450 张执行？")}));
+    answerConfirm(QStringLiteral("取消"));
+}
+
 TEST_F(VouchersPageTest, ChecksCountInTheHeaderAndFollowTheList)
 {
     std::vector<qint64> ids;

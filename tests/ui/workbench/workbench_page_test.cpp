@@ -319,6 +319,10 @@ TEST_F(WorkbenchPageTest, ScreenshotsInLightAndDark)
         window.resize(1280, 800);
         QTest::qWait(50);
         saveWidgetScreenshot(&window, theme.isDark() ? "workbench_dark" : "workbench_light");
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), theme.palette.windowBackground) << theme.isDark();
+        EXPECT_EQ(tile(taxIdOf(2))->chipLabels(), (QStringList{"企税·已申报", "个税·已申报"}));
+        EXPECT_EQ(tile(taxIdOf(1))->auditButton()->text(), QStringLiteral("待审核 1"));
+        EXPECT_EQ(tile(taxIdOf(3))->postingButton()->text(), QStringLiteral("待分录 1"));
     }
     AppTheme::light().apply();
 }

@@ -1,0 +1,126 @@
+#include "local/backup/backup_work.h"
+
+#include "local/backup/backup_files.h"
+#include "local/backup/restore_swap.h"
+#include "util/user_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+
+#include <unistd.h>
+
+namespace {
+
+// Exports and restores of this process that are running: their files are not leftovers.
+std::atomic<int> runningBackupWork{0};
+
+const QString besideRecordSuffix = QStringLiteral(".beside");
+
+void removeRecordedFileBeside(const QString &record)
+{
+    QFile file(record);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString beside = QString::fromUtf8(file.readAll());
+        // Only a file of the name the export gives its work files.
+        const QString name = QFileInfo(beside).fileName();
+        if (QFileInfo(beside).isAbsolute() && name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".part")))
+            QFile::remove(beside);
+    }
+    file.close();
+    QFile::remove(record);
+}
+
+void writeBesideRecord(const QString &record, const QString &beside)
+{
+    const QByteArray bytes = beside.toUtf8();
+    QFile out(record);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()
+        || ::fsync(out.handle()) != 0)
+        throw UserError(QStringLiteral("无法写入文件：%1（%2）").arg(record, out.errorString()));
+}
+
+} // namespace
+
+BackupWork::BackupWork(const QString &liveDb, const QString &kind) : _workFolder(workFolderFor(liveDb))
+{
+    sweep(liveDb);
+    ++runningBackupWork;
+    _path = QDir(_workFolder).filePath(kind + QUuid::createUuid().toString(QUuid::Id128));
+    try {
+        BackupFiles::makePrivateFolder(_workFolder);
+        BackupFiles::makePrivateFolder(_path);
+    } catch (...) {
+        --runningBackupWork;
+        throw;
+    }
+}
+
+BackupWork::~BackupWork()
+{
+    BackupFiles::removeQuietly(_path);
+    --runningBackupWork;
+    QDir().rmdir(_workFolder); // only when nothing else is in it
+}
+
+QString BackupWork::workFolderFor(const QString &liveDb)
+{
+    const QFileInfo books(liveDb);
+    return books.absoluteDir().filePath(QStringLiteral(".backup_work_") + books.completeBaseName());
+}
+
+void BackupWork::sweep(const QString &liveDb)
+{
+    if (runningBackupWork.load() > 0)
+        return;
+    // An unsettled restore keeps the restored books in here.
+    if (QFileInfo::exists(RestoreSwap::journalPathFor(liveDb)))
+        return;
+    const QString workFolder = workFolderFor(liveDb);
+    const QDir folder(workFolder);
+    for (const QString &record : folder.entryList({QStringLiteral("*") + besideRecordSuffix}, QDir::Files | QDir::Hidden))
+        removeRecordedFileBeside(folder.filePath(record));
+    BackupFiles::removeQuietly(workFolder);
+}
+
+void BackupWork::placeAt(const QString &file, const QString &target) const
+{
+    const QFileInfo info(target);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw UserError(QStringLiteral("无法创建文件夹：") + info.absolutePath());
+    if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) == 0) {
+        BackupFiles::syncFolderHolding(target);
+        return;
+    }
+    if (errno != EXDEV)
+        throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+
+    const QString beside = info.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.part").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    const QString record = QDir(_workFolder).filePath(QUuid::createUuid().toString(QUuid::Id128) + besideRecordSuffix);
+    writeBesideRecord(record, beside);
+    try {
+        // The owner's alone from its first byte.
+        QFile placeholder(beside);
+        if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(target, placeholder.errorString()));
+        placeholder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        placeholder.close();
+        BackupFiles::copyFileHashing(file, beside);
+        if (::rename(QFile::encodeName(beside).constData(), QFile::encodeName(target).constData()) != 0)
+            throw UserError(QStringLiteral("无法写入备份包：") + target);
+        BackupFiles::syncFolderHolding(target);
+    } catch (...) {
+        QFile::remove(beside);
+        QFile::remove(record);
+        throw;
+    }
+    QFile::remove(record);
+}

@@ -1,0 +1,288 @@
+#include "backup_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStorageInfo>
+#include <QThread>
+
+#include <optional>
+
+namespace {
+
+constexpr int packageOwner = 7;
+constexpr int booksOwner = 5;
+constexpr int killedExitCode = 86;
+
+// What the books of one user are, as the next start of the program finds them.
+struct CrashBooks {
+    QString integrity;
+    QStringList companies;
+    QStringList storedPaths; // every attachment path the books hold
+    QMap<QString, QByteArray> attachments;
+
+    bool operator==(const CrashBooks &) const = default;
+};
+
+struct ChildRun {
+    int exitCode = -1;
+    bool killed = false;
+    QString output;
+    qint64 workMs = 0; // from the books being open to the end
+};
+
+// Books of user 5 with attachments and stored paths, and a package of other books made by user 7,
+// whose stored paths point into user 7's folder. Each run starts from a copy of the same files.
+class BackupCrashTest : public BackupTest {
+protected:
+    void SetUp() override
+    {
+        BackupTest::SetUp();
+        bindUser(packageOwner);
+        fillBooks("91PKG", "包内公司", 4);
+        LocalDataBackup backup(*ledger);
+        package = exportPackage(backup);
+        ASSERT_FALSE(package.isEmpty());
+
+        bindUser(booksOwner);
+        fillBooks("91OLD", "现有公司", 3);
+        await(ledger->checkpointWal());
+        await(ledger->bindOwner(0));
+        ASSERT_TRUE(pristine.isValid());
+        copyTree(supportDir, pristine.path());
+    }
+
+    // A company, its receipts and vouchers with stored files of a few hundred kilobytes.
+    void fillBooks(const QString &taxId, const QString &name, int files)
+    {
+        QStringList stored;
+        for (int i = 0; i < files; ++i) {
+            QByteArray bytes(300 * 1024, Qt::Uninitialized);
+            QRandomGenerator(quint32(i + taxId.size())).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            bytes.prepend(taxId.toUtf8());
+            stored << AttachmentStore().archiveUnder(bytes, QStringLiteral("m-%1").arg(i), QStringLiteral("r%1.pdf").arg(i), taxId).path;
+        }
+        await(ledger->withDb([taxId, name, stored](SqliteDatabase &db) {
+            db.insert("local_companies", {{"tax_id", taxId}, {"company_name", name}, {"created_at", "t"}});
+            for (int i = 0; i < stored.size(); ++i) {
+                db.insert("local_bank_receipts", {{"tax_id", taxId}, {"period", "2024-03"}, {"trade_date", "2024-03-01"},
+                                                  {"created_at", "t"}, {"file_path", stored[i]}});
+                db.insert("local_vouchers", {{"tax_id", taxId}, {"period", "2024-03"}, {"voucher_no", i + 1},
+                                             {"date_record", "2024-03-01"}, {"created_at", "t"},
+                                             {"attachment_path", stored[i]}});
+            }
+        }));
+    }
+
+    static void copyTree(const QString &from, const QString &to)
+    {
+        QDir(to).removeRecursively();
+        QDirIterator walk(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDir().mkpath(to);
+        while (walk.hasNext()) {
+            const QString path = walk.next();
+            const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+            if (walk.fileInfo().isDir())
+                QDir().mkpath(target);
+            else
+                QFile::copy(path, target);
+        }
+    }
+
+    void resetBooks() { copyTree(pristine.path(), supportDir); }
+
+    // Runs the child; killAfterMs ends it that long after the books are open.
+    ChildRun runChild(const QString &mode, const QString &path, const QProcessEnvironment &environment,
+                      std::optional<int> killAfterMs = std::nullopt)
+    {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/orvane_backup_child"),
+                    {mode, QString::number(booksOwner), path, QCoreApplication::applicationName()});
+        EXPECT_TRUE(child.waitForStarted(10000));
+        QByteArray output;
+        while (!output.contains("started\n") && child.state() == QProcess::Running) {
+            child.waitForReadyRead(100);
+            output += child.readAllStandardOutput();
+        }
+        QElapsedTimer work;
+        work.start();
+        if (killAfterMs) {
+            QThread::msleep(ulong(*killAfterMs));
+            child.kill();
+        }
+        EXPECT_TRUE(child.waitForFinished(120000));
+        ChildRun run;
+        run.workMs = work.elapsed();
+        run.killed = child.exitStatus() == QProcess::CrashExit;
+        run.exitCode = child.exitCode();
+        run.output = QString::fromUtf8(output + child.readAllStandardOutput() + child.readAllStandardError());
+        return run;
+    }
+
+    ChildRun restoreEndingAt(int killAt, int failAt = 0)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (killAt > 0)
+            environment.insert(QStringLiteral("ORVANE_RESTORE_KILL_AT"), QString::number(killAt));
+        if (failAt > 0)
+            environment.insert(QStringLiteral("ORVANE_RESTORE_FAIL_AT"), QString::number(failAt));
+        return runChild(QStringLiteral("restore"), package, environment);
+    }
+
+    // Opens the books as the next start of the program does, reads them and closes them again.
+    CrashBooks openBooks()
+    {
+        bindUser(booksOwner);
+        CrashBooks books;
+        books.attachments = treeOf(attachmentsRoot());
+        await(ledger->withDb([&books](SqliteDatabase &db) {
+            books.integrity = db.scalar("PRAGMA integrity_check").toString();
+            for (const SqlRow &row : db.query("SELECT tax_id FROM local_companies ORDER BY tax_id"))
+                books.companies << row.text("tax_id");
+            for (const SqlRow &row : db.query("SELECT file_path AS p FROM local_bank_receipts UNION ALL "
+                                              "SELECT attachment_path FROM local_vouchers ORDER BY 1"))
+                books.storedPaths << row.text("p");
+        }));
+        await(ledger->bindOwner(0));
+        return books;
+    }
+
+    QString package;
+    QTemporaryDir pristine;
+};
+
+TEST_F(BackupCrashTest, ARestoreKilledAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTheBooksOpen)
+{
+    resetBooks();
+    const CrashBooks old = openBooks();
+    ASSERT_EQ(old.companies, QStringList{"91OLD"});
+    ASSERT_EQ(old.attachments.size(), 3);
+
+    resetBooks();
+    const ChildRun whole = restoreEndingAt(0);
+    ASSERT_EQ(whole.exitCode, 0) << whole.output.toStdString();
+    ASSERT_FALSE(whole.output.contains("failed")) << whole.output.toStdString();
+    const CrashBooks restored = openBooks();
+    ASSERT_EQ(restored.companies, QStringList{"91PKG"});
+    ASSERT_EQ(restored.attachments.size(), 4);
+    ASSERT_EQ(restored.storedPaths.size(), 8);
+    for (const QString &path : restored.storedPaths)
+        EXPECT_TRUE(path.startsWith(attachmentsRoot() + '/') && QFileInfo(path).isFile()) << path.toStdString();
+    EXPECT_EQ(leftovers(), QStringList());
+
+    const auto expectWhole = [&](const CrashBooks &books, const std::string &label) {
+        EXPECT_EQ(books.integrity, "ok") << label;
+        EXPECT_TRUE(books == old || books == restored)
+            << label << ": companies " << books.companies.join(',').toStdString() << ", "
+            << books.attachments.size() << " files, paths " << books.storedPaths.join(',').toStdString();
+        EXPECT_EQ(leftovers(), QStringList()) << label;
+    };
+
+    // Each step of replacing the books in turn, until a run gets through all of them.
+    int steps = 0;
+    int endedOld = 0;
+    int endedNew = 0;
+    for (int step = 1; step < 100; ++step) {
+        resetBooks();
+        const ChildRun run = restoreEndingAt(step);
+        if (run.exitCode == 0) {
+            steps = step - 1;
+            break;
+        }
+        ASSERT_EQ(run.exitCode, killedExitCode) << run.output.toStdString();
+        const CrashBooks books = openBooks();
+        expectWhole(books, "killed at step " + std::to_string(step));
+        (books == old ? endedOld : endedNew) += 1;
+    }
+    ASSERT_GT(steps, 8) << "each move of the swap is a step";
+    EXPECT_GT(endedOld, 0);
+    EXPECT_GT(endedNew, 0);
+
+    // The last step fails, so the old books go back; a kill while they do still ends with them.
+    for (int step = steps + 1; step < steps + 100; ++step) {
+        resetBooks();
+        const ChildRun run = restoreEndingAt(step, steps);
+        const CrashBooks books = openBooks();
+        EXPECT_TRUE(books == old) << "failed, then killed at step " << step;
+        EXPECT_EQ(leftovers(), QStringList()) << step;
+        if (run.exitCode == 0) {
+            EXPECT_TRUE(run.output.contains("failed: 磁盘已满")) << run.output.toStdString();
+            EXPECT_GT(step, steps + 4) << "each file put back is a step";
+            break;
+        }
+        ASSERT_EQ(run.exitCode, killedExitCode) << run.output.toStdString();
+    }
+
+    // And at random points of a whole restore.
+    for (int round = 0; round < 5; ++round) {
+        resetBooks();
+        const int delay = int(QRandomGenerator::global()->bounded(quint32(qMax<qint64>(whole.workMs, 1))));
+        const ChildRun run = runChild("restore", package, QProcessEnvironment::systemEnvironment(), delay);
+        expectWhole(openBooks(), "killed after " + std::to_string(delay) + " ms");
+        if (!run.killed)
+            EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    }
+}
+
+// On the books' own disk the package is renamed into place; on another (the shared-memory disk
+// where there is one) it is copied beside the chosen path first, under a name that the next
+// opening of the books removes when a kill left it.
+TEST_F(BackupCrashTest, AKilledExportLeavesTheOldPackageOrTheWholeNewOneAndNoWorkFiles)
+{
+    resetBooks();
+    QTemporaryDir otherDisk(QStringLiteral("/dev/shm/orvane_export_XXXXXX"));
+    QStringList folders{out.filePath("chosen")};
+    if (otherDisk.isValid() && QStorageInfo(otherDisk.path()).device() != QStorageInfo(supportDir).device())
+        folders << otherDisk.path();
+    for (const QString &folder : folders) {
+        const bool sameDisk = folder == folders.first();
+        QDir().mkpath(folder);
+        const QString target = QDir(folder).filePath("books.obak");
+        ASSERT_TRUE(QFile::copy(package, target));
+        const QByteArray previous = fileBytes(target);
+        const QStringList onlyTarget{"books.obak"};
+        const auto besideTarget = [&folder] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+
+        const ChildRun whole = runChild("export", target, QProcessEnvironment::systemEnvironment());
+        ASSERT_EQ(whole.exitCode, 0) << whole.output.toStdString();
+        const QMap<QString, QByteArray> written = readPackage(target);
+        ASSERT_EQ(QJsonDocument::fromJson(written.value("manifest.json"))["files"].toArray().size(), 3);
+        EXPECT_EQ(besideTarget(), onlyTarget);
+        ASSERT_TRUE(QFile::remove(target) && QFile::copy(package, target));
+
+        for (int round = 0; round < 5; ++round) {
+            const int delay = int(QRandomGenerator::global()->bounded(quint32(qMax<qint64>(whole.workMs, 1))));
+            const std::string label = folder.toStdString() + ", killed after " + std::to_string(delay) + " ms";
+            runChild("export", target, QProcessEnvironment::systemEnvironment(), delay);
+            // The old package, or a whole new one whose database is what its manifest says.
+            const QByteArray bytes = fileBytes(target);
+            if (bytes != previous) {
+                const QMap<QString, QByteArray> entries = readPackage(target);
+                const QJsonObject manifest = QJsonDocument::fromJson(entries.value("manifest.json")).object();
+                EXPECT_EQ(manifest["dbSha256"].toString(),
+                          QCryptographicHash::hash(entries.value("orvane_ledger.db"), QCryptographicHash::Sha256).toHex())
+                    << label;
+                EXPECT_EQ(manifest["files"].toArray().size(), 3) << label;
+            }
+            if (sameDisk)
+                EXPECT_EQ(besideTarget(), onlyTarget) << label;
+            EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+                << label;
+            // Whatever the export left goes when the books open next.
+            openBooks();
+            EXPECT_EQ(besideTarget(), onlyTarget) << label;
+            EXPECT_EQ(leftovers(), QStringList()) << label;
+            if (bytes != previous)
+                ASSERT_TRUE(QFile::remove(target) && QFile::copy(package, target));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// Exports or restores a backup package over the books of one user and prints "done" once that
+// returned, so that the backup crash tests can end it at any point. ORVANE_RESTORE_KILL_AT=N ends
+// the process (_exit, as a kill would) at the Nth step of replacing the books; with
+// ORVANE_RESTORE_FAIL_AT=F the Fth step fails first, so the steps that put the old books back
+// count on from there.
+#include "local/attachment_store.h"
+#include "local/backup/local_data_backup.h"
+#include "local/local_ledger.h"
+
+#include "support/async.h"
+#include "support/fake_local_file_dialogs.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int killedExitCode = 86;
+
+int stepFromEnvironment(const char *name)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s <export|restore> <uid> <package> <application name>\n", argv[0]);
+        return 2;
+    }
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const int uid = std::atoi(argv[2]);
+    const QString package = QString::fromLocal8Bit(argv[3]);
+    // The application data folder of the test that started it.
+    QCoreApplication::setApplicationName(QString::fromLocal8Bit(argv[4]));
+
+    FakeLocalFileDialogs dialogs;
+    dialogs.chosenSavePath = package;
+    AttachmentStore::setCurrentOwnerUid(uid);
+    LocalLedger ledger(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    LocalDataBackup backup(ledger);
+    const int failAt = stepFromEnvironment("ORVANE_RESTORE_FAIL_AT");
+    const int killAt = stepFromEnvironment("ORVANE_RESTORE_KILL_AT");
+    int passed = 0;
+    backup.setRestoreStepProbe([&passed, failAt, killAt](LocalDataBackup::RestoreStep) {
+        ++passed;
+        if (passed == killAt)
+            ::_exit(killedExitCode);
+        if (passed == failAt)
+            throw UserError(QStringLiteral("磁盘已满"));
+    });
+    try {
+        await(ledger.bindOwner(uid));
+        std::printf("started\n");
+        std::fflush(stdout);
+        if (mode == QLatin1String("export"))
+            await(backup.exportBackup(std::nullopt, std::nullopt));
+        else
+            await(backup.restoreBackup(package));
+    } catch (const UserError &error) {
+        std::printf("failed: %s\n", error.message().toUtf8().constData());
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    return 0;
+}
