@@ -3,7 +3,9 @@
 #include "widgets/app_theme.h"
 #include "widgets/drop_shadow.h"
 
+#include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QMouseEvent>
@@ -43,6 +45,19 @@ ModalSheet::ModalSheet(QWidget *context, QWidget *content, bool dismissible)
     setFocus();
 }
 
+ModalSheet *ModalSheet::hostDialog(QDialog *dialog)
+{
+    QWidget *context = dialog->parentWidget();
+    dialog->setWindowFlags(Qt::Widget);
+    auto *sheet = new ModalSheet(context, dialog, false);
+    sheet->_card->layout()->setContentsMargins(0, 0, 0, 0);
+    dialog->show();
+    // What the dialog focused while it was being built; reparenting forgot it.
+    QWidget *focus = dialog->focusWidget();
+    (focus ? focus : dialog)->setFocus(Qt::OtherFocusReason);
+    return sheet;
+}
+
 ModalSheet::~ModalSheet()
 {
     finish();
@@ -75,6 +90,17 @@ void ModalSheet::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     if (_dismissible && !_card->geometry().contains(event->position().toPoint()))
+        dismiss();
+}
+
+void ModalSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape)
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    if (auto *dialog = qobject_cast<QDialog *>(_content))
+        dialog->reject();
+    else if (_dismissible || _closesOnEscape)
         dismiss();
 }
 

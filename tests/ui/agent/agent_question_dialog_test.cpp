@@ -45,7 +45,8 @@ TEST_F(AgentQuestionDialogTest, AnswersWhatTheUserTypedOrCancels)
         AgentQuestionDialog *dialog = waitForDialog<AgentQuestionDialog>();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("需要补充信息"));
-        EXPECT_EQ(dialog->parentWidget(), &window);
+        EXPECT_EQ(dialog->window(), &window);
+        EXPECT_EQ(labelTexts(dialog, "agentCompanyLine"), QStringList{QStringLiteral("企业：杭州甲有限公司")});
         const QList<QLabel *> texts = dialog->findChildren<QLabel *>(QStringLiteral("agentDialogText"));
         ASSERT_EQ(texts.size(), 1);
         EXPECT_EQ(texts[0]->text(), c.shownQuestion);
@@ -64,6 +65,16 @@ TEST_F(AgentQuestionDialogTest, AnswersWhatTheUserTypedOrCancels)
         EXPECT_EQ(finished(), c.expected);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window.findChild<AgentQuestionDialog *>(); }, 3000));
     }
+}
+
+TEST_F(AgentQuestionDialogTest, AJobWithoutACompanyAsksAsNoCompany)
+{
+    start(toolStep(QStringLiteral("ask_user"), args(R"({"question": "哪个月？"})")), std::nullopt);
+    AgentQuestionDialog *dialog = waitForDialog<AgentQuestionDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(labelTexts(dialog, "agentCompanyLine"), QStringList{QStringLiteral("企业：未选企业")});
+    click(dialog->cancelButton());
+    EXPECT_TRUE(finished().cancelled);
 }
 
 TEST_F(AgentQuestionDialogTest, AnswerBoxGrowsToThreeLinesAndKeepsEveryLine)
