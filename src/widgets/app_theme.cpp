@@ -39,6 +39,7 @@ const char *const kStyleSheet = R"css(
 QWidget { color: {textPrimary}; }
 QMainWindow { background: {windowBackground}; }
 QDialog { background: {surface}; }
+QDialog[inSheet="true"] { background: transparent; }
 QFrame[macCard="true"] { background: {surface}; border: 1px solid {separator}; border-radius: 12px; }
 
 QToolTip {

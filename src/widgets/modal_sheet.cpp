@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +50,10 @@ ModalSheet *ModalSheet::hostDialog(QDialog *dialog)
 {
     QWidget *context = dialog->parentWidget();
     dialog->setWindowFlags(Qt::Widget);
+    // The card draws the rounded surface; the dialog's own square one would cover its corners.
+    dialog->setProperty("inSheet", true);
+    dialog->style()->unpolish(dialog);
+    dialog->style()->polish(dialog);
     auto *sheet = new ModalSheet(context, dialog, false);
     sheet->_card->layout()->setContentsMargins(0, 0, 0, 0);
     dialog->show();

@@ -26,7 +26,9 @@ SheetScrollArea::SheetScrollArea(QWidget *body, QWidget *parent) : QScrollArea(p
 
 QSize SheetScrollArea::sizeHint() const
 {
-    const QSize body = widget() ? widget()->sizeHint() : QSize();
+    // A body of fixed width says so through its minimum and maximum, not its hint.
+    const QSize body = widget() ? widget()->sizeHint().expandedTo(widget()->minimumSize()).boundedTo(widget()->maximumSize())
+                                : QSize();
     return {body.width() + verticalScrollBar()->sizeHint().width() + 4, body.height()};
 }
 

@@ -120,7 +120,7 @@ TEST_F(AgentQuestionDialogTest, GoingAwayWithItsWindowCancels)
     owner->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
     std::optional<std::optional<QString>> answer;
-    auto ask = [&]() -> QCoro::Task<> { answer = co_await host.askQuestion(owner, QStringLiteral("哪个月？")); };
+    auto ask = [&]() -> QCoro::Task<> { answer = co_await host.askQuestion(owner, company().companyName, QStringLiteral("哪个月？")); };
     QCoro::Task<> asking = ask();
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner->findChild<AgentQuestionDialog *>() != nullptr; }, 3000));
     delete owner;
@@ -130,7 +130,7 @@ TEST_F(AgentQuestionDialogTest, GoingAwayWithItsWindowCancels)
     // No window behind the context: cancelled without a dialog.
     QObject plain;
     answer.reset();
-    auto askPlain = [&]() -> QCoro::Task<> { answer = co_await host.askQuestion(&plain, QStringLiteral("哪个月？")); };
+    auto askPlain = [&]() -> QCoro::Task<> { answer = co_await host.askQuestion(&plain, company().companyName, QStringLiteral("哪个月？")); };
     QCoro::Task<> plainAsking = askPlain();
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 3000));
     EXPECT_FALSE(answer->has_value());
