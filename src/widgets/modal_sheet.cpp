@@ -3,6 +3,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/drop_shadow.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
@@ -37,7 +38,9 @@ ModalSheet::ModalSheet(QWidget *context, QWidget *content, bool dismissible)
     center->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
     center->addWidget(_card, 0, 0, Qt::AlignCenter);
 
-    // Keyboard focus stays inside the sheet while it is shown.
+    // Keyboard focus stays inside the sheet while it is shown, and goes back where it was after:
+    // Escape then reaches a sheet under this one.
+    _returnFocus = QApplication::focusWidget();
     setFocusPolicy(Qt::StrongFocus);
     _window->installEventFilter(this);
     setGeometry(_window->rect());
@@ -49,6 +52,8 @@ ModalSheet::ModalSheet(QWidget *context, QWidget *content, bool dismissible)
 ModalSheet *ModalSheet::hostDialog(QDialog *dialog)
 {
     QWidget *context = dialog->parentWidget();
+    // What the dialog focused while it was being built; reparenting forgets it.
+    const QPointer<QWidget> focus = dialog->focusWidget();
     dialog->setWindowFlags(Qt::Widget);
     // The card draws the rounded surface; the dialog's own square one would cover its corners.
     dialog->setProperty("inSheet", true);
@@ -57,9 +62,7 @@ ModalSheet *ModalSheet::hostDialog(QDialog *dialog)
     auto *sheet = new ModalSheet(context, dialog, false);
     sheet->_card->layout()->setContentsMargins(0, 0, 0, 0);
     dialog->show();
-    // What the dialog focused while it was being built; reparenting forgot it.
-    QWidget *focus = dialog->focusWidget();
-    (focus ? focus : dialog)->setFocus(Qt::OtherFocusReason);
+    (focus ? focus.data() : static_cast<QWidget *>(dialog))->setFocus(Qt::OtherFocusReason);
     return sheet;
 }
 
@@ -71,6 +74,8 @@ ModalSheet::~ModalSheet()
 void ModalSheet::dismiss()
 {
     hide();
+    if (_returnFocus)
+        _returnFocus->setFocus(Qt::OtherFocusReason);
     finish();
     deleteLater();
 }

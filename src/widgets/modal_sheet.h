@@ -49,6 +49,7 @@ private:
     void finish();
 
     QPointer<QWidget> _window;
+    QPointer<QWidget> _returnFocus;
     QWidget *_content;
     QFrame *_card;
     bool _dismissible;

@@ -63,6 +63,10 @@ inline void collect(QWidget *parent, QStringList &faults)
         QWidget *widget = shown[i];
         if (!isScrollViewport(parent) && !isOverlay(widget) && !room.contains(widget->geometry()))
             faults << nameOf(widget) + QStringLiteral(" cut by ") + nameOf(parent);
+        // Content wider than a viewport that never scrolls sideways is cut for good.
+        if (isScrollViewport(parent) && widget->width() > parent->width() + 1
+            && static_cast<QAbstractScrollArea *>(parent->parentWidget())->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            faults << nameOf(widget) + QStringLiteral(" wider than ") + nameOf(parent->parentWidget());
         for (qsizetype j = i + 1; j < shown.size(); ++j) {
             QWidget *other = shown[j];
             if (isOverlay(widget) || isOverlay(other))

@@ -71,6 +71,24 @@ namespace {
 const QString kWalkTaxId = QStringLiteral("91330100MA2H3X7Q1K");
 const QString kWalkCompanyName = QStringLiteral("杭州青禾商贸有限公司");
 
+// The keys of every screen of the workspace: the sidebar's sections and the profile.
+QStringList everySectionKey()
+{
+    QStringList keys;
+    for (const MacNavItem &item : shell_sections::navItems())
+        keys << item.key;
+    keys << shell_sections::kProfile;
+    return keys;
+}
+
+// The runner's window at its default and its smallest size.
+struct WalkSize {
+    QSize size;
+    const char *name;
+};
+const WalkSize kWalkSizes[] = {{MainWindow::kDefaultSize, "default"},
+                               {{MainWindow::kMinWidth, MainWindow::kMinHeight}, "smallest"}};
+
 class RootWalkthroughTest : public RootWindowFixture {
 protected:
     RootWalkthroughTest() : RootWindowFixture(3, QStringLiteral("王会计")) {}
@@ -127,11 +145,7 @@ TEST_F(RootWalkthroughTest, EverySectionOpensAndAStatementIsSavedThroughTheRealD
     seedCompany();
     ShellPage *shell = workspace->shell();
 
-    QStringList keys;
-    for (const MacNavItem &item : shell_sections::navItems())
-        keys << item.key;
-    keys << shell_sections::kProfile;
-    for (const QString &key : keys) {
+    for (const QString &key : everySectionKey()) {
         SCOPED_TRACE(key.toStdString());
         shell->selectNav(key);
         EXPECT_EQ(shell->current(), key);
@@ -417,11 +431,7 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
     ASSERT_TRUE(workspace);
     seedCompany();
     ShellPage *shell = workspace->shell();
-    const struct {
-        QSize size;
-        const char *name;
-    } sizes[] = {{MainWindow::kDefaultSize, "default"}, {{MainWindow::kMinWidth, MainWindow::kMinHeight}, "smallest"}};
-    for (const auto &[size, name] : sizes) {
+    for (const auto &[size, name] : kWalkSizes) {
         for (const AppThemePreference theme : {AppThemePreference::light, AppThemePreference::dark}) {
             const QString shot = QStringLiteral("root_%1_%2_").arg(QString::fromLatin1(name),
                                                                     theme == AppThemePreference::dark ? "dark" : "light");
@@ -474,15 +484,8 @@ TEST_F(RootWalkthroughTest, EveryScreenAndDialogIsWholeAtTheDefaultAndSmallestWi
     ASSERT_TRUE(workspace);
     seedCompany();
     ShellPage *shell = workspace->shell();
-    QStringList keys;
-    for (const MacNavItem &item : shell_sections::navItems())
-        keys << item.key;
-    keys << shell_sections::kProfile;
-    const struct {
-        QSize size;
-        const char *name;
-    } sizes[] = {{MainWindow::kDefaultSize, "default"}, {{MainWindow::kMinWidth, MainWindow::kMinHeight}, "smallest"}};
-    for (const auto &[size, sizeName] : sizes) {
+    const QStringList keys = everySectionKey();
+    for (const auto &[size, sizeName] : kWalkSizes) {
         for (const AppThemePreference theme : {AppThemePreference::light, AppThemePreference::dark}) {
             const QString look = QString::fromLatin1(sizeName) + (theme == AppThemePreference::dark ? "_dark" : "_light");
             await(root->theme().setPreference(theme));
@@ -529,6 +532,29 @@ TEST_F(RootWalkthroughTest, EveryScreenAndDialogIsWholeAtTheDefaultAndSmallestWi
             }
         }
     }
+}
+
+// A sheet opened from a sheet: Escape closes the month picker, and the next Escape the editor
+// under it, as the focus goes back into the editor.
+TEST_F(RootWalkthroughTest, EscapeClosesTheMonthPickerThenTheVoucherEditorUnderIt)
+{
+    WorkspacePage *workspace = signIn();
+    ASSERT_TRUE(workspace);
+    seedCompany();
+    workspace->shell()->selectNav(QStringLiteral("vouchers"));
+    QCoro::Task<std::optional<VoucherDraft>> editing =
+        openVoucherEditor(workspace->shell()->currentScreen(), std::nullopt, QStringLiteral("2024-05"));
+    VoucherEditorDialog *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window->findChild<VoucherEditorDialog *>()) && editor->isVisible(); }, 3000));
+    QTest::mouseClick(editor->calendarButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChildren<ModalSheet *>().size() == 2; }, 3000));
+    for (int sheets : {1, 0}) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChildren<ModalSheet *>().size() == sheets; }, 3000)) << sheets;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }, 3000));
 }
 
 } // namespace

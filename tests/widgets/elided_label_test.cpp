@@ -34,6 +34,7 @@ TEST(ElidedLabelTest, APathTakesAtMostTwoLinesAndEndsInAnEllipsisWhenItRunsOn)
     const QString path = QStringLiteral("/home/kuaiji/.local/share/orvane/attachments/91330100MA2H3X7Q1K/2024-05/"
                                         "办公用品发票_杭州青禾贸易有限公司_第0001号.pdf");
     ElidedLinesLabel label(path, 2);
+    label.show();
     const int lineSpacing = label.fontMetrics().lineSpacing();
     struct Case {
         int width;

@@ -15,6 +15,7 @@
 #include "widgets/top_toast.h"
 
 #include <QCoreApplication>
+#include <QFrame>
 #include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QLabel>
@@ -139,6 +140,13 @@ protected:
             if (auto *sheet = qobject_cast<ModalSheet *>(up))
                 return sheet;
         return nullptr;
+    }
+
+    // The colour of the sheet's card just above its lower edge, below the dialog's buttons.
+    static QColor cardPixel(QWidget *dialog)
+    {
+        QFrame *card = sheetOf(dialog)->card();
+        return widgetPixel(card, QPoint(card->width() / 2, card->height() - 4));
     }
 
     // Whether Escape (on the dialog and on its sheet) and a close request leave the dialog open
