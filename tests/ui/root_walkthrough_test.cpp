@@ -502,6 +502,8 @@ TEST_F(RootWalkthroughTest, EveryScreenAndDialogIsWholeAtTheDefaultAndSmallestWi
                     QTest::mouseClick(vouchers->list()->viewport(), Qt::LeftButton, {}, vouchers->list()->rowRect(0).center());
                 }
                 QTest::qWait(40); // what the screen loads once shown
+                // Settled layout: on a loaded machine a scroll bar may come a pass before the content narrows.
+                (void)QTest::qWaitFor([&] { return layout_faults::of(window.get()).isEmpty(); }, 1000);
                 EXPECT_EQ(layout_faults::of(window.get()), QStringList());
                 saveWidgetScreenshot(window.get(), QStringLiteral("whole_%1_%2").arg(look, key));
 
@@ -519,6 +521,7 @@ TEST_F(RootWalkthroughTest, EveryScreenAndDialogIsWholeAtTheDefaultAndSmallestWi
                     // The card lies inside the window, clear of its edges.
                     EXPECT_TRUE(window->rect().adjusted(8, 8, -8, -8).contains(sheet->card()->geometry()))
                         << sheet->card()->geometry().y() << " " << sheet->card()->geometry().height();
+                    (void)QTest::qWaitFor([&] { return layout_faults::of(sheet).isEmpty(); }, 1000);
                     EXPECT_EQ(layout_faults::of(sheet), QStringList());
                     saveWidgetScreenshot(window.get(), QStringLiteral("whole_%1_%2_%3").arg(look, key, QString::fromLatin1(dialog.name)));
                     QWidget *focus = QApplication::focusWidget();
