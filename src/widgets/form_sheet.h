@@ -11,7 +11,8 @@
 #include <memory>
 #include <optional>
 
-// A form in a sheet over the context's window, ended only by its two buttons at the foot: "取消"
+// A form in a sheet over the context's window, ended by its two buttons at the foot or by Escape,
+// which does what "取消" does: "取消"
 // answers none, the save button answers what `read` takes from the form. Either closes the sheet.
 // Call it into a named task and await that: GCC destroys temporaries of a co_await expression twice.
 template <typename Answer>
@@ -29,6 +30,7 @@ QCoro::Task<std::optional<Answer>> runFormSheet(QWidget *context, QWidget *conte
     column->addLayout(actions);
 
     auto *sheet = new ModalSheet(context, content, false);
+    sheet->setClosesOnEscape(true);
     QPointer<ModalSheet> guard(sheet);
     auto outcome = std::make_shared<std::optional<Answer>>();
     cancel->setOnPressed([guard] {

@@ -15,6 +15,7 @@
 #include "widgets/mac_icons.h"
 #include "widgets/mac_text_field.h"
 #include "widgets/period_range_bar.h"
+#include "widgets/period_search_tool_row.h"
 #include "widgets/plain_label.h"
 #include "widgets/record_list.h"
 #include "widgets/record_row.h"
@@ -53,26 +54,16 @@ AssetsPage::AssetsPage(QWidget *parent)
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(12);
 
-    auto *tools = new QHBoxLayout;
-    tools->setSpacing(10);
-    _rangeBar = new PeriodRangeBar(this);
-    connect(_rangeBar, &PeriodRangeBar::changed, this, [this] { load(); });
-    _search = new MacTextField(this);
-    _search->setHint(QStringLiteral("搜索编号 / 名称 / 类目"));
-    _search->lineEdit()->addAction(QIcon(mac_icons::pixmap(MacIcon::magnifyingGlass, 16,
-                                                           MacColors::of(this).textTertiary, devicePixelRatioF())),
-                                   QLineEdit::LeadingPosition);
-    connect(_search->lineEdit(), &QLineEdit::returnPressed, this, [this] { load(); });
     _query = new MacButton(QStringLiteral("查询"), MacButtonStyle::secondary, this);
     _query->setOnPressed([this] { load(); });
     _add = new MacButton(QStringLiteral("新增资产"), MacButtonStyle::primary, this);
     _depreciate = new MacButton(QStringLiteral("计提本月折旧"), MacButtonStyle::secondary, this);
-    tools->addWidget(_rangeBar);
-    tools->addWidget(_search, 1);
-    tools->addWidget(_query);
-    tools->addWidget(_add);
-    tools->addWidget(_depreciate);
-    column->addLayout(tools);
+    auto *tools = new PeriodSearchToolRow(QStringLiteral("搜索编号 / 名称 / 类目"), {_query, _add, _depreciate}, this);
+    _rangeBar = tools->rangeBar();
+    connect(_rangeBar, &PeriodRangeBar::changed, this, [this] { load(); });
+    _search = tools->searchField();
+    connect(_search->lineEdit(), &QLineEdit::returnPressed, this, [this] { load(); });
+    column->addWidget(tools);
 
     auto *strip = new QFrame(this);
     strip->setProperty("macCard", true);

@@ -6,6 +6,7 @@
 #include "widgets/mac_button.h"
 #include "widgets/mac_text_field.h"
 #include "widgets/modal_sheet.h"
+#include "widgets/sheet_scroll_area.h"
 #include "widgets/top_toast.h"
 
 #include <QHBoxLayout>
@@ -82,14 +83,20 @@ InvoiceEditorForm buildInvoiceEditor(const LocalInvoice &invoice, const QString 
         {QStringLiteral("税额"), {}, twoDecimalText(invoice.taxAmount)},
         {QStringLiteral("备注"), {}, invoice.resume},
     };
+    // The fields scroll between the title and the buttons when the window is short.
+    auto *body = new QWidget;
+    auto *fieldsColumn = new QVBoxLayout(body);
+    fieldsColumn->setContentsMargins(0, 0, 0, 0);
+    fieldsColumn->setSpacing(10);
     for (const auto &spec : specs) {
-        auto *field = new MacTextField(form.content);
+        auto *field = new MacTextField(body);
         field->setLabel(spec.label);
         field->setHint(spec.hint);
         field->setText(spec.text);
-        column->addWidget(field);
+        fieldsColumn->addWidget(field);
         form.fields.append(field);
     }
+    column->addWidget(new SheetScrollArea(body, form.content), 1);
 
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(0, 6, 0, 0);
@@ -136,6 +143,7 @@ QCoro::Task<std::optional<InvoiceEditValues>> showInvoiceEditor(QWidget *context
     const InvoiceEditorForm form = buildInvoiceEditor(invoice, period);
     // Only "取消" throws the input away; a click beside the card does not.
     auto *sheet = new ModalSheet(context, form.content, false);
+    sheet->setClosesOnEscape(true);
     QPointer<ModalSheet> guard(sheet);
     auto outcome = std::make_shared<std::optional<InvoiceEditValues>>();
     form.cancel->setOnPressed([guard] {

@@ -108,6 +108,7 @@ QCoro::Task<std::optional<InvoiceIssueValues>> showInvoiceIssueForm(QWidget *con
     column->addLayout(actions);
 
     auto *sheet = new ModalSheet(context, content, false);
+    sheet->setClosesOnEscape(true);
     QPointer<ModalSheet> guard(sheet);
     auto outcome = std::make_shared<std::optional<InvoiceIssueValues>>();
     cancel->setOnPressed([guard] {

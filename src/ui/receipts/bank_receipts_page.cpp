@@ -17,6 +17,7 @@
 #include "widgets/mac_icons.h"
 #include "widgets/mac_text_field.h"
 #include "widgets/period_range_bar.h"
+#include "widgets/period_search_tool_row.h"
 #include "widgets/top_toast.h"
 
 #include <QFrame>
@@ -47,24 +48,15 @@ BankReceiptsPage::BankReceiptsPage(QWidget *parent)
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(12);
 
-    auto *tools = new QHBoxLayout;
-    tools->setSpacing(10);
-    _rangeBar = new PeriodRangeBar(this);
-    connect(_rangeBar, &PeriodRangeBar::changed, this, [this] { load(); });
-    _search = new MacTextField(this);
-    _search->setHint(QStringLiteral("搜索文件名 / 备注"));
-    _search->lineEdit()->addAction(QIcon(mac_icons::pixmap(MacIcon::magnifyingGlass, 16,
-                                                           MacColors::of(this).textTertiary, devicePixelRatioF())),
-                                   QLineEdit::LeadingPosition);
-    connect(_search->lineEdit(), &QLineEdit::returnPressed, this, [this] { load(); });
     _query = new MacButton(QStringLiteral("查询"), MacButtonStyle::secondary, this);
     _query->setOnPressed([this] { load(); });
     _archive = new MacButton(QStringLiteral("归档回单"), MacButtonStyle::primary, this);
-    tools->addWidget(_rangeBar);
-    tools->addWidget(_search, 1);
-    tools->addWidget(_query);
-    tools->addWidget(_archive);
-    column->addLayout(tools);
+    auto *tools = new PeriodSearchToolRow(QStringLiteral("搜索文件名 / 备注"), {_query, _archive}, this);
+    _rangeBar = tools->rangeBar();
+    connect(_rangeBar, &PeriodRangeBar::changed, this, [this] { load(); });
+    _search = tools->searchField();
+    connect(_search->lineEdit(), &QLineEdit::returnPressed, this, [this] { load(); });
+    column->addWidget(tools);
 
     auto *strip = new QFrame(this);
     strip->setProperty("macCard", true);

@@ -2,6 +2,7 @@
 
 #include "ui/vouchers/voucher_texts.h"
 #include "widgets/app_theme.h"
+#include "widgets/elided_lines_label.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_icons.h"
 #include "widgets/plain_label.h"
@@ -138,10 +139,9 @@ QWidget *VoucherDetailPane::buildAttachment(const LocalVoucher &voucher)
     texts->setSpacing(2);
     const QString name = voucher.attachmentName.isEmpty() ? QStringLiteral("已归档") : voucher.attachmentName;
     texts->addWidget(textLabel(QStringLiteral("原始凭证：") + name, "voucherDetailLine", box));
-    auto *path = textLabel(voucher.attachmentPath, "voucherDetailHint", box);
-    // Two lines of the label's own font, which only the style sheet gives it.
-    path->ensurePolished();
-    path->setMaximumHeight(2 * path->fontMetrics().lineSpacing() + 2);
+    auto *path = new ElidedLinesLabel(voucher.attachmentPath, 2, box);
+    path->setObjectName(QStringLiteral("voucherDetailHint"));
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(path);
     row->addLayout(texts, 1);
     _openAttachment = new MacButton(QStringLiteral("打开对照"), MacButtonStyle::secondary, box);

@@ -461,7 +461,7 @@ TEST_F(VouchersPageTest, CalendarSetsTheMonthsLastDayAndCancelKeepsTheField)
         click(editor->calendarButton());
         YearMonthPeriodDialog *picker = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            picker = editor->findChild<YearMonthPeriodDialog *>();
+            picker = editor->window()->findChild<YearMonthPeriodDialog *>(); // a sheet over the editor
             return picker && picker->isVisible();
         }, 3000));
         EXPECT_EQ(picker->chosenPeriod(), QStringLiteral("2024-02"));

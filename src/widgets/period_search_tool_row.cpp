@@ -1,0 +1,33 @@
+#include "widgets/period_search_tool_row.h"
+
+#include "widgets/app_theme.h"
+#include "widgets/mac_icons.h"
+#include "widgets/mac_text_field.h"
+#include "widgets/period_range_bar.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+namespace {
+
+// The field's padding, frame and the magnifying glass beside the hint.
+constexpr int kSearchChrome = 64;
+
+} // namespace
+
+PeriodSearchToolRow::PeriodSearchToolRow(const QString &searchHint, const QList<QWidget *> &buttons, QWidget *parent)
+    : WrappingToolRow(Grows::tail, 10, parent), _range(new PeriodRangeBar(this)), _search(new MacTextField(this))
+{
+    _search->setHint(searchHint);
+    QLineEdit *edit = _search->lineEdit();
+    edit->addAction(QIcon(mac_icons::pixmap(MacIcon::magnifyingGlass, 16, MacColors::of(this).textTertiary,
+                                            devicePixelRatioF())),
+                    QLineEdit::LeadingPosition);
+    _search->setMinimumWidth(edit->fontMetrics().horizontalAdvance(searchHint) + kSearchChrome);
+
+    lead()->addWidget(_range);
+    lead()->addStretch(1);
+    tail()->addWidget(_search, 1);
+    for (QWidget *button : buttons)
+        tail()->addWidget(button);
+}
