@@ -301,8 +301,13 @@ QCoro::Task<> VouchersPage::load()
             auto task = _ledger.listVouchers(taxId, keyword, std::nullopt, months);
             loaded = co_await task;
         }
+        auto closing = _ledger.listClosedPeriods(taxId);
+        const std::vector<PeriodCloseInfo> closed = co_await closing;
         if (!self)
             co_return;
+        _closedPeriods.clear();
+        for (const PeriodCloseInfo &info : closed)
+            _closedPeriods.insert(info.period);
         takeLoadedList(std::move(loaded));
         std::vector<AuditLogItem> logs;
         if (_selected) {
@@ -499,7 +504,8 @@ void VouchersPage::refreshDetail()
     _noSelection->setVisible(!_selected);
     if (!_selected)
         return;
-    _detail = new VoucherDetailPane(*_selected, _logs, _tab == Tab::trash, _detailHost);
+    _detail = new VoucherDetailPane(*_selected, _logs, _tab == Tab::trash, _detailHost,
+                                    _closedPeriods.contains(_selected->period));
     connectDetail();
     _detailHost->layout()->addWidget(_detail);
 }
