@@ -137,15 +137,14 @@ QCoro::Task<> DeclarePage::runDeclare(CompanyItem company, QString goal, QString
                 }
             }
             if (isPayrollGoal(goal) || goal == DeclareGoal::iitZero) {
-                try {
-                    auto resolving = api.resolveDeclareStatus(period, taxId);
-                    const ResolvedDeclareStatus resolved = co_await resolving;
-                    if (screenStillShown(self)) {
-                        _periodStatus = resolved.period;
-                        _iitStatus = resolved.iit;
-                    }
-                } catch (...) {
+                // A fetch that failed would stand in as "not declared": the old statuses stay instead.
+                auto resolving = api.resolveDeclareStatus(period, taxId);
+                const ResolvedDeclareStatus resolved = co_await resolving;
+                if (!resolved.answered) {
                     followUpFailure = followUpFailure.value_or(QStringLiteral("状态刷新失败，请稍后刷新"));
+                } else if (screenStillShown(self)) {
+                    _periodStatus = resolved.period;
+                    _iitStatus = resolved.iit;
                 }
             }
             if (followUpFailure && screenStillShown(self))

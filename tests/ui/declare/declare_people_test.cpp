@@ -202,7 +202,8 @@ TEST_F(DeclarePeopleTest, AZeroIncomeTaxRunSendsThePeopleFirstAndRereadsTheStatu
     screen_input::typeInto(legalBody()->hireDateField()->lineEdit(), QStringLiteral("2020-02-30"));
     click(button(QStringLiteral("提交个税零申报")));
     EXPECT_TRUE(waitToast(QStringLiteral("日期格式应为 YYYY-MM-DD")));
-    EXPECT_TRUE(declare.declarationRequests().isEmpty());
+    EXPECT_TRUE(declare.runs().isEmpty());
+    EXPECT_TRUE(declare.legalPersons().isEmpty());
     // So is a partnership without partners.
     screen_input::typeInto(legalBody()->hireDateField()->lineEdit(), QStringLiteral("2020-01-01"));
     click(button(QStringLiteral("提交个税零申报")));
@@ -237,6 +238,7 @@ TEST_F(DeclarePeopleTest, AZeroIncomeTaxRunSendsThePeopleFirstAndRereadsTheStatu
     EXPECT_TRUE(waitToast(QStringLiteral("申报已提交；状态刷新失败，请稍后刷新")));
     waitIdle();
     EXPECT_EQ(declare.runs().size(), 2);
+    EXPECT_EQ(chipLabels(page()->iitSection())[0], QStringLiteral("已申报")); // not replaced by a stand-in
 }
 
 } // namespace

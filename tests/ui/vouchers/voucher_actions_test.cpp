@@ -147,13 +147,15 @@ TEST_F(VoucherActionsTest, DeleteAsksFirstAndAClosedMonthDisablesItWithTheReason
     clickRow(1);
     ASSERT_EQ(shown().period, QStringLiteral("2025-02"));
     ASSERT_EQ(shown().auditStatus, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detailPane() && page->detailPane()->deleteButton()->isVisible(); }, 3000));
     EXPECT_FALSE(page->detailPane()->editButton()->isEnabled());
     EXPECT_FALSE(page->detailPane()->deleteButton()->isEnabled());
     EXPECT_TRUE(page->detailPane()->auditButton()->isEnabled());
     EXPECT_TRUE(page->detailPane()->printButton()->isEnabled());
     EXPECT_TRUE(paneTexts().contains(QStringLiteral("期间 2025-02 已结账，不可增改凭证")));
-    click(page->detailPane()->deleteButton());
-    click(page->detailPane()->editButton());
+    // A press on either does nothing.
+    QTest::mouseClick(page->detailPane()->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(page->detailPane()->editButton(), Qt::LeftButton);
     settle();
     EXPECT_FALSE(window->findChild<VoucherEditorDialog *>());
     EXPECT_TRUE(toastText().isEmpty());
