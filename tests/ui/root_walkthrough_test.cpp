@@ -239,15 +239,16 @@ TEST_F(RootWalkthroughTest, FormsRefuseWhatDoesNotReadAndKeepWhatWasTyped)
     ASSERT_TRUE(vouchers);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !vouchers->isLoading() && vouchers->list()->count() == 1; }, 5000));
     QTest::mouseClick(vouchers->manualButton(), Qt::LeftButton);
-    VoucherEditorDialog *editor = nullptr;
+    QPointer<VoucherEditorDialog> editor;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window->findChild<VoucherEditorDialog *>()) && editor->isVisible(); }, 3000));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     waitToast(QStringLiteral("至少需要两行分录"));
+    ASSERT_TRUE(editor && editor->isVisible());
     editor->lines()[0].amount->setText(QStringLiteral("12a.00"));
     editor->lines()[1].amount->setText(QStringLiteral("12"));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     waitToast(QStringLiteral("金额格式不正确"));
-    EXPECT_TRUE(editor->isVisible());
+    ASSERT_TRUE(editor && editor->isVisible());
     EXPECT_EQ(editor->lines()[0].amount->text(), QStringLiteral("12a.00"));
     saveWidgetScreenshot(window.get(), QStringLiteral("root_voucher_editor_refused"));
     QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);

@@ -208,7 +208,7 @@ TEST_F(InvoicesPageTest, AnEditIsStoredAsTypedAndAnEmptiedDateBecomesThePeriodsF
     sheet_input::fill(editor, "所属期", "2026-13");
     sheet_input::press(editor, "保存");
     EXPECT_TRUE(waitToast("期间格式应为 YYYY-MM"));
-    EXPECT_TRUE(sheet_input::visibleSheet(&window, "invoiceEditor"));
+    ASSERT_EQ(sheet_input::visibleSheet(&window, "invoiceEditor"), editor);
     EXPECT_EQ(sheet_input::field(editor, "所属期")->text(), QStringLiteral("2026-13"));
     EXPECT_EQ(stored(id).text("period"), month);
 
