@@ -30,6 +30,10 @@
 #include "widgets/modal_sheet.h"
 #include "widgets/theme_applier.h"
 #include "widgets/year_month_period_dialog.h"
+#include "support/sheet_input.h"
+#include "ui/assets/assets_page.h"
+#include "ui/invoices/invoices_page.h"
+#include "widgets/mac_text_field.h"
 #include "support/root_window_fixture.h"
 #include "support/test_server.h"
 #include "support/widget_screenshot.h"
@@ -561,3 +565,82 @@ TEST_F(RootWalkthroughTest, EscapeClosesTheMonthPickerThenTheVoucherEditorUnderI
 }
 
 } // namespace
+
+// The forms of the root's screens refuse a figure, rate or month that does not read, in place: the
+// reason shows over the form, which stays open with everything typed, and nothing is stored or sent.
+TEST_F(RootWalkthroughTest, FormsRefuseWhatDoesNotReadAndKeepWhatWasTyped)
+{
+    WorkspacePage *workspace = signIn();
+    ASSERT_TRUE(workspace);
+    seedCompany();
+    ShellPage *shell = workspace->shell();
+    const auto waitToast = [](const QString &text) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return toast() == text; }, 3000)) << toast().toStdString();
+        delete currentTopToast();
+    };
+
+    shell->selectNav(QStringLiteral("vouchers"));
+    auto *vouchers = qobject_cast<VouchersPage *>(shell->currentScreen());
+    ASSERT_TRUE(vouchers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vouchers->isLoading() && vouchers->list()->count() == 1; }, 5000));
+    QTest::mouseClick(vouchers->manualButton(), Qt::LeftButton);
+    QPointer<VoucherEditorDialog> editor;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window->findChild<VoucherEditorDialog *>()) && editor->isVisible(); }, 3000));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    waitToast(QStringLiteral("至少需要两行分录"));
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->lines()[0].amount->setText(QStringLiteral("12a.00"));
+    editor->lines()[1].amount->setText(QStringLiteral("12"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    waitToast(QStringLiteral("金额格式不正确"));
+    ASSERT_TRUE(editor && editor->isVisible());
+    EXPECT_EQ(editor->lines()[0].amount->text(), QStringLiteral("12a.00"));
+    saveWidgetScreenshot(window.get(), QStringLiteral("root_voucher_editor_refused"));
+    QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(vouchers->vouchers().size(), 1u);
+
+    shell->selectNav(QStringLiteral("invoices"));
+    auto *invoices = qobject_cast<InvoicesPage *>(shell->currentScreen());
+    ASSERT_TRUE(invoices);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return invoices->issueButton()->isVisible(); }, 3000));
+    QTest::mouseClick(invoices->issueButton(), Qt::LeftButton);
+    QWidget *choice = sheet_input::waitSheet(window.get(), QStringLiteral("invoiceBuyerKind"));
+    ASSERT_TRUE(choice);
+    sheet_input::press(choice, QStringLiteral("开给企业"));
+    QWidget *issueForm = sheet_input::waitSheet(window.get(), QStringLiteral("invoiceIssueForm"));
+    ASSERT_TRUE(issueForm);
+    sheet_input::press(issueForm, QStringLiteral("提交开具"));
+    waitToast(QStringLiteral("请填写购方名称"));
+    sheet_input::fill(issueForm, QStringLiteral("购方名称"), QStringLiteral("宁波示例"));
+    sheet_input::fill(issueForm, QStringLiteral("购方税号"), QStringLiteral("91330100MA0000009Z"));
+    sheet_input::fill(issueForm, QStringLiteral("不含税金额"), QStringLiteral("1000"));
+    sheet_input::fill(issueForm, QStringLiteral("税率（%）"), QStringLiteral("150"));
+    sheet_input::press(issueForm, QStringLiteral("提交开具"));
+    waitToast(QStringLiteral("税率格式不正确"));
+    EXPECT_EQ(sheet_input::visibleSheet(window.get(), QStringLiteral("invoiceIssueForm")), issueForm);
+    EXPECT_EQ(sheet_input::field(issueForm, QStringLiteral("购方名称"))->text(), QStringLiteral("宁波示例"));
+    saveWidgetScreenshot(window.get(), QStringLiteral("root_invoice_issue_refused"));
+    sheet_input::press(issueForm, QStringLiteral("取消"));
+    EXPECT_TRUE(server.requests("POST", "/api/v1/declare/invoice/blue").isEmpty());
+
+    shell->selectNav(QStringLiteral("assets"));
+    auto *assets = qobject_cast<AssetsPage *>(shell->currentScreen());
+    ASSERT_TRUE(assets);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !assets->isLoading(); }, 5000));
+    QTest::mouseClick(assets->addButton(), Qt::LeftButton);
+    QWidget *assetForm = sheet_input::waitSheet(window.get(), QStringLiteral("assetEditor"));
+    ASSERT_TRUE(assetForm);
+    sheet_input::fill(assetForm, QStringLiteral("资产名称"), QStringLiteral("货车"));
+    sheet_input::fill(assetForm, QStringLiteral("原值"), QStringLiteral("4800"));
+    sheet_input::fill(assetForm, QStringLiteral("开始使用年月"), QStringLiteral("2026-99-99"));
+    sheet_input::press(assetForm, QStringLiteral("保存"));
+    waitToast(QStringLiteral("开始使用年月格式应为 YYYY-MM"));
+    EXPECT_EQ(sheet_input::visibleSheet(window.get(), QStringLiteral("assetEditor")), assetForm);
+    EXPECT_EQ(sheet_input::field(assetForm, QStringLiteral("原值"))->text(), QStringLiteral("4800"));
+    saveWidgetScreenshot(window.get(), QStringLiteral("root_asset_editor_refused"));
+    sheet_input::press(assetForm, QStringLiteral("取消"));
+    FixedAssetQuery query;
+    query.taxId = kWalkTaxId;
+    EXPECT_TRUE(await(root->ledger().listFixedAssets(query)).empty());
+}

@@ -2,6 +2,7 @@
 
 #include "ui/declare/declare_section.h"
 #include "util/amount.h"
+#include "util/period_util.h"
 #include "widgets/app_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/mac_button.h"
@@ -129,6 +130,11 @@ StickyHeaderTable *rosterTable(const NormalIitBodyInputs &inputs, QWidget *paren
 LegalPersonFields LegalPersonFields::of(const CompanyItem &company)
 {
     return {company.companyPerson, company.legalIdNo, company.legalMobile, company.legalHireDate};
+}
+
+bool LegalPersonFields::hireDateReads() const
+{
+    return hireDate.trimmed().isEmpty() || PeriodUtil::isCalendarDate(hireDate);
 }
 
 bool LegalPersonFields::isComplete() const

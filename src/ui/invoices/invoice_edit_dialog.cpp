@@ -2,6 +2,7 @@
 
 #include "ui/vouchers/choice_chip.h"
 #include "util/amount.h"
+#include "util/period_util.h"
 #include "util/typed_amount.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_text_field.h"
@@ -110,7 +111,7 @@ InvoiceEditorForm buildInvoiceEditor(const LocalInvoice &invoice, const QString 
     return form;
 }
 
-// The values of the form, or none after telling the user that an amount does not read.
+// The values of the form, or none after telling the user that an amount or the period does not read.
 std::optional<InvoiceEditValues> readInvoiceEditor(const InvoiceEditorForm &form)
 {
     const std::optional<double> amount = readTypedAmount(form.text(InvoiceEditorField::amount));
@@ -119,12 +120,19 @@ std::optional<InvoiceEditValues> readInvoiceEditor(const InvoiceEditorForm &form
         showTopToast(form.content, QStringLiteral("金额格式不正确"));
         return std::nullopt;
     }
+    // An empty period goes on for the ledger to ask for; any other text must be a month.
+    const QString typedPeriod = form.text(InvoiceEditorField::period).trimmed();
+    const QString period = PeriodUtil::normalize(typedPeriod);
+    if (!typedPeriod.isEmpty() && period.isEmpty()) {
+        showTopToast(form.content, QStringLiteral("期间格式应为 YYYY-MM"));
+        return std::nullopt;
+    }
     InvoiceEditValues values;
     values.direction = form.input->isChosen() ? -1 : 1;
     values.invoiceNo = form.text(InvoiceEditorField::number);
     values.invoiceCode = form.text(InvoiceEditorField::code);
     values.invoiceDate = form.text(InvoiceEditorField::date);
-    values.period = form.text(InvoiceEditorField::period);
+    values.period = period;
     values.counterpart = form.text(InvoiceEditorField::counterpart);
     values.amount = *amount;
     values.taxAmount = *taxAmount;

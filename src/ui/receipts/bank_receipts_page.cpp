@@ -303,14 +303,9 @@ QCoro::Task<> BankReceiptsPage::editMeta(LocalBankReceipt receipt)
     const std::optional<ReceiptMetaValues> values = co_await editing;
     if (!values || !receiptsPageShown(self))
         co_return;
-    const QString period = PeriodUtil::normalize(values->period);
-    if (period.isEmpty()) {
-        showTopToast(this, QStringLiteral("期间格式应为 YYYY-MM"));
-        co_return;
-    }
     std::optional<QString> failure;
     try {
-        auto updating = ledger.updateBankReceiptMeta(receipt.id, period, values->remark);
+        auto updating = ledger.updateBankReceiptMeta(receipt.id, values->period, values->remark);
         co_await updating;
     } catch (...) {
         failure = errorDisplayText(std::current_exception());

@@ -215,8 +215,8 @@ void VoucherEditorDialog::submit()
     // too, so a refused voucher keeps what was typed instead of closing the dialog.
     VoucherDraft typed = draft();
     try {
-        if (typed.lines.size() < 2)
-            throw UserError(QStringLiteral("至少需要两行分录"));
+        if (const std::optional<QString> refusal = typed.readAmounts())
+            throw UserError(*refusal);
         LocalLedger::assertBalanced(typed.toEntries(QString()));
     } catch (const UserError &error) {
         showTopToast(this, error.message());

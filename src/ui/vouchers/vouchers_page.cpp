@@ -304,6 +304,13 @@ QCoro::Task<> VouchersPage::load()
     const QString taxId = company->taxId;
     const QString keyword = _search->text();
     try {
+        auto closing = _ledger.listClosedPeriods(taxId);
+        const std::vector<PeriodCloseInfo> closed = co_await closing;
+        if (!self)
+            co_return;
+        _closedPeriods.clear();
+        for (const PeriodCloseInfo &info : closed)
+            _closedPeriods.insert(info.period);
         if (_tab == Tab::trash) {
             auto task = _ledger.listTrashedVouchers(taxId, keyword);
             std::vector<LocalVoucher> loaded = co_await task;
@@ -591,7 +598,8 @@ void VouchersPage::refreshDetail()
     _noSelection->setVisible(!_selected);
     if (!_selected)
         return;
-    _detail = new VoucherDetailPane(*_selected, _logs, _tab == Tab::trash, _detailHost);
+    _detail = new VoucherDetailPane(*_selected, _logs, _tab == Tab::trash, _detailHost,
+                                    _closedPeriods.contains(_selected->period));
     connectDetail();
     _detailHost->layout()->addWidget(_detail);
 }
