@@ -52,15 +52,18 @@ QCoro::Task<ResolvedDeclareStatus> DeclareApi::resolveDeclareStatus(QString peri
     // Both requests are under way before either is awaited.
     QCoro::Task<IitDeclarationStatus> iitFetch = getIitStatus(period, taxId);
     QCoro::Task<DeclarePeriodStatus> periodFetch = getPeriodStatus(period, taxId);
+    bool answered = true;
     try {
         iitStatus = co_await std::move(iitFetch);
     } catch (...) {
+        answered = false;
     }
     try {
         periodStatus = co_await std::move(periodFetch);
     } catch (...) {
+        answered = false;
     }
-    co_return ResolvedDeclareStatus{iitStatus, periodStatus.mergeWithIit(iitStatus)};
+    co_return ResolvedDeclareStatus{iitStatus, periodStatus.mergeWithIit(iitStatus), answered};
 }
 
 QCoro::Task<QMap<QString, DeclarePeriodStatus>> DeclareApi::batchPeriodStatus(bool includeUpstream, QString period,

@@ -23,6 +23,8 @@ class ApiClient;
 struct ResolvedDeclareStatus {
     IitDeclarationStatus iit;
     DeclarePeriodStatus period;
+    // False when either fetch failed and its default stands in.
+    bool answered = true;
 };
 
 // The buyer and goods of a blue (normal) invoice; `buyerKind` 1 is a person, anything else an

@@ -98,7 +98,8 @@ QString fromApi(const ApiException &error)
         return error_text::network;
     if (isNetworkText(text.toLower()))
         return error_text::network;
-    if (code && *code >= 500)
+    // Server failures only: a business code of four digits in the envelope is no HTTP status.
+    if (code && *code >= 500 && *code <= 599)
         return error_text::server;
     if (code == 401 || code == 403)
         return error_text::account;

@@ -3,6 +3,17 @@
 #include <chrono>
 #include <ctime>
 
+QString localTimestampToMinute(const QString &stored)
+{
+    if (stored.size() < 16)
+        return stored;
+    QString shown = stored.left(16);
+    const qsizetype t = shown.indexOf(u'T');
+    if (t >= 0)
+        shown[t] = u' ';
+    return shown;
+}
+
 QString localTimestampNow()
 {
     using namespace std::chrono;

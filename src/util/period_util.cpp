@@ -47,6 +47,16 @@ QString PeriodUtil::normalize(const QString &text)
     return {};
 }
 
+bool PeriodUtil::isCalendarDate(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    const QString trimmed = text.trimmed();
+    if (!shape.match(trimmed).hasMatch())
+        return false;
+    const QDate date = QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() && isPeriodYear(date.year());
+}
+
 int PeriodUtil::compare(const QString &a, const QString &b)
 {
     return normalize(a).compare(normalize(b));

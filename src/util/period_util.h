@@ -29,6 +29,8 @@ public:
     static QString shift(const QString &period, int months);
     // "YYYY-MM-DD" of the month's last day, or "" for an invalid period.
     static QString periodEndDate(const QString &period);
+    // Whether the text, trimmed, is "YYYY-MM-DD" of a day that exists, in the years 0001 to 9999.
+    static bool isCalendarDate(const QString &text);
 
     static QStringList monthsOfYear(int year);
     static QStringList monthsOfQuarter(int year, int quarter);

@@ -10,9 +10,12 @@
 
 class QPainter;
 
-// The two faces of the printed voucher, found once per process.
+// The two faces of the printed voucher, found once per process. The PDF's text layer maps each
+// glyph back to the lowest code point the font's cmap gives it; Noto CJK draws 日 and the Kangxi
+// radical ⽇ with one glyph, so its PDFs read back as radicals. WenQuanYi Micro Hei maps its
+// ideographs only from the unified block, and its bold is drawn by stroking the regular face.
 struct VoucherFonts {
-    static constexpr const char *kFamily = "Noto Sans CJK SC";
+    static constexpr const char *kFamily = "WenQuanYi Micro Hei";
 
     QFont regular;
     QFont bold;

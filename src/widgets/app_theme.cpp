@@ -39,6 +39,7 @@ const char *const kStyleSheet = R"css(
 QWidget { color: {textPrimary}; }
 QMainWindow { background: {windowBackground}; }
 QDialog { background: {surface}; }
+QDialog[inSheet="true"] { background: transparent; }
 QFrame[macCard="true"] { background: {surface}; border: 1px solid {separator}; border-radius: 12px; }
 
 QToolTip {
@@ -67,7 +68,7 @@ QLabel#dialogTitle { font-size: {fs17}px; font-weight: 600; }
 QLabel#dialogBody { color: {textSecondary}; font-size: {fs13}px; }
 QLabel#dialogSectionTitle { font-size: {fs13}px; font-weight: 600; }
 QLabel#agentDialogText, QLabel#agentConfirmFact { font-size: {fs14}px; }
-QLabel#agentSellerLine { color: {textSecondary}; font-size: {fs12}px; }
+QLabel#agentSellerLine, QLabel#agentCompanyLine { color: {textSecondary}; font-size: {fs12}px; }
 QFrame#agentConfirmFacts { background: {controlFill}; border: 1px solid {separator}; border-radius: 10px; }
 QLabel#sectionCardTitle { font-size: {fs15}px; font-weight: 600; }
 QLabel#sectionCardSubtitle, QLabel#settingsHint, QLabel#profileHint { color: {textTertiary}; font-size: {fs12}px; }
@@ -207,8 +208,7 @@ QLabel#voucherDetailCaption { color: {textSecondary}; font-size: {fs13}px; font-
 QLabel#voucherLogTitle { font-size: {fs13}px; font-weight: 600; }
 QFrame#voucherAttachmentBox { background: {controlFill}; border: 1px solid {separator}; border-radius: 8px; }
 QFrame#voucherAttachmentBox QLabel { background: transparent; }
-QScrollArea#voucherDetailScroll, QWidget#voucherDetailBody, QScrollArea#voucherEditorScroll,
-QWidget#voucherEditorBody { background: transparent; }
+QScrollArea#voucherDetailScroll, QWidget#voucherDetailBody { background: transparent; }
 QLabel#voucherLineCaption { font-size: {fs13}px; font-weight: 600; }
 
 #postingPage { background: {windowBackground}; }

@@ -3,11 +3,15 @@
 #include "widgets/app_theme.h"
 #include "widgets/drop_shadow.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,13 +38,32 @@ ModalSheet::ModalSheet(QWidget *context, QWidget *content, bool dismissible)
     center->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
     center->addWidget(_card, 0, 0, Qt::AlignCenter);
 
-    // Keyboard focus stays inside the sheet while it is shown.
+    // Keyboard focus stays inside the sheet while it is shown, and goes back where it was after:
+    // Escape then reaches a sheet under this one.
+    _returnFocus = QApplication::focusWidget();
     setFocusPolicy(Qt::StrongFocus);
     _window->installEventFilter(this);
     setGeometry(_window->rect());
     show();
     raise();
     setFocus();
+}
+
+ModalSheet *ModalSheet::hostDialog(QDialog *dialog)
+{
+    QWidget *context = dialog->parentWidget();
+    // What the dialog focused while it was being built; reparenting forgets it.
+    const QPointer<QWidget> focus = dialog->focusWidget();
+    dialog->setWindowFlags(Qt::Widget);
+    // The card draws the rounded surface; the dialog's own square one would cover its corners.
+    dialog->setProperty("inSheet", true);
+    dialog->style()->unpolish(dialog);
+    dialog->style()->polish(dialog);
+    auto *sheet = new ModalSheet(context, dialog, false);
+    sheet->_card->layout()->setContentsMargins(0, 0, 0, 0);
+    dialog->show();
+    (focus ? focus.data() : static_cast<QWidget *>(dialog))->setFocus(Qt::OtherFocusReason);
+    return sheet;
 }
 
 ModalSheet::~ModalSheet()
@@ -51,6 +74,8 @@ ModalSheet::~ModalSheet()
 void ModalSheet::dismiss()
 {
     hide();
+    if (_returnFocus)
+        _returnFocus->setFocus(Qt::OtherFocusReason);
     finish();
     deleteLater();
 }
@@ -75,6 +100,17 @@ void ModalSheet::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     if (_dismissible && !_card->geometry().contains(event->position().toPoint()))
+        dismiss();
+}
+
+void ModalSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape)
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    if (auto *dialog = qobject_cast<QDialog *>(_content))
+        dialog->reject();
+    else if (_dismissible || _closesOnEscape)
         dismiss();
 }
 

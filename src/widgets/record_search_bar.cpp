@@ -2,6 +2,7 @@
 
 #include "widgets/mac_button.h"
 #include "widgets/period_range_bar.h"
+#include "widgets/period_search_tool_row.h"
 #include "widgets/search_field.h"
 
 #include <QHBoxLayout>
@@ -13,23 +14,27 @@ RecordSearchBar::RecordSearchBar(const Look &look, std::function<void()> search,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     if (look.rangeMonth) {
-        _range = new PeriodRangeBar(this);
+        auto *tools = new PeriodSearchToolRow(look.hint, {}, this);
+        _range = tools->rangeBar();
         _range->setRange(*look.rangeMonth, *look.rangeMonth);
         connect(_range, &PeriodRangeBar::changed, this, search);
-        row->addWidget(_range);
+        _field = tools->searchField();
+        _buttons = tools->tail();
+        row->addWidget(tools);
+    } else {
+        _field = new SearchField(look.hint, this);
+        _buttons = row;
+        row->addWidget(_field, 1);
     }
-    _field = new SearchField(look.hint, this);
     connect(_field->lineEdit(), &QLineEdit::returnPressed, this, search);
-    row->addWidget(_field, 1);
     _button = new MacButton(look.buttonLabel, look.buttonStyle, this);
     _button->setOnPressed(std::move(search));
-    row->addWidget(_button);
+    _buttons->addWidget(_button);
 }
 
 void RecordSearchBar::addButton(QWidget *button)
 {
-    button->setParent(this);
-    layout()->addWidget(button);
+    _buttons->addWidget(button);
 }
 
 QString RecordSearchBar::keyword() const

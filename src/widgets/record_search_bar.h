@@ -6,13 +6,14 @@
 #include <optional>
 
 class MacButton;
-class PeriodRangeBar;
 class MacTextField;
+class PeriodRangeBar;
+class QHBoxLayout;
 enum class MacButtonStyle;
 
 // The row above a record list: a range of months where the screen has one, the search field and
 // its button, then the screen's own buttons. Enter in the field, the button and every change of the
-// range search again.
+// range search again. With a range, the search and the buttons wrap below it on a narrow screen.
 class RecordSearchBar : public QWidget {
     Q_OBJECT
 public:
@@ -39,4 +40,5 @@ private:
     PeriodRangeBar *_range = nullptr;
     MacTextField *_field;
     MacButton *_button;
+    QHBoxLayout *_buttons;
 };

@@ -78,6 +78,7 @@ TEST_F(DeclareApiTest, ResolvedStatusMergesBothAndSwallowsFailures)
     EXPECT_EQ(both.period.iitSource, "upstream");
     EXPECT_EQ(both.period.iitLabel, "已申报个税");
     EXPECT_TRUE(both.period.upstreamOk);
+    EXPECT_TRUE(both.answered);
 
     // An unreadable income-tax reply is swallowed like a failed request.
     server.on("GET", "/api/v1/declare/period_status", TestReply::envelope(QJsonObject{{"iit_declared", true}}));
@@ -86,11 +87,13 @@ TEST_F(DeclareApiTest, ResolvedStatusMergesBothAndSwallowsFailures)
     EXPECT_EQ(failedIit.iit, IitDeclarationStatus::undeclared());
     EXPECT_TRUE(failedIit.period.iitDeclared);
     EXPECT_EQ(failedIit.period.iitSource, "local");
+    EXPECT_FALSE(failedIit.answered);
 
     server.on("GET", "/api/v1/declare/period_status", TestReply::failure(500, "boom", 500));
     const ResolvedDeclareStatus failedBoth = await(declare.resolveDeclareStatus("2024-03", "T1"));
     EXPECT_EQ(failedBoth.period,
               DeclarePeriodStatus::empty("2024-03", "T1").mergeWithIit(IitDeclarationStatus::undeclared()));
+    EXPECT_FALSE(failedBoth.answered);
 }
 
 TEST_F(DeclareApiTest, BatchStatusByTaxId)

@@ -142,6 +142,8 @@ TEST_F(AuthControllerTest, FailedActionLeavesFriendlyErrorAndKeepsCode)
     EXPECT_FALSE(auth.busy());
     ASSERT_TRUE(auth.lastError());
     EXPECT_EQ(refused.message(), *auth.lastError());
+    // A business code of four digits is no server failure: the wrong password is told as such.
+    EXPECT_EQ(refused.message(), QStringLiteral("账号或密码错误"));
     EXPECT_EQ(refused.code(), 4001);
     EXPECT_FALSE(auth.user());
 

@@ -30,24 +30,10 @@ inline QMap<QString, QString> info(const QString &path)
     return fields;
 }
 
-// The text of every page in reading order. A font's map may give a radical's code point for an
-// ideograph drawn with the same glyph (⽇ for 日, ⻆ for 角, ⻘ for 青); those are folded back.
+// The text of every page in reading order, as a reader copies it.
 inline QString text(const QString &path)
 {
-    const QString read =
-        QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
-    QString folded;
-    for (const QChar c : read) {
-        if (c.unicode() >= 0x2F00 && c.unicode() <= 0x2FDF) // Kangxi radicals: their ideographs
-            folded += QString(c).normalized(QString::NormalizationForm_KC);
-        else if (c.unicode() == 0x2EC6) // these radicals have no decomposition: ⻆ 角, ⻘ 青
-            folded += QChar(0x89D2);
-        else if (c.unicode() == 0x2ED8)
-            folded += QChar(0x9752);
-        else
-            folded += c;
-    }
-    return folded;
+    return QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
 }
 
 } // namespace pdf_reader

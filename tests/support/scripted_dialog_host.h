@@ -21,7 +21,7 @@ public:
     QStringList questions;
     QList<QObject *> contexts;
 
-    QCoro::Task<std::optional<QString>> askQuestion(QObject *context, QString question) override
+    QCoro::Task<std::optional<QString>> askQuestion(QObject *context, QString, QString question) override
     {
         questions << question;
         contexts << context;

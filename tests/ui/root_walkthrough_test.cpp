@@ -7,6 +7,33 @@
 #include "session/app_session.h"
 #include "support/async.h"
 #include "support/ledger_fixture.h"
+#include "support/layout_faults.h"
+#include "ui/agent/window_agent_dialog_host.h"
+#include "ui/assets/asset_editor_dialog.h"
+#include "ui/bank_flow/write_off_candidates_dialog.h"
+#include "ui/books/voucher_preview_dialog.h"
+#include "ui/close/reopen_months_dialog.h"
+#include "ui/companies/company_editor_dialog.h"
+#include "ui/declare/declare_people_dialog.h"
+#include "ui/declare/declare_progress_sheet.h"
+#include "ui/declare/xphone_bind_dialog.h"
+#include "ui/invoices/invoice_edit_dialog.h"
+#include "ui/invoices/invoice_issue_dialogs.h"
+#include "ui/receipts/receipt_meta_dialog.h"
+#include "ui/update/desktop_update_prompt.h"
+#include "ui/vouchers/voucher_editor_dialog.h"
+#include "api/declare_api.h"
+#include "util/service_registry.h"
+#include "util/wait_clock.h"
+#include "widgets/choice_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/modal_sheet.h"
+#include "widgets/theme_applier.h"
+#include "widgets/year_month_period_dialog.h"
+#include "support/sheet_input.h"
+#include "ui/assets/assets_page.h"
+#include "ui/invoices/invoices_page.h"
+#include "widgets/mac_text_field.h"
 #include "support/root_window_fixture.h"
 #include "support/test_server.h"
 #include "support/widget_screenshot.h"
@@ -47,6 +74,24 @@ namespace {
 
 const QString kWalkTaxId = QStringLiteral("91330100MA2H3X7Q1K");
 const QString kWalkCompanyName = QStringLiteral("杭州青禾商贸有限公司");
+
+// The keys of every screen of the workspace: the sidebar's sections and the profile.
+QStringList everySectionKey()
+{
+    QStringList keys;
+    for (const MacNavItem &item : shell_sections::navItems())
+        keys << item.key;
+    keys << shell_sections::kProfile;
+    return keys;
+}
+
+// The runner's window at its default and its smallest size.
+struct WalkSize {
+    QSize size;
+    const char *name;
+};
+const WalkSize kWalkSizes[] = {{MainWindow::kDefaultSize, "default"},
+                               {{MainWindow::kMinWidth, MainWindow::kMinHeight}, "smallest"}};
 
 class RootWalkthroughTest : public RootWindowFixture {
 protected:
@@ -104,11 +149,7 @@ TEST_F(RootWalkthroughTest, EverySectionOpensAndAStatementIsSavedThroughTheRealD
     seedCompany();
     ShellPage *shell = workspace->shell();
 
-    QStringList keys;
-    for (const MacNavItem &item : shell_sections::navItems())
-        keys << item.key;
-    keys << shell_sections::kProfile;
-    for (const QString &key : keys) {
+    for (const QString &key : everySectionKey()) {
         SCOPED_TRACE(key.toStdString());
         shell->selectNav(key);
         EXPECT_EQ(shell->current(), key);
@@ -149,6 +190,232 @@ TEST_F(RootWalkthroughTest, EverySectionOpensAndAStatementIsSavedThroughTheRealD
     EXPECT_TRUE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().startsWith(QDir::tempPath()));
 }
 
+// The dialogs the sections open, each shown over a section's screen as the section shows it. Plain
+// functions, so that no lambda lives in a coroutine's frame.
+LocalVoucher walkVoucher(int lines)
+{
+    LocalVoucher voucher{.id = 1, .taxId = kWalkTaxId, .period = QStringLiteral("2024-05"), .voucherNo = 1,
+                         .date = QStringLiteral("2024-05-31"), .resume = QStringLiteral("销售商品收到货款")};
+    for (int i = 0; i < lines; ++i)
+        voucher.entries.push_back(LocalVoucherEntry{.lineNo = i + 1, .classId = QStringLiteral("1002"),
+                                                    .className = QStringLiteral("银行存款"), .classSide = i % 2,
+                                                    .amount = QStringLiteral("1,250.50")});
+    return voucher;
+}
+
+QCoro::Task<> walkCompanyEditor(QWidget *screen)
+{
+    auto shown = showCompanyEditor(screen, std::nullopt, QStringLiteral("2024-05"));
+    co_await shown;
+}
+
+QCoro::Task<> walkNewVoucher(QWidget *screen)
+{
+    auto shown = openVoucherEditor(screen, std::nullopt, QStringLiteral("2024-05"));
+    co_await shown;
+}
+
+QCoro::Task<> walkLongVoucher(QWidget *screen)
+{
+    auto shown = openVoucherEditor(screen, walkVoucher(8), QStringLiteral("2024-05"));
+    co_await shown;
+}
+
+QCoro::Task<> walkMonthPicker(QWidget *screen)
+{
+    auto shown = showYearMonthPeriodPicker(screen, QStringLiteral("选择业务年月"), QStringLiteral("2024-05"));
+    co_await shown;
+}
+
+QCoro::Task<> walkConfirm(QWidget *screen)
+{
+    auto shown = showConfirmDialog(screen, ConfirmRequest{QStringLiteral("删除凭证"),
+                                                          QStringLiteral("确定删除 记-1 吗？删除后可在回收站恢复。"),
+                                                          QStringLiteral("删除"), true});
+    co_await shown;
+}
+
+QCoro::Task<> walkAssetEditor(QWidget *screen)
+{
+    auto shown = showAssetEditor(screen, std::nullopt, QStringLiteral("2024-05"));
+    co_await shown;
+}
+
+QCoro::Task<> walkReopenMonths(QWidget *screen)
+{
+    std::vector<PeriodCloseInfo> months;
+    for (const char *period : {"2024-01", "2024-02", "2024-03", "2024-04", "2024-05"})
+        months.push_back(PeriodCloseInfo{.period = QString::fromLatin1(period), .closed = true,
+                                         .closedAt = QStringLiteral("2024-06-01 09:30:00")});
+    auto shown = showReopenMonthsDialog(screen, months, {QStringLiteral("2024-05")});
+    co_await shown;
+}
+
+QCoro::Task<> walkExport(QWidget *screen)
+{
+    auto shown = pickStatementExportPeriod(screen, FinancialReportType::balance,
+                                           StatementExportStart{.month = QStringLiteral("2024-05")});
+    co_await shown;
+}
+
+QCoro::Task<> walkVoucherPreview(QWidget *screen)
+{
+    auto shown = VoucherPreviewDialog::open(screen, walkVoucher(3));
+    co_await shown;
+}
+
+QCoro::Task<> walkVoucherMissing(QWidget *screen)
+{
+    auto shown = showVoucherMissingNotice(screen);
+    co_await shown;
+}
+
+QCoro::Task<> walkWriteOff(QWidget *screen)
+{
+    const BankFlowItem flow{.id = 1, .taxId = kWalkTaxId, .tradeDate = QStringLiteral("2024-05-20"), .amount = 8600,
+                            .counterpart = QStringLiteral("杭州某某人力资源服务有限公司"), .resume = QStringLiteral("代发工资")};
+    std::vector<OpenItemMatchCandidate> candidates;
+    for (int i = 0; i < 3; ++i)
+        candidates.push_back(OpenItemMatchCandidate{
+            .item = OpenItem{.id = i + 1, .taxId = kWalkTaxId, .itemType = QStringLiteral("payroll_net"),
+                             .classId = QStringLiteral("2211"), .className = QStringLiteral("应付职工薪酬"),
+                             .amount = 8600, .remaining = 8600, .period = QStringLiteral("2024-04")},
+            .score = 90 - i,
+            .reason = QStringLiteral("金额一致；对方单位相同")});
+    auto shown = showWriteOffCandidates(screen, flow, candidates);
+    co_await shown;
+}
+
+QCoro::Task<> walkChoice(QWidget *screen)
+{
+    auto shown = showChoiceDialog(screen, QStringLiteral("选择入账方式"), QStringLiteral("这笔流水如何入账？"),
+                                  {DialogChoice{QStringLiteral("生成凭证"), QStringLiteral("voucher")},
+                                   DialogChoice{QStringLiteral("核销往来"), QStringLiteral("write_off")}});
+    co_await shown;
+}
+
+QCoro::Task<> walkReceiptMeta(QWidget *screen)
+{
+    const LocalBankReceipt receipt{.id = 1, .taxId = kWalkTaxId, .period = QStringLiteral("2024-05"),
+                                   .tradeDate = QStringLiteral("2024-05-20"), .amount = 1250.5,
+                                   .counterpart = QStringLiteral("杭州青禾贸易有限公司"), .resume = QStringLiteral("货款"),
+                                   .receiptNo = QStringLiteral("HZ20240520001"),
+                                   .filePath = QStringLiteral("/tmp/回单_20240520.pdf"),
+                                   .fileName = QStringLiteral("回单_20240520.pdf")};
+    auto shown = showReceiptMetaEditor(screen, receipt);
+    co_await shown;
+}
+
+QCoro::Task<> walkInvoiceEditor(QWidget *screen)
+{
+    const LocalInvoice invoice{.id = 1, .direction = 1, .period = QStringLiteral("2024-05"),
+                               .invoiceDate = QStringLiteral("2024-05-20"), .invoiceNo = QStringLiteral("24332000000012345678"),
+                               .counterpart = QStringLiteral("杭州青禾贸易有限公司"), .amount = 1000, .taxAmount = 130,
+                               .resume = QStringLiteral("办公用品")};
+    auto shown = showInvoiceEditor(screen, invoice, QStringLiteral("2024-05"));
+    co_await shown;
+}
+
+QCoro::Task<> walkBuyerKind(QWidget *screen)
+{
+    auto shown = pickInvoiceBuyerKind(screen);
+    co_await shown;
+}
+
+QCoro::Task<> walkInvoiceIssue(QWidget *screen)
+{
+    auto shown = showInvoiceIssueForm(screen, InvoiceBuyerKind::enterprise, QStringLiteral("0.13"));
+    co_await shown;
+}
+
+QCoro::Task<> walkDeclarePeople(QWidget *screen)
+{
+    auto shown = showDeclarePeopleDialog(screen, PeopleDialogRequest{.partnership = true, .role = QStringLiteral("partner")});
+    co_await shown;
+}
+
+QCoro::Task<> walkXphoneBind(QWidget *screen)
+{
+    auto shown = showXphoneBindDialog(screen, kWalkTaxId, services().get<DeclareApi>(), WaitClock::system(),
+                                      std::nullopt, {});
+    co_await shown;
+}
+
+QCoro::Task<> walkUpdate(QWidget *screen)
+{
+    DesktopUpdateCheckResult result{.local = QStringLiteral("1.0.0"),
+                                    .remote = DesktopReleaseInfo{.version = QStringLiteral("1.1.0"), .build = 12,
+                                                                 .notes = QStringLiteral("修复若干问题；报表导出更快。")},
+                                    .hasUpdate = true};
+    auto shown = showDesktopUpdateDialog(screen, result);
+    co_await shown;
+}
+
+WindowAgentDialogHost &walkAgentDialogs()
+{
+    static WindowAgentDialogHost host;
+    return host;
+}
+
+QCoro::Task<> walkAgentQuestion(QWidget *screen)
+{
+    auto shown = walkAgentDialogs().askQuestion(screen, kWalkCompanyName, QStringLiteral("本月的工资是否已经发放？如已发放请说明发放日期和金额。"));
+    co_await shown;
+}
+
+QCoro::Task<> walkAgentConfirm(QWidget *screen)
+{
+    auto shown = walkAgentDialogs().confirm(
+        screen, QStringLiteral("确认开具蓝票"),
+        QStringLiteral("将为「") + kWalkCompanyName + QStringLiteral("」按下方要点开具数电蓝票。\n开具由服务端完成，聊天只回报号码等摘要；票面文件不落服务端长期存档。\n\n请核对确认要点。"),
+        {QStringLiteral("企业：") + kWalkCompanyName, QStringLiteral("属期：2024-05"), QStringLiteral("2024年5月开票 3 张，价税合计 3600.00 元"),
+         QStringLiteral("开具数电蓝票 1 张")});
+    co_await shown;
+}
+
+QCoro::Task<> walkAgentInvoiceForm(QWidget *screen)
+{
+    OrderedJsonMap prefill;
+    prefill.set(QStringLiteral("gmf_nsrmc"), QStringLiteral("宁波乙有限公司"));
+    prefill.set(QStringLiteral("gmf_nsrsbh"), QStringLiteral("91330200MA2B"));
+    prefill.set(QStringLiteral("jshj"), QStringLiteral("1200"));
+    auto shown = walkAgentDialogs().invoiceForm(screen, kWalkCompanyName, prefill);
+    co_await shown;
+}
+
+struct WalkedDialog {
+    const char *section;
+    const char *name;
+    QCoro::Task<> (*open)(QWidget *screen);
+    // Edit dialogs close on Escape as on "取消"; the agent's and the notices only by their buttons.
+    bool escapeCloses;
+};
+
+const WalkedDialog kWalkedDialogs[] = {
+    {"workbench", "agent_question", walkAgentQuestion, false},
+    {"workbench", "agent_confirm", walkAgentConfirm, false},
+    {"workbench", "agent_invoice_form", walkAgentInvoiceForm, false},
+    {"companies", "company_editor", walkCompanyEditor, true},
+    {"vouchers", "voucher_editor", walkNewVoucher, true},
+    {"vouchers", "voucher_editor_long", walkLongVoucher, true},
+    {"vouchers", "month_picker", walkMonthPicker, true},
+    {"vouchers", "confirm", walkConfirm, true},
+    {"assets", "asset_editor", walkAssetEditor, true},
+    {"month_close", "reopen_months", walkReopenMonths, true},
+    {"ledger_books", "voucher_preview", walkVoucherPreview, false},
+    {"ledger_books", "voucher_missing", walkVoucherMissing, true},
+    {"reports", "statement_export", walkExport, true},
+    {"bank_flow", "write_off", walkWriteOff, true},
+    {"bank_flow", "choice", walkChoice, true},
+    {"bank_receipts", "receipt_meta", walkReceiptMeta, true},
+    {"invoices", "invoice_editor", walkInvoiceEditor, true},
+    {"invoices", "buyer_kind", walkBuyerKind, true},
+    {"invoices", "invoice_issue", walkInvoiceIssue, true},
+    {"declare", "declare_people", walkDeclarePeople, true},
+    {"declare", "xphone_bind", walkXphoneBind, false},
+    {"settings", "update", walkUpdate, true},
+};
+
 // Scroll areas of the shown screen whose content is wider than they are.
 QStringList sidewaysScrolling(QWidget *screen)
 {
@@ -168,11 +435,7 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
     ASSERT_TRUE(workspace);
     seedCompany();
     ShellPage *shell = workspace->shell();
-    const struct {
-        QSize size;
-        const char *name;
-    } sizes[] = {{MainWindow::kDefaultSize, "default"}, {{MainWindow::kMinWidth, MainWindow::kMinHeight}, "smallest"}};
-    for (const auto &[size, name] : sizes) {
+    for (const auto &[size, name] : kWalkSizes) {
         for (const AppThemePreference theme : {AppThemePreference::light, AppThemePreference::dark}) {
             const QString shot = QStringLiteral("root_%1_%2_").arg(QString::fromLatin1(name),
                                                                     theme == AppThemePreference::dark ? "dark" : "light");
@@ -216,4 +479,168 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
     }
 }
 
+// Every screen of the workspace and every dialog its section opens is whole at the runner's default
+// and smallest window, light and dark: no child cut by its parent, no sibling over another, no text
+// field lower than its font needs.
+TEST_F(RootWalkthroughTest, EveryScreenAndDialogIsWholeAtTheDefaultAndSmallestWindowsInBothLooks)
+{
+    WorkspacePage *workspace = signIn();
+    ASSERT_TRUE(workspace);
+    seedCompany();
+    ShellPage *shell = workspace->shell();
+    const QStringList keys = everySectionKey();
+    for (const auto &[size, sizeName] : kWalkSizes) {
+        for (const AppThemePreference theme : {AppThemePreference::light, AppThemePreference::dark}) {
+            const QString look = QString::fromLatin1(sizeName) + (theme == AppThemePreference::dark ? "_dark" : "_light");
+            await(root->theme().setPreference(theme));
+            window->resize(size);
+            QTest::qWait(ThemeApplier::kCrossFadeMs + 50); // the old look's picture fades out over the window
+            ASSERT_EQ(window->size(), size);
+            for (const QString &key : keys) {
+                SCOPED_TRACE(QString(look + u' ' + key).toStdString());
+                shell->selectNav(key);
+                QWidget *screen = shell->currentScreen();
+                ASSERT_TRUE(screen);
+                if (auto *vouchers = qobject_cast<VouchersPage *>(screen)) {
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return !vouchers->isLoading() && vouchers->list()->count() > 0; }, 5000));
+                    QTest::mouseClick(vouchers->list()->viewport(), Qt::LeftButton, {}, vouchers->list()->rowRect(0).center());
+                }
+                QTest::qWait(40); // what the screen loads once shown
+                // Settled layout: on a loaded machine a scroll bar may come a pass before the content narrows.
+                (void)QTest::qWaitFor([&] { return layout_faults::of(window.get()).isEmpty(); }, 1000);
+                EXPECT_EQ(layout_faults::of(window.get()), QStringList());
+                saveWidgetScreenshot(window.get(), QStringLiteral("whole_%1_%2").arg(look, key));
+
+                for (const WalkedDialog &dialog : kWalkedDialogs) {
+                    if (key != QLatin1String(dialog.section))
+                        continue;
+                    SCOPED_TRACE(dialog.name);
+                    QCoro::Task<> shown = dialog.open(screen);
+                    ModalSheet *sheet = nullptr;
+                    ASSERT_TRUE(QTest::qWaitFor([&] {
+                        sheet = window->findChild<ModalSheet *>();
+                        return sheet && sheet->isVisible();
+                    }, 3000));
+                    QTest::qWait(30);
+                    // The card lies inside the window, clear of its edges.
+                    EXPECT_TRUE(window->rect().adjusted(8, 8, -8, -8).contains(sheet->card()->geometry()))
+                        << sheet->card()->geometry().y() << " " << sheet->card()->geometry().height();
+                    (void)QTest::qWaitFor([&] { return layout_faults::of(sheet).isEmpty(); }, 1000);
+                    EXPECT_EQ(layout_faults::of(sheet), QStringList());
+                    saveWidgetScreenshot(window.get(), QStringLiteral("whole_%1_%2_%3").arg(look, key, QString::fromLatin1(dialog.name)));
+                    QWidget *focus = QApplication::focusWidget();
+                    QTest::keyClick(focus && sheet->isAncestorOf(focus) ? focus : static_cast<QWidget *>(sheet), Qt::Key_Escape);
+                    EXPECT_EQ(QTest::qWaitFor([&] { return shown.isReady(); }, 150), dialog.escapeCloses);
+                    if (!shown.isReady())
+                        window->findChild<ModalSheet *>()->dismiss();
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isReady(); }, 3000));
+                    (void)QTest::qWaitFor([&] { return !window->findChild<ModalSheet *>(); }, 1000);
+                }
+            }
+        }
+    }
+}
+
+// A sheet opened from a sheet: Escape closes the month picker, and the next Escape the editor
+// under it, as the focus goes back into the editor.
+TEST_F(RootWalkthroughTest, EscapeClosesTheMonthPickerThenTheVoucherEditorUnderIt)
+{
+    WorkspacePage *workspace = signIn();
+    ASSERT_TRUE(workspace);
+    seedCompany();
+    workspace->shell()->selectNav(QStringLiteral("vouchers"));
+    QCoro::Task<std::optional<VoucherDraft>> editing =
+        openVoucherEditor(workspace->shell()->currentScreen(), std::nullopt, QStringLiteral("2024-05"));
+    VoucherEditorDialog *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window->findChild<VoucherEditorDialog *>()) && editor->isVisible(); }, 3000));
+    QTest::mouseClick(editor->calendarButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChildren<ModalSheet *>().size() == 2; }, 3000));
+    for (int sheets : {1, 0}) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChildren<ModalSheet *>().size() == sheets; }, 3000)) << sheets;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }, 3000));
+}
+
 } // namespace
+
+// The forms of the root's screens refuse a figure, rate or month that does not read, in place: the
+// reason shows over the form, which stays open with everything typed, and nothing is stored or sent.
+TEST_F(RootWalkthroughTest, FormsRefuseWhatDoesNotReadAndKeepWhatWasTyped)
+{
+    WorkspacePage *workspace = signIn();
+    ASSERT_TRUE(workspace);
+    seedCompany();
+    ShellPage *shell = workspace->shell();
+    const auto waitToast = [](const QString &text) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return toast() == text; }, 3000)) << toast().toStdString();
+        delete currentTopToast();
+    };
+
+    shell->selectNav(QStringLiteral("vouchers"));
+    auto *vouchers = qobject_cast<VouchersPage *>(shell->currentScreen());
+    ASSERT_TRUE(vouchers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vouchers->isLoading() && vouchers->list()->count() == 1; }, 5000));
+    QTest::mouseClick(vouchers->manualButton(), Qt::LeftButton);
+    QPointer<VoucherEditorDialog> editor;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window->findChild<VoucherEditorDialog *>()) && editor->isVisible(); }, 3000));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    waitToast(QStringLiteral("至少需要两行分录"));
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->lines()[0].amount->setText(QStringLiteral("12a.00"));
+    editor->lines()[1].amount->setText(QStringLiteral("12"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    waitToast(QStringLiteral("金额格式不正确"));
+    ASSERT_TRUE(editor && editor->isVisible());
+    EXPECT_EQ(editor->lines()[0].amount->text(), QStringLiteral("12a.00"));
+    saveWidgetScreenshot(window.get(), QStringLiteral("root_voucher_editor_refused"));
+    QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(vouchers->vouchers().size(), 1u);
+
+    shell->selectNav(QStringLiteral("invoices"));
+    auto *invoices = qobject_cast<InvoicesPage *>(shell->currentScreen());
+    ASSERT_TRUE(invoices);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return invoices->issueButton()->isVisible(); }, 3000));
+    QTest::mouseClick(invoices->issueButton(), Qt::LeftButton);
+    QWidget *choice = sheet_input::waitSheet(window.get(), QStringLiteral("invoiceBuyerKind"));
+    ASSERT_TRUE(choice);
+    sheet_input::press(choice, QStringLiteral("开给企业"));
+    QWidget *issueForm = sheet_input::waitSheet(window.get(), QStringLiteral("invoiceIssueForm"));
+    ASSERT_TRUE(issueForm);
+    sheet_input::press(issueForm, QStringLiteral("提交开具"));
+    waitToast(QStringLiteral("请填写购方名称"));
+    sheet_input::fill(issueForm, QStringLiteral("购方名称"), QStringLiteral("宁波示例"));
+    sheet_input::fill(issueForm, QStringLiteral("购方税号"), QStringLiteral("91330100MA0000009Z"));
+    sheet_input::fill(issueForm, QStringLiteral("不含税金额"), QStringLiteral("1000"));
+    sheet_input::fill(issueForm, QStringLiteral("税率（%）"), QStringLiteral("150"));
+    sheet_input::press(issueForm, QStringLiteral("提交开具"));
+    waitToast(QStringLiteral("税率格式不正确"));
+    EXPECT_EQ(sheet_input::visibleSheet(window.get(), QStringLiteral("invoiceIssueForm")), issueForm);
+    EXPECT_EQ(sheet_input::field(issueForm, QStringLiteral("购方名称"))->text(), QStringLiteral("宁波示例"));
+    saveWidgetScreenshot(window.get(), QStringLiteral("root_invoice_issue_refused"));
+    sheet_input::press(issueForm, QStringLiteral("取消"));
+    EXPECT_TRUE(server.requests("POST", "/api/v1/declare/invoice/blue").isEmpty());
+
+    shell->selectNav(QStringLiteral("assets"));
+    auto *assets = qobject_cast<AssetsPage *>(shell->currentScreen());
+    ASSERT_TRUE(assets);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !assets->isLoading(); }, 5000));
+    QTest::mouseClick(assets->addButton(), Qt::LeftButton);
+    QWidget *assetForm = sheet_input::waitSheet(window.get(), QStringLiteral("assetEditor"));
+    ASSERT_TRUE(assetForm);
+    sheet_input::fill(assetForm, QStringLiteral("资产名称"), QStringLiteral("货车"));
+    sheet_input::fill(assetForm, QStringLiteral("原值"), QStringLiteral("4800"));
+    sheet_input::fill(assetForm, QStringLiteral("开始使用年月"), QStringLiteral("2026-99-99"));
+    sheet_input::press(assetForm, QStringLiteral("保存"));
+    waitToast(QStringLiteral("开始使用年月格式应为 YYYY-MM"));
+    EXPECT_EQ(sheet_input::visibleSheet(window.get(), QStringLiteral("assetEditor")), assetForm);
+    EXPECT_EQ(sheet_input::field(assetForm, QStringLiteral("原值"))->text(), QStringLiteral("4800"));
+    saveWidgetScreenshot(window.get(), QStringLiteral("root_asset_editor_refused"));
+    sheet_input::press(assetForm, QStringLiteral("取消"));
+    FixedAssetQuery query;
+    query.taxId = kWalkTaxId;
+    EXPECT_TRUE(await(root->ledger().listFixedAssets(query)).empty());
+}

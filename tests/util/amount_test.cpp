@@ -1,5 +1,6 @@
 #include "support/qt_printers.h"
 #include "util/amount.h"
+#include "util/typed_amount.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,29 @@ TEST(AmountTest, TextsLongerThanAnyAmountAreUnreadable)
     EXPECT_DOUBLE_EQ(parseAmount(QByteArrayView(longest.toUtf8())), 1);
     EXPECT_DOUBLE_EQ(parseAmount(QByteArrayView(QByteArray(longest.toUtf8() + '0'))), 0);
     EXPECT_DOUBLE_EQ(parseAmount(QString(10 * 1024 * 1024, u'1')), 0);
+}
+
+TEST(AmountTest, TypedFiguresAreReadOrRefusedAndWrittenAsPlainDecimals)
+{
+    const struct {
+        const char *typed;
+        std::optional<double> read;
+        const char *written; // the text that goes into the books
+    } cases[] = {
+        {"1,200.00", 1200, "1200.00"},  {"￥ 88.5", 88.5, "88.50"},     {"0.125", 0.125, "0.125"},
+        {"", 0, "0.00"},                {"-0", 0, "0.00"},               {"-3", -3, "-3.00"},
+        {"9999999999999.99", 9999999999999.99, "9999999999999.99"},
+        {"12a.00", std::nullopt, ""},   {"一百", std::nullopt, ""},       {"inf", std::nullopt, ""},
+        {"1e20", std::nullopt, ""},     {"10000000000000", std::nullopt, ""},
+    };
+    for (const auto &c : cases) {
+        const std::optional<double> read = readTypedAmount(QString::fromUtf8(c.typed));
+        EXPECT_EQ(read, c.read) << c.typed;
+        if (read)
+            EXPECT_EQ(typedAmountText(*read), QString::fromUtf8(c.written)) << c.typed;
+    }
+    // Read exactly, but longer than the books' reader takes: stored it would read as 0.
+    EXPECT_EQ(readTypedAmount(QStringLiteral("1.") + QString(63, u'0')), std::nullopt);
 }
 
 TEST(AmountTest, BytesReadExactlyAsText)

@@ -20,6 +20,15 @@ TEST(PeriodUtilTest, NormalizeAcceptsTheWrittenFormsAndNothingElse)
         EXPECT_EQ(PeriodUtil::normalize(QString::fromUtf8(c.text)), QString::fromUtf8(c.period)) << c.text;
 }
 
+TEST(PeriodUtilTest, CalendarDatesAreDaysThatExist)
+{
+    for (const char *text : {"2024-02-29", " 2026-12-17 ", "0001-01-01", "9999-12-31"})
+        EXPECT_TRUE(PeriodUtil::isCalendarDate(QString::fromUtf8(text))) << text;
+    for (const char *text : {"2026-99-99", "2025-02-29", "2026-13-01", "2026-04-31", "0000-01-01", "2026-1-5",
+                             "2026/01/05", "20260105", "2026-01-05T00:00", "", "明天"})
+        EXPECT_FALSE(PeriodUtil::isCalendarDate(QString::fromUtf8(text))) << text;
+}
+
 TEST(PeriodUtilTest, ShiftsAndEndsOfMonths)
 {
     EXPECT_EQ(PeriodUtil::shift("2024-01", -1), "2023-12");

@@ -207,6 +207,31 @@ TEST(VoucherPrint, PdfReadsBackAsTwoFormsToAnA4Sheet)
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("voucher_pdf-1.png"))));
 }
 
+// Copying or searching the PDF gives the characters drawn: ideographs whose glyphs a CJK font
+// shares with a radical (日 ⽇, 方 ⽅, 金 ⾦, 入 ⼊, 民 ⺠, 长 ⻓, 青 ⻘, 角 ⻆) read back as ideographs.
+TEST(VoucherPrint, TheTextLayerGivesTheCharactersDrawn)
+{
+    QTemporaryDir dir;
+    LocalVoucher voucher = printedVoucher(7, 0);
+    voucher.resume = QStringLiteral("收入青山长租金");
+    voucher.entries = {LocalVoucherEntry{.lineNo = 1, .classId = QStringLiteral("1002"), .className = QStringLiteral("银行存款"),
+                                         .classSide = 0, .amount = QStringLiteral("100.50"), .resume = QStringLiteral("收到人民币")},
+                       LocalVoucherEntry{.lineNo = 2, .classId = QStringLiteral("5001"), .className = QStringLiteral("主营业务收入"),
+                                         .classSide = 1, .amount = QStringLiteral("100.50"), .resume = QStringLiteral("确认收入")}};
+    const QString path = writtenPdf(await(buildVoucherPdfBytes({voucher}, QStringLiteral("青禾长方贸易有限公司"), QStringLiteral("金会计"))),
+                                    dir, QStringLiteral("text.pdf"));
+    const QString text = pdf_reader::text(path);
+    expectPrintedTexts(text, {QStringLiteral("日期：2025-03-18"), QStringLiteral("借方金额"), QStringLiteral("贷方金额"),
+                              QStringLiteral("收到人民币"), QStringLiteral("主营业务收入"), QStringLiteral("确认收入"),
+                              QStringLiteral("单位：青禾长方贸易有限公司"), QStringLiteral("制单：金会计"),
+                              QStringLiteral("合计：壹佰元伍角")});
+    QString radicals;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF)
+            radicals += c;
+    EXPECT_EQ(radicals, QString()) << text.toStdString();
+}
+
 TEST(VoucherPrint, ThreeVouchersOfOneFormFillTwoSheets)
 {
     QTemporaryDir dir;
@@ -248,7 +273,7 @@ TEST(VoucherPrint, RefusesEmptyListsAndAMissingFont)
             EXPECT_EQ(error.message(), QStringLiteral("未找到可用的中文字体"));
         }
     }
-    EXPECT_EQ(VoucherFonts::load().regular.family(), QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_EQ(VoucherFonts::load().regular.family(), QStringLiteral("WenQuanYi Micro Hei"));
 }
 
 TEST(VoucherPrint, ExportSavesThePdfUnderItsSuggestedName)

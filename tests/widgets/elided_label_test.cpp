@@ -1,4 +1,5 @@
 #include "widgets/elided_label.h"
+#include "widgets/elided_lines_label.h"
 
 #include "widgets/app_theme.h"
 
@@ -23,6 +24,39 @@ TEST(ElidedLabelTest, AtItsSizeHintTheWholeTextShowsAndNarrowerItElides)
                 label.resize(label.sizeHint().width() / 2, label.sizeHint().height());
                 EXPECT_TRUE(label.isElided());
             }
+}
+
+// A stored file's path has no spaces: it breaks anywhere, takes at most two lines and, when it
+// runs on, ends its second line in "…" instead of stopping mid-name.
+TEST(ElidedLabelTest, APathTakesAtMostTwoLinesAndEndsInAnEllipsisWhenItRunsOn)
+{
+    AppTheme::light().apply();
+    const QString path = QStringLiteral("/home/kuaiji/.local/share/orvane/attachments/91330100MA2H3X7Q1K/2024-05/"
+                                        "办公用品发票_杭州青禾贸易有限公司_第0001号.pdf");
+    ElidedLinesLabel label(path, 2);
+    label.show();
+    const int lineSpacing = label.fontMetrics().lineSpacing();
+    struct Case {
+        int width;
+        int lines;
+        bool elided;
+    } cases[] = {{2000, 1, false}, {label.fontMetrics().horizontalAdvance(path) * 2 / 3, 2, false}, {160, 2, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        label.resize(c.width, label.heightForWidth(c.width));
+        const QStringList shown = label.text().split(u'\n');
+        EXPECT_EQ(shown.size(), c.lines);
+        EXPECT_EQ(label.isElided(), c.elided);
+        EXPECT_EQ(label.height(), c.lines * lineSpacing);
+        for (const QString &line : shown)
+            EXPECT_LE(label.fontMetrics().horizontalAdvance(line), c.width) << line.toStdString();
+        if (c.elided) {
+            EXPECT_TRUE(shown.last().endsWith(QChar(0x2026)));
+            EXPECT_TRUE(path.startsWith(shown.first()));
+        } else {
+            EXPECT_EQ(shown.join(QString()), path);
+        }
+    }
 }
 
 } // namespace

@@ -18,8 +18,10 @@ class AgentDialogHost {
 public:
     virtual ~AgentDialogHost() = default;
 
-    // The typed answer, trimmed; none when the user cancelled.
-    virtual QCoro::Task<std::optional<QString>> askQuestion(QObject *context, QString question) = 0;
+    // The typed answer, trimmed; none when the user cancelled. companyName: the company whose job
+    // asks, named in the dialog.
+    virtual QCoro::Task<std::optional<QString>> askQuestion(QObject *context, QString companyName,
+                                                            QString question) = 0;
     // True only when the user confirmed; false when the user cancelled.
     virtual QCoro::Task<bool> confirm(QObject *context, QString title, QString body, QStringList facts) = 0;
     // The confirmed invoice arguments; none when the user cancelled. `prefill` holds the form's

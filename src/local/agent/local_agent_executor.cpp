@@ -145,7 +145,7 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_askUser(AgentToolRequest 
         question = QStringLiteral("请补充完成任务所需信息");
     std::optional<QString> answer;
     if (_dialogs && request.context)
-        answer = co_await _dialogs->askQuestion(request.context.data(), question);
+        answer = co_await _dialogs->askQuestion(request.context.data(), dialogCompanyName(request), question);
     if (!answer) {
         co_return AgentStepLocalResult{.ok = false, .message = QStringLiteral("用户取消补充"), .cancelled = true,
                                        .errorCode = QStringLiteral("cancelled")};

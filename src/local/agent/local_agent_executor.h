@@ -101,6 +101,8 @@ private:
 
     // The answer of a tool that needs a company and has none.
     static AgentStepLocalResult noCompanyAnswer();
+    // The name of the job's company as the dialogs show it; "未选企业" without one.
+    static QString dialogCompanyName(const AgentToolRequest &request);
     // The answer of a step whose tool matches none of the table: the step type's own tool, else
     // "未知本地工具".
     QCoro::Task<AgentStepLocalResult> _fallback(QString toolName, AgentJobStep step, AgentToolRequest request);

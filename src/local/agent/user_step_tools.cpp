@@ -141,9 +141,14 @@ OrderedJsonMap invoicePrefill(const QJsonObject &args)
 
 } // namespace
 
+QString LocalAgentExecutor::dialogCompanyName(const AgentToolRequest &request)
+{
+    return request.company ? request.company->companyName : QStringLiteral("未选企业");
+}
+
 QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_userConfirm(AgentToolRequest request)
 {
-    const QString companyName = request.company ? request.company->companyName : QStringLiteral("未选企业");
+    const QString companyName = dialogCompanyName(request);
     QString playbook = json::textOf(request.args.value("playbook"));
     if (playbook.isEmpty())
         playbook = request.playbook;

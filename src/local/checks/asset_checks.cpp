@@ -101,13 +101,12 @@ AgentStepLocalResult fixedAssetTie(const LedgerCheckContext &context)
     if (cards.count == 0 && std::abs(bookCost) < zeroTolerance && std::abs(bookAccum) < zeroTolerance)
         return context.noDataAnswer(check, QStringLiteral("暂无固定资产卡片与相关科目余额可勾稽"));
 
-    // Compared in cents: a difference of exactly the tolerance is no issue.
-    const double diffCost = roundedToCents(std::abs(bookCost - cards.cost));
-    const double diffAccum = roundedToCents(std::abs(bookAccum - cards.accumulated));
-    const double diffNet = roundedToCents(std::abs(bookNet - cards.net));
+    const double diffCost = std::abs(bookCost - cards.cost);
+    const double diffAccum = std::abs(bookAccum - cards.accumulated);
+    const double diffNet = std::abs(bookNet - cards.net);
     QStringList issues;
     const auto compare = [&issues, tolerance](const char *what, double book, double card, double diff) {
-        if (diff > tolerance) {
+        if (CheckRoutines::isAbove(diff, tolerance)) {
             issues << QString::fromUtf8(what) + QStringLiteral("：科目 ") + twoDecimalText(book) + QStringLiteral(" vs 卡片 ") + twoDecimalText(card)
                     + QStringLiteral("，差 ") + twoDecimalText(diff);
         }
@@ -133,9 +132,9 @@ AgentStepLocalResult fixedAssetTie(const LedgerCheckContext &context)
     }
     summary.set(QStringLiteral("book_net"), roundedToCents(bookNet));
     summary.set(QStringLiteral("card_net"), roundedToCents(cards.net));
-    summary.set(QStringLiteral("diff_original"), diffCost);
-    summary.set(QStringLiteral("diff_accum"), diffAccum);
-    summary.set(QStringLiteral("diff_net"), diffNet);
+    summary.set(QStringLiteral("diff_original"), roundedToCents(diffCost));
+    summary.set(QStringLiteral("diff_accum"), roundedToCents(diffAccum));
+    summary.set(QStringLiteral("diff_net"), roundedToCents(diffNet));
     summary.set(QStringLiteral("tolerance"), tolerance);
     summary.set(QStringLiteral("issues"), issues);
     return LedgerCheckContext::answer(context.periodZh() + QStringLiteral("固定资产科目与卡片不一致 ") + QString::number(issues.size())

@@ -243,9 +243,8 @@ AgentStepLocalResult bankRecon(const LedgerCheckContext &context)
 
     const double bookNet = bookDebit - bookCredit;
     const double flowNet = flowSums.in - flowSums.out;
-    // Compared in cents: a gap of exactly 1.00 made of cent amounts must not count through binary noise.
-    const double gap = roundedToCents(std::abs(bookNet - flowNet));
-    const bool gapCounts = gap > 1;
+    const double gap = std::abs(bookNet - flowNet);
+    const bool gapCounts = CheckRoutines::isAbove(gap, 1);
 
     QString message = context.periodZh() + QStringLiteral("银行未达账项粗扫：\n· 账面银行存款期末约 ") + twoDecimalText(bookEnding)
         + QStringLiteral(" 元\n· 本期科目借贷净发生 ") + twoDecimalText(bookNet) + QStringLiteral("，流水净额 ") + twoDecimalText(flowNet);
@@ -292,7 +291,7 @@ AgentStepLocalResult bankRecon(const LedgerCheckContext &context)
                                                 {"book_ending", roundedToCents(bookEnding)},
                                                 {"book_net", roundedToCents(bookNet)},
                                                 {"flow_net", roundedToCents(flowNet)},
-                                                {"move_gap", gap},
+                                                {"move_gap", roundedToCents(gap)},
                                                 {"unmatched_count", qint64(flowHints.size())},
                                                 {"unmatched", unmatched},
                                                 {"recon_hints", reconHints}});

@@ -12,6 +12,27 @@
 
 namespace CheckRoutines {
 
+namespace {
+
+// Far below a thousandth of a cent, and above what adding and subtracting cent amounts of this size
+// leaves behind in a double.
+double binaryNoiseAt(double limit)
+{
+    return std::max(1e-9, std::abs(limit) * 1e-12);
+}
+
+} // namespace
+
+bool isAbove(double amount, double limit)
+{
+    return amount - limit > binaryNoiseAt(limit);
+}
+
+bool reaches(double amount, double limit)
+{
+    return amount - limit >= -binaryNoiseAt(limit);
+}
+
 double entryAmt(const LocalVoucherEntry &line)
 {
     return parseAmount(line.amount);

@@ -18,6 +18,12 @@ namespace CheckRoutines {
 // The amount zero tolerance: below this in absolute value an amount counts as zero.
 inline constexpr double zeroTolerance = 0.005;
 
+// Whether an amount as computed lies above a limit (or reaches it). The amount is compared as it is,
+// never rounded to cents first (1.004 is above 1); only the binary noise of sums of cent amounts
+// is absorbed, so that a difference of exactly the limit stays at the limit.
+bool isAbove(double amount, double limit);
+bool reaches(double amount, double limit);
+
 // A line's amount by the one amount reader: "1,000.00" is 1000, unreadable text 0.
 double entryAmt(const LocalVoucherEntry &line);
 // The sum of the amounts of the voucher's debit (side 0) lines.

@@ -97,7 +97,7 @@ AgentStepLocalResult plCarry(const LedgerCheckContext &context)
     const CheckRoutines::LeafCodes leaves(table);
     double activity = 0;
     for (const SubjectBalanceRow &row : table) {
-        if (namesCurrentYearProfit(row.classId, row.name) && (leaves.isLeaf(row.classId) || row.classId.size() < 5))
+        if (namesCurrentYearProfit(row.classId, row.name) && leaves.isLeaf(row.classId))
             activity += row.periodDebit + row.periodCredit;
     }
 

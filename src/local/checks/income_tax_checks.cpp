@@ -89,7 +89,7 @@ AgentStepLocalResult citEstimate(const LedgerCheckContext &context)
 
     const QString taxType = context.company().taxType.trimmed();
     const bool reduced = taxType.contains(QStringLiteral("小规模")) || taxType.contains(QStringLiteral("小微"))
-        || roundedToCents(std::abs(base)) <= 3000000;
+        || !CheckRoutines::isAbove(std::abs(base), 3000000);
     const bool profit = base > 0;
     const double rate = profit ? (reduced ? 0.05 : 0.25) : 0;
     const double estimate = profit ? roundedToCents(base * rate) : 0;

@@ -82,7 +82,7 @@ AgentStepLocalResult inventoryOut(const LedgerCheckContext &context)
     std::sort(days.begin(), days.end());
     QStringList flagged;
     for (const QString &day : std::as_const(days)) {
-        if (roundedToCents(revenueOfDay.value(day)) >= substantialRevenue && !hasNearbyDate(day, issueDays))
+        if (CheckRoutines::reaches(revenueOfDay.value(day), substantialRevenue) && !hasNearbyDate(day, issueDays))
             flagged << day;
     }
     if (flagged.isEmpty()) {

@@ -46,7 +46,8 @@ VatFigures vatFiguresOf(const std::vector<SubjectBalanceRow> &listed)
     VatFigures figures;
     for (const SubjectBalanceRow &row : listed) {
         const QString &name = row.name;
-        if (name.contains(QStringLiteral("进项税额转出")))
+        // Any transfer out ("进项转出", "进项税额转出") is never input credit.
+        if (name.contains(QStringLiteral("转出")))
             continue;
         if (name.contains(QStringLiteral("进项"))) {
             if (rowNet(row) > zeroTolerance)

@@ -6,10 +6,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-AgentQuestionDialog::AgentQuestionDialog(const QString &question, QWidget *parent)
+AgentQuestionDialog::AgentQuestionDialog(const QString &companyName, const QString &question, QWidget *parent)
     : AgentStepDialog(QStringLiteral("需要补充信息"), QStringLiteral("提交"), kContentWidth, parent)
 {
     setObjectName(QStringLiteral("agentQuestionDialog"));
+    content()->addWidget(wrappedLabel(QStringLiteral("企业：") + companyName, "agentCompanyLine", this));
     content()->addWidget(wrappedLabel(question, "agentDialogText", this));
     _field = new AgentAnswerField(this);
     content()->addWidget(_field);

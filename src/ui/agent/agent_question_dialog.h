@@ -6,13 +6,14 @@
 
 class AgentAnswerField;
 
-// "需要补充信息": the agent's question over the answer box, with "取消" and "提交".
+// "需要补充信息": the company whose job asks, the agent's question over the answer box, with "取消"
+// and "提交".
 class AgentQuestionDialog : public AgentStepDialog {
     Q_OBJECT
 public:
     static constexpr int kContentWidth = 420;
 
-    explicit AgentQuestionDialog(const QString &question, QWidget *parent = nullptr);
+    AgentQuestionDialog(const QString &companyName, const QString &question, QWidget *parent = nullptr);
 
     AgentAnswerField *answerField() const { return _field; }
     // The answer "提交" handed back, trimmed; none after "取消".

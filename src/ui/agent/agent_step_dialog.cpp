@@ -11,12 +11,10 @@ AgentStepDialog::AgentStepDialog(const QString &title, const QString &confirmLab
     : QDialog(parent)
 {
     setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     QLabel *heading = wrappedLabel(title, "dialogTitle", this);
     heading->setFixedWidth(contentWidth);

@@ -5,9 +5,9 @@
 class MacButton;
 class QVBoxLayout;
 
-// The frame of every dialog an agent step opens: modal over its window, a title, the content and
-// a row of "取消" and one confirming button. Only those buttons close it: Escape and the window's
-// own close do nothing, so a job never moves on by a stray key.
+// The frame of every dialog an agent step opens, shown as a sheet over its window: a title, the
+// content and a row of "取消" and one confirming button. Only those buttons close it: Escape and a
+// close request do nothing, so a job never moves on by a stray key.
 class AgentStepDialog : public QDialog {
     Q_OBJECT
 public:

@@ -5,23 +5,17 @@
 #include "widgets/mac_choice_box.h"
 #include "widgets/mac_text_field.h"
 #include "widgets/plain_label.h"
+#include "widgets/sheet_scroll_area.h"
 #include "widgets/top_toast.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// The scrolled fields leave this much of the screen to the title, the buttons and the window frame.
-constexpr int kInvoiceFormChrome = 200;
-constexpr int kInvoiceFormShortest = 240;
 
 QString invoiceRatePercentText(double rate)
 {
@@ -44,7 +38,6 @@ InvoiceArgsForm::InvoiceArgsForm(const QString &sellerName, const OrderedJsonMap
 {
     setObjectName(QStringLiteral("invoiceArgsForm"));
     auto *fields = new QWidget;
-    fields->setObjectName(QStringLiteral("sheetScrollBody"));
     auto *column = new QVBoxLayout(fields);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -73,37 +66,9 @@ InvoiceArgsForm::InvoiceArgsForm(const QString &sellerName, const OrderedJsonMap
     _rate->setCurrentIndex(invoiceRateIndex(_rate, rate));
     _goodsName = addTextField(column, QStringLiteral("货物/劳务名称"), prefill.value(invoice_args::goodsName).toText());
 
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("sheetScroll"));
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setWidgetResizable(true);
-    _scroll->setWidget(fields);
-    content()->addWidget(_scroll);
+    // The fields scroll between the title and the buttons when the window is short.
+    content()->addWidget(new SheetScrollArea(fields, this), 1);
     _buyerName->lineEdit()->setFocus();
-}
-
-void InvoiceArgsForm::showEvent(QShowEvent *event)
-{
-    // Only now do the fields have the style sheet's sizes.
-    fitScrollToScreen();
-    AgentStepDialog::showEvent(event);
-}
-
-void InvoiceArgsForm::fitScrollToScreen()
-{
-    // The form is a window of its own: it may be as tall as the screen leaves room for.
-    const QScreen *shownOn = screen();
-    const int room = std::max(kInvoiceFormShortest,
-                              shownOn ? shownOn->availableGeometry().height() - kInvoiceFormChrome : 0);
-    QWidget *fields = _scroll->widget();
-    const int scrollLane = _scroll->verticalScrollBar()->sizeHint().width() + 6;
-    fields->layout()->setContentsMargins(0, 0, 0, 0);
-    const int wanted = fields->sizeHint().height();
-    // A scroll bar gets a lane of its own instead of covering the fields' right edge.
-    if (wanted > room)
-        fields->layout()->setContentsMargins(0, 0, scrollLane, 0);
-    _scroll->setFixedHeight(std::min(wanted, room));
 }
 
 MacTextField *InvoiceArgsForm::addTextField(QVBoxLayout *column, const QString &label, const QString &text)

@@ -7,7 +7,6 @@
 
 class MacChoiceBox;
 class MacTextField;
-class QScrollArea;
 class QVBoxLayout;
 
 // "填写开票信息": the arguments of a blue invoice, prefilled from the agent's step, checked on
@@ -35,16 +34,13 @@ public:
 
 protected:
     void onConfirm() override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    void fitScrollToScreen();
     // The first failed check's message, or the map to hand back.
     std::optional<QString> refusal(OrderedJsonMap &values) const;
     MacTextField *addTextField(QVBoxLayout *column, const QString &label, const QString &text);
     MacChoiceBox *addChoice(QVBoxLayout *column, const QString &label);
 
-    QScrollArea *_scroll;
     MacTextField *_buyerName;
     MacTextField *_buyerTaxId;
     MacChoiceBox *_buyerType;

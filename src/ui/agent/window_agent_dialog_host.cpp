@@ -18,9 +18,10 @@ QWidget *agentDialogOwner(QObject *context)
 }
 
 // Kept out of the coroutines so that no lambda lives in their frames.
-std::shared_ptr<DialogOutcome<QString>> openAgentQuestion(QWidget *owner, const QString &question)
+std::shared_ptr<DialogOutcome<QString>> openAgentQuestion(QWidget *owner, const QString &companyName,
+                                                          const QString &question)
 {
-    auto *dialog = new AgentQuestionDialog(question, owner);
+    auto *dialog = new AgentQuestionDialog(companyName, question, owner);
     return openDialogForOutcome<QString>(dialog, [dialog](int) { return dialog->answer(); });
 }
 
@@ -40,12 +41,13 @@ std::shared_ptr<DialogOutcome<OrderedJsonMap>> openInvoiceArgsForm(QWidget *owne
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> WindowAgentDialogHost::askQuestion(QObject *context, QString question)
+QCoro::Task<std::optional<QString>> WindowAgentDialogHost::askQuestion(QObject *context, QString companyName,
+                                                                      QString question)
 {
     QWidget *owner = agentDialogOwner(context);
     if (!owner)
         co_return std::nullopt;
-    const std::shared_ptr<DialogOutcome<QString>> outcome = openAgentQuestion(owner, question);
+    const std::shared_ptr<DialogOutcome<QString>> outcome = openAgentQuestion(owner, companyName, question);
     co_await outcome->closed;
     co_return outcome->value;
 }

@@ -173,7 +173,8 @@ QCoro::Task<std::optional<AssetEditorTexts>> showAssetEditor(QWidget *context, s
     scroll->setMinimumHeight(std::min(body->sizeHint().height(), 580));
     outer->addWidget(scroll, 1);
 
-    auto answering = runFormSheet<AssetEditorTexts>(context, content, outer, QStringLiteral("保存"),
-                                         [form] { return form->texts(); });
+    auto answering = runFormSheet<AssetEditorTexts>(
+        context, content, outer, QStringLiteral("保存"), [form] { return form->texts(); },
+        [existing](const AssetEditorTexts &texts) { return asset_editor::refusalOf(texts, existing); });
     co_return co_await answering;
 }

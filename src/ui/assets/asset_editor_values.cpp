@@ -70,6 +70,22 @@ QString estimateLine(const AssetEditorTexts &texts)
         + QStringLiteral("（次月起提）");
 }
 
+std::optional<QString> refusalOf(const AssetEditorTexts &texts, const std::optional<LocalFixedAsset> &existing)
+{
+    if (isLocked(existing))
+        return std::nullopt;
+    if (!readTypedAmount(texts.cost))
+        return QStringLiteral("金额格式不正确");
+    const QString rateText = texts.residualPercent.trimmed();
+    if (!rateText.isEmpty() && !readTypedAmount(rateText))
+        return QStringLiteral("税率格式不正确");
+    // An empty start goes on for the ledger to ask for.
+    const QString start = texts.startMonth.trimmed();
+    if (!start.isEmpty() && PeriodUtil::normalize(start).isEmpty() && !PeriodUtil::isCalendarDate(start))
+        return QStringLiteral("开始使用年月格式应为 YYYY-MM");
+    return std::nullopt;
+}
+
 std::variant<FixedAssetUpsert, QString> upsertFrom(const AssetEditorTexts &texts,
                                                    const std::optional<LocalFixedAsset> &existing, const QString &taxId)
 {
@@ -89,19 +105,17 @@ std::variant<FixedAssetUpsert, QString> upsertFrom(const AssetEditorTexts &texts
         upsert.residualRate = existing->residualRate;
         return upsert;
     }
-    const std::optional<double> cost = readTypedAmount(texts.cost);
-    if (!cost)
-        return QStringLiteral("金额格式不正确");
+    if (const std::optional<QString> refusal = refusalOf(texts, existing))
+        return *refusal;
+    const double cost = readTypedAmount(texts.cost).value_or(0);
     const QString rateText = texts.residualPercent.trimmed();
-    const std::optional<double> rate = rateText.isEmpty() ? std::optional(5.0) : readTypedAmount(rateText);
-    if (!rate)
-        return QStringLiteral("税率格式不正确");
+    const double rate = rateText.isEmpty() ? 5.0 : readTypedAmount(rateText).value_or(5.0);
     const QString start = texts.startMonth.trimmed();
     const QString month = PeriodUtil::normalize(start);
     upsert.startUseDate = month.isEmpty() ? start : PeriodUtil::periodEndDate(month);
-    upsert.originalValue = *cost;
+    upsert.originalValue = cost;
     upsert.usefulYears = typedYears(texts.years);
-    upsert.residualRate = *rate / 100;
+    upsert.residualRate = rate / 100;
     return upsert;
 }
 

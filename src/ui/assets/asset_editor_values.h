@@ -30,8 +30,12 @@ QString percentText(double fraction);
 bool isLocked(const std::optional<LocalFixedAsset> &existing);
 // "预计月折旧 … · 首次计提期间 …（次月起提）" of the texts as they stand.
 QString estimateLine(const AssetEditorTexts &texts);
-// What the save writes, or the refusal of a typed figure ("金额格式不正确", "税率格式不正确").
-// A locked asset passes its stored start date, cost, years and rate back unchanged.
+// Why the texts cannot be saved as they stand: a cost that does not read ("金额格式不正确"), a rate
+// that does not read ("税率格式不正确"), a start that is neither a month nor a whole date
+// ("开始使用年月格式应为 YYYY-MM"). None for a locked asset, whose figures are not saved from the texts.
+std::optional<QString> refusalOf(const AssetEditorTexts &texts, const std::optional<LocalFixedAsset> &existing);
+// What the save writes, or the refusal above. A locked asset passes its stored start date, cost,
+// years and rate back unchanged.
 std::variant<FixedAssetUpsert, QString> upsertFrom(const AssetEditorTexts &texts,
                                                    const std::optional<LocalFixedAsset> &existing, const QString &taxId);
 

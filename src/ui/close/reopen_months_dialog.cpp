@@ -1,5 +1,6 @@
 #include "ui/close/reopen_months_dialog.h"
 
+#include "util/local_timestamp.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_check_box.h"
 #include "widgets/modal_sheet.h"
@@ -29,7 +30,7 @@ QString reopenConfirmLabel(const QStringList &periods)
     return QStringLiteral("反结账 ") + QString::number(periods.size()) + QStringLiteral(" 个月");
 }
 
-// One month: a check box titled with the period, "结账于 …" under it when known.
+// One month: a check box titled with the period, "结账于 …" (to the minute) under it when known.
 QWidget *reopenMonthRow(const PeriodCloseInfo &info, bool ticked, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -44,7 +45,7 @@ QWidget *reopenMonthRow(const PeriodCloseInfo &info, bool ticked, QWidget *paren
     box->setChecked(ticked);
     column->addWidget(box);
     if (!info.closedAt.isEmpty()) {
-        QLabel *closedAt = plainLabel(QStringLiteral("结账于 ") + info.closedAt, "dialogBody", row);
+        QLabel *closedAt = plainLabel(QStringLiteral("结账于 ") + localTimestampToMinute(info.closedAt), "dialogBody", row);
         closedAt->setContentsMargins(MacCheckBox::kBoxSize + MacCheckBox::kGap, 0, 0, 0);
         column->addWidget(closedAt);
     }

@@ -47,8 +47,9 @@ QCoro::Task<std::optional<CompanyItem>> showCompanyEditor(QWidget *context, std:
     if (!context)
         co_return std::nullopt;
     auto *form = new CompanyEditorForm(existing, currentMonth, context->window());
-    // A click beside a long form must not throw its input away: only "取消" closes it unsaved.
+    // A click beside a long form must not throw its input away: only "取消" or Escape close it unsaved.
     auto *sheet = new ModalSheet(context, form, false);
+    sheet->setClosesOnEscape(true);
     auto outcome = std::make_shared<std::optional<CompanyItem>>();
     QPointer<CompanyEditorForm> formGuard(form);
     QPointer<ModalSheet> sheetGuard(sheet);

@@ -2,6 +2,7 @@
 
 #include "ui/declare/declare_section.h"
 #include "util/amount.h"
+#include "util/period_util.h"
 #include "widgets/app_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/mac_button.h"
@@ -18,9 +19,6 @@
 #include <cmath>
 
 namespace {
-
-// 18 digits of an ID number fit their column whole.
-constexpr int kRosterMinimumWidth = 1120;
 
 // A box of the given height with its text in the middle, for an empty list.
 QFrame *iitEmptyBox(const QString &text, int height, QWidget *parent)
@@ -111,7 +109,8 @@ StickyHeaderTable *rosterTable(const NormalIitBodyInputs &inputs, QWidget *paren
     }
     table->setModel(model);
     table->setColumnWidths(widths);
-    table->setMinimumTableWidth(kRosterMinimumWidth);
+    // The columns' own widths (18 digits of an ID number whole) are the least the table takes:
+    // it fits its card at the window's default size and scrolls sideways only in a narrower one.
     table->setTextElideMode(Qt::ElideRight);
     table->setWordWrap(false);
     table->setBorder(TableBorder::all(MacColors::of(table).separator));
@@ -131,6 +130,11 @@ StickyHeaderTable *rosterTable(const NormalIitBodyInputs &inputs, QWidget *paren
 LegalPersonFields LegalPersonFields::of(const CompanyItem &company)
 {
     return {company.companyPerson, company.legalIdNo, company.legalMobile, company.legalHireDate};
+}
+
+bool LegalPersonFields::hireDateReads() const
+{
+    return hireDate.trimmed().isEmpty() || PeriodUtil::isCalendarDate(hireDate);
 }
 
 bool LegalPersonFields::isComplete() const

@@ -23,6 +23,10 @@ struct LegalPersonFields {
     static LegalPersonFields of(const CompanyItem &company);
     // Every field holds more than blanks, as a declaration needs.
     bool isComplete() const;
+    // The hire date is blank or a day that exists ("YYYY-MM-DD"); anything else is refused with
+    // `hireDateRefusal` before it is stored or sent.
+    bool hireDateReads() const;
+    inline static const QString hireDateRefusal = QStringLiteral("日期格式应为 YYYY-MM-DD");
 
     bool operator==(const LegalPersonFields &) const = default;
 };

@@ -192,6 +192,10 @@ QCoro::Task<> DeclarePage::saveLegalPerson(CompanyItem company)
         showTopToast(this, QStringLiteral("请完整填写法人姓名、证件号码、电话、任职受雇日期"));
         co_return;
     }
+    if (!fields.hireDateReads()) {
+        showTopToast(this, LegalPersonFields::hireDateRefusal);
+        co_return;
+    }
     DeclareApi &api = _declareApi;
     auto saving = saveLocalThenServer(
         QStringLiteral("法人信息"), [this, company, fields] { return persistLegalLocal(company, fields); },

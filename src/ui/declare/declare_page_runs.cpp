@@ -121,22 +121,34 @@ QCoro::Task<> DeclarePage::runDeclare(CompanyItem company, QString goal, QString
             co_return;
         showTopToast(this, declareOutcomeText(label, task));
         if (task.ok()) {
+            // The declaration is filed whatever follows: a failure after it is told beside that,
+            // never in its place, or the user would file again.
+            std::optional<QString> followUpFailure;
             if (isPayrollGoal(goal)) {
-                auto clearing = ledger.replaceIitEmployees({}, period, taxId);
-                co_await clearing;
-                if (screenStillShown(self)) {
-                    _roster.clear();
-                    redraw();
+                try {
+                    auto clearing = ledger.replaceIitEmployees({}, period, taxId);
+                    co_await clearing;
+                    if (screenStillShown(self)) {
+                        _roster.clear();
+                        redraw();
+                    }
+                } catch (...) {
+                    followUpFailure = errorDisplayText(std::current_exception());
                 }
             }
             if (isPayrollGoal(goal) || goal == DeclareGoal::iitZero) {
+                // A fetch that failed would stand in as "not declared": the old statuses stay instead.
                 auto resolving = api.resolveDeclareStatus(period, taxId);
                 const ResolvedDeclareStatus resolved = co_await resolving;
-                if (screenStillShown(self)) {
+                if (!resolved.answered) {
+                    followUpFailure = followUpFailure.value_or(QStringLiteral("状态刷新失败，请稍后刷新"));
+                } else if (screenStillShown(self)) {
                     _periodStatus = resolved.period;
                     _iitStatus = resolved.iit;
                 }
             }
+            if (followUpFailure && screenStillShown(self))
+                showTopToast(this, QStringLiteral("申报已提交；") + *followUpFailure);
         }
     } catch (...) {
         dismissProgress(progress);
@@ -168,6 +180,10 @@ void DeclarePage::submitZeroIit()
         return;
     if (!_legal.isComplete()) {
         showTopToast(this, QStringLiteral("请完整填写法人姓名、证件号码、电话、任职受雇日期"));
+        return;
+    }
+    if (!_legal.hireDateReads()) {
+        showTopToast(this, LegalPersonFields::hireDateRefusal);
         return;
     }
     if (company->isPartnership() && _partners.empty()) {

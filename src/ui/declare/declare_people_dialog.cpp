@@ -104,7 +104,13 @@ QCoro::Task<std::optional<PeopleDialogAnswer>> showDeclarePeopleDialog(QWidget *
     form->fill(request.start);
     form->showRole();
 
-    auto answering = runFormSheet<PeopleDialogAnswer>(context, content, column, QStringLiteral("保存到本地"),
-                                         [form] { return PeopleDialogAnswer{form->role, form->values()}; });
+    auto answering = runFormSheet<PeopleDialogAnswer>(
+        context, content, column, QStringLiteral("保存到本地"),
+        [form] { return PeopleDialogAnswer{form->role, form->values()}; },
+        [](const PeopleDialogAnswer &answer) -> std::optional<QString> {
+            if (!answer.fields.hireDateReads())
+                return LegalPersonFields::hireDateRefusal;
+            return std::nullopt;
+        });
     co_return co_await answering;
 }

@@ -26,4 +26,5 @@ struct PeopleDialogAnswer {
 };
 
 // "添加法人" / "添加法人/股东" / "编辑股东" over the context's window; none unless "保存到本地" was pressed.
+// A date that is typed but is no day keeps the dialog open with the reason.
 QCoro::Task<std::optional<PeopleDialogAnswer>> showDeclarePeopleDialog(QWidget *context, PeopleDialogRequest request);

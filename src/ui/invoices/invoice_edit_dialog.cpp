@@ -2,10 +2,12 @@
 
 #include "ui/vouchers/choice_chip.h"
 #include "util/amount.h"
+#include "util/period_util.h"
 #include "util/typed_amount.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_text_field.h"
 #include "widgets/modal_sheet.h"
+#include "widgets/sheet_scroll_area.h"
 #include "widgets/top_toast.h"
 
 #include <QHBoxLayout>
@@ -82,14 +84,20 @@ InvoiceEditorForm buildInvoiceEditor(const LocalInvoice &invoice, const QString 
         {QStringLiteral("税额"), {}, twoDecimalText(invoice.taxAmount)},
         {QStringLiteral("备注"), {}, invoice.resume},
     };
+    // The fields scroll between the title and the buttons when the window is short.
+    auto *body = new QWidget;
+    auto *fieldsColumn = new QVBoxLayout(body);
+    fieldsColumn->setContentsMargins(0, 0, 0, 0);
+    fieldsColumn->setSpacing(10);
     for (const auto &spec : specs) {
-        auto *field = new MacTextField(form.content);
+        auto *field = new MacTextField(body);
         field->setLabel(spec.label);
         field->setHint(spec.hint);
         field->setText(spec.text);
-        column->addWidget(field);
+        fieldsColumn->addWidget(field);
         form.fields.append(field);
     }
+    column->addWidget(new SheetScrollArea(body, form.content), 1);
 
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(0, 6, 0, 0);
@@ -103,7 +111,7 @@ InvoiceEditorForm buildInvoiceEditor(const LocalInvoice &invoice, const QString 
     return form;
 }
 
-// The values of the form, or none after telling the user that an amount does not read.
+// The values of the form, or none after telling the user that an amount or the period does not read.
 std::optional<InvoiceEditValues> readInvoiceEditor(const InvoiceEditorForm &form)
 {
     const std::optional<double> amount = readTypedAmount(form.text(InvoiceEditorField::amount));
@@ -112,12 +120,19 @@ std::optional<InvoiceEditValues> readInvoiceEditor(const InvoiceEditorForm &form
         showTopToast(form.content, QStringLiteral("金额格式不正确"));
         return std::nullopt;
     }
+    // An empty period goes on for the ledger to ask for; any other text must be a month.
+    const QString typedPeriod = form.text(InvoiceEditorField::period).trimmed();
+    const QString period = PeriodUtil::normalize(typedPeriod);
+    if (!typedPeriod.isEmpty() && period.isEmpty()) {
+        showTopToast(form.content, QStringLiteral("期间格式应为 YYYY-MM"));
+        return std::nullopt;
+    }
     InvoiceEditValues values;
     values.direction = form.input->isChosen() ? -1 : 1;
     values.invoiceNo = form.text(InvoiceEditorField::number);
     values.invoiceCode = form.text(InvoiceEditorField::code);
     values.invoiceDate = form.text(InvoiceEditorField::date);
-    values.period = form.text(InvoiceEditorField::period);
+    values.period = period;
     values.counterpart = form.text(InvoiceEditorField::counterpart);
     values.amount = *amount;
     values.taxAmount = *taxAmount;
@@ -136,6 +151,7 @@ QCoro::Task<std::optional<InvoiceEditValues>> showInvoiceEditor(QWidget *context
     const InvoiceEditorForm form = buildInvoiceEditor(invoice, period);
     // Only "取消" throws the input away; a click beside the card does not.
     auto *sheet = new ModalSheet(context, form.content, false);
+    sheet->setClosesOnEscape(true);
     QPointer<ModalSheet> guard(sheet);
     auto outcome = std::make_shared<std::optional<InvoiceEditValues>>();
     form.cancel->setOnPressed([guard] {

@@ -14,11 +14,49 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <variant>
 
 namespace {
 
 constexpr int kIssueDialogWidth = 420;
 const QString kDefaultGoodsName = QStringLiteral("技术服务费");
+// No VAT rate of the mainland is higher.
+constexpr double kHighestVatRate = 0.17;
+
+// The issue form's fields; a person's form has no tax-id field.
+struct IssueFormFields {
+    MacTextField *buyerName = nullptr;
+    MacTextField *buyerTaxId = nullptr;
+    MacTextField *goods = nullptr;
+    MacTextField *amount = nullptr;
+    MacTextField *rate = nullptr;
+};
+
+// What the form sends, or the first refusal in the order of the fields.
+std::variant<InvoiceIssueValues, QString> readIssueForm(const IssueFormFields &fields)
+{
+    InvoiceIssueValues values;
+    values.buyerName = fields.buyerName->text().trimmed();
+    values.buyerTaxId = fields.buyerTaxId ? fields.buyerTaxId->text().trimmed() : QString();
+    if (values.buyerName.isEmpty())
+        return QStringLiteral("请填写购方名称");
+    if (fields.buyerTaxId && values.buyerTaxId.isEmpty())
+        return QStringLiteral("开给企业须填写购方税号");
+    const std::optional<double> amount = readTypedAmount(fields.amount->text());
+    if (!amount)
+        return QStringLiteral("金额格式不正确");
+    if (*amount <= 0)
+        return QStringLiteral("不含税金额须大于 0");
+    // A blank rate is no rate: sent as 0 it would issue a tax-free invoice nobody asked for.
+    const std::optional<double> rate = readTypedAmount(fields.rate->text());
+    if (fields.rate->text().trimmed().isEmpty() || !rate || *rate < 0 || taxRateFraction(*rate) > kHighestVatRate)
+        return QStringLiteral("税率格式不正确");
+    const QString goodsName = fields.goods->text().trimmed();
+    values.goodsName = goodsName.isEmpty() ? kDefaultGoodsName : goodsName;
+    values.amount = *amount;
+    values.taxRate = taxRateFraction(*rate);
+    return values;
+}
 
 QWidget *issueDialogContent(const char *objectName, const QString &title, QVBoxLayout *&column)
 {
@@ -92,11 +130,12 @@ QCoro::Task<std::optional<InvoiceIssueValues>> showInvoiceIssueForm(QWidget *con
     QVBoxLayout *column = nullptr;
     QWidget *content = issueDialogContent(
         "invoiceIssueForm", person ? QStringLiteral("开具发票 · 个人") : QStringLiteral("开具发票 · 企业"), column);
-    MacTextField *buyerName = issueField(column, QStringLiteral("购方名称"), {});
-    MacTextField *buyerTaxId = person ? nullptr : issueField(column, QStringLiteral("购方税号"), {});
-    MacTextField *goods = issueField(column, QStringLiteral("货物或应税劳务名称"), kDefaultGoodsName);
-    MacTextField *amount = issueField(column, QStringLiteral("不含税金额"), {});
-    MacTextField *rate = issueField(column, QStringLiteral("税率（%）"), startRate, QStringLiteral("如 13 或 1"));
+    IssueFormFields fields;
+    fields.buyerName = issueField(column, QStringLiteral("购方名称"), {});
+    fields.buyerTaxId = person ? nullptr : issueField(column, QStringLiteral("购方税号"), {});
+    fields.goods = issueField(column, QStringLiteral("货物或应税劳务名称"), kDefaultGoodsName);
+    fields.amount = issueField(column, QStringLiteral("不含税金额"), {});
+    fields.rate = issueField(column, QStringLiteral("税率（%）"), startRate, QStringLiteral("如 13 或 1"));
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(0, 6, 0, 0);
     actions->setSpacing(8);
@@ -108,6 +147,7 @@ QCoro::Task<std::optional<InvoiceIssueValues>> showInvoiceIssueForm(QWidget *con
     column->addLayout(actions);
 
     auto *sheet = new ModalSheet(context, content, false);
+    sheet->setClosesOnEscape(true);
     QPointer<ModalSheet> guard(sheet);
     auto outcome = std::make_shared<std::optional<InvoiceIssueValues>>();
     cancel->setOnPressed([guard] {
@@ -115,24 +155,16 @@ QCoro::Task<std::optional<InvoiceIssueValues>> showInvoiceIssueForm(QWidget *con
             guard->dismiss();
     });
     submit->setOnPressed([=] {
-        const std::optional<double> typedAmount = readTypedAmount(amount->text());
-        const std::optional<double> typedRate = readTypedAmount(rate->text());
-        if (!typedAmount || !typedRate) {
-            showTopToast(content, typedAmount ? QStringLiteral("税率格式不正确") : QStringLiteral("金额格式不正确"));
+        std::variant<InvoiceIssueValues, QString> read = readIssueForm(fields);
+        if (const QString *refusal = std::get_if<QString>(&read)) {
+            showTopToast(content, *refusal);
             return;
         }
-        InvoiceIssueValues values;
-        values.buyerName = buyerName->text().trimmed();
-        values.buyerTaxId = buyerTaxId ? buyerTaxId->text().trimmed() : QString();
-        const QString goodsName = goods->text().trimmed();
-        values.goodsName = goodsName.isEmpty() ? kDefaultGoodsName : goodsName;
-        values.amount = *typedAmount;
-        values.taxRate = taxRateFraction(*typedRate);
-        *outcome = values;
+        *outcome = std::get<InvoiceIssueValues>(std::move(read));
         if (guard)
             guard->dismiss();
     });
-    buyerName->lineEdit()->setFocus();
+    fields.buyerName->lineEdit()->setFocus();
     AsyncLatch closed = sheet->whenClosed();
     co_await closed;
     co_return *outcome;

@@ -22,8 +22,9 @@ struct InvoiceIssueValues {
 // "选择开票对象": none for "取消" or a click beside the card.
 QCoro::Task<std::optional<InvoiceBuyerKind>> pickInvoiceBuyerKind(QWidget *context);
 
-// The issue form for the buyer kind, its rate starting at `startRate`. An amount or a rate that does
-// not read keeps it open with "金额格式不正确" or "税率格式不正确". None for "取消" or when the window
-// goes away.
+// The issue form for the buyer kind, its rate starting at `startRate`. What cannot be issued keeps it
+// open with what was typed and the reason: an empty buyer name or (for an enterprise) tax id, an
+// amount that does not read or is not above 0, a rate that is blank, negative or above any VAT rate.
+// None for "取消" or when the window goes away.
 QCoro::Task<std::optional<InvoiceIssueValues>> showInvoiceIssueForm(QWidget *context, InvoiceBuyerKind kind,
                                                                    QString startRate);

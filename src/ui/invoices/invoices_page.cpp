@@ -177,18 +177,6 @@ QCoro::Task<> InvoicesPage::issue(InvoiceBuyerKind kind, CompanyItem company)
     const std::optional<InvoiceIssueValues> values = co_await filling;
     if (!values || !screenStillShown(self))
         co_return;
-    if (values->buyerName.isEmpty()) {
-        showTopToast(this, QStringLiteral("请填写购方名称"));
-        co_return;
-    }
-    if (kind == InvoiceBuyerKind::enterprise && values->buyerTaxId.isEmpty()) {
-        showTopToast(this, QStringLiteral("开给企业须填写购方税号"));
-        co_return;
-    }
-    if (values->amount <= 0) {
-        showTopToast(this, QStringLiteral("不含税金额须大于 0"));
-        co_return;
-    }
 
     _issuing = true;
     redraw();

@@ -184,12 +184,8 @@ QCoro::Task<> BankReceiptsPage::editMeta(LocalBankReceipt receipt)
     const std::optional<ReceiptMetaValues> values = co_await editing;
     if (!values || !screenStillShown(self))
         co_return;
-    const QString period = PeriodUtil::normalize(values->period);
-    if (period.isEmpty()) {
-        showTopToast(this, QStringLiteral("期间格式应为 YYYY-MM"));
-        co_return;
-    }
-    auto updating = _loads.change(_ledger.updateBankReceiptMeta(receipt.id, period, values->remark), QStringLiteral("已更新"));
+    auto updating =
+        _loads.change(_ledger.updateBankReceiptMeta(receipt.id, values->period, values->remark), QStringLiteral("已更新"));
     co_await updating;
 }
 

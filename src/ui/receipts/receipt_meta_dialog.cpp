@@ -1,5 +1,6 @@
 #include "ui/receipts/receipt_meta_dialog.h"
 
+#include "util/period_util.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_icon_button.h"
 #include "widgets/mac_text_field.h"
@@ -59,7 +60,13 @@ QCoro::Task<std::optional<ReceiptMetaValues>> showReceiptMetaEditor(QWidget *con
     remark->setText(receipt.resume);
     column->addWidget(remark);
 
-    auto answering = runFormSheet<ReceiptMetaValues>(context, content, column, QStringLiteral("保存"),
-                                         [period, remark] { return ReceiptMetaValues{period->text(), remark->text()}; });
+    auto answering = runFormSheet<ReceiptMetaValues>(
+        context, content, column, QStringLiteral("保存"),
+        [period, remark] { return ReceiptMetaValues{PeriodUtil::normalize(period->text()), remark->text()}; },
+        [](const ReceiptMetaValues &values) -> std::optional<QString> {
+            if (values.period.isEmpty())
+                return QStringLiteral("期间格式应为 YYYY-MM");
+            return std::nullopt;
+        });
     co_return co_await answering;
 }

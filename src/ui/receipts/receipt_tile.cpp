@@ -1,5 +1,6 @@
 #include "ui/receipts/receipt_tile.h"
 
+#include "util/local_timestamp.h"
 #include "widgets/app_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/mac_icon_button.h"
@@ -64,13 +65,7 @@ QString ReceiptTile::subtitle(const LocalBankReceipt &receipt)
 
 QString ReceiptTile::archivedTime(const QString &createdAt)
 {
-    if (createdAt.size() < 16)
-        return createdAt;
-    QString shown = createdAt.left(16);
-    const qsizetype t = shown.indexOf(u'T');
-    if (t >= 0)
-        shown[t] = u' ';
-    return shown;
+    return localTimestampToMinute(createdAt);
 }
 
 QString ReceiptTile::titleText() const

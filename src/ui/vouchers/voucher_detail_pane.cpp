@@ -2,6 +2,7 @@
 
 #include "ui/vouchers/voucher_texts.h"
 #include "widgets/app_theme.h"
+#include "widgets/elided_lines_label.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_icons.h"
 #include "widgets/plain_label.h"
@@ -30,10 +31,13 @@ QString stateLine(const LocalVoucher &voucher, bool inTrash)
     return head + QStringLiteral(" · ") + (voucher.auditStatus == 1 ? QStringLiteral("已审核") : QStringLiteral("未审核"));
 }
 
-QString hintFor(const LocalVoucher &voucher, bool inTrash)
+QString hintFor(const LocalVoucher &voucher, bool inTrash, bool periodClosed)
 {
     if (inTrash)
         return QStringLiteral("回收站凭证：可恢复，或彻底删除（不可恢复）");
+    // The ledger's own words: reversing the audit would not help here.
+    if (periodClosed)
+        return QStringLiteral("期间 ") + voucher.period + QStringLiteral(" 已结账，不可增改凭证");
     if (voucher.auditStatus == 1)
         return QStringLiteral("已审核凭证不可直接修改，请先反审核");
     return {};
@@ -42,7 +46,7 @@ QString hintFor(const LocalVoucher &voucher, bool inTrash)
 } // namespace
 
 VoucherDetailPane::VoucherDetailPane(const LocalVoucher &voucher, const std::vector<AuditLogItem> &logs, bool inTrash,
-                                     QWidget *parent)
+                                     QWidget *parent, bool periodClosed)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("voucherDetailPane"));
@@ -54,10 +58,10 @@ VoucherDetailPane::VoucherDetailPane(const LocalVoucher &voucher, const std::vec
     titleRow->setSpacing(8);
     titleRow->addWidget(textLabel(voucher_texts::voucherName(voucher), "voucherDetailTitle", this));
     titleRow->addStretch();
-    buildButtons(titleRow, voucher, inTrash);
+    buildButtons(titleRow, voucher, inTrash, periodClosed);
     column->addLayout(titleRow);
 
-    if (const QString hint = hintFor(voucher, inTrash); !hint.isEmpty())
+    if (const QString hint = hintFor(voucher, inTrash, periodClosed); !hint.isEmpty())
         column->addWidget(textLabel(hint, "voucherDetailHint", this));
     column->addWidget(textLabel(stateLine(voucher, inTrash), "voucherDetailHint", this));
     if (!voucher.postingId.isEmpty())
@@ -90,7 +94,7 @@ VoucherDetailPane::VoucherDetailPane(const LocalVoucher &voucher, const std::vec
     column->addWidget(scroll, 1);
 }
 
-void VoucherDetailPane::buildButtons(QHBoxLayout *row, const LocalVoucher &voucher, bool inTrash)
+void VoucherDetailPane::buildButtons(QHBoxLayout *row, const LocalVoucher &voucher, bool inTrash, bool periodClosed)
 {
     if (inTrash) {
         _restore = addButton(row, QStringLiteral("恢复"), MacButtonStyle::secondary, true,
@@ -100,13 +104,14 @@ void VoucherDetailPane::buildButtons(QHBoxLayout *row, const LocalVoucher &vouch
         return;
     }
     const bool audited = voucher.auditStatus == 1;
+    const bool changeable = !audited && !periodClosed;
     _print = addButton(row, QStringLiteral("打印"), MacButtonStyle::surface, true, &VoucherDetailPane::printRequested);
     _export = addButton(row, QStringLiteral("导出PDF"), MacButtonStyle::surface, true,
                         &VoucherDetailPane::exportRequested);
-    _edit = addButton(row, QStringLiteral("修改"), MacButtonStyle::surface, !audited, &VoucherDetailPane::editRequested);
+    _edit = addButton(row, QStringLiteral("修改"), MacButtonStyle::surface, changeable, &VoucherDetailPane::editRequested);
     _audit = addButton(row, audited ? QStringLiteral("反审核") : QStringLiteral("审核"), MacButtonStyle::secondary, true,
                        &VoucherDetailPane::auditRequested);
-    _delete = addButton(row, QStringLiteral("删除"), MacButtonStyle::surface, !audited,
+    _delete = addButton(row, QStringLiteral("删除"), MacButtonStyle::surface, changeable,
                         &VoucherDetailPane::trashRequested);
 }
 
@@ -138,10 +143,9 @@ QWidget *VoucherDetailPane::buildAttachment(const LocalVoucher &voucher)
     texts->setSpacing(2);
     const QString name = voucher.attachmentName.isEmpty() ? QStringLiteral("已归档") : voucher.attachmentName;
     texts->addWidget(textLabel(QStringLiteral("原始凭证：") + name, "voucherDetailLine", box));
-    auto *path = textLabel(voucher.attachmentPath, "voucherDetailHint", box);
-    // Two lines of the label's own font, which only the style sheet gives it.
-    path->ensurePolished();
-    path->setMaximumHeight(2 * path->fontMetrics().lineSpacing() + 2);
+    auto *path = new ElidedLinesLabel(voucher.attachmentPath, 2, box);
+    path->setObjectName(QStringLiteral("voucherDetailHint"));
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(path);
     row->addLayout(texts, 1);
     _openAttachment = new MacButton(QStringLiteral("打开对照"), MacButtonStyle::secondary, box);

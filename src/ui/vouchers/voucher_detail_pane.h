@@ -22,8 +22,10 @@ public:
     // Left plus right margin around the pane's content.
     static constexpr int kSideMargins = 2 * 18;
 
+    // periodClosed: the voucher's month is closed, so, as for an audited voucher, 修改 and 删除 are
+    // disabled and the hint says why.
     VoucherDetailPane(const LocalVoucher &voucher, const std::vector<AuditLogItem> &logs, bool inTrash,
-                      QWidget *parent = nullptr);
+                      QWidget *parent = nullptr, bool periodClosed = false);
 
     // Buttons of a live voucher; nullptr in the recycle bin.
     MacButton *printButton() const { return _print; }
@@ -50,7 +52,7 @@ Q_SIGNALS:
     void openAttachmentRequested();
 
 private:
-    void buildButtons(QHBoxLayout *row, const LocalVoucher &voucher, bool inTrash);
+    void buildButtons(QHBoxLayout *row, const LocalVoucher &voucher, bool inTrash, bool periodClosed);
     MacButton *addButton(QHBoxLayout *row, const QString &label, MacButtonStyle style, bool enabled,
                          void (VoucherDetailPane::*signal)());
     QWidget *buildAttachment(const LocalVoucher &voucher);

@@ -2,6 +2,27 @@
 
 #include "local/local_ledger.h"
 #include "util/period_util.h"
+#include "util/typed_amount.h"
+
+#include <algorithm>
+
+std::optional<QString> VoucherDraft::readAmounts()
+{
+    const auto carriesAmount = [](const EntryDraft &line) { return !line.amount.isEmpty(); };
+    if (std::count_if(lines.begin(), lines.end(), carriesAmount) < 2)
+        return QStringLiteral("至少需要两行分录");
+    std::vector<QString> written;
+    written.reserve(lines.size());
+    for (const EntryDraft &line : lines) {
+        const std::optional<double> amount = readTypedAmount(line.amount);
+        if (line.amount.isEmpty() || !amount)
+            return QStringLiteral("金额格式不正确");
+        written.push_back(typedAmountText(*amount));
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i].amount = written[i];
+    return std::nullopt;
+}
 
 std::vector<LocalVoucherEntry> VoucherDraft::toEntries(const QString &taxId, qint64 voucherId) const
 {

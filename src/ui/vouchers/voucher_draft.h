@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // One line as the voucher editor collected it: texts as typed and trimmed, side 0 debit, 1 credit.
@@ -21,6 +22,12 @@ struct VoucherDraft {
     QString date;
     QString resume;
     std::vector<EntryDraft> lines;
+
+    // Reads every line's amount as typed and writes it back as the plain decimal text of the number
+    // read ("1,200.00" becomes "1200.00"). The refusal instead, changing nothing: "至少需要两行分录"
+    // while fewer than two lines carry an amount (the editor's untouched starting lines carry none),
+    // "金额格式不正确" for a line whose amount is missing or does not read.
+    std::optional<QString> readAmounts();
 
     // The ledger's lines: each carries the voucher's summary, debit lines first, numbered from 1.
     std::vector<LocalVoucherEntry> toEntries(const QString &taxId, qint64 voucherId = 0) const;

@@ -9,13 +9,13 @@
 #include "widgets/mac_button.h"
 #include "widgets/mac_icon_button.h"
 #include "widgets/mac_text_field.h"
+#include "widgets/sheet_scroll_area.h"
 #include "widgets/top_toast.h"
 #include "widgets/year_month_period_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -38,14 +38,7 @@ VoucherEditorDialog::VoucherEditorDialog(const std::optional<LocalVoucher> &exis
     heading->setContentsMargins(24, 0, 24, 0);
     outer->addWidget(heading);
 
-    // The content column scrolls when the window is too short for it.
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("voucherEditorScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("voucherEditorBody"));
+    auto *body = new QWidget;
     body->setFixedWidth(kContentWidth + 48);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 0, 24, 0);
@@ -73,8 +66,8 @@ VoucherEditorDialog::VoucherEditorDialog(const std::optional<LocalVoucher> &exis
     _addLine->setOnPressed([this] { addLine(); });
     column->addWidget(_addLine, 0, Qt::AlignLeft);
     column->addStretch();
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    // The content column scrolls when the window is too short for it.
+    outer->addWidget(new SheetScrollArea(body, this), 1);
 
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(24, 0, 24, 0);
@@ -102,9 +95,6 @@ VoucherEditorDialog::VoucherEditorDialog(const std::optional<LocalVoucher> &exis
         appendLine(QStringLiteral("1002"), QStringLiteral("银行存款"), QString(), 1);
     }
     renumber();
-
-    const int available = parent ? parent->window()->height() - 60 : 720;
-    resize(kContentWidth + 48 + 16, std::max(360, std::min(available, 760)));
 }
 
 void VoucherEditorDialog::appendLine(const QString &classId, const QString &className, const QString &amount, int side)
@@ -225,8 +215,8 @@ void VoucherEditorDialog::submit()
     // too, so a refused voucher keeps what was typed instead of closing the dialog.
     VoucherDraft typed = draft();
     try {
-        if (typed.lines.size() < 2)
-            throw UserError(QStringLiteral("至少需要两行分录"));
+        if (const std::optional<QString> refusal = typed.readAmounts())
+            throw UserError(*refusal);
         LocalLedger::assertBalanced(typed.toEntries(QString()));
     } catch (const UserError &error) {
         showTopToast(this, error.message());

@@ -17,8 +17,9 @@ class QLabel;
 class QVBoxLayout;
 
 // The modal dialog in which a voucher is typed by hand or an existing one changed. "保存" hands back
-// a VoucherDraft for the screen to give to the ledger; a draft of fewer than two lines or one the
-// books would read as unbalanced is refused in place, with the ledger's own words.
+// a VoucherDraft, its amounts as the plain decimals read, for the screen to give to the ledger; a
+// draft of fewer than two lines with an amount, an amount that does not read, or one the books would
+// read as unbalanced is refused in place, with the ledger's own words.
 class VoucherEditorDialog : public QDialog {
     Q_OBJECT
 public:

@@ -16,6 +16,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_icons.h"
+#include "widgets/wrapping_tool_row.h"
 #include "widgets/period_range_bar.h"
 #include "widgets/top_toast.h"
 #include "widgets/voucher_entries_table.h"
@@ -117,8 +118,9 @@ VouchersPage::VouchersPage(QWidget *parent)
 
 void VouchersPage::buildToolRow(QVBoxLayout *column)
 {
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    // At the smallest window the batch buttons take a row of their own below the search.
+    auto *tools = new WrappingToolRow(WrappingToolRow::Grows::lead, 8, this);
+    QHBoxLayout *row = tools->lead();
     _activeChip = new ChoiceChip(QStringLiteral("凭证"), this);
     _trashChip = new ChoiceChip(QStringLiteral("回收站"), this);
     connect(_activeChip, &QAbstractButton::clicked, this, [this] { switchTab(Tab::active); });
@@ -145,6 +147,8 @@ void VouchersPage::buildToolRow(QVBoxLayout *column)
     row->addWidget(_refreshButton);
     row->addStretch();
 
+    row = tools->tail();
+    row->addStretch();
     _batchProgress = new QLabel(this);
     _batchProgress->setObjectName(QStringLiteral("vouchersBatchProgress"));
     _batchProgress->hide();
@@ -160,7 +164,7 @@ void VouchersPage::buildToolRow(QVBoxLayout *column)
     row->addWidget(_manual);
     for (MacButton *button : {_searchButton, _refreshButton, _checkAll, _batchPrint, _batchExport, _manual})
         button->setFixedButtonHeight(34);
-    column->addLayout(row);
+    column->addWidget(tools);
 }
 
 void VouchersPage::buildHeader(QVBoxLayout *column)
@@ -300,6 +304,13 @@ QCoro::Task<> VouchersPage::load()
     const QString taxId = company->taxId;
     const QString keyword = _search->text();
     try {
+        auto closing = _ledger.listClosedPeriods(taxId);
+        const std::vector<PeriodCloseInfo> closed = co_await closing;
+        if (!self)
+            co_return;
+        _closedPeriods.clear();
+        for (const PeriodCloseInfo &info : closed)
+            _closedPeriods.insert(info.period);
         if (_tab == Tab::trash) {
             auto task = _ledger.listTrashedVouchers(taxId, keyword);
             std::vector<LocalVoucher> loaded = co_await task;
@@ -587,7 +598,8 @@ void VouchersPage::refreshDetail()
     _noSelection->setVisible(!_selected);
     if (!_selected)
         return;
-    _detail = new VoucherDetailPane(*_selected, _logs, _tab == Tab::trash, _detailHost);
+    _detail = new VoucherDetailPane(*_selected, _logs, _tab == Tab::trash, _detailHost,
+                                    _closedPeriods.contains(_selected->period));
     connectDetail();
     _detailHost->layout()->addWidget(_detail);
 }

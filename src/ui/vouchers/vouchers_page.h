@@ -135,6 +135,8 @@ private:
     int _listGeneration = 0;
     std::optional<LocalVoucher> _selected;
     std::vector<AuditLogItem> _logs;
+    // The company's closed months as of the last load: their vouchers cannot be changed or deleted.
+    QSet<QString> _closedPeriods;
     QSet<qint64> _checkedIds;
     Batch _batch = Batch::none;
     std::optional<QString> _lastTaxId;

@@ -96,6 +96,20 @@ TEST_F(AssetChecksTest, RegisterAgainstTheBooks)
         {R"({"check":"fixed_asset_tie"})", "2024-02", "还没有相关数据。2024年2月暂无固定资产卡片与相关科目余额可勾稽",
          R"({"check":"fixed_asset_tie","hit_count":0})"},
     });
+    // The difference as computed is above the tolerance, though its two-decimal text is not.
+    useCompany("91330100TIEFRACT1");
+    write([](LedgerFixture &books, CheckRecords &records) {
+        books.voucher("2024-03", "购入设备", {dr("1601", "固定资产", "1001.004"), cr("1002", "银行存款", "1001.004")});
+        records.asset("设备", 1000, 0);
+    });
+    expectRows({
+        {R"({"check":"fixed_asset_tie"})", "2024-03",
+         "2024年3月固定资产科目与卡片不一致 2 项（卡片 1 项，容差 1.00 元）：\n· 原值：科目 1001.00 vs 卡片 1000.00，差 1.00\n"
+         "· 净值：科目 1001.00 vs 卡片 1000.00，差 1.00\n建议核对未入卡片资产、已处置未销卡、或折旧入账科目。",
+         R"({"check":"fixed_asset_tie","hit_count":2,"card_count":1,"book_original":1001.0,"card_original":1000.0,"book_accum":0.0,"card_accum":0.0,)"
+         R"("book_net":1001.0,"card_net":1000.0,"diff_original":1.0,"diff_accum":0.0,"diff_net":1.0,"tolerance":1.0,)"
+         R"("issues":["原值：科目 1001.00 vs 卡片 1000.00，差 1.00","净值：科目 1001.00 vs 卡片 1000.00，差 1.00"]})"},
+    });
 }
 
 TEST_F(AssetChecksTest, DeferredExpenses)

@@ -180,6 +180,12 @@ TEST_F(BankCashChecksTest, ReconciliationGapAndNoData)
              books.flow({"2024-03-03", 1, 1.19, "", "", 1});
          },
          "· 本期科目借贷净发生 2.20，流水净额 1.20", 0},
+        {"a gap of 1.004 counts, though its two-decimal text is 1.00",
+         [](LedgerFixture &books) {
+             books.voucher("2024-03", "收款", {dr("1002", "银行存款", "2.204"), cr("1122", "应收账款", "2.204")});
+             books.flow({"2024-03-02", 1, 1.20, "", "", 1});
+         },
+         "· 本期科目借贷净发生 2.20，流水净额 1.20（差额 1.00）", 1},
         {"a gap of 1.01 counts",
          [](LedgerFixture &books) {
              books.voucher("2024-03", "收款", {dr("1002", "银行存款", "1000.11"), cr("1122", "应收账款", "1000.11")});

@@ -36,6 +36,10 @@ protected:
             books.flow({.tradeDate = "2024-10-01", .direction = 2, .amount = 20});
             books.voucher("2024-09", "撤销的结转", {dr("5001", "主营业务收入", "1"), cr("4103", "本年利润", "1")}, State::voided);
             records.closeMonth("2024-09");
+            // January 2025 opens a child of current-year profit; February books only on the parent
+            // itself, a transfer within current-year profit with no profit moving.
+            books.voucher("2025-01", "分设明细", {dr("1002", "银行存款", "50"), cr("410301", "本年利润-经营", "50")});
+            books.voucher("2025-02", "本年利润内部调整", {dr("4103", "本年利润", "70"), cr("4103", "本年利润", "70")});
         });
     }
 };
@@ -86,6 +90,11 @@ TEST_F(CloseChecksTest, CarryForwardComplete)
          R"({"check":"pl_carry","hit_count":2,"moved_leaf_count":1,"non_zero_count":1,"carry_count":1,)"
          R"("issues":["仍有 1 个损益叶子期末未清零，结转可能不完整","已有结转凭证，但损益科目仍有期末余额，请核对是否漏结或科目错挂"],)"
          R"("hits":[{"voucher":"记-2","date":"2024-06-30","amount":500.0,"resume":"月末转账"}]})"},
+    });
+    // The parent of a current-year-profit child is never summed beside it.
+    expectRows({
+        {R"({"check":"pl_carry"})", "2025-02", "2025年2月本期暂无明显损益发生额，也未见结转凭证（可视为无需结转或尚未记账）。",
+         R"({"check":"pl_carry","hit_count":0,"moved_leaf_count":0,"carry_count":0})"},
     });
     const AgentStepLocalResult sixteen = check("pl_carry", "2024-07");
     EXPECT_EQ(sixteen.summary.value("carry_count").toInteger(), 16);

@@ -44,6 +44,8 @@ TEST_F(IncomeTaxChecksTest, CitEstimateBaseAndRate)
 {
     seedCompany("CIT-AT-LIMIT", [](LedgerFixture &books) { sale(books, "2024-03", "3,000,000.00"); });
     seedCompany("CIT-OVER", [](LedgerFixture &books) { sale(books, "2024-03", "3000000.01"); });
+    // Above the limit as summed, though its two-decimal text is the limit.
+    seedCompany("CIT-JUST-OVER", [](LedgerFixture &books) { sale(books, "2024-03", "3000000.004"); });
     seedCompany("CIT-SMALL", [](LedgerFixture &books) { sale(books, "2024-02", "10000000"); });
     seedCompany("CIT-LOSS", [](LedgerFixture &books) {
         books.voucher("2024-03", "房租", {dr("5602", "管理费用", "5000"), cr("1002", "银行存款", "5000")});
@@ -69,6 +71,11 @@ TEST_F(IncomeTaxChecksTest, CitEstimateBaseAndRate)
          "2024年3月企税预估（本地粗算）：本年累计利润约 3000000.01 元，本季利润约 3000000.01 元；计税基数取 3000000.01 元。"
          "纳税人类型「一般纳税人」，示意税率 25%，预估所得税约 750000.00 元" + citTail,
          R"({"check":"cit_estimate","quarter_profit":3000000.01,"ytd_profit":3000000.01,"profit_base":3000000.01,"tax_type":"一般纳税人",)"
+         R"("rate":0.25,"tax_estimate":750000.0})"},
+        {"CIT-JUST-OVER", "cit_estimate", "2024-03", general,
+         "2024年3月企税预估（本地粗算）：本年累计利润约 3000000.00 元，本季利润约 3000000.00 元；计税基数取 3000000.00 元。"
+         "纳税人类型「一般纳税人」，示意税率 25%，预估所得税约 750000.00 元" + citTail,
+         R"({"check":"cit_estimate","quarter_profit":3000000.0,"ytd_profit":3000000.0,"profit_base":3000000.0,"tax_type":"一般纳税人",)"
          R"("rate":0.25,"tax_estimate":750000.0})"},
         {"CIT-SMALL", "cit_estimate", "2024-03", QStringLiteral(" 小规模纳税人 "),
          "2024年3月企税预估（本地粗算）：本年累计利润约 10000000.00 元，本季利润约 10000000.00 元；计税基数取 10000000.00 元。"

@@ -45,6 +45,7 @@ TEST_F(InventoryChecksTest, RevenueDaysWithoutIssues)
         sale(books, "2024-03", "2024-03-20", "499.99");
         sale(books, "2024-03", "2024-03-25", "300");
         sale(books, "2024-03", "2024-03-25", "200");
+        sale(books, "2024-03", "2024-03-28", "499.996"); // below 500, though its cents read 500.00
         sale(books, "2024-04", "2024-04-10", "800");
         cost(books, "2024-04", "2024-04-14");
         sale(books, "2024-04", "2024-04-30", "600");

@@ -55,6 +55,11 @@ TEST_F(VatChecksTest, TaxPayableListsLeafTaxRowsWithRoughFigures)
         books.voucher("2024-03", "代扣个税", {dr("2211", "应付职工薪酬", "50"), cr("2221010", "应交个人所得税", "50")});
         books.voucher("2024-03", "缴个税", {dr("2221010", "应交个人所得税", "50"), cr("1002", "银行存款", "50")});
     });
+    // A transfer out is no input credit even with a debit balance, whether or not its name says "税额".
+    seedCompany("VAT-OUT", [](LedgerFixture &books) {
+        books.voucher("2024-03", "冲回转出", {dr("222100104", "进项转出", "100"), cr("1002", "银行存款", "100")});
+        books.voucher("2024-03", "冲回转出", {dr("222100105", "进项税额转出", "60"), cr("1002", "银行存款", "60")});
+    });
     seedCompany("VAT-NONE", [](LedgerFixture &books) {
         books.voucher("2024-03", "收款", {dr("1002", "银行存款", "10"), cr("5001", "主营业务收入", "10")});
     });
@@ -99,6 +104,8 @@ TEST_F(VatChecksTest, TaxPayableListsLeafTaxRowsWithRoughFigures)
         {"VAT-PARENT", R"({"check": "tax_payable"})", "2024年3月应交税费相关明细：\n" + taxDetailsEnd,
          R"({"check":"tax_payable","focus":"all","hit_count":0,"vat_credit_estimate":0.0,"vat_output_estimate":0.0,"vat_payable_estimate":0.0,"hits":[]})"},
         {"VAT-PARENT", R"({"check": "tax_payable", "focus": "credit"})", "还没有相关数据。2024年3月暂未看到明显的增值税进项留抵余额",
+         R"({"check":"tax_payable","hit_count":0,"focus":"credit","vat_credit_estimate":0})"},
+        {"VAT-OUT", R"({"check": "tax_payable", "focus": "credit"})", "还没有相关数据。2024年3月暂未看到明显的增值税进项留抵余额",
          R"({"check":"tax_payable","hit_count":0,"focus":"credit","vat_credit_estimate":0})"},
         {"VAT-NONE", R"({"check": "tax_payable", "focus": "credit"})", "还没有相关数据。2024年3月账上暂无应交税费相关科目",
          R"({"check":"tax_payable","hit_count":0,"focus":"credit"})"},

@@ -33,15 +33,15 @@ TEST_F(AgentDialogScreenshotsTest, ThreeDialogsDrawWithTheThemesPalette)
         auto *question = waitForDialog<AgentQuestionDialog>();
         ASSERT_TRUE(question);
         typeText(question->answerField(), QStringLiteral("已发放"));
-        saveWidgetScreenshot(question, QStringLiteral("agent_question") + suffix);
-        EXPECT_EQ(widgetPixel(question, bottomRightInside(question)), surface);
+        saveWidgetScreenshot(&window, QStringLiteral("agent_question") + suffix);
+        EXPECT_EQ(cardPixel(question), surface);
         click(question->cancelButton());
         finished();
 
         start(toolStep("user_confirm", args(R"({"title": "开具数电蓝票 1 张"})")), company(), "invoice_blue", earlier);
         auto *confirm = waitForDialog<AgentConfirmDialog>();
         ASSERT_TRUE(confirm);
-        saveWidgetScreenshot(confirm, QStringLiteral("agent_confirm") + suffix);
+        saveWidgetScreenshot(&window, QStringLiteral("agent_confirm") + suffix);
         auto *facts = confirm->findChild<QFrame *>(QStringLiteral("agentConfirmFacts"));
         ASSERT_TRUE(facts);
         EXPECT_EQ(widgetPixel(facts, QPoint(facts->width() / 2, facts->height() - 4)), theme.palette.controlFill);
@@ -53,7 +53,7 @@ TEST_F(AgentDialogScreenshotsTest, ThreeDialogsDrawWithTheThemesPalette)
         auto *form = waitForDialog<InvoiceArgsForm>();
         ASSERT_TRUE(form);
         QTest::qWait(100);
-        saveWidgetScreenshot(form, QStringLiteral("agent_invoice_form") + suffix);
+        saveWidgetScreenshot(&window, QStringLiteral("agent_invoice_form") + suffix);
         // Scrolled or not, every field is drawn whole, beside the scroll bar and not under it.
         auto *scroll = form->findChild<QScrollArea *>(QStringLiteral("sheetScroll"));
         ASSERT_TRUE(scroll);
@@ -65,7 +65,7 @@ TEST_F(AgentDialogScreenshotsTest, ThreeDialogsDrawWithTheThemesPalette)
                 EXPECT_LE(right, bar->mapTo(form, QPoint()).x());
         }
         EXPECT_EQ(bar->isVisible(), theme.textScale > 1);
-        EXPECT_EQ(widgetPixel(form, bottomRightInside(form)), surface);
+        EXPECT_EQ(cardPixel(form), surface);
         click(form->cancelButton());
         finished();
     }

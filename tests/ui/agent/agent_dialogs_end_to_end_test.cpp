@@ -76,7 +76,7 @@ TEST_F(AgentDialogsEndToEndTest, ACancelledConfirmationCancelsTheJobAndReportsNo
     AgentConfirmDialog *dialog = waitForStepDialog<AgentConfirmDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("确认开具蓝票"));
-    EXPECT_EQ(dialog->window()->parentWidget(), window.get());
+    EXPECT_EQ(dialog->window(), window.get()); // a sheet of the main window, not a window of its own
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !desk.cancels().isEmpty(); }, 10000));

@@ -11,9 +11,11 @@
 #include "ui/agent/window_agent_dialog_host.h"
 #include "widgets/app_theme.h"
 #include "widgets/mac_button.h"
+#include "widgets/modal_sheet.h"
 #include "widgets/top_toast.h"
 
 #include <QCoreApplication>
+#include <QFrame>
 #include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QLabel>
@@ -131,15 +133,34 @@ protected:
         }
     }
 
-    // Whether Escape and the window's own close leave the modal dialog open.
-    static bool staysOpenOnEscapeAndClose(AgentStepDialog *dialog)
+    // The sheet over the main window that shows the dialog; none when the dialog is a window.
+    static ModalSheet *sheetOf(QWidget *dialog)
+    {
+        for (QWidget *up = dialog->parentWidget(); up; up = up->parentWidget())
+            if (auto *sheet = qobject_cast<ModalSheet *>(up))
+                return sheet;
+        return nullptr;
+    }
+
+    // The colour of the sheet's card just above its lower edge, below the dialog's buttons.
+    static QColor cardPixel(QWidget *dialog)
+    {
+        QFrame *card = sheetOf(dialog)->card();
+        return widgetPixel(card, QPoint(card->width() / 2, card->height() - 4));
+    }
+
+    // Whether Escape (on the dialog and on its sheet) and a close request leave the dialog open
+    // as a sheet of the main window.
+    bool staysOpenOnEscapeAndClose(AgentStepDialog *dialog)
     {
         QPointer<AgentStepDialog> alive(dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
+        if (alive && sheetOf(alive))
+            QTest::keyClick(sheetOf(alive), Qt::Key_Escape);
         if (alive)
             alive->close();
         QTest::qWait(30);
-        return alive && alive->isVisible() && alive->windowModality() == Qt::WindowModal && alive->isModal();
+        return alive && alive->isVisible() && !alive->isWindow() && alive->window() == &window && sheetOf(alive);
     }
 
     QMainWindow window;

@@ -45,7 +45,8 @@ TEST_F(AgentQuestionDialogTest, AnswersWhatTheUserTypedOrCancels)
         AgentQuestionDialog *dialog = waitForDialog<AgentQuestionDialog>();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("需要补充信息"));
-        EXPECT_EQ(dialog->parentWidget(), &window);
+        EXPECT_EQ(dialog->window(), &window);
+        EXPECT_EQ(labelTexts(dialog, "agentCompanyLine"), QStringList{QStringLiteral("企业：杭州甲有限公司")});
         const QList<QLabel *> texts = dialog->findChildren<QLabel *>(QStringLiteral("agentDialogText"));
         ASSERT_EQ(texts.size(), 1);
         EXPECT_EQ(texts[0]->text(), c.shownQuestion);
@@ -64,6 +65,16 @@ TEST_F(AgentQuestionDialogTest, AnswersWhatTheUserTypedOrCancels)
         EXPECT_EQ(finished(), c.expected);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window.findChild<AgentQuestionDialog *>(); }, 3000));
     }
+}
+
+TEST_F(AgentQuestionDialogTest, AJobWithoutACompanyAsksAsNoCompany)
+{
+    start(toolStep(QStringLiteral("ask_user"), args(R"({"question": "哪个月？"})")), std::nullopt);
+    AgentQuestionDialog *dialog = waitForDialog<AgentQuestionDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(labelTexts(dialog, "agentCompanyLine"), QStringList{QStringLiteral("企业：未选企业")});
+    click(dialog->cancelButton());
+    EXPECT_TRUE(finished().cancelled);
 }
 
 TEST_F(AgentQuestionDialogTest, AnswerBoxGrowsToThreeLinesAndKeepsEveryLine)
@@ -109,7 +120,7 @@ TEST_F(AgentQuestionDialogTest, GoingAwayWithItsWindowCancels)
     owner->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
     std::optional<std::optional<QString>> answer;
-    auto ask = [&]() -> QCoro::Task<> { answer = co_await host.askQuestion(owner, QStringLiteral("哪个月？")); };
+    auto ask = [&]() -> QCoro::Task<> { answer = co_await host.askQuestion(owner, company().companyName, QStringLiteral("哪个月？")); };
     QCoro::Task<> asking = ask();
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner->findChild<AgentQuestionDialog *>() != nullptr; }, 3000));
     delete owner;
@@ -119,7 +130,7 @@ TEST_F(AgentQuestionDialogTest, GoingAwayWithItsWindowCancels)
     // No window behind the context: cancelled without a dialog.
     QObject plain;
     answer.reset();
-    auto askPlain = [&]() -> QCoro::Task<> { answer = co_await host.askQuestion(&plain, QStringLiteral("哪个月？")); };
+    auto askPlain = [&]() -> QCoro::Task<> { answer = co_await host.askQuestion(&plain, company().companyName, QStringLiteral("哪个月？")); };
     QCoro::Task<> plainAsking = askPlain();
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 3000));
     EXPECT_FALSE(answer->has_value());

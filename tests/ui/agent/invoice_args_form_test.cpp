@@ -102,7 +102,7 @@ TEST_F(InvoiceArgsFormTest, RefusesInOrderInTheToastThenReportsTheMap)
         click(form->confirmButton());
         EXPECT_EQ(toast(), step.refusal);
         ASSERT_TRUE(currentTopToast());
-        EXPECT_EQ(currentTopToast()->window(), form);
+        EXPECT_EQ(currentTopToast()->window(), form->window());
         EXPECT_TRUE(form->isVisible());
         EXPECT_FALSE(result.has_value());
     }

@@ -207,24 +207,45 @@ TEST_F(AssetsPageTest, TypedFiguresThatDoNotReadAreRefusedAndACategoryReplacesTh
     sheet_input::press(editor, "刷新折旧预览");
     EXPECT_EQ(label(editor, "预计月折旧"), "预计月折旧 95.00 · 首次计提期间 2024-05（次月起提）");
 
+    // What cannot be saved is refused over the editor, which stays open with everything typed.
     sheet_input::fill(editor, "资产名称", "货车");
-    sheet_input::fill(editor, "原值", "四千八");
-    sheet_input::press(editor, "保存");
-    waitToast("金额格式不正确");
+    struct Refusal {
+        const char *cost, *rate, *start, *message;
+    };
+    for (const Refusal &r : {Refusal{"四千八", "5", "2024-04", "金额格式不正确"}, Refusal{"1e20", "5", "2024-04", "金额格式不正确"},
+                             Refusal{"4800", "五", "2024-04", "税率格式不正确"},
+                             Refusal{"4800", "5", "2026-99-99", "开始使用年月格式应为 YYYY-MM"},
+                             Refusal{"4800", "5", "2025-02-29", "开始使用年月格式应为 YYYY-MM"},
+                             Refusal{"4800", "5", "2024-13", "开始使用年月格式应为 YYYY-MM"}}) {
+        SCOPED_TRACE(r.message);
+        clearToast();
+        sheet_input::fill(editor, "原值", r.cost);
+        sheet_input::fill(editor, "残值率（%）", r.rate);
+        sheet_input::fill(editor, "开始使用年月", r.start);
+        sheet_input::press(editor, "保存");
+        waitToast(r.message);
+        ASSERT_EQ(sheet_input::visibleSheet(&window, "assetEditor"), editor);
+        EXPECT_EQ(sheet_input::field(editor, "资产名称")->text(), "货车");
+        EXPECT_EQ(sheet_input::field(editor, "原值")->text(), r.cost);
+        EXPECT_EQ(sheet_input::field(editor, "开始使用年月")->text(), r.start);
+        EXPECT_EQ(sheet_input::field(editor, "折旧年限（年）")->text(), "4");
+    }
+    EXPECT_TRUE(all().empty());
+    // Mended in place, the same editor saves; a whole date is stored as typed.
     clearToast();
-    editor = openEditor();
-    sheet_input::fill(editor, "资产名称", "货车");
-    sheet_input::fill(editor, "原值", "4800");
-    sheet_input::fill(editor, "残值率（%）", "五");
+    sheet_input::fill(editor, "开始使用年月", "2024-03-15");
     sheet_input::press(editor, "保存");
-    waitToast("税率格式不正确");
+    waitToast("资产已添加并自动编号");
+    ASSERT_EQ(all().size(), 1u);
+    EXPECT_EQ(all().front().startUseDate, "2024-03-15");
+    EXPECT_DOUBLE_EQ(all().front().originalValue, 4800);
     clearToast();
     // The ledger's own refusals reach the toast as they are.
     editor = openEditor();
     sheet_input::fill(editor, "资产名称", "货车");
     sheet_input::press(editor, "保存");
     waitToast("原值必须大于 0");
-    EXPECT_TRUE(all().empty());
+    EXPECT_EQ(all().size(), 1u);
 }
 
 TEST_F(AssetsPageTest, BookedDepreciationLocksTheFiguresFromHalfACent)

@@ -230,6 +230,9 @@ TEST_F(MonthClosePageTest, AClosedSessionMonthIsPreselectedAndOneMonthShowsNoRan
     sale("2024-09", "100");
     sale("2024-10", "100");
     closeMonths({"2024-09", "2024-10"});
+    await(ledger.withDb([](SqliteDatabase &db) {
+        db.execute("UPDATE local_periods SET closed_at = '2026-12-17T02:05:09.120450' WHERE period = '2024-09'");
+    }));
     openClose("2024-09");
     EXPECT_TRUE(chips().contains("已结账"));
     press("反结账（可选多个月份）");
@@ -241,7 +244,15 @@ TEST_F(MonthClosePageTest, AClosedSessionMonthIsPreselectedAndOneMonthShowsNoRan
             ticked << found->text();
     }
     EXPECT_EQ(ticked, QStringList{"2024-09"});
-    EXPECT_TRUE(dialog->findChildren<QLabel *>().size() >= 3); // title, text and "结账于 …" lines
+    QStringList closedAt;
+    for (QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (label->text().startsWith("结账于"))
+            closedAt << label->text();
+    }
+    // The newest first, each to the minute.
+    ASSERT_EQ(closedAt.size(), 2);
+    EXPECT_EQ(closedAt[1], "结账于 2026-12-17 02:05");
+    EXPECT_EQ(closedAt[0].size(), QString("结账于 2026-12-17 02:05").size());
     // The ledger reopens the newest first; an older month under a closed one is still reopened.
     sheet_input::press(dialog, "反结账 1 个月");
     waitToast("已反结账 1 个月（2024-09）；期间已切至 2024-09");

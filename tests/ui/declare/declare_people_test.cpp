@@ -123,6 +123,13 @@ TEST_F(DeclarePeopleTest, TheLegalPersonIsStoredLocallyFirstAndKeepsTheCompanysP
     EXPECT_EQ(sheet_input::field(dialog, QStringLiteral("法人姓名"))->text(), QStringLiteral("王法人"));
     sheet_input::fill(dialog, QStringLiteral("证件号码"), QStringLiteral("33010119700101123x"));
     sheet_input::fill(dialog, QStringLiteral("联系电话"), QStringLiteral("13800000001"));
+    // A date that is no day is refused in place, with what was typed kept.
+    sheet_input::fill(dialog, QStringLiteral("任职受雇日期"), QStringLiteral("2020-02-30"));
+    sheet_input::press(dialog, QStringLiteral("保存到本地"));
+    EXPECT_TRUE(waitToast(QStringLiteral("日期格式应为 YYYY-MM-DD")));
+    ASSERT_EQ(peopleDialog(), dialog);
+    EXPECT_EQ(sheet_input::field(dialog, QStringLiteral("证件号码"))->text(), QStringLiteral("33010119700101123x"));
+    EXPECT_EQ(storedCompany().legalHireDate, QString());
     sheet_input::fill(dialog, QStringLiteral("任职受雇日期"), QStringLiteral("2020-01-01"));
     screenshots(QStringLiteral("declare_people_dialog"));
     sheet_input::press(dialog, QStringLiteral("保存到本地"));
@@ -159,6 +166,13 @@ TEST_F(DeclarePeopleTest, TheLegalPersonIsStoredLocallyFirstAndKeepsTheCompanysP
     click(button(QStringLiteral("保存到本地")));
     EXPECT_TRUE(waitToast(QStringLiteral("请完整填写法人姓名、证件号码、电话、任职受雇日期")));
     EXPECT_EQ(storedCompany().legalHireDate, QStringLiteral("2020-01-01"));
+    // Nor does a hire date that is no day, and nothing is sent.
+    const qsizetype sent = declare.legalPersons().size();
+    screen_input::typeInto(legalBody()->hireDateField()->lineEdit(), QStringLiteral("2020-13-01"));
+    click(button(QStringLiteral("保存到本地")));
+    EXPECT_TRUE(waitToast(QStringLiteral("日期格式应为 YYYY-MM-DD")));
+    EXPECT_EQ(storedCompany().legalHireDate, QStringLiteral("2020-01-01"));
+    EXPECT_EQ(declare.legalPersons().size(), sent);
 
     // Clearing asks first, empties the four fields and leaves the passwords.
     click(button(QStringLiteral("清除")));
@@ -183,8 +197,14 @@ TEST_F(DeclarePeopleTest, AZeroIncomeTaxRunSendsThePeopleFirstAndRereadsTheStatu
     useCompany(QStringLiteral("杭州青禾投资合伙企业（有限合伙）"), QStringLiteral("小规模纳税人"), 1, QStringLiteral("王法人"),
                QStringLiteral("33010119700101123X"));
     openDeclare(QStringLiteral("2025-04"));
-    // A partnership without partners is refused before anything is sent.
+    // A hire date that is no day is refused before anything is sent.
     screen_input::typeInto(legalBody()->mobileField()->lineEdit(), QStringLiteral("13800000001"));
+    screen_input::typeInto(legalBody()->hireDateField()->lineEdit(), QStringLiteral("2020-02-30"));
+    click(button(QStringLiteral("提交个税零申报")));
+    EXPECT_TRUE(waitToast(QStringLiteral("日期格式应为 YYYY-MM-DD")));
+    EXPECT_TRUE(declare.runs().isEmpty());
+    EXPECT_TRUE(declare.legalPersons().isEmpty());
+    // So is a partnership without partners.
     screen_input::typeInto(legalBody()->hireDateField()->lineEdit(), QStringLiteral("2020-01-01"));
     click(button(QStringLiteral("提交个税零申报")));
     EXPECT_TRUE(waitToast(QStringLiteral("合伙企业请先添加全部股东后再申报")));
@@ -210,6 +230,15 @@ TEST_F(DeclarePeopleTest, AZeroIncomeTaxRunSendsThePeopleFirstAndRereadsTheStatu
     EXPECT_EQ(declare.statusReads().size(), 1);
     EXPECT_EQ(chipLabels(page()->iitSection())[0], QStringLiteral("已申报"));
     EXPECT_EQ(button(QStringLiteral("更正并重新申报")) != nullptr, true);
+
+    // The statuses cannot be reread after the correction: that is told beside the filing, never
+    // in its place, so nobody files a third time.
+    server->on("GET", "/api/v1/declare/period_status", TestReply::failure(500, QStringLiteral("服务暂不可用")));
+    click(button(QStringLiteral("更正并重新申报")));
+    EXPECT_TRUE(waitToast(QStringLiteral("申报已提交；状态刷新失败，请稍后刷新")));
+    waitIdle();
+    EXPECT_EQ(declare.runs().size(), 2);
+    EXPECT_EQ(chipLabels(page()->iitSection())[0], QStringLiteral("已申报")); // not replaced by a stand-in
 }
 
 } // namespace

@@ -203,8 +203,16 @@ TEST_F(InvoicesPageTest, AnEditIsStoredAsTypedAndAnEmptiedDateBecomesThePeriodsF
     EXPECT_TRUE(waitToast("金额格式不正确"));
     EXPECT_TRUE(sheet_input::visibleSheet(&window, "invoiceEditor"));
     EXPECT_DOUBLE_EQ(stored(id).real("tax_amount"), 13);
-
+    // So is a period that is no month: stored, the invoice would leave every month and quarter.
     sheet_input::fill(editor, "税额", " ￥1,300.5 ");
+    sheet_input::fill(editor, "所属期", "2026-13");
+    sheet_input::press(editor, "保存");
+    EXPECT_TRUE(waitToast("期间格式应为 YYYY-MM"));
+    ASSERT_EQ(sheet_input::visibleSheet(&window, "invoiceEditor"), editor);
+    EXPECT_EQ(sheet_input::field(editor, "所属期")->text(), QStringLiteral("2026-13"));
+    EXPECT_EQ(stored(id).text("period"), month);
+
+    sheet_input::fill(editor, "所属期", QString(month).replace('-', '/'));
     sheet_input::fill(editor, "不含税金额", "10,000");
     sheet_input::fill(editor, "开票日期", "");
     sheet_input::fill(editor, "对方单位", "新单位");
@@ -219,6 +227,7 @@ TEST_F(InvoicesPageTest, AnEditIsStoredAsTypedAndAnEmptiedDateBecomesThePeriodsF
     EXPECT_DOUBLE_EQ(row.real("amount"), 10000);
     EXPECT_DOUBLE_EQ(row.real("tax_amount"), 1300.5);
     EXPECT_EQ(row.text("invoice_date"), month + "-01");
+    EXPECT_EQ(row.text("period"), month);
     EXPECT_EQ(row.text("counterpart"), QStringLiteral("新单位"));
     EXPECT_EQ(row.integer("direction"), 1);
     EXPECT_EQ(page()->summaryText(), QStringLiteral("进项合计 0.00 · 销项合计 11300.50 · 共 1 张"));
@@ -270,7 +279,7 @@ TEST_F(InvoicesPageTest, IssuedRatesAndAmountsReachTheServerAsFractionsAndNumber
         double sentAmount, sentRate;
     };
     const std::vector<Case> cases = {
-        {"1000", "13", 1000, 0.13}, {"1,000", "1", 1000, 0.01}, {"￥88.5", "0.06", 88.5, 0.06}, {"20", "", 20, 0},
+        {"1000", "13", 1000, 0.13}, {"1,000", "1", 1000, 0.01}, {"￥88.5", "0.06", 88.5, 0.06}, {"20", "17", 20, 0.17},
     };
     for (const Case &c : cases) {
         clearToast();
@@ -300,13 +309,20 @@ TEST_F(InvoicesPageTest, IssueChecksRefuseBeforeAnythingIsSent)
         QString buyer, buyerTaxId, amount, rate, message;
         bool formStays;
     };
+    // Every refusal keeps the form open with what was typed.
     const std::vector<Case> cases = {
-        {"", "91330100MA0000009Z", "100", "13", "请填写购方名称", false},
-        {"宁波示例", "", "100", "13", "开给企业须填写购方税号", false},
-        {"宁波示例", "91330100MA0000009Z", "0", "13", "不含税金额须大于 0", false},
-        {"宁波示例", "91330100MA0000009Z", "", "13", "不含税金额须大于 0", false},
+        {"", "91330100MA0000009Z", "100", "13", "请填写购方名称", true},
+        {"宁波示例", "", "100", "13", "开给企业须填写购方税号", true},
+        {"宁波示例", "91330100MA0000009Z", "0", "13", "不含税金额须大于 0", true},
+        {"宁波示例", "91330100MA0000009Z", "", "13", "不含税金额须大于 0", true},
+        {"宁波示例", "91330100MA0000009Z", "-5", "13", "不含税金额须大于 0", true},
         {"宁波示例", "91330100MA0000009Z", "一百", "13", "金额格式不正确", true},
+        {"宁波示例", "91330100MA0000009Z", "1e20", "13", "金额格式不正确", true},
         {"宁波示例", "91330100MA0000009Z", "100", "百分之十三", "税率格式不正确", true},
+        {"宁波示例", "91330100MA0000009Z", "100", "", "税率格式不正确", true},
+        {"宁波示例", "91330100MA0000009Z", "100", "-3", "税率格式不正确", true},
+        {"宁波示例", "91330100MA0000009Z", "100", "150", "税率格式不正确", true},
+        {"宁波示例", "91330100MA0000009Z", "100", "0.5", "税率格式不正确", true},
     };
     for (const Case &c : cases) {
         clearToast();
@@ -319,8 +335,11 @@ TEST_F(InvoicesPageTest, IssueChecksRefuseBeforeAnythingIsSent)
         sheet_input::press(form, "提交开具");
         EXPECT_TRUE(waitToast(c.message));
         EXPECT_EQ(sheet_input::visibleSheet(&window, "invoiceIssueForm") != nullptr, c.formStays) << c.message.toStdString();
-        if (c.formStays)
+        if (c.formStays) {
+            EXPECT_EQ(sheet_input::field(form, "不含税金额")->text(), c.amount);
+            EXPECT_EQ(sheet_input::field(form, "税率（%）")->text(), c.rate);
             sheet_input::press(form, "取消");
+        }
         QTest::qWait(20);
     }
     EXPECT_TRUE(declare.invoices().isEmpty());

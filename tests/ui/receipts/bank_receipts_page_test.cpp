@@ -267,9 +267,15 @@ TEST_F(BankReceiptsPageTest, EditingMovesTheReceiptToAnotherMonthWithItsRemark)
         sheet_input::fill(editor, "备注（便于查找）", remark);
         sheet_input::press(editor, "保存");
     };
+    // A period that is no month is refused over the editor, which keeps what was typed.
     edit("2025-13", "工行回单");
     EXPECT_TRUE(waitToast("期间格式应为 YYYY-MM"));
     EXPECT_EQ(storedRows()[0].period, QStringLiteral("2025-03"));
+    QWidget *refused = sheet_input::visibleSheet(&window, "receiptMetaEditor");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(sheet_input::field(refused, "所属期间")->text(), QStringLiteral("2025-13"));
+    sheet_input::press(refused, "取消");
+    QTest::qWait(20);
 
     clearToast();
     edit("2025年4月", "工行回单");

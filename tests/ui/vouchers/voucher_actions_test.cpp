@@ -3,6 +3,7 @@
 #include "local/attachment_store.h"
 #include "ui/vouchers/choice_chip.h"
 #include "ui/vouchers/voucher_detail_pane.h"
+#include "ui/vouchers/voucher_editor_dialog.h"
 #include "util/voucher_print_settings.h"
 #include "widgets/app_theme.h"
 #include "widgets/mac_button.h"
@@ -126,7 +127,7 @@ TEST_F(VoucherActionsTest, AuditAndUnauditTurnTheChipAndTheButtons)
     EXPECT_EQ(visibleConfirm(), nullptr);
 }
 
-TEST_F(VoucherActionsTest, DeleteAsksFirstAndAClosedMonthRefusesIt)
+TEST_F(VoucherActionsTest, DeleteAsksFirstAndAClosedMonthDisablesItWithTheReason)
 {
     const qint64 march = seedPlain(QStringLiteral("2025-03"), QStringLiteral("三月报销"));
     seedPlain(QStringLiteral("2025-02"), QStringLiteral("二月报销"));
@@ -141,23 +142,34 @@ TEST_F(VoucherActionsTest, DeleteAsksFirstAndAClosedMonthRefusesIt)
     settle();
     ASSERT_EQ(listedNames(), (QStringList{QStringLiteral("记-1"), QStringLiteral("记-1")}));
 
-    // 删除 in the closed month: asked, then the ledger's refusal; the voucher stays.
+    // In the closed month, unaudited as the voucher is, 修改 and 删除 are disabled with the reason
+    // before anything is typed or asked; printing and the audit stay.
     clickRow(1);
     ASSERT_EQ(shown().period, QStringLiteral("2025-02"));
+    ASSERT_EQ(shown().auditStatus, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detailPane() && page->detailPane()->deleteButton()->isVisible(); }, 3000));
+    EXPECT_FALSE(page->detailPane()->editButton()->isEnabled());
+    EXPECT_FALSE(page->detailPane()->deleteButton()->isEnabled());
+    EXPECT_TRUE(page->detailPane()->auditButton()->isEnabled());
+    EXPECT_TRUE(page->detailPane()->printButton()->isEnabled());
+    EXPECT_TRUE(paneTexts().contains(QStringLiteral("期间 2025-02 已结账，不可增改凭证")));
+    // A press on either does nothing.
+    QTest::mouseClick(page->detailPane()->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(page->detailPane()->editButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(window->findChild<VoucherEditorDialog *>());
+    EXPECT_TRUE(toastText().isEmpty());
+    EXPECT_EQ(page->vouchers().size(), 2u);
+
+    // The open month: 删除 asks first; cancelled, nothing happens.
+    clickRow(0);
+    EXPECT_TRUE(page->detailPane()->editButton()->isEnabled());
+    EXPECT_FALSE(paneTexts().join('|').contains(QStringLiteral("已结账")));
     pressDetail(&VoucherDetailPane::deleteButton);
     ASSERT_TRUE(waitForConfirm());
     EXPECT_EQ(confirmTexts(), (QStringList{QStringLiteral("删除凭证"),
                                            QStringLiteral("确认将「记-1」移入回收站？可在本页「回收站」中恢复或彻底删除。")}));
     EXPECT_FALSE(confirmButton(QStringLiteral("移入回收站"))->isDestructive());
-    answerConfirm(QStringLiteral("移入回收站"));
-    waitToast(QStringLiteral("期间 2025-02 已结账，不可增改凭证"));
-    settle();
-    EXPECT_EQ(page->vouchers().size(), 2u);
-
-    // Cancelled: nothing happens.
-    clearToast();
-    clickRow(0);
-    pressDetail(&VoucherDetailPane::deleteButton);
     answerConfirm(QStringLiteral("取消"));
     settle();
     EXPECT_EQ(page->vouchers().size(), 2u);

@@ -24,6 +24,8 @@
 #include <QMainWindow>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 using screen_input::click;
@@ -125,13 +127,13 @@ TEST_F(VouchersPageTest, EnterFindEditAndRecycleAVoucher)
     EXPECT_EQ(editor->title(), QStringLiteral("修改凭证 记-2"));
     EXPECT_EQ(editor->dateField()->text(), QStringLiteral("2025-03-28"));
     ASSERT_EQ(editor->lines().size(), 3u);
-    EXPECT_EQ(editor->lines()[1].amount->text(), QStringLiteral("78"));
+    EXPECT_EQ(editor->lines()[1].amount->text(), QStringLiteral("78.00"));
     EXPECT_FALSE(editor->lines()[0].remove->isHidden());
     type(editor->lines()[1].amount, QStringLiteral("88"));
     click(editor->saveButton());
     waitToast(QStringLiteral("借贷不平衡：借 688.0 / 贷 678.0"));
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(page->selected()->entries[1].amount, QStringLiteral("78"));
+    EXPECT_EQ(page->selected()->entries[1].amount, QStringLiteral("78.00"));
 
     type(editor->lines()[2].amount, QStringLiteral("688"));
     type(editor->dateField(), QStringLiteral("2025-03-20"));
@@ -141,7 +143,7 @@ TEST_F(VouchersPageTest, EnterFindEditAndRecycleAVoucher)
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("记-2")}); // the search text stays
     ASSERT_TRUE(page->selected());
     EXPECT_EQ(page->selected()->date, QStringLiteral("2025-03-20"));
-    EXPECT_EQ(page->selected()->entries[1].amount, QStringLiteral("88"));
+    EXPECT_EQ(page->selected()->entries[1].amount, QStringLiteral("88.00"));
     EXPECT_EQ(page->detailPane()->entriesTable()->creditTotalText(), QStringLiteral("688.00"));
     EXPECT_EQ(page->logs().front().actionLabel(), QStringLiteral("修改凭证"));
 
@@ -379,13 +381,20 @@ TEST_F(VouchersPageTest, BalanceIsJudgedByTheBooksAmountReader)
         const char *debit;
         const char *credit;
         const char *toast;
+        const char *storedDebit; // the amount texts written into the books, when saved
+        const char *storedCredit;
     };
     const Case cases[] = {
-        {"100", "100.004", "凭证已保存"},
+        {"100", "100.004", "凭证已保存", "100.00", "100.004"},
         {"100", "100.01", "借贷不平衡：借 100.0 / 贷 100.01"},
-        {"1,000.00", "1000", "凭证已保存"},
-        // The books read "￥100" as nothing, so it cannot balance 100.
-        {"￥100", "100", "借贷不平衡：借 0.0 / 贷 100.0"},
+        {"1,200.00", "1200", "凭证已保存", "1200.00", "1200.00"},
+        {"￥100", "100", "凭证已保存", "100.00", "100.00"},
+        // An amount that does not read is refused, never stored as typed and summed as 0.
+        {"12a.00", "12", "金额格式不正确"},
+        {"1e20", "1e20", "金额格式不正确"},
+        // The untouched editor, and one amount alone, are fewer than two lines.
+        {"", "", "至少需要两行分录"},
+        {"100", "", "至少需要两行分录"},
     };
     std::size_t saved = 0;
     for (const Case &c : cases) {
@@ -398,14 +407,22 @@ TEST_F(VouchersPageTest, BalanceIsJudgedByTheBooksAmountReader)
         editor->lines()[1].amount->setText(QString::fromUtf8(c.credit));
         click(editor->saveButton());
         waitToast(QString::fromUtf8(c.toast));
-        if (QString::fromUtf8(c.toast) == QStringLiteral("凭证已保存")) {
+        if (c.storedDebit) {
             ++saved;
         } else {
             EXPECT_TRUE(editor->isVisible()) << c.debit;
+            EXPECT_EQ(editor->lines()[0].amount->text(), QString::fromUtf8(c.debit));
             click(editor->cancelButton());
         }
         settle();
-        EXPECT_EQ(page->vouchers().size(), saved) << c.debit;
+        ASSERT_EQ(page->vouchers().size(), saved) << c.debit;
+        if (!c.storedDebit)
+            continue;
+        const auto newest = std::max_element(page->vouchers().begin(), page->vouchers().end(),
+                                             [](const LocalVoucher &a, const LocalVoucher &b) { return a.voucherNo < b.voucherNo; });
+        ASSERT_EQ(newest->entries.size(), 2u);
+        EXPECT_EQ(newest->entries[0].amount, QString::fromUtf8(c.storedDebit)) << c.debit;
+        EXPECT_EQ(newest->entries[1].amount, QString::fromUtf8(c.storedCredit)) << c.credit;
     }
 }
 
@@ -461,7 +478,7 @@ TEST_F(VouchersPageTest, CalendarSetsTheMonthsLastDayAndCancelKeepsTheField)
         click(editor->calendarButton());
         YearMonthPeriodDialog *picker = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            picker = editor->findChild<YearMonthPeriodDialog *>();
+            picker = editor->window()->findChild<YearMonthPeriodDialog *>(); // a sheet over the editor
             return picker && picker->isVisible();
         }, 3000));
         EXPECT_EQ(picker->chosenPeriod(), QStringLiteral("2024-02"));
