@@ -68,14 +68,16 @@ PostingTaskDetail fiftyVoucherTask(const QString &postingId, const QString &taxI
     return task;
 }
 
-// The same vouchers, lines and flows written with nothing but bound inserts in one transaction.
-void insertBareRows(SqliteDatabase &db, const QString &taxId, const QString &postingId)
+// The same vouchers, lines and flows written with nothing but bound inserts in one transaction,
+// under a company of their own: the month of the imports stays as the imports leave it.
+void insertBareRows(SqliteDatabase &db, const QString &taxId, int round)
 {
+    const QString postingId = QStringLiteral("FLOOR-%1").arg(round);
     SqlTransaction transaction(db);
     for (int i = 0; i < taskVouchers; ++i) {
         db.execute(QStringLiteral("INSERT INTO local_vouchers (tax_id, period, voucher_word, voucher_no, date_record, resume,"
                                   " posting_id, created_at) VALUES (?, '2024-06', '记', ?, ?, '费用报销', ?, '2024-06-30T00:00:00')"),
-                   {taxId, qint64(900000 + i), dateOf(i), QString(postingId + QStringLiteral("#BF%1").arg(i))});
+                   {taxId, qint64(1000000 + round * taskVouchers + i), dateOf(i), QString(postingId + QStringLiteral("#BF%1").arg(i))});
         const qint64 id = db.lastInsertId();
         const QString line = QStringLiteral("INSERT INTO local_voucher_entries (voucher_id, tax_id, line_no, class_id, class_name,"
                                             " class_side, amount, resume) VALUES (?, ?, ?, ?, ?, ?, ?, '付款')");
@@ -93,7 +95,7 @@ void Floor(benchmark::State &state)
     BenchLedger &b = benchLedgerOf(int(state.range(0)));
     static int next = 0;
     for (auto _ : state)
-        insertBareRows(*b.db, b.books.taxId, QStringLiteral("FLOOR-%1").arg(next++));
+        insertBareRows(*b.db, QStringLiteral("91330100FLOOR0001"), next++);
     state.counters["lines/s"] = benchmark::Counter(2.0 * taskVouchers, benchmark::Counter::kIsIterationInvariantRate);
 }
 

@@ -248,7 +248,9 @@ qsizetype longestRunOf(const QString &text, QChar c)
 // tool, with every argument the tools read (and the same inside filters) far too long.
 TEST_F(LocalAgentExecutorTest, NoAnswerEchoesAnArgumentInFull)
 {
-    const QString huge(20000, QLatin1Char('X'));
+    // A character that trimming and lower-casing leave as it is.
+    const QChar mark(0x7532);
+    const QString huge(20000, mark);
     const QStringList keys = {"agg", "amount", "answer_shape", "class_id", "class_name", "entity", "fplxdm", "gmf_lx",
                               "gmf_nsrmc", "gmf_nsrsbh", "goods_name", "jshj", "keyword", "limit", "playbook", "q",
                               "question", "report_type", "side", "table", "tax_rate", "threshold", "type", "check",
@@ -273,7 +275,7 @@ TEST_F(LocalAgentExecutorTest, NoAnswerEchoesAnArgumentInFull)
             const AgentStepLocalResult result = runStep(AgentJobStep{.stepType = "local." + huge, .tool = tool, .args = arguments},
                                                         withCompany ? std::optional(company()) : std::nullopt);
             const QString answer = result.message + result.summary.toJsonText() + result.missing.join(',') + result.errorCode;
-            EXPECT_LE(longestRunOf(answer, QLatin1Char('X')), 300) << tool.left(40).toStdString() << withCompany;
+            EXPECT_LE(longestRunOf(answer, mark), 300) << tool.left(40).toStdString() << withCompany;
         }
     }
 }
