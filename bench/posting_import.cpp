@@ -33,7 +33,7 @@ QString dateOf(int i)
 }
 
 // A month of bank statement lines as the server reads them: 50 vouchers of two lines, each booking
-// one flow, wages accrued on the way, and one payment left for the write-off.
+// one flow, wages accrued on the way, and their payment left for the write-off, which settles them.
 PostingTaskDetail fiftyVoucherTask(const QString &postingId, const QString &taxId)
 {
     PostingTaskDetail task;
@@ -41,16 +41,19 @@ PostingTaskDetail fiftyVoucherTask(const QString &postingId, const QString &taxI
     task.taxId = taxId;
     task.status = 2;
     task.summary = QStringLiteral("六月银行流水");
+    double wagesAccrued = 0;
     for (int i = 0; i < taskVouchers; ++i) {
         const QString group = QStringLiteral("BF%1").arg(i);
         const QString amount = amountOf(i);
         task.entries.push_back({QStringLiteral("5602"), QStringLiteral("管理费用"), 0, amount, QStringLiteral("费用报销"), dateOf(i), group});
-        if (i % 5 == 0)
+        if (i % 5 == 0) {
+            wagesAccrued += amount.toDouble();
             task.entries.push_back({QStringLiteral("2211001"), QStringLiteral("应付职工薪酬-工资"), 1, amount,
                                     QStringLiteral("计提工资"), dateOf(i), group});
-        else
+        } else {
             task.entries.push_back({QStringLiteral("1002001"), QStringLiteral("银行存款-工商银行"), 1, amount,
                                     QStringLiteral("付款"), dateOf(i), group});
+        }
         BankFlowTxHint flow;
         flow.group = group;
         flow.tradeDate = dateOf(i);
@@ -60,7 +63,7 @@ PostingTaskDetail fiftyVoucherTask(const QString &postingId, const QString &taxI
     }
     BankFlowTxHint wages;
     wages.tradeDate = QStringLiteral("2024-06-28");
-    wages.amount = 1000;
+    wages.amount = wagesAccrued;
     wages.resume = QStringLiteral("代发工资");
     wages.matchType = QStringLiteral("payroll_net");
     wages.skipPosting = true;

@@ -289,7 +289,8 @@ std::optional<qint64> PostingImport::voucherOfSameFile(SqliteDatabase &db, const
 void PostingImport::addMissingBankSubjects(SqliteDatabase &db, const PostingTaskDetail &task, const QString &taxId)
 {
     try {
-        PostingSideRecords::ensureCompanyBankSubjectsFromEntries(db, taxId, task.entries);
+        // One commit for all of them, not one per line.
+        inTransaction(db, [&] { PostingSideRecords::ensureCompanyBankSubjectsFromEntries(db, taxId, task.entries); });
     } catch (const std::exception &) {
         // The vouchers are in; a later import of the task adds the subjects still missing.
     }
