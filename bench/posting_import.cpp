@@ -1,14 +1,39 @@
-// A posting task of 50 vouchers imported into realistic books of 100,000 vouchers, against the floor
-// of the bare SQLite aggregate of the books' year measured in the same run. The ratio is printed
-// last; it uses CPU time, since on a shared, loaded machine wall time mostly measures the waiting.
+// A posting task of 50 vouchers imported into realistic books, against the floor of a bare insert
+// of the same rows into the same file in one transaction, measured in the same run. The ratio is
+// printed last; it uses CPU time, since on a shared, loaded machine wall time mostly measures the
+// waiting. The books hold 100,000 vouchers; ORVANE_BENCH_VOUCHERS sets another size (1000000 by
+// hand: writing those books takes minutes), so that the cost of a task at both sizes can be set
+// side by side.
+#include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 #include "local/posting/posting_import.h"
 #include "support/bench_ledger.h"
 
+#include <cstdlib>
+
 namespace {
 
-// A month of bank statement lines as the server reads them: 50 vouchers of two or three lines,
-// each booking one flow, wages and taxes accrued on the way, and one payment left for the write-off.
+constexpr int taskVouchers = 50;
+
+int bookVouchers()
+{
+    const char *size = std::getenv("ORVANE_BENCH_VOUCHERS");
+    const int chosen = size ? std::atoi(size) : 0;
+    return chosen > 0 ? chosen : 100000;
+}
+
+QString amountOf(int i)
+{
+    return QString::number(1000 + i * 37.5, 'f', 2);
+}
+
+QString dateOf(int i)
+{
+    return QStringLiteral("2024-06-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+}
+
+// A month of bank statement lines as the server reads them: 50 vouchers of two lines, each booking
+// one flow, wages accrued on the way, and their payment left for the write-off, which settles them.
 PostingTaskDetail fiftyVoucherTask(const QString &postingId, const QString &taxId)
 {
     PostingTaskDetail task;
@@ -16,27 +41,29 @@ PostingTaskDetail fiftyVoucherTask(const QString &postingId, const QString &taxI
     task.taxId = taxId;
     task.status = 2;
     task.summary = QStringLiteral("六月银行流水");
-    for (int i = 0; i < 50; ++i) {
+    double wagesAccrued = 0;
+    for (int i = 0; i < taskVouchers; ++i) {
         const QString group = QStringLiteral("BF%1").arg(i);
-        const QString date = QStringLiteral("2024-06-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
-        const QString amount = QString::number(1000 + i * 37.5, 'f', 2);
-        task.entries.push_back({QStringLiteral("5602"), QStringLiteral("管理费用"), 0, amount, QStringLiteral("费用报销"), date, group});
-        if (i % 5 == 0)
+        const QString amount = amountOf(i);
+        task.entries.push_back({QStringLiteral("5602"), QStringLiteral("管理费用"), 0, amount, QStringLiteral("费用报销"), dateOf(i), group});
+        if (i % 5 == 0) {
+            wagesAccrued += amount.toDouble();
             task.entries.push_back({QStringLiteral("2211001"), QStringLiteral("应付职工薪酬-工资"), 1, amount,
-                                    QStringLiteral("计提工资"), date, group});
-        else
+                                    QStringLiteral("计提工资"), dateOf(i), group});
+        } else {
             task.entries.push_back({QStringLiteral("1002001"), QStringLiteral("银行存款-工商银行"), 1, amount,
-                                    QStringLiteral("付款"), date, group});
+                                    QStringLiteral("付款"), dateOf(i), group});
+        }
         BankFlowTxHint flow;
         flow.group = group;
-        flow.tradeDate = date;
+        flow.tradeDate = dateOf(i);
         flow.amount = amount.toDouble();
         flow.resume = QStringLiteral("付款");
         task.bankFlows.push_back(flow);
     }
     BankFlowTxHint wages;
     wages.tradeDate = QStringLiteral("2024-06-28");
-    wages.amount = 1000;
+    wages.amount = wagesAccrued;
     wages.resume = QStringLiteral("代发工资");
     wages.matchType = QStringLiteral("payroll_net");
     wages.skipPosting = true;
@@ -44,14 +71,40 @@ PostingTaskDetail fiftyVoucherTask(const QString &postingId, const QString &taxI
     return task;
 }
 
+// The same vouchers, lines and flows written with nothing but bound inserts in one transaction,
+// under a company of their own: the month of the imports stays as the imports leave it.
+void insertBareRows(SqliteDatabase &db, const QString &taxId, int round)
+{
+    const QString postingId = QStringLiteral("FLOOR-%1").arg(round);
+    SqlTransaction transaction(db);
+    for (int i = 0; i < taskVouchers; ++i) {
+        db.execute(QStringLiteral("INSERT INTO local_vouchers (tax_id, period, voucher_word, voucher_no, date_record, resume,"
+                                  " posting_id, created_at) VALUES (?, '2024-06', '记', ?, ?, '费用报销', ?, '2024-06-30T00:00:00')"),
+                   {taxId, qint64(1000000 + round * taskVouchers + i), dateOf(i), QString(postingId + QStringLiteral("#BF%1").arg(i))});
+        const qint64 id = db.lastInsertId();
+        const QString line = QStringLiteral("INSERT INTO local_voucher_entries (voucher_id, tax_id, line_no, class_id, class_name,"
+                                            " class_side, amount, resume) VALUES (?, ?, ?, ?, ?, ?, ?, '付款')");
+        db.execute(line, {id, taxId, qint64(1), QStringLiteral("5602"), QStringLiteral("管理费用"), qint64(0), amountOf(i)});
+        db.execute(line, {id, taxId, qint64(2), QStringLiteral("1002001"), QStringLiteral("银行存款-工商银行"), qint64(1), amountOf(i)});
+        db.execute(QStringLiteral("INSERT INTO local_bank_flows (tax_id, trade_date, direction, amount, voucher_id,"
+                                  " source_posting_id, created_at) VALUES (?, ?, 2, ?, ?, ?, '2024-06-30T00:00:00')"),
+                   {taxId, dateOf(i), amountOf(i).toDouble(), id, postingId});
+    }
+    transaction.commit();
+}
+
 void Floor(benchmark::State &state)
 {
-    runFloor(state, benchLedgerOf(100000));
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
+    static int next = 0;
+    for (auto _ : state)
+        insertBareRows(*b.db, QStringLiteral("91330100FLOOR0001"), next++);
+    state.counters["lines/s"] = benchmark::Counter(2.0 * taskVouchers, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void ImportFiftyVouchers(benchmark::State &state)
 {
-    BenchLedger &b = benchLedgerOf(100000);
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
     static int next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -59,15 +112,16 @@ void ImportFiftyVouchers(benchmark::State &state)
         state.ResumeTiming();
         benchmark::DoNotOptimize(PostingImport::syncPostingTask(*b.db, task, std::nullopt, QStringLiteral("2024-06")));
     }
+    state.counters["lines/s"] = benchmark::Counter(2.0 * taskVouchers, benchmark::Counter::kIsIterationInvariantRate);
 }
-
-// The argument names the size of the books, for the ratio to the floor of the same size.
-BENCHMARK(Floor)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ImportFiftyVouchers)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return runBenchmarksAgainstFloor(argc, argv, {"100000"});
+    // The argument names the size of the books, for the ratio to the floor of the same size.
+    const int size = bookVouchers();
+    benchmark::RegisterBenchmark("Floor", Floor)->Arg(size)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ImportFiftyVouchers", ImportFiftyVouchers)->Arg(size)->Unit(benchmark::kMillisecond);
+    return runBenchmarksAgainstFloor(argc, argv, {std::to_string(size)});
 }

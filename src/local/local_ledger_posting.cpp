@@ -74,7 +74,7 @@ QCoro::Task<std::optional<ImportPostingResult>> LocalLedger::syncPostingTask(Pos
     if (task.postingId.isEmpty() && task.id < 1)
         co_return std::nullopt;
     if (task.taxId.trimmed().isEmpty())
-        co_return ImportPostingResult{false, 0, PostingTaskCache::postingIdOf(task), QStringLiteral("缺少税号，无法入库"), 1};
+        co_return ImportPostingResult{false, 0, PostingTaskCache::postingIdOf(task), PostingImport::missingTaxIdMessage(), 1};
     auto work = withDb([task = std::move(task), companyName, requestedPeriod](SqliteDatabase &db) {
         return PostingImport::syncPostingTask(db, task, companyName, requestedPeriod);
     });

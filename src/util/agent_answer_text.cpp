@@ -31,6 +31,19 @@ QString cutWithEllipsis(const QString &text, qsizetype cap)
     return text.left(cut) + QStringLiteral("…");
 }
 
+QString echoed(const QString &argument)
+{
+    return cutWithEllipsis(argument, 200);
+}
+
+QStringList echoed(const QStringList &arguments)
+{
+    QStringList shown;
+    for (qsizetype i = 0; i < arguments.size() && i < 20; ++i)
+        shown << echoed(arguments.at(i));
+    return shown;
+}
+
 QString quotedQuestion(const QString &question)
 {
     return cutWithEllipsis(question.trimmed(), 40);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -20,6 +21,12 @@ QString periodZh(const QString &period);
 // The text when it has at most cap UTF-16 units, else its first cap units and "…"; a surrogate pair
 // is never split (the cut then falls one unit earlier).
 QString cutWithEllipsis(const QString &text, qsizetype cap);
+
+// An argument of the step quoted back in an answer: cut to 200 UTF-16 units with "…" when longer
+// (cutWithEllipsis). A step may hand in anything; what goes back stays small.
+QString echoed(const QString &argument);
+// A list argument quoted back: its first 20 items, each echoed.
+QStringList echoed(const QStringList &arguments);
 
 // The user's question as quoted in an answer: trimmed, cut to 40 UTF-16 units with "…" when longer,
 // never splitting a surrogate pair (then cut at 39).

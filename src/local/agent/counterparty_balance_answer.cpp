@@ -195,7 +195,7 @@ AgentStepLocalResult LedgerReadAnswers::counterparties(const std::vector<Subject
     return {.ok = true,
             .message = parts.join(QStringLiteral("\n\n")),
             .summary = {{"period", period},
-                        {"side", side.isEmpty() ? QStringLiteral("both") : side},
+                        {"side", side.isEmpty() ? QStringLiteral("both") : AgentAnswerText::echoed(side)},
                         {"receivable_total", roundedToCents(receivableTotal)},
                         {"payable_total", roundedToCents(payableTotal)},
                         {"payable_book_total", roundedToCents(bookTotal)},

@@ -5,6 +5,7 @@
 #include "local/checks/local_agent_ledger_check.h"
 #include "models/agent_tool_call.h"
 #include "models/json_read.h"
+#include "util/agent_answer_text.h"
 #include "util/error_wording.h"
 
 LocalAgentExecutor::LocalAgentExecutor(LocalLedger &ledger, PostingApi &postingApi, DeclareApi &declareApi,
@@ -47,14 +48,15 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_fallback(QString toolName
         || ownTool == QLatin1String("user_confirm") || ownTool == QLatin1String("posting_file");
     const Tool tool = typeHasTool ? toolNamed(ownTool) : nullptr;
     if (!tool) {
-        co_return AgentStepLocalResult::failure(QStringLiteral("未知本地工具: ") + toolName + QStringLiteral(" (")
-                                                + step.stepType + QStringLiteral(")"));
+        co_return AgentStepLocalResult::failure(QStringLiteral("未知本地工具: ") + AgentAnswerText::echoed(toolName)
+                                                + QStringLiteral(" (") + AgentAnswerText::echoed(step.stepType)
+                                                + QStringLiteral(")"));
     }
     // The step type's tool runs without the step's arguments.
     request.args = {};
     QString tag = ownTool;
     if (ownTool == QLatin1String("check_context") && !step.tool.trimmed().isEmpty())
-        tag = step.tool;
+        tag = AgentAnswerText::echoed(step.tool);
     const AgentStepLocalResult result = co_await (this->*tool)(std::move(request));
     co_return _tagged(result, tag);
 }
@@ -159,7 +161,7 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_askUser(AgentToolRequest 
     co_return AgentStepLocalResult{
         .ok = true,
         .message = QStringLiteral("已收到补充：") + text,
-        .summary = {{"answer", text}, {"question", question}, {"asked", true}},
+        .summary = {{"answer", text}, {"question", AgentAnswerText::echoed(question)}, {"asked", true}},
     };
 }
 

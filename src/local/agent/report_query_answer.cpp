@@ -25,12 +25,14 @@ AgentStepLocalResult reportAnswer(const std::vector<ReportHit> &hits, const QStr
                                   const QString &question)
 {
     const QString p = LedgerSummaryAnswers::periodZh(period);
-    OrderedJsonMap summary{{"report_type", reportType}, {"keyword", keyword}, {"hit_count", qint64(hits.size())}};
+    OrderedJsonMap summary{{"report_type", AgentAnswerText::echoed(reportType)},
+                           {"keyword", AgentAnswerText::echoed(keyword)},
+                           {"hit_count", qint64(hits.size())}};
     if (!keyword.isEmpty() && hits.empty()) {
         summary.set("hits", OrderedJsonList{});
         return {.ok = true,
                 .message = AgentAnswerText::noData(question, p + QStringLiteral("的") + statementName
-                                                                 + QStringLiteral("里，没找到跟「") + keyword
+                                                                 + QStringLiteral("里，没找到跟「") + AgentAnswerText::echoed(keyword)
                                                                  + QStringLiteral("」对应的数字。")),
                 .summary = summary};
     }

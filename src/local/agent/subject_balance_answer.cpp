@@ -92,11 +92,13 @@ AgentStepLocalResult LedgerReadAnswers::subjectBalances(const std::vector<Subjec
         const int levelA = a->effectiveLevel(), levelB = b->effectiveLevel();
         return levelA != levelB ? levelA < levelB : a->classId < b->classId;
     });
-    const QString label = !ask.classNames.isEmpty() ? ask.classNames.first()
-        : !ask.classIds.isEmpty()                   ? ask.classIds.first()
-                                                    : ask.keyword;
+    const QString label = AgentAnswerText::echoed(!ask.classNames.isEmpty() ? ask.classNames.first()
+                                                  : !ask.classIds.isEmpty() ? ask.classIds.first()
+                                                                            : ask.keyword);
     const QString p = LedgerSummaryAnswers::periodZh(period);
-    OrderedJsonMap summary{{"keyword", ask.keyword}, {"class_ids", ask.classIds}, {"class_names", ask.classNames}};
+    OrderedJsonMap summary{{"keyword", AgentAnswerText::echoed(ask.keyword)},
+                           {"class_ids", AgentAnswerText::echoed(ask.classIds)},
+                           {"class_names", AgentAnswerText::echoed(ask.classNames)}};
 
     std::vector<const SubjectBalanceRow *> withAmount;
     std::copy_if(hits.begin(), hits.end(), std::back_inserter(withAmount), [](const SubjectBalanceRow *row) { return subjectHasAmount(*row); });
@@ -148,6 +150,6 @@ AgentStepLocalResult LedgerReadAnswers::subjectBalances(const std::vector<Subjec
     summary.set("no_balance", ask.namesSubjects());
     const QString message = ask.namesSubjects()
         ? p + QStringLiteral("「") + label + QStringLiteral("」该科目没有余额。")
-        : AgentAnswerText::noData(question, p + QStringLiteral("账上没找到叫「") + ask.keyword + QStringLiteral("」的科目。"));
+        : AgentAnswerText::noData(question, p + QStringLiteral("账上没找到叫「") + AgentAnswerText::echoed(ask.keyword) + QStringLiteral("」的科目。"));
     return {.ok = true, .message = message, .summary = summary};
 }

@@ -4,6 +4,7 @@
 #include "local/agent/invoice_args.h"
 #include "models/agent_tool_call.h"
 #include "models/json_read.h"
+#include "util/agent_answer_text.h"
 #include "util/amount.h"
 #include "util/error_wording.h"
 #include "util/typed_amount.h"
@@ -162,7 +163,9 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_userConfirm(AgentToolRequ
     co_return AgentStepLocalResult{
         .ok = true,
         .message = QStringLiteral("用户已确认"),
-        .summary = {{"confirmed", true}, {"playbook", playbook}, {"facts", facts}},
+        .summary = {{"confirmed", true},
+                    {"playbook", AgentAnswerText::echoed(playbook)},
+                    {"facts", AgentAnswerText::echoed(facts)}},
     };
 }
 

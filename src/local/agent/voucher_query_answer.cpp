@@ -54,10 +54,12 @@ AgentStepLocalResult LedgerReadAnswers::vouchers(const std::vector<LocalVoucher>
     }
     const QString p = LedgerSummaryAnswers::periodZh(period);
     const QString message = hits.empty()
-        ? AgentAnswerText::noData(question, p + QStringLiteral("没找到跟「") + keyword + QStringLiteral("」有关的记账。"))
-        : p + QStringLiteral("跟「") + keyword + QStringLiteral("」有关的记账共 ") + QString::number(hits.size())
+        ? AgentAnswerText::noData(question, p + QStringLiteral("没找到跟「") + AgentAnswerText::echoed(keyword)
+                                                + QStringLiteral("」有关的记账。"))
+        : p + QStringLiteral("跟「") + AgentAnswerText::echoed(keyword) + QStringLiteral("」有关的记账共 ")
+            + QString::number(hits.size())
             + QStringLiteral(" 笔：\n") + lines.join(QLatin1Char('\n'));
     return {.ok = true,
             .message = message,
-            .summary = {{"keyword", keyword}, {"hit_count", qint64(hits.size())}, {"hits", hits}}};
+            .summary = {{"keyword", AgentAnswerText::echoed(keyword)}, {"hit_count", qint64(hits.size())}, {"hits", hits}}};
 }

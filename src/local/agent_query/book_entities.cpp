@@ -227,7 +227,7 @@ QCoro::Task<AgentStepLocalResult> detailLedger(const LocalAgentLedgerQuery &quer
     const QString pz = AgentAnswerText::periodZh(request.period);
     if (rows.empty()) {
         co_return query.emptyAnswer(QStringLiteral("detail_ledger"),
-                                    pz + QStringLiteral("科目 ") + code + QStringLiteral(" 还没有明细账发生额。"));
+                                    pz + QStringLiteral("科目 ") + AgentAnswerText::echoed(code) + QStringLiteral(" 还没有明细账发生额。"));
     }
     const QString title = co_await detailTitle(query, taxId, code);
     const QString head = countHead(pz + QStringLiteral("「") + title + QStringLiteral("」明细账 "), qsizetype(rows.size()),
@@ -305,7 +305,7 @@ QCoro::Task<AgentStepLocalResult> subjectBalance(const LocalAgentLedgerQuery &qu
     }
     if (!classId.isEmpty() || !keyword.isEmpty()) {
         co_return Query::okList(QStringLiteral("subject_balance"),
-                                pz + QStringLiteral("「") + (keyword.isEmpty() ? classId : keyword) + QStringLiteral("」该科目没有余额。"),
+                                pz + QStringLiteral("「") + AgentAnswerText::echoed(keyword.isEmpty() ? classId : keyword) + QStringLiteral("」该科目没有余额。"),
                                 {});
     }
     co_return query.emptyAnswer(QStringLiteral("subject_balance"), pz + QStringLiteral("还没有科目余额数据。"));

@@ -280,7 +280,7 @@ QCoro::Task<AgentStepLocalResult> bankFlows(const LocalAgentLedgerQuery &query, 
                                        .period = request.period, .rawCount = rawCount};
         if (!keyword.isEmpty() && rawCount > 0) {
             const QString message = ask.periodZh + QStringLiteral("有 ") + QString::number(rawCount)
-                + QStringLiteral(" 笔银行流水，但没有匹配「") + keyword + QStringLiteral("」的记录。");
+                + QStringLiteral(" 笔银行流水，但没有匹配「") + AgentAnswerText::echoed(keyword) + QStringLiteral("」的记录。");
             co_return Query::okList(entity, message, {}, extras);
         }
         co_return businessNothingFound(query, request, entity, QStringLiteral("银行流水"),

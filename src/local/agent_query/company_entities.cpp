@@ -83,13 +83,13 @@ QString countMessage(const CompanySummaryFilter &filter, qsizetype count)
 {
     QString message = QStringLiteral("本地共 ") + QString::number(count) + QStringLiteral(" 家匹配企业");
     if (!filter.taxType.isEmpty())
-        message += QStringLiteral("（纳税人类型含「") + filter.taxType + QStringLiteral("」）");
+        message += QStringLiteral("（纳税人类型含「") + AgentAnswerText::echoed(filter.taxType) + QStringLiteral("」）");
     if (!filter.accountingStandard.isEmpty())
-        message += QStringLiteral("（准则含「") + filter.accountingStandard + QStringLiteral("」）");
+        message += QStringLiteral("（准则含「") + AgentAnswerText::echoed(filter.accountingStandard) + QStringLiteral("」）");
     if (!filter.companyIndustry.isEmpty())
-        message += QStringLiteral("（行业含「") + filter.companyIndustry + QStringLiteral("」）");
+        message += QStringLiteral("（行业含「") + AgentAnswerText::echoed(filter.companyIndustry) + QStringLiteral("」）");
     if (filter.enablePeriod)
-        message += QStringLiteral("（启用属期含「") + *filter.enablePeriod + QStringLiteral("」）");
+        message += QStringLiteral("（启用属期含「") + AgentAnswerText::echoed(*filter.enablePeriod) + QStringLiteral("」）");
     if (filter.missingTaxType)
         message += QStringLiteral("（纳税人类型未填）");
     if (filter.missingIndustry)

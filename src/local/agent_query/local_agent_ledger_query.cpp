@@ -66,7 +66,7 @@ QCoro::Task<AgentStepLocalResult> LocalAgentLedgerQuery::run(QJsonObject args, C
     const LedgerQueryEntity *found = findLedgerQueryEntity(entity);
     if (!found) {
         co_return AgentStepLocalResult::failure(
-            QStringLiteral("暂不支持查询类型「") + entity
+            QStringLiteral("暂不支持查询类型「") + AgentAnswerText::echoed(entity)
             + QStringLiteral("」。可查：凭证、分录、发票、流水、回单、开放项、科目余额、科目字典、固定资产、折旧、花名册、报表行、期初、"
                              "月结/年结、属期列表、总账、明细账、当前企业、客户企业列表、多企业结账/待审状态、审计日志、待办、分录任务、"
                              "申报三大表、合伙人。"));
@@ -188,15 +188,15 @@ AgentStepLocalResult LocalAgentLedgerQuery::okList(const QString &entity, const 
                                                    std::vector<OrderedJsonMap> rows, const LedgerQueryExtras &extras)
 {
     const qint64 hitCount = extras.hitCount.value_or(qint64(rows.size()));
-    OrderedJsonMap summary{{"entity", entity}, {"hit_count", hitCount}, {"agg", extras.agg}};
+    OrderedJsonMap summary{{"entity", entity}, {"hit_count", hitCount}, {"agg", AgentAnswerText::echoed(extras.agg)}};
     if (extras.sum)
         summary.set(QStringLiteral("sum"), roundedToCents(*extras.sum));
     if (!extras.answerShape.trimmed().isEmpty())
-        summary.set(QStringLiteral("answer_shape"), extras.answerShape.trimmed().toLower());
+        summary.set(QStringLiteral("answer_shape"), AgentAnswerText::echoed(extras.answerShape.trimmed().toLower()));
     if (!extras.period.trimmed().isEmpty())
         summary.set(QStringLiteral("period_zh"), AgentAnswerText::periodZh(extras.period));
     if (!extras.keyword.trimmed().isEmpty())
-        summary.set(QStringLiteral("keyword"), extras.keyword.trimmed());
+        summary.set(QStringLiteral("keyword"), AgentAnswerText::echoed(extras.keyword.trimmed()));
     if (extras.rawCount)
         summary.set(QStringLiteral("raw_count"), *extras.rawCount);
     summary.set(QStringLiteral("rows"), OrderedJsonList(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end())));

@@ -16,7 +16,7 @@
 AutoWriteOffResult AutoWriteOff::run(SqliteDatabase &db, const QString &period, const QString &taxId)
 {
     const QString month = VoucherDates::normalizePeriodYm(period).value_or(VoucherDates::defaultPeriod());
-    const std::vector<BankFlowItem> flows = BankFlows::listBankFlows(db, taxId, month);
+    const std::vector<BankFlowItem> flows = BankFlows::listWaitingOutflows(db, taxId, month);
     AutoWriteOff writeOff(db, taxId);
     writeOff.reloadItems();
 

@@ -4,19 +4,41 @@
 
 namespace BankFlows {
 
-std::vector<BankFlowItem> listBankFlows(SqliteDatabase &db, const QString &taxId, const QString &period)
+namespace {
+
+// The company's flows of the month (all of them when it is empty) that meet the condition, the
+// newest trade date first.
+std::vector<BankFlowItem> flowsOfMonth(SqliteDatabase &db, const QString &taxId, const QString &period,
+                                       const QString &condition)
 {
-    QString sql = QStringLiteral("SELECT * FROM local_bank_flows WHERE tax_id = ?");
+    QString sql = QStringLiteral("SELECT * FROM local_bank_flows WHERE tax_id = ?") + condition;
     QVariantList params{taxId};
     if (!period.isEmpty()) {
-        sql += QStringLiteral(" AND substr(trade_date, 1, 7) = ?");
-        params << period;
+        // The first seven characters decide; the range before them lets the company's date index
+        // read the month alone: a text that begins with the month lies between it and the month with
+        // its last character raised by one.
+        QString end = period;
+        end.back() = QChar(end.back().unicode() + 1);
+        sql += QStringLiteral(" AND trade_date >= ? AND trade_date < ? AND substr(trade_date, 1, 7) = ?");
+        params << period << end << period;
     }
     sql += QStringLiteral(" ORDER BY trade_date DESC, id DESC");
     std::vector<BankFlowItem> flows;
     for (const SqlRow &row : db.query(sql, params))
         flows.push_back(BankFlowItem::fromRow(row.toMap()));
     return flows;
+}
+
+} // namespace
+
+std::vector<BankFlowItem> listBankFlows(SqliteDatabase &db, const QString &taxId, const QString &period)
+{
+    return flowsOfMonth(db, taxId, period, {});
+}
+
+std::vector<BankFlowItem> listWaitingOutflows(SqliteDatabase &db, const QString &taxId, const QString &period)
+{
+    return flowsOfMonth(db, taxId, period, QStringLiteral(" AND direction = 2 AND (voucher_id IS NULL OR voucher_id < 1)"));
 }
 
 std::optional<BankFlowItem> getBankFlow(SqliteDatabase &db, qint64 flowId)

@@ -16,6 +16,8 @@ namespace BankFlows {
 // The company's flows, newest trade date first, then newest id; a non-empty period (as given, not
 // trimmed) keeps the flows whose trade date begins with it.
 std::vector<BankFlowItem> listBankFlows(SqliteDatabase &db, const QString &taxId, const QString &period);
+// Of those, the outgoing flows not linked to a voucher: what a write-off can take up.
+std::vector<BankFlowItem> listWaitingOutflows(SqliteDatabase &db, const QString &taxId, const QString &period);
 std::optional<BankFlowItem> getBankFlow(SqliteDatabase &db, qint64 flowId);
 // Deletes the row only: its write-off voucher and the items it paid stay. A missing id is no error.
 void deleteBankFlow(SqliteDatabase &db, qint64 flowId);

@@ -1,6 +1,7 @@
 #include "local/bank_flows/bank_subject.h"
 
 #include "local/chart/chart_of_accounts.h"
+#include "local/db/posting_id_match.h"
 #include "local/db/sqlite_database.h"
 #include "models/bank_flow_item.h"
 
@@ -43,12 +44,8 @@ std::optional<BankSubject> bankDetailFromSourcePosting(SqliteDatabase &db, const
     const QString id = postingId.trimmed();
     if (id.isEmpty())
         return std::nullopt;
-    // The posting's own vouchers: its id, or its id, "#" and a voucher group; never a LIKE on the id,
-    // whose "%" or "_" would reach other postings.
-    const QString groupPrefix = id + QLatin1Char('#');
-    return mostUsedBankLine(db,
-                            QStringLiteral(" AND (v.posting_id = ? OR substr(v.posting_id, 1, ?) = ?)"),
-                            {taxId, id, qint64(groupPrefix.toUcs4().size()), groupPrefix});
+    const PostingIdMatch match = PostingIdMatch::ownOrGrouped(QStringLiteral("v.posting_id"), id);
+    return mostUsedBankLine(db, QStringLiteral(" AND ") + match.condition, QVariantList{taxId} + match.params);
 }
 
 std::optional<BankSubject> mostUsedBankDetail(SqliteDatabase &db, const QString &taxId)

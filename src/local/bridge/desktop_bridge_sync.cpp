@@ -5,26 +5,9 @@
 #include "local/attachment_store.h"
 #include "local/db/sqlite_database.h"
 #include "local/local_ledger.h"
+#include "local/posting/posting_records.h"
 #include "models/desktop_sync_pending_item.h"
 #include "session/app_session.h"
-
-namespace {
-
-struct DesktopSyncRules {
-    // Whether the books already hold vouchers of the posting: its id, or its id + "#" and a group,
-    // compared exactly.
-    static bool holdsVouchersOf(SqliteDatabase &db, const QString &taxId, const QString &postingId)
-    {
-        const QString grouped = postingId + QLatin1Char('#');
-        return db
-            .queryOne(QStringLiteral("SELECT 1 FROM local_vouchers WHERE tax_id = ? AND (posting_id = ? "
-                                     "OR substr(posting_id, 1, ?) = ?) LIMIT 1"),
-                      {taxId, postingId, qint64(grouped.size()), grouped})
-            .has_value();
-    }
-};
-
-} // namespace
 
 QCoro::Task<> DesktopBridgeService::_pollDesktopSync()
 {
@@ -59,11 +42,12 @@ QCoro::Task<> DesktopBridgeService::_applyDesktopSync(DesktopSyncPendingItem ite
         co_return;
 
     const QString postingId = item.postingId.isEmpty() ? QString::number(task.id) : item.postingId;
-    if (item.hasFile && !item.uploadId.trimmed().isEmpty()) {
+    // A posting without a company is refused by the import: its file would belong to no company.
+    if (item.hasFile && !item.uploadId.trimmed().isEmpty() && !item.taxId.trimmed().isEmpty()) {
         try {
             // Seen again after a failed acknowledgement: the books already hold it, keep no second copy.
             auto checking = _ledger.withDb([taxId = item.taxId, postingId](SqliteDatabase &db) {
-                return DesktopSyncRules::holdsVouchersOf(db, taxId.trimmed(), postingId);
+                return PostingRecords::anyRecord(db, taxId.trimmed(), postingId);
             });
             const bool alreadyBooked = co_await checking;
             if (!alreadyBooked && !alive.expired()) {

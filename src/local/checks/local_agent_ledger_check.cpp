@@ -22,7 +22,7 @@ QCoro::Task<AgentStepLocalResult> LocalAgentLedgerCheck::run(QJsonObject args, C
         co_return AgentStepLocalResult::failure(QStringLiteral("请说明要核对的内容，例如借贷平衡、毛利率、红字凭证等"));
     const LedgerCheckEntry *entry = findLedgerCheck(id);
     if (!entry) {
-        co_return AgentStepLocalResult::failure(QStringLiteral("暂不支持该核对类型「") + id
+        co_return AgentStepLocalResult::failure(QStringLiteral("暂不支持该核对类型「") + AgentAnswerText::echoed(id)
                                                 + QStringLiteral("」，请换一种说法，例如借贷平衡、毛利率、账龄等"));
     }
     try {

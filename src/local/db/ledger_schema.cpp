@@ -388,7 +388,8 @@ ALTER TABLE local_posting_tasks ADD COLUMN user_ask TEXT DEFAULT '';
 
 // Indexes beyond the file format that the books need on large files: voucher lines by company
 // and subject code (the detail ledger, the balances of one code), carrying each line's name and
-// voucher so the codes in use and their names are read from the index alone. Not a numbered step:
+// voucher so the codes in use and their names are read from the index alone; vouchers and bank
+// flows by company and posting id (a posting's import finds what it left earlier). Not a numbered step:
 // an older build opens the file unchanged, and a file of a newer version is not touched.
 // A file indexed by an earlier build on fewer columns has it rebuilt (an older build reads the
 // wider index just as well).
@@ -396,7 +397,9 @@ const char *queryIndexColumns = "tax_id,class_id,class_name,voucher_id";
 
 QString queryIndexesSql()
 {
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS idx_voucher_entries_tax_class ON local_voucher_entries(%1);")
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS idx_voucher_entries_tax_class ON local_voucher_entries(%1);"
+                          "CREATE INDEX IF NOT EXISTS idx_vouchers_tax_posting ON local_vouchers(tax_id, posting_id);"
+                          "CREATE INDEX IF NOT EXISTS idx_bank_flows_tax_posting ON local_bank_flows(tax_id, source_posting_id);")
         .arg(QString::fromLatin1(queryIndexColumns).replace(u',', QStringLiteral(", ")));
 }
 

@@ -6,6 +6,7 @@
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 #include "local/posting/posting_assets.h"
+#include "local/posting/posting_records.h"
 #include "local/posting/posting_side_records.h"
 #include "local/posting/posting_task_cache.h"
 #include "local/vouchers/voucher_dates.h"
@@ -23,12 +24,23 @@ struct PostingImport::Import {
     QString bookPeriod;
     QString taskDate;
     QString taskSummary;
+    bool writeOffWanted = false; // a flow of the task waits to be written off
 };
 
 struct PostingImport::TransactionOutcome {
     ImportPostingResult result;
-    bool foundOwnVoucher = false; // the task had gone into the books before
+    bool foundEarlierImport = false; // the task had gone into the books before
 };
+
+PostingImport::Import PostingImport::importOf(const PostingTaskDetail &task, const QString &postingId,
+                                              const QString &taxId, const QString &bookPeriod)
+{
+    const bool writeOffWanted = std::any_of(task.bankFlows.begin(), task.bankFlows.end(), [](const BankFlowTxHint &hint) {
+        return hint.amount > 0 && hint.skipPosting;
+    });
+    return {task,           postingId, taxId, bookPeriod, dateFromEntries(task).value_or(VoucherDates::periodEndDate(bookPeriod)),
+            taskSummary(task), writeOffWanted};
+}
 
 std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase &db, const PostingTaskDetail &task,
                                                                   const std::optional<QString> &companyName,
@@ -39,7 +51,7 @@ std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase
     const QString postingId = PostingTaskCache::postingIdOf(task);
     const QString taxId = task.taxId.trimmed();
     if (taxId.isEmpty())
-        return ImportPostingResult{false, 0, postingId, QStringLiteral("缺少税号，无法入库"), 1};
+        return ImportPostingResult{false, 0, postingId, missingTaxIdMessage(), 1};
 
     // The user's own server queue names the company, so a company new to this desktop is added.
     const QString name = companyName.value_or(QString()).trimmed();
@@ -66,9 +78,9 @@ std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase
                            {cached.path, cached.name, voucherId});
             return PostingSideRecords::upsertOpenItemsFromPosting(db, task, postingId, taxId, bookPeriod, voucherId);
         });
-        addMissingSideRecords(db, task, bookPeriod, postingId, taxId, voucherId);
+        const QString completed = completeAfterCommit(db, importOf(task, postingId, taxId, bookPeriod), voucherId, false);
         PostingTaskCache::discardLocalPostingTask(db, postingId);
-        return ImportPostingResult{false, voucherId, postingId, foundMessage(QStringLiteral("已入库"), added), 1};
+        return ImportPostingResult{false, voucherId, postingId, foundMessage(QStringLiteral("已入库"), added) + completed, 1};
     }
 
     const ImportPostingResult result = materializeVoucherFromPosting(db, task, bookPeriod);
@@ -81,6 +93,9 @@ ImportPostingResult PostingImport::materializeVoucherFromPosting(SqliteDatabase 
 {
     const QString postingId = PostingTaskCache::postingIdOf(task);
     const QString taxId = task.taxId.trimmed();
+    // Records under a blank tax id belong to no company: no screen shows them.
+    if (taxId.isEmpty())
+        return {false, 0, postingId, missingTaxIdMessage(), 1};
     if (!isImportable(task))
         return {false, 0, postingId, QStringLiteral("仅成功且含分录/待核销流水的任务可入库"), 1};
 
@@ -91,53 +106,56 @@ ImportPostingResult PostingImport::materializeVoucherFromPosting(SqliteDatabase 
                 QStringLiteral("已写入 ") + QString::number(codes) + QStringLiteral(" 条期初余额（未生成凭证）"), 1};
     }
 
-    const Import import{task, postingId, taxId, bookPeriod,
-                        dateFromEntries(task).value_or(VoucherDates::periodEndDate(bookPeriod)), taskSummary(task)};
-    const bool writeOffWanted = std::any_of(task.bankFlows.begin(), task.bankFlows.end(), [](const BankFlowTxHint &hint) {
-        return hint.amount > 0 && hint.skipPosting;
-    });
-
+    const Import import = importOf(task, postingId, taxId, bookPeriod);
     const TransactionOutcome outcome = inTransaction(db, [&] { return importTransaction(db, import); });
     ImportPostingResult result = outcome.result;
-
-    // After the commit. Each step adds only what is missing, so a repeated import (or one killed
-    // before these ran) completes them.
-    if (!outcome.result.created) {
-        if (outcome.foundOwnVoucher)
-            addMissingSideRecords(db, task, bookPeriod, postingId, taxId, result.voucherId);
+    // A file imported under another task: its vouchers are that task's, nothing follows here.
+    if (!outcome.result.created && !outcome.foundEarlierImport)
         return result;
-    }
-    if (!taxId.isEmpty())
-        addMissingBankSubjects(db, task, taxId);
-    QString assetSuffix;
-    if (result.voucherId > 0) {
-        try {
-            const int assets =
-                PostingAssets::createFixedAssetsFromPosting(db, task, bookPeriod, postingId, taxId, result.voucherId);
-            if (assets > 0)
-                assetSuffix = QStringLiteral("，已登记固定资产 ") + QString::number(assets) + QStringLiteral(" 项");
-        } catch (const UserError &error) {
-            assetSuffix = QStringLiteral("，固定资产登记失败：") + error.message();
-        } catch (const std::exception &error) {
-            assetSuffix = QStringLiteral("，固定资产登记失败：") + errorDisplayText(error);
-        }
-    }
-    result.message += assetSuffix;
-    if (!taxId.isEmpty() && writeOffWanted) {
-        try {
-            const AutoWriteOffResult writeOff = AutoWriteOff::run(db, bookPeriod, taxId);
-            if (writeOff.count > 0) {
-                result.message += QStringLiteral("，已自动核销 ") + QString::number(writeOff.count) + QStringLiteral(" 笔");
-                if (!writeOff.errors.isEmpty())
-                    result.message += QStringLiteral("（部分失败 ") + QString::number(writeOff.errors.size()) + QStringLiteral("）");
-            } else if (!writeOff.errors.isEmpty()) {
-                result.message += QStringLiteral("；自动核销未成功：") + writeOff.errors.first();
-            }
-        } catch (const std::exception &) {
-            // The flows stay waiting; the bank-flow screen or the next run settles them.
-        }
-    }
+    result.message += completeAfterCommit(db, import, result.voucherId, outcome.result.created);
     return result;
+}
+
+QString PostingImport::completeAfterCommit(SqliteDatabase &db, const Import &import, qint64 voucherId,
+                                           bool reportAssets)
+{
+    addMissingBankSubjects(db, import.task, import.taxId);
+    QString suffix;
+    if (voucherId > 0) {
+        try {
+            const int assets = PostingAssets::createFixedAssetsFromPosting(db, import.task, import.bookPeriod,
+                                                                           import.postingId, import.taxId, voucherId);
+            if (assets > 0 && reportAssets)
+                suffix = QStringLiteral("，已登记固定资产 ") + QString::number(assets) + QStringLiteral(" 项");
+        } catch (const UserError &error) {
+            if (reportAssets)
+                suffix = QStringLiteral("，固定资产登记失败：") + error.message();
+        } catch (const std::exception &error) {
+            if (reportAssets)
+                suffix = QStringLiteral("，固定资产登记失败：") + errorDisplayText(error);
+        }
+    }
+    if (import.writeOffWanted)
+        suffix += writeOffSuffix(db, import);
+    return suffix;
+}
+
+QString PostingImport::writeOffSuffix(SqliteDatabase &db, const Import &import)
+{
+    try {
+        const AutoWriteOffResult writeOff = AutoWriteOff::run(db, import.bookPeriod, import.taxId);
+        if (writeOff.count > 0) {
+            QString text = QStringLiteral("，已自动核销 ") + QString::number(writeOff.count) + QStringLiteral(" 笔");
+            if (!writeOff.errors.isEmpty())
+                text += QStringLiteral("（部分失败 ") + QString::number(writeOff.errors.size()) + QStringLiteral("）");
+            return text;
+        }
+        if (!writeOff.errors.isEmpty())
+            return QStringLiteral("；自动核销未成功：") + writeOff.errors.first();
+    } catch (const std::exception &) {
+        // The flows stay waiting; the bank-flow screen or the next run settles them.
+    }
+    return {};
 }
 
 PostingImport::TransactionOutcome PostingImport::importTransaction(SqliteDatabase &db, const Import &import)
@@ -158,10 +176,16 @@ PostingImport::TransactionOutcome PostingImport::importTransaction(SqliteDatabas
         const int added = topUp(*cached.voucherId);
         return {{false, *cached.voucherId, import.postingId, foundMessage(QStringLiteral("已入库"), added), 1}, true};
     }
-    if (const std::optional<qint64> own = ownVoucherOf(db, import)) {
+    if (const std::optional<qint64> own = PostingRecords::firstLiveVoucher(db, import.taxId, import.postingId)) {
         bind(*own);
         const int added = topUp(*own);
         return {{false, *own, import.postingId, foundMessage(QStringLiteral("已入库（凭证已存在）"), added), 1}, true};
+    }
+    // Made no voucher before, only flows or open items: those are what show the task went in.
+    if (PostingRecords::importedWithoutVouchers(db, import.taxId, import.postingId)) {
+        bind(0);
+        const int added = topUp(0);
+        return {{false, 0, import.postingId, foundMessage(QStringLiteral("已入库"), added), 1}, true};
     }
     if (!cached.hash.isEmpty()) {
         if (const std::optional<qint64> same = voucherOfSameFile(db, import, cached.hash)) {
@@ -251,18 +275,6 @@ std::vector<qint64> PostingImport::createVouchers(SqliteDatabase &db, const Impo
     return ids;
 }
 
-std::optional<qint64> PostingImport::ownVoucherOf(SqliteDatabase &db, const Import &import)
-{
-    // The id itself or "<id>#<group>", compared exactly: a LIKE on the id would let "%" or "_" in
-    // it reach another task's vouchers.
-    const QString groupPrefix = import.postingId + QLatin1Char('#');
-    const QVariant id = db.scalar(
-        QStringLiteral("SELECT id FROM local_vouchers WHERE tax_id = ? AND (deleted_at IS NULL OR deleted_at = '')"
-                       " AND (posting_id = ? OR substr(posting_id, 1, ?) = ?) ORDER BY id LIMIT 1"),
-        {import.taxId, import.postingId, qint64(groupPrefix.toUcs4().size()), groupPrefix});
-    return id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
-}
-
 std::optional<qint64> PostingImport::voucherOfSameFile(SqliteDatabase &db, const Import &import, const QString &fileHash)
 {
     const QVariant id = db.scalar(
@@ -277,23 +289,16 @@ std::optional<qint64> PostingImport::voucherOfSameFile(SqliteDatabase &db, const
 void PostingImport::addMissingBankSubjects(SqliteDatabase &db, const PostingTaskDetail &task, const QString &taxId)
 {
     try {
-        PostingSideRecords::ensureCompanyBankSubjectsFromEntries(db, taxId, task.entries);
+        // One commit for all of them, not one per line.
+        inTransaction(db, [&] { PostingSideRecords::ensureCompanyBankSubjectsFromEntries(db, taxId, task.entries); });
     } catch (const std::exception &) {
         // The vouchers are in; a later import of the task adds the subjects still missing.
     }
 }
 
-void PostingImport::addMissingSideRecords(SqliteDatabase &db, const PostingTaskDetail &task, const QString &bookPeriod,
-                                          const QString &postingId, const QString &taxId, qint64 voucherId)
+QString PostingImport::missingTaxIdMessage()
 {
-    if (taxId.isEmpty())
-        return;
-    addMissingBankSubjects(db, task, taxId);
-    try {
-        PostingAssets::createFixedAssetsFromPosting(db, task, bookPeriod, postingId, taxId, voucherId);
-    } catch (const std::exception &) {
-        // Reported by the import that made the vouchers; this repeat stays silent.
-    }
+    return QStringLiteral("缺少税号，无法入库");
 }
 
 QString PostingImport::foundMessage(const QString &base, int openItems)

@@ -14,8 +14,9 @@ class SqliteDatabase;
 // Turns a finished posting task into the books of one company and one month, exactly once: its
 // vouchers, bank flows, open items and the task's binding in one transaction; then the company's
 // bank subjects and the automatic write-off of the month. A trial-balance task becomes opening
-// balances instead. A task's own vouchers carry its posting id ("id" or "id#group"), which is what
-// keeps a second import from making a second set. Plain synchronous code on the ledger's worker.
+// balances instead. A task's own vouchers carry its posting id ("id" or "id#group"), its flows and
+// open items the id itself: whichever of them an earlier import left keeps a second import from
+// making a second set. Plain synchronous code on the ledger's worker.
 class PostingImport {
 public:
     // The lines of one voucher to be made.
@@ -33,6 +34,9 @@ public:
     static ImportPostingResult materializeVoucherFromPosting(SqliteDatabase &db, const PostingTaskDetail &task,
                                                              const QString &requestedPeriod);
 
+    // The answer to a task without a company: nothing of it is written.
+    static QString missingTaxIdMessage();
+
     static std::vector<EntryVoucherGroup> groupEntriesForVouchers(const std::vector<PostingEntry> &entries);
     static QString resolveBookPeriod(const QString &requestedPeriod, const PostingTaskDetail &task);
     static std::optional<QString> periodFromEntries(const PostingTaskDetail &task);
@@ -48,12 +52,15 @@ private:
     static TransactionOutcome importTransaction(SqliteDatabase &db, const Import &import);
     static std::vector<qint64> createVouchers(SqliteDatabase &db, const Import &import, const QString &attachmentPath,
                                               const QString &attachmentName, QHash<QString, qint64> &voucherOfGroup);
-    static std::optional<qint64> ownVoucherOf(SqliteDatabase &db, const Import &import);
     static std::optional<qint64> voucherOfSameFile(SqliteDatabase &db, const Import &import, const QString &fileHash);
-    // The steps after the commit, each adding only what is missing: a task found in the books again
-    // (or killed before these ran) gets its bank subjects and assets all the same.
+    static Import importOf(const PostingTaskDetail &task, const QString &postingId, const QString &taxId,
+                           const QString &bookPeriod);
+    // The steps after the commit, each adding only what is missing, so that a task found in the
+    // books again (killed before these ran, or before they finished) gets its bank subjects, assets
+    // and write-off all the same. Returns what they add to the message: the assets only when
+    // reportAssets (the import that made the vouchers tells of them), the write-off always.
+    static QString completeAfterCommit(SqliteDatabase &db, const Import &import, qint64 voucherId, bool reportAssets);
+    static QString writeOffSuffix(SqliteDatabase &db, const Import &import);
     static void addMissingBankSubjects(SqliteDatabase &db, const PostingTaskDetail &task, const QString &taxId);
-    static void addMissingSideRecords(SqliteDatabase &db, const PostingTaskDetail &task, const QString &bookPeriod,
-                                      const QString &postingId, const QString &taxId, qint64 voucherId);
     static QString foundMessage(const QString &base, int openItems);
 };

@@ -6,6 +6,7 @@
 #include "support/agent_ledger_fixture.h"
 #include "support/scripted_dialog_host.h"
 
+#include <QJsonArray>
 #include <QObject>
 
 namespace {
@@ -226,3 +227,55 @@ TEST_F(LocalAgentExecutorTest, ConfirmAndInvoiceFormWithoutAWindowCancel)
 }
 
 } // namespace
+
+namespace {
+
+// The longest run of one character in the text.
+qsizetype longestRunOf(const QString &text, QChar c)
+{
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const QChar each : text) {
+        run = each == c ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+} // namespace
+
+// Whatever a step hands in, its answer carries at most a few hundred characters of it: every
+// tool, with every argument the tools read (and the same inside filters) far too long.
+TEST_F(LocalAgentExecutorTest, NoAnswerEchoesAnArgumentInFull)
+{
+    // A character that trimming and lower-casing leave as it is.
+    const QChar mark(0x7532);
+    const QString huge(20000, mark);
+    const QStringList keys = {"agg", "amount", "answer_shape", "class_id", "class_name", "entity", "fplxdm", "gmf_lx",
+                              "gmf_nsrmc", "gmf_nsrsbh", "goods_name", "jshj", "keyword", "limit", "playbook", "q",
+                              "question", "report_type", "side", "table", "tax_rate", "threshold", "type", "check",
+                              "period", "month", "name", "counterpart", "voucher_no", "word", "title", "content"};
+    QJsonObject filters;
+    for (const QString &key : keys)
+        filters.insert(key, huge);
+    QJsonObject arguments = filters;
+    arguments.insert("filters", filters);
+    for (const char *listKey : {"fields", "class_ids", "class_names", "entities", "checks"})
+        arguments.insert(QLatin1String(listKey), QJsonArray{huge, huge});
+    const QStringList tools = {"check_context", "month_close_hint", "ledger_overview", "voucher_summary",
+                               "invoice_summary", "bank_flow_summary", "subject_balance_hint", "cash_balance_by_bank",
+                               "report_query", "subject_balance_query", "voucher_query", "counterparty_balance",
+                               "employee_count", "open_item_summary", "fixed_asset_hint", "month_close_run",
+                               "ask_user", "inspect_batch", "ledger_check", "ledger_query", "collect_invoice_args",
+                               "ensure_reports", "ensure_iit_roster", "user_confirm", "posting_file", huge};
+    dialogs.confirmed = true;
+    dialogs.answer = QStringLiteral("好");
+    for (const QString &tool : tools) {
+        for (const bool withCompany : {true, false}) {
+            const AgentStepLocalResult result = runStep(AgentJobStep{.stepType = "local." + huge, .tool = tool, .args = arguments},
+                                                        withCompany ? std::optional(company()) : std::nullopt);
+            const QString answer = result.message + result.summary.toJsonText() + result.missing.join(',') + result.errorCode;
+            EXPECT_LE(longestRunOf(answer, mark), 300) << tool.left(40).toStdString() << withCompany;
+        }
+    }
+}

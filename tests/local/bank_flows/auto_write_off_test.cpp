@@ -142,6 +142,36 @@ TEST_F(AutoWriteOffTest, EachKindOfFlowIsSettledItsOwnWay)
           "记-2 2024-06-20 税费未明归属：企业所得税 | 6711 营业外支出 200.00" + bank + "200.00"},
          {"cit 0 2"},
          {"记-2"}},
+        {"corporate tax paid 0.50 beyond the item",
+         [&] {
+             addItem(citItem(800));
+             addFlow({"2024-06-20", 800.5, "企业所得税"});
+         },
+         1,
+         {"记-1 2024-06-20 核销企业所得税：企业所得税 | 2221006 应交税费-应交所得税 800.00" + bank + "800.00",
+          "记-2 2024-06-20 税费未明归属：企业所得税 | 6711 营业外支出 0.50" + bank + "0.50"},
+         {"cit 0 2"},
+         {"记-2"}},
+        {"corporate tax paid 50.00 beyond the item",
+         [&] {
+             addItem(citItem(800));
+             addFlow({"2024-06-20", 850, "企业所得税"});
+         },
+         1,
+         {"记-1 2024-06-20 核销企业所得税：企业所得税 | 2221006 应交税费-应交所得税 800.00" + bank + "800.00",
+          "记-2 2024-06-20 税费未明归属：企业所得税 | 6711 营业外支出 50.00" + bank + "50.00"},
+         {"cit 0 2"},
+         {"记-2"}},
+        {"corporate tax paid 99.99 beyond the item",
+         [&] {
+             addItem(citItem(800));
+             addFlow({"2024-06-20", 899.99, "企业所得税"});
+         },
+         1,
+         {"记-1 2024-06-20 核销企业所得税：企业所得税 | 2221006 应交税费-应交所得税 800.00" + bank + "800.00",
+          "记-2 2024-06-20 税费未明归属：企业所得税 | 6711 营业外支出 99.99" + bank + "99.99"},
+         {"cit 0 2"},
+         {"记-2"}},
         {"corporate tax paid short of the item",
          [&] {
              addItem(citItem(800));
@@ -195,6 +225,12 @@ TEST_F(AutoWriteOffTest, EachKindOfFlowIsSettledItsOwnWay)
         EXPECT_EQ(allVouchers(), c.vouchers) << c.name;
         EXPECT_EQ(items(), c.items) << c.name;
         EXPECT_EQ(links(), c.links) << c.name;
+        // Every cent of each flow the run settled left the bank, to the cent, and nothing more.
+        const QVariant paid = db->scalar("SELECT ROUND(SUM(f.amount) * 100) FROM local_bank_flows f"
+                                         " JOIN local_vouchers v ON v.id = f.voucher_id");
+        const QVariant moved = db->scalar("SELECT ROUND(SUM(CAST(REPLACE(e.amount, ',', '') AS REAL)) * 100)"
+                                          " FROM local_voucher_entries e WHERE e.class_id LIKE '1002%' AND e.class_side = 1");
+        EXPECT_EQ(moved.toLongLong(), paid.toLongLong()) << c.name;
         // A second run finds nothing more to do.
         EXPECT_EQ(run().count, 0) << c.name;
         EXPECT_EQ(allVouchers(), c.vouchers) << c.name;

@@ -98,7 +98,8 @@ TEST_F(DesktopSyncTest, FinishedPostingsAreImportedWithTheirFilesAndAcknowledged
     desk.addSync(item("S7", "P7", task("P7", taxA), "2024-03", "U7", ".."), "seven");
     desk.addSync(item("S8", "P8", task("P8", taxA), "2024-03", "U8", "/etc/passwd"), "eight");
     desk.addSync(item("S9", "P9", task("P9", taxA), "2024-03", "U9", "a\\b"), "nine");
-    runUntilAcked(8);
+    desk.addSync(item("S10", "P10", task("P10", "  "), "2024-03", "U10", "blank.pdf", QStringLiteral("  ")), "ten");
+    runUntilAcked(9);
 
     EXPECT_EQ(desk.pendingSyncs(), QStringList{"S1"});
     EXPECT_EQ(desk.count(Call::download), 5); // U-missing and U6 to U9
@@ -117,6 +118,7 @@ TEST_F(DesktopSyncTest, FinishedPostingsAreImportedWithTheirFilesAndAcknowledged
         {"P7", {"2024-03 " + a + "/P7/attachment.bin"}},
         {"P8", {"2024-03 " + a + "/P8/passwd"}},
         {"P9", {"2024-03 " + a + "/P9/a_b"}},
+        {"P10", {}}, // no company: refused, its file not fetched
     };
     for (const Expected &e : expected)
         EXPECT_EQ(vouchersOf(e.postingId), e.vouchers) << e.postingId;

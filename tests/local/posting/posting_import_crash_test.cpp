@@ -105,4 +105,123 @@ TEST(PostingImportCrashTest, AKilledImportLeavesEveryTaskWholeOrAbsent)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM local_company_subjects WHERE class_id = '1002001'")).toLongLong(), 1);
 }
 
+// Everything an import leaves, as text: vouchers with their lines, flows with their links, open
+// items with what is left of them, bank subjects and fixed assets; no timestamps, no row ids.
+QStringList booksText(SqliteDatabase &db)
+{
+    QStringList texts;
+    for (const SqlRow &voucher : db.query(QStringLiteral("SELECT * FROM local_vouchers ORDER BY id"))) {
+        QStringList lines;
+        for (const SqlRow &row : db.query(QStringLiteral("SELECT * FROM local_voucher_entries WHERE voucher_id = ? ORDER BY line_no"),
+                                          {voucher.integer(QStringLiteral("id"))}))
+            lines << row.text(QStringLiteral("class_id")) + QLatin1Char(' ') + row.text(QStringLiteral("class_side"))
+                         + QLatin1Char(' ') + row.text(QStringLiteral("amount"));
+        texts << QStringLiteral("voucher %1 %2 %3 %4 | %5")
+                     .arg(voucher.text(QStringLiteral("voucher_no")), voucher.text(QStringLiteral("date_record")),
+                          voucher.text(QStringLiteral("posting_id")), voucher.text(QStringLiteral("resume")), lines.join(QStringLiteral("; ")));
+    }
+    for (const SqlRow &row : db.query(QStringLiteral("SELECT f.amount, f.resume, f.source_posting_id, v.voucher_no FROM local_bank_flows f"
+                                                     " LEFT JOIN local_vouchers v ON v.id = f.voucher_id ORDER BY f.id")))
+        texts << QStringLiteral("flow %1 %2 %3 -> %4")
+                     .arg(row.text(QStringLiteral("amount")), row.text(QStringLiteral("resume")),
+                          row.text(QStringLiteral("source_posting_id")), row.text(QStringLiteral("voucher_no")));
+    for (const SqlRow &row : db.query(QStringLiteral("SELECT item_type, amount, remaining, status, source_posting_id"
+                                                     " FROM local_open_items ORDER BY id")))
+        texts << QStringLiteral("item %1 %2 %3 %4 %5")
+                     .arg(row.text(QStringLiteral("item_type")), row.text(QStringLiteral("amount")), row.text(QStringLiteral("remaining")),
+                          row.text(QStringLiteral("status")),
+                          row.text(QStringLiteral("source_posting_id")).startsWith(QStringLiteral("accrue_")) ? QStringLiteral("accrued")
+                                                                                                               : row.text(QStringLiteral("source_posting_id")));
+    for (const SqlRow &row : db.query(QStringLiteral("SELECT class_id, class_name_two FROM local_company_subjects ORDER BY class_id")))
+        texts << QStringLiteral("subject %1 %2").arg(row.text(QStringLiteral("class_id")), row.text(QStringLiteral("class_name_two")));
+    for (const SqlRow &row : db.query(QStringLiteral("SELECT name, original_value FROM local_fixed_assets ORDER BY id")))
+        texts << QStringLiteral("asset %1 %2").arg(row.text(QStringLiteral("name")), row.text(QStringLiteral("original_value")));
+    return texts;
+}
+
+// Runs the importer on one task of the kind, killed right after its commit number `commits`.
+// True when it was killed, false when the import ended first.
+bool importKilledAfterCommit(const QString &path, const QString &kind, int commits)
+{
+    QProcess importer;
+    importer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/orvane_posting_importer"),
+                   {path, QStringLiteral("P-1"), kind, QString::number(commits)});
+    EXPECT_TRUE(importer.waitForFinished(30000));
+    if (importer.exitStatus() == QProcess::NormalExit) {
+        EXPECT_EQ(importer.readAllStandardOutput(), QByteArray("done\n")) << importer.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+ImportPostingResult syncKind(SqliteDatabase &db, const QString &kind)
+{
+    return *PostingImport::syncPostingTask(db, postingCrashTaskOfKind(kind, QStringLiteral("P-1")), std::nullopt,
+                                           QStringLiteral("2024-03"));
+}
+
+// Whatever a task carries (lines, flows, open items or all of them), synced twice, or imported
+// again after the import was killed right after any one of its transactions, it leaves one set of
+// records: the books equal those of one import that ran to its end, write-offs included.
+TEST(PostingImportCrashTest, ATaskKilledAfterAnyOfItsTransactionsIsBookedOnceWhenImportedAgain)
+{
+    for (const QString kind : {"lines", "flows", "items", "all"}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("once.db"));
+        QStringList once;
+        {
+            const auto db = openLedgerDatabase(path);
+            syncKind(*db, kind);
+            once = booksText(*db);
+            syncKind(*db, kind);
+            EXPECT_EQ(booksText(*db), once) << kind.toStdString() << ": synced twice";
+        }
+        ASSERT_GT(once.size(), 1) << kind.toStdString();
+
+        int kills = 0;
+        for (int commits = 1; commits < 40; ++commits) {
+            const QString killed = dir.filePath(QStringLiteral("killed-%1.db").arg(commits));
+            openLedgerDatabase(killed); // created at the current version before the importer starts
+            if (!importKilledAfterCommit(killed, kind, commits))
+                break;
+            ++kills;
+            const auto db = openLedgerDatabase(killed);
+            EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            syncKind(*db, kind);
+            EXPECT_EQ(booksText(*db), once) << kind.toStdString() << ": killed after commit " << commits;
+            syncKind(*db, kind);
+            EXPECT_EQ(booksText(*db), once) << kind.toStdString() << ": killed after commit " << commits << ", synced twice";
+        }
+        EXPECT_GE(kills, 2) << kind.toStdString();
+    }
+}
+
+// Killed after the import's records were committed and before the automatic write-off settled any
+// flow, the import done again writes the flows off and says so.
+TEST(PostingImportCrashTest, AWriteOffCutShortByAKillRunsWhenTheTaskIsImportedAgain)
+{
+    for (const QString kind : {"flows", "all"}) {
+        QTemporaryDir dir;
+        int killsBeforeTheWriteOff = 0;
+        for (int commits = 1; commits < 40; ++commits) {
+            const QString path = dir.filePath(QStringLiteral("killed-%1.db").arg(commits));
+            openLedgerDatabase(path);
+            if (!importKilledAfterCommit(path, kind, commits))
+                break;
+            const auto db = openLedgerDatabase(path);
+            const qint64 flows = db->scalar(QStringLiteral("SELECT COUNT(*) FROM local_bank_flows")).toLongLong();
+            const qint64 waiting = db->scalar(QStringLiteral("SELECT COUNT(*) FROM local_bank_flows WHERE voucher_id IS NULL")).toLongLong();
+            if (flows == 0 || waiting < 2)
+                continue; // before the records, or the write-off had begun
+            ++killsBeforeTheWriteOff;
+            const ImportPostingResult again = syncKind(*db, kind);
+            EXPECT_TRUE(again.message.contains(QStringLiteral("，已自动核销 2 笔")))
+                << kind.toStdString() << " after commit " << commits << ": " << again.message.toStdString();
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM local_bank_flows WHERE voucher_id IS NULL")).toLongLong(), 0)
+                << kind.toStdString() << " after commit " << commits;
+        }
+        EXPECT_GE(killsBeforeTheWriteOff, 1) << kind.toStdString();
+    }
+}
+
 } // namespace

@@ -40,7 +40,7 @@ protected:
     void clearBooks()
     {
         for (const char *table : {"local_vouchers", "local_voucher_entries", "local_bank_flows", "local_open_items",
-                                  "local_posting_tasks", "local_company_subjects", "local_audit_logs"})
+                                  "local_posting_tasks", "local_company_subjects", "local_audit_logs", "local_fixed_assets"})
             db->execute(QStringLiteral("DELETE FROM ") + table);
     }
 };
@@ -55,6 +55,10 @@ TEST_F(PostingImportTest, ATaskGoesIntoTheBooksExactlyOnce)
         QString message; // "#first" stands for the first voucher's row id
     };
     const PostingTaskDetail task = payrollTask("P-1", taxId);
+    const QString otherTaxId = QStringLiteral("91310000POSTING02");
+    const PostingTaskDetail lateFeeTask = doneTask("P-1", taxId, {}, {flowHint("2024-03-20", 30, "税收滞纳金", true, "late_fee")});
+    PostingTaskDetail openItemsTask = doneTask("P-1", taxId, {}, {flowHint("2024-03-20", 0, "代发工资", true, "payroll_net")});
+    openItemsTask.openItems = {{"payroll_net", "2211001", "应付职工薪酬-工资", 3000, "2024-03", "三月工资"}};
     const Case cases[] = {
         {"imported twice",
          [&] {
@@ -96,6 +100,26 @@ TEST_F(PostingImportTest, ATaskGoesIntoTheBooksExactlyOnce)
              return sync(task); // "P-1" matches "P_1#A" only by LIKE
          },
          "4/12/4/2/1", true, "已入库：共 2 张，并生成 1 条待核销开放项，待核销流水 1 笔"},
+        {"the same file under another company's task",
+         [&] {
+             PostingTaskCache::savePostingSourceFile(*db, "工资表.xlsx", "/att/工资表.xlsx", "P-1", taxId, "ABC", 0, 1);
+             materialize(task);
+             PostingTaskCache::savePostingSourceFile(*db, "工资表.xlsx", "/att/工资表 (1).xlsx", "P-2", otherTaxId, "abc", 0, 1);
+             return materialize(payrollTask("P-2", otherTaxId));
+         },
+         "4/12/4/2/2", true, "已入库：共 2 张，并生成 1 条待核销开放项，待核销流水 1 笔，已登记固定资产 1 项"},
+        {"a late fee without lines synced twice",
+         [&] {
+             sync(lateFeeTask);
+             return sync(lateFeeTask);
+         },
+         "1/2/1/0/0", false, "已入库"},
+        {"open items without lines or flows synced twice",
+         [&] {
+             sync(openItemsTask);
+             return sync(openItemsTask);
+         },
+         "0/0/0/1/0", false, "已入库"},
     };
     for (const Case &c : cases) {
         clearBooks();
@@ -192,6 +216,13 @@ TEST_F(PostingImportTest, OutcomesThatImportNothing)
     PostingTaskDetail noTax = payrollTask("P-1", " ");
     EXPECT_EQ(sync(noTax), (ImportPostingResult{false, 0, "P-1", "缺少税号，无法入库", 1}));
     EXPECT_EQ(count("local_posting_tasks"), 0);
+    // Imported directly, the same: nothing under a blank company, the trial balance neither.
+    EXPECT_EQ(materialize(noTax), (ImportPostingResult{false, 0, "P-1", "缺少税号，无法入库", 1}));
+    PostingTaskDetail noTaxBalances = doneTask("P-OB", "", {line("1001", "库存现金", 0, "100"), line("2202", "应付账款", 1, "100")});
+    noTaxBalances.bizType = "期初余额";
+    EXPECT_EQ(materialize(noTaxBalances), (ImportPostingResult{false, 0, "P-OB", "缺少税号，无法入库", 1}));
+    EXPECT_EQ(counts(), "0/0/0/0/0");
+    EXPECT_EQ(count("local_opening_balances") + count("local_posting_tasks") + count("local_company_subjects"), 0);
 
     PostingTaskDetail noId = doneTask("", taxId, {});
     EXPECT_EQ(PostingImport::syncPostingTask(*db, noId, std::nullopt, "2024-03"), std::nullopt);
