@@ -1,6 +1,8 @@
 // The companies screen's list of 200 client companies whose passwords live in the system's secure
-// store (the real Secret Service: run under scripts/with-keyring). The first list after signing in
-// reads every company's passwords from the keyring; a later list reads them from memory.
+// store (the real Secret Service: run under scripts/with-keyring). The screen lists the companies
+// without their passwords and reads those afterwards, row by row, for the rows' filled/unfilled
+// flags: ListAfterSignIn is what the user waits for, PasswordsAfterSignIn how long the flags take
+// to follow (every company's passwords from the keyring), ListAgain a later list with them.
 #include "local/local_ledger.h"
 #include "util/secure_store.h"
 
@@ -56,7 +58,21 @@ void ListAfterSignIn(benchmark::State &state)
         QCoro::waitFor(c.ledger.bindOwner(0));
         QCoro::waitFor(c.ledger.bindOwner(companiesOwner));
         state.ResumeTiming();
-        listed = QCoro::waitFor(c.ledger.listCompanies()).size();
+        listed = QCoro::waitFor(c.ledger.listCompanies({}, LocalLedger::Passwords::leftEmpty)).size();
+    }
+    state.counters["companies"] = double(listed);
+}
+
+void PasswordsAfterSignIn(benchmark::State &state)
+{
+    KeyringCompanies &c = KeyringCompanies::shared();
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QCoro::waitFor(c.ledger.bindOwner(0));
+        QCoro::waitFor(c.ledger.bindOwner(companiesOwner));
+        state.ResumeTiming();
+        listed = QCoro::waitFor(c.ledger.listCompanies({}, LocalLedger::Passwords::read)).size();
     }
     state.counters["companies"] = double(listed);
 }
@@ -72,6 +88,7 @@ void ListAgain(benchmark::State &state)
 }
 
 BENCHMARK(ListAfterSignIn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PasswordsAfterSignIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 bool secretServiceRuns()

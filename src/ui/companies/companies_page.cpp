@@ -195,13 +195,14 @@ QCoro::Task<> CompaniesPage::load()
 {
     QPointer<CompaniesPage> self(this);
     LocalLedger &ledger = _ledger;
+    const quint64 thisLoad = ++_loadCount;
     _loading = true;
     _errorText.reset();
     redraw();
     std::optional<QString> failure;
     std::vector<CompanyItem> rows;
     try {
-        auto listing = ledger.listCompanies(_search->text());
+        auto listing = ledger.listCompanies(_search->text(), LocalLedger::Passwords::leftEmpty);
         rows = co_await listing;
     } catch (...) {
         failure = errorDisplayText(std::current_exception());
@@ -216,6 +217,31 @@ QCoro::Task<> CompaniesPage::load()
     }
     _loading = false;
     redraw();
+    if (!failure)
+        showCredentials(thisLoad);
+}
+
+QCoro::Task<> CompaniesPage::showCredentials(quint64 load)
+{
+    QPointer<CompaniesPage> self(this);
+    LocalLedger &ledger = _ledger;
+    const QList<CompanyListTile *> rowTiles = tiles();
+    for (QPointer<CompanyListTile> tile : rowTiles) {
+        if (!tile)
+            continue;
+        try {
+            auto reading = ledger.withPasswords(tile->company());
+            const CompanyItem company = co_await reading;
+            if (!self || _loadCount != load)
+                co_return;
+            if (tile)
+                tile->showCredentials(company);
+        } catch (...) {
+            // A keyring that refuses refuses every row: the lines stay as they are, and the editor
+            // tells the user when one is opened.
+            co_return;
+        }
+    }
 }
 
 QCoro::Task<QString> CompaniesPage::checkNewCompany(CompanyItem values)
@@ -241,6 +267,22 @@ QCoro::Task<> CompaniesPage::editLocalCompany(std::optional<CompanyItem> existin
                 return []() -> QCoro::Task<QString> { co_return QString(); }();
             return self->checkNewCompany(std::move(values));
         };
+    }
+    if (existing) {
+        // The list leaves the passwords in the store; the editor shows them.
+        std::optional<QString> failure;
+        try {
+            auto reading = _ledger.withPasswords(*existing);
+            existing = co_await reading;
+        } catch (...) {
+            failure = errorDisplayText(std::current_exception());
+        }
+        if (!shown(self))
+            co_return;
+        if (failure) {
+            showTopToast(self, *failure);
+            co_return;
+        }
     }
     auto editing = showCompanyEditor(this, existing, PeriodUtil::currentMonth(), check);
     const std::optional<CompanyItem> values = co_await editing;
@@ -293,8 +335,9 @@ QCoro::Task<> CompaniesPage::save(CompanyItem values, bool isNew)
             }
         }
 
-        // The session keeps its own copy of the current company: hand it the new values.
-        auto listing = ledger.listCompanies();
+        // The session keeps its own copy of the current company: hand it the new values. It never
+        // needs the passwords.
+        auto listing = ledger.listCompanies({}, LocalLedger::Passwords::leftEmpty);
         const std::vector<CompanyItem> companies = co_await listing;
         const auto saved = std::find_if(companies.begin(), companies.end(),
                                         [&](const CompanyItem &company) { return company.taxId == values.taxId; });

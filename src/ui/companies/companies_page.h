@@ -46,6 +46,9 @@ private:
     void redraw();
     void rebuildTiles();
     void markCurrent();
+    // Fills the rows' credentials lines from the secure store after the rows are shown; a later
+    // load stops it.
+    QCoro::Task<> showCredentials(quint64 load);
     // Refuses a new company without a tax id or with one the books already hold.
     QCoro::Task<QString> checkNewCompany(CompanyItem values);
     // The rest of a save once the dialog said "保存"; whatever it reaches stays stored.
@@ -57,6 +60,7 @@ private:
     AppSession &_session;
 
     bool _loading = true;
+    quint64 _loadCount = 0;
     std::optional<QString> _errorText;
     std::vector<CompanyItem> _rows;
 
