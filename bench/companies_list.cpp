@@ -1,6 +1,8 @@
 // The companies screen's list of 200 client companies whose passwords live in the system's secure
-// store (the real Secret Service: run under scripts/with-keyring). The first list after signing in
-// reads every company's passwords from the keyring; a later list reads them from memory.
+// store (the real Secret Service: run under scripts/with-keyring). The screen lists the companies
+// without their passwords and reads those afterwards, row by row, for the rows' filled/unfilled
+// flags: AfterSignIn/list is what the user waits for, AfterSignIn/passwords how long the flags take
+// to follow (every company's passwords from the keyring), ListAgain a later list with them.
 #include "local/local_ledger.h"
 #include "util/secure_store.h"
 
@@ -47,7 +49,7 @@ struct KeyringCompanies {
 };
 
 // Signing in again drops what was read: every list here goes to the keyring.
-void ListAfterSignIn(benchmark::State &state)
+void AfterSignIn(benchmark::State &state, LocalLedger::Passwords passwords)
 {
     KeyringCompanies &c = KeyringCompanies::shared();
     std::size_t listed = 0;
@@ -56,7 +58,7 @@ void ListAfterSignIn(benchmark::State &state)
         QCoro::waitFor(c.ledger.bindOwner(0));
         QCoro::waitFor(c.ledger.bindOwner(companiesOwner));
         state.ResumeTiming();
-        listed = QCoro::waitFor(c.ledger.listCompanies()).size();
+        listed = QCoro::waitFor(c.ledger.listCompanies({}, passwords)).size();
     }
     state.counters["companies"] = double(listed);
 }
@@ -71,7 +73,8 @@ void ListAgain(benchmark::State &state)
     state.counters["companies"] = double(listed);
 }
 
-BENCHMARK(ListAfterSignIn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(AfterSignIn, list, LocalLedger::Passwords::leftEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(AfterSignIn, passwords, LocalLedger::Passwords::read)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 bool secretServiceRuns()

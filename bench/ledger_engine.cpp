@@ -1,4 +1,4 @@
-// The agent's reads of realistic books of 100,000 vouchers: the entities of the ledger query tool that
+// The agent's reads of realistic books of 100,000 vouchers (ORVANE_BENCH_VOUCHERS sets another size): the entities of the ledger query tool that
 // read volume (vouchers, ledgers, balances, statement lines, invoices, bank flows, open items, assets,
 // the roster) as an agent step runs them, through the ledger's worker, and the checks of
 // one month as the runner runs them on the worker, beside the month's voucher list they stand on.
@@ -35,11 +35,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 namespace {
 
-constexpr int engineVouchers = 100000;
+const int engineVouchers = benchVouchers(100000);
 const QString engineMonth = QStringLiteral("2024-06");
 
 // The books behind a LocalLedger (for the query tool) and a connection of our own to the same file
@@ -105,12 +106,17 @@ void StatementMonth(benchmark::State &state, int which)
     }
 }
 
+void dropKeptReads(LocalLedger &ledger)
+{
+    auto dropping = ledger.withMonthReads([](SqliteDatabase &, MonthReads &reads) { reads.clear(); });
+    QCoro::waitFor(std::move(dropping));
+}
+
 // Drops the ledger's kept month reads, untimed: what runs next reads the books afresh.
 void dropKeptReads(benchmark::State &state, LocalLedger &ledger)
 {
     state.PauseTiming();
-    auto dropping = ledger.withMonthReads([](SqliteDatabase &, MonthReads &reads) { reads.clear(); });
-    QCoro::waitFor(std::move(dropping));
+    dropKeptReads(ledger);
     state.ResumeTiming();
 }
 
@@ -142,22 +148,30 @@ void ChecksInTurn(benchmark::State &state, const QStringList &ids, bool keepRead
         return;
     }
     QStringList noData;
-    for (const QString &id : ids) {
-        const AgentStepLocalResult result = runThroughRunner(b, id);
-        if (!result.ok || result.message.startsWith(AgentAnswerText::noDataPhrase))
-            noData << id + QStringLiteral(": ") + result.message.left(60);
-    }
+    dropKeptReads(*b.ledger);
+    malloc_trim(0);
+    // From the open books on: the first round reads what the warm rounds keep.
+    const double growth = peakGrowthMb([&] {
+        for (const QString &id : ids) {
+            const AgentStepLocalResult result = runThroughRunner(b, id);
+            if (!result.ok || result.message.startsWith(AgentAnswerText::noDataPhrase))
+                noData << id + QStringLiteral(": ") + result.message.left(60);
+        }
+        if (!noData.isEmpty())
+            return;
+        for (auto _ : state) {
+            if (!keepReads)
+                dropKeptReads(state, *b.ledger);
+            for (const QString &id : ids)
+                benchmark::DoNotOptimize(runThroughRunner(b, id));
+        }
+    });
     if (!noData.isEmpty()) {
         state.SkipWithError(QString(QStringLiteral("without data or failed: ") + noData.join(QStringLiteral("; "))).toStdString().c_str());
         return;
     }
-    for (auto _ : state) {
-        if (!keepReads)
-            dropKeptReads(state, *b.ledger);
-        for (const QString &id : ids)
-            benchmark::DoNotOptimize(runThroughRunner(b, id));
-    }
     state.counters["checks"] = double(ids.size());
+    state.counters["peak_growth_MB"] = growth;
 }
 
 void AllChecks(benchmark::State &state, bool keepReads)
@@ -203,17 +217,23 @@ void Query(benchmark::State &state, const char *json)
     }
 }
 
-// The check as the runner calls it on the worker, on the connection every run shares.
+// The check as the runner calls it on the worker, on the connection every run shares, with the
+// growth of the peak memory it costs above the open books.
 void Check(benchmark::State &state, const char *id)
 {
     EngineBooks &b = EngineBooks::shared();
     const LedgerCheckEntry *entry = findLedgerCheck(QString::fromLatin1(id));
-    for (auto _ : state) {
-        const AgentStepLocalResult result = entry->check(LedgerCheckContext(*b.db, {}, b.company, engineMonth));
-        if (!result.ok)
-            state.SkipWithError(result.message.toStdString().c_str());
-        benchmark::DoNotOptimize(result);
-    }
+    // The heap freed by the checks before goes back first, so that the growth is this check's.
+    malloc_trim(0);
+    const double growth = peakGrowthMb([&] {
+        for (auto _ : state) {
+            const AgentStepLocalResult result = entry->check(LedgerCheckContext(*b.db, {}, b.company, engineMonth));
+            if (!result.ok)
+                state.SkipWithError(result.message.toStdString().c_str());
+            benchmark::DoNotOptimize(result);
+        }
+    });
+    state.counters["peak_growth_MB"] = growth;
 }
 
 // The same with the ledger's kept month reads, as a burst of agent steps on one month finds them:
@@ -374,5 +394,5 @@ BENCHMARK_CAPTURE(Check, pl_carry, "pl_carry")->Apply(engineSize);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return runBenchmarksAgainstFloor(argc, argv, {"100000"});
+    return runBenchmarksAgainstFloor(argc, argv, {std::to_string(engineVouchers)});
 }

@@ -163,9 +163,14 @@ public:
     // owned. Without one, every operation that needs a password fails.
     void setSecureStore(SecureStore *store);
 
+    // Whether a list of companies reads their passwords from the secure store. The keyring answers
+    // slowly (three reads a company), so a list that only shows the companies leaves them empty.
+    enum class Passwords { read, leftEmpty };
     // Passwords that an older file still holds in its columns are moved to the secure store on every
     // read, the column emptied only after the store took them.
-    QCoro::Task<std::vector<CompanyItem>> listCompanies(QString keyword = {});
+    QCoro::Task<std::vector<CompanyItem>> listCompanies(QString keyword = {}, Passwords passwords = Passwords::read);
+    // The company with its passwords from the secure store, as a list with them would give it.
+    QCoro::Task<CompanyItem> withPasswords(CompanyItem company);
     // The row as column -> value, passwords from the secure store; none when no tax id equals taxId.
     QCoro::Task<std::optional<QVariantMap>> getLocalCompany(QString taxId);
     QCoro::Task<void> upsertCompany(CompanyUpsert company);
@@ -354,6 +359,7 @@ private:
     SecureStore &secureStore() const;
     // Moves the passwords still in the rows' columns to the secure store.
     QCoro::Task<void> movePasswordsToStore(SqlRows rows);
+    QCoro::Task<QHash<QString, QString>> storedPasswords(QString taxId);
     QCoro::Task<QVariantMap> withStoredPasswords(SqlRow row);
     // On the worker: the open database, or LedgerStateError "LocalLedger 未初始化".
     SqliteDatabase &openDatabase();

@@ -50,10 +50,17 @@ QCoro::Task<void> LocalLedger::movePasswordsToStore(SqlRows rows)
     }
 }
 
-QCoro::Task<QVariantMap> LocalLedger::withStoredPasswords(SqlRow row)
+QCoro::Task<QHash<QString, QString>> LocalLedger::storedPasswords(QString taxId)
 {
     CompanyCredentials credentials(secureStore(), &_storedPasswords);
-    auto reading = credentials.read(_ownerUid, row.text(QStringLiteral("tax_id")));
+    auto reading = credentials.read(_ownerUid, taxId);
+    QHash<QString, QString> passwords = co_await reading;
+    co_return passwords;
+}
+
+QCoro::Task<QVariantMap> LocalLedger::withStoredPasswords(SqlRow row)
+{
+    auto reading = storedPasswords(row.text(QStringLiteral("tax_id")));
     const QHash<QString, QString> passwords = co_await reading;
     QVariantMap map = row.toMap();
     for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
@@ -61,7 +68,18 @@ QCoro::Task<QVariantMap> LocalLedger::withStoredPasswords(SqlRow row)
     co_return map;
 }
 
-QCoro::Task<std::vector<CompanyItem>> LocalLedger::listCompanies(QString keyword)
+QCoro::Task<CompanyItem> LocalLedger::withPasswords(CompanyItem company)
+{
+    auto reading = storedPasswords(company.taxId);
+    const QHash<QString, QString> passwords = co_await reading;
+    const QStringList &kinds = CompanyRows::passwordColumns();
+    company.taxLoginPassword = passwords.value(kinds.at(0));
+    company.personalTaxPassword = passwords.value(kinds.at(1));
+    company.businessLoginPassword = passwords.value(kinds.at(2));
+    co_return company;
+}
+
+QCoro::Task<std::vector<CompanyItem>> LocalLedger::listCompanies(QString keyword, Passwords passwords)
 {
     auto listing = withDb([keyword](SqliteDatabase &db) { return CompanyRows::list(db, keyword); });
     const SqlRows rows = co_await listing;
@@ -70,9 +88,17 @@ QCoro::Task<std::vector<CompanyItem>> LocalLedger::listCompanies(QString keyword
     std::vector<CompanyItem> companies;
     companies.reserve(rows.size());
     for (const SqlRow &row : rows) {
-        auto completing = withStoredPasswords(row);
-        const QVariantMap map = co_await completing;
-        companies.push_back(CompanyItem::fromLocalRow(map));
+        CompanyItem company = CompanyItem::fromLocalRow(row.toMap());
+        if (passwords == Passwords::leftEmpty) {
+            // The columns of an older file may still show what was just moved to the store.
+            company.taxLoginPassword.clear();
+            company.personalTaxPassword.clear();
+            company.businessLoginPassword.clear();
+        } else {
+            auto completing = withPasswords(std::move(company));
+            company = co_await completing;
+        }
+        companies.push_back(std::move(company));
     }
     co_return companies;
 }

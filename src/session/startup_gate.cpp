@@ -258,7 +258,8 @@ QCoro::Task<> StartupGate::_uploadLocalCompanies()
 {
     std::vector<CompanyItem> companies;
     try {
-        companies = co_await _ledger.listCompanies();
+        // The server keeps the passwords too: each company goes with them.
+        companies = co_await _ledger.listCompanies({}, LocalLedger::Passwords::read);
     } catch (...) {
         co_return;
     }

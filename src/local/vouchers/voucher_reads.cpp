@@ -4,6 +4,7 @@
 #include "local/db/sqlite_database.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -48,13 +49,33 @@ qint64 entryNumberColumn(const SqlStatement &statement, int column, const char *
     throw RowFormatError(std::string("not a number in column ") + name);
 }
 
+// The texts a month's rows repeat (tax id, period, word, date, summary, subject code and name),
+// held once: a read of a busy month would otherwise keep a copy of each per row and line.
+class RepeatedTexts {
+public:
+    QString operator()(QString text) { return *_seen.insert(std::move(text)); }
+
+private:
+    QSet<QString> _seen;
+};
+
 // The vouchers of "FROM local_vouchers" + where, then the lines of all of them in one statement.
+// Both are read row by row, so that no second copy of the rows is held beside the vouchers.
 std::vector<LocalVoucher> readVoucherRows(SqliteDatabase &db, const QString &where, const QVariantList &params)
 {
     std::vector<LocalVoucher> vouchers;
     QHash<qint64, size_t> indexOfId;
-    for (const SqlRow &row : db.query(voucherColumns + where, params)) {
-        vouchers.push_back(voucherFromRow(row));
+    RepeatedTexts repeated;
+    SqlStatement heads = db.prepare(voucherColumns + where);
+    heads.bind(params);
+    while (heads.next()) {
+        LocalVoucher voucher = voucherFromRow(heads.row());
+        voucher.taxId = repeated(std::move(voucher.taxId));
+        voucher.period = repeated(std::move(voucher.period));
+        voucher.voucherWord = repeated(std::move(voucher.voucherWord));
+        voucher.date = repeated(std::move(voucher.date));
+        voucher.resume = repeated(std::move(voucher.resume));
+        vouchers.push_back(std::move(voucher));
         indexOfId.insert(vouchers.back().id, vouchers.size() - 1);
     }
     if (vouchers.empty())
@@ -73,13 +94,13 @@ std::vector<LocalVoucher> readVoucherRows(SqliteDatabase &db, const QString &whe
         voucher.entries.push_back(LocalVoucherEntry{
             .id = entryNumberColumn(lines, 1, "id"),
             .voucherId = voucher.id,
-            .taxId = lines.text(2),
+            .taxId = repeated(lines.text(2)),
             .lineNo = entryNumberColumn(lines, 3, "line_no"),
-            .classId = lines.text(4),
-            .className = lines.text(5),
+            .classId = repeated(lines.text(4)),
+            .className = repeated(lines.text(5)),
             .classSide = entryNumberColumn(lines, 6, "class_side"),
             .amount = lines.text(7),
-            .resume = lines.text(8),
+            .resume = repeated(lines.text(8)),
         });
     }
     return vouchers;

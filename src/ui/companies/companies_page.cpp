@@ -100,6 +100,7 @@ void CompaniesPage::showRecords(std::vector<CompanyItem> rows)
                                          recordAction(this, &CompaniesPage::deleteLocal, company)};
         return new CompanyListTile(company, isCurrentCompany(_session, company.taxId), std::move(actions));
     });
+    showCredentials(++_credentialsRun);
 }
 
 void CompaniesPage::choose(const CompanyItem &company)
@@ -116,9 +117,32 @@ void CompaniesPage::markCurrent()
 QCoro::Task<RecordScreenLoads::Found> CompaniesPage::read(std::optional<CompanyItem>)
 {
     LocalLedger &ledger = _ledger;
-    auto listing = ledger.listCompanies(_searchBar->keyword());
+    auto listing = ledger.listCompanies(_searchBar->keyword(), LocalLedger::Passwords::leftEmpty);
     std::vector<CompanyItem> rows = co_await listing;
     co_return [this, rows = std::move(rows)]() mutable { showRecords(std::move(rows)); };
+}
+
+QCoro::Task<> CompaniesPage::showCredentials(quint64 run)
+{
+    QPointer<CompaniesPage> self(this);
+    LocalLedger &ledger = _ledger;
+    const QList<CompanyListTile *> rowTiles = tiles();
+    for (QPointer<CompanyListTile> tile : rowTiles) {
+        if (!tile)
+            continue;
+        try {
+            auto reading = ledger.withPasswords(tile->company());
+            const CompanyItem company = co_await reading;
+            if (!self || _credentialsRun != run)
+                co_return;
+            if (tile)
+                tile->showCredentials(company);
+        } catch (...) {
+            // A keyring that refuses refuses every row: the lines stay as they are, and the editor
+            // tells the user when one is opened.
+            co_return;
+        }
+    }
 }
 
 QCoro::Task<QString> CompaniesPage::checkNewCompany(CompanyItem values)
@@ -144,6 +168,22 @@ QCoro::Task<> CompaniesPage::editLocalCompany(std::optional<CompanyItem> existin
                 return []() -> QCoro::Task<QString> { co_return QString(); }();
             return self->checkNewCompany(std::move(values));
         };
+    }
+    if (existing) {
+        // The list leaves the passwords in the store; the editor shows them.
+        std::optional<QString> failure;
+        try {
+            auto reading = _ledger.withPasswords(*existing);
+            existing = co_await reading;
+        } catch (...) {
+            failure = errorDisplayText(std::current_exception());
+        }
+        if (!screenStillShown(self))
+            co_return;
+        if (failure) {
+            showTopToast(self, *failure);
+            co_return;
+        }
     }
     auto editing = showCompanyEditor(this, existing, PeriodUtil::currentMonth(), check);
     const std::optional<CompanyItem> values = co_await editing;
@@ -196,8 +236,9 @@ QCoro::Task<> CompaniesPage::save(CompanyItem values, bool isNew)
             }
         }
 
-        // The session keeps its own copy of the current company: hand it the new values.
-        auto listing = ledger.listCompanies();
+        // The session keeps its own copy of the current company: hand it the new values. It never
+        // needs the passwords.
+        auto listing = ledger.listCompanies({}, LocalLedger::Passwords::leftEmpty);
         const std::vector<CompanyItem> companies = co_await listing;
         const auto saved = std::find_if(companies.begin(), companies.end(),
                                         [&](const CompanyItem &company) { return company.taxId == values.taxId; });

@@ -48,6 +48,9 @@ private:
     void redraw();
     void choose(const CompanyItem &company);
     void markCurrent();
+    // Fills the rows' credentials lines from the secure store after the rows are shown; the next
+    // rows shown stop it.
+    QCoro::Task<> showCredentials(quint64 run);
     // Refuses a new company without a tax id or with one the books already hold.
     QCoro::Task<QString> checkNewCompany(CompanyItem values);
     // The rest of a save once the dialog said "保存"; whatever it reaches stays stored.
@@ -64,4 +67,5 @@ private:
     MacButton *_addButton;
     RecordList *_list;
     RecordScreenLoads _loads;
+    quint64 _credentialsRun = 0;
 };

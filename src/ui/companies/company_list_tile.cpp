@@ -49,6 +49,11 @@ QString CompanyListTile::credentialsLine(const CompanyItem &company)
         .join(kJoin);
 }
 
+QString CompanyListTile::unreadCredentialsLine()
+{
+    return QStringList{QStringLiteral("税局…"), QStringLiteral("个税…"), QStringLiteral("工商…")}.join(kJoin);
+}
+
 CompanyListTile::CompanyListTile(const CompanyItem &company, bool current, Actions actions, QWidget *parent)
     : QWidget(parent), _company(company), _current(current), _actions(std::move(actions))
 {
@@ -73,7 +78,7 @@ CompanyListTile::CompanyListTile(const CompanyItem &company, bool current, Actio
     _detail = new ElidedLabel(detailLine(company), 13, QFont::Normal, this);
     _detail->setTone(ElidedLabel::Tone::secondary);
     text->addWidget(_detail);
-    _credentials = new ElidedLabel(credentialsLine(company), 12, QFont::Normal, this);
+    _credentials = new ElidedLabel(unreadCredentialsLine(), 12, QFont::Normal, this);
     _credentials->setTone(ElidedLabel::Tone::tertiary);
     text->addWidget(_credentials);
     row->addLayout(text, 1);
@@ -90,6 +95,11 @@ CompanyListTile::CompanyListTile(const CompanyItem &company, bool current, Actio
     });
     row->addWidget(_edit, 0, Qt::AlignVCenter);
     row->addWidget(_delete, 0, Qt::AlignVCenter);
+}
+
+void CompanyListTile::showCredentials(const CompanyItem &withPasswords)
+{
+    _credentials->setText(credentialsLine(withPasswords));
 }
 
 void CompanyListTile::setCurrent(bool current)

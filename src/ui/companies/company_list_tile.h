@@ -11,7 +11,8 @@ class MacIconButton;
 class StatusChip;
 
 // One company of the list: name (with "当前" on the current company), its details, whether each
-// password is filled, and the edit and delete buttons. A click anywhere else chooses the company.
+// password is filled (told later, the passwords being read after the list shows), and the edit and
+// delete buttons. A click anywhere else chooses the company.
 class CompanyListTile : public QWidget {
     Q_OBJECT
 public:
@@ -27,9 +28,14 @@ public:
     static QString detailLine(const CompanyItem &company);
     // "税局已填  ·  个税未填  ·  工商未填": never the passwords themselves.
     static QString credentialsLine(const CompanyItem &company);
+    // The same line while the passwords are still being read: "税局…  ·  个税…  ·  工商…".
+    static QString unreadCredentialsLine();
 
     const CompanyItem &company() const { return _company; }
     bool isCurrent() const { return _current; }
+    // The row's company with its passwords, read after the row was built; the tile keeps only the
+    // line.
+    void showCredentials(const CompanyItem &withPasswords);
     // The session's company changed: only the chip and the fill follow.
     void setCurrent(bool current);
     QString nameText() const;

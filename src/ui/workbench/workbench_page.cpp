@@ -56,7 +56,7 @@ QCoro::Task<RecordScreenLoads::Found> WorkbenchPage::read(std::optional<CompanyI
     auto refreshing = ledger.refreshWorkbenchTodos(period);
     co_await refreshing;
     const QString noKeyword;
-    auto listing = ledger.listCompanies(noKeyword);
+    auto listing = ledger.listCompanies(noKeyword, LocalLedger::Passwords::leftEmpty);
     const std::vector<CompanyItem> companies = co_await listing;
     auto todoListing = ledger.listTodos();
     const std::vector<WorkbenchTodoRow> todos = co_await todoListing;

@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -226,6 +228,45 @@ TEST_F(LocalCompaniesTest, PasswordsAreReadFromTheStoreOncePerSignIn)
     await(store->write(CompanyCredentials::key(kOwner, "T1", "tax_login_password"), "set-elsewhere"));
     EXPECT_EQ(await(ledger.getLocalCompany("T1"))->value("tax_login_password").toString(), "set-elsewhere");
     EXPECT_EQ(counting.reads, before + 3);
+}
+
+// A list that only shows the companies reads nothing from the keyring; each company's passwords are
+// read when asked for, giving what the list with passwords gives, an older file's columns included.
+TEST_F(LocalCompaniesTest, AListWithoutPasswordsLeavesThemInTheStoreUntilAskedFor)
+{
+    ReadCountingStore counting(*store);
+    ledger.setSecureStore(&counting);
+    await(ledger.upsertCompany({.companyName = "甲", .taxId = "T1", .taxLoginPassword = QString("pw-1"),
+                                .businessLoginPassword = QString("biz-1")}));
+    await(ledger.upsertCompany({.companyName = "乙", .taxId = "T2"}));
+    addOldRowWithPasswords("OLD1", "旧公司一", "Zq7-secret-one");
+    await(ledger.bindOwner(0)); // signed out and in again
+    await(ledger.bindOwner(kOwner));
+    counting.reads = 0;
+
+    const std::vector<CompanyItem> listed = await(ledger.listCompanies({}, LocalLedger::Passwords::leftEmpty));
+    EXPECT_EQ(counting.reads, 0);
+    ASSERT_EQ(listed.size(), 3u);
+    for (const CompanyItem &company : listed) {
+        EXPECT_EQ(company.taxLoginPassword + company.personalTaxPassword + company.businessLoginPassword, "")
+            << company.taxId.toStdString();
+    }
+    // The older file's passwords moved to the store all the same.
+    EXPECT_EQ(rawRow("OLD1").text("tax_login_password"), "");
+    EXPECT_EQ(stored("OLD1", "tax_login_password"), "Zq7-secret-one-tax");
+
+    std::vector<CompanyItem> completed;
+    for (const CompanyItem &company : listed)
+        completed.push_back(await(ledger.withPasswords(company)));
+    EXPECT_EQ(counting.reads, 9); // three companies, three kinds each
+    EXPECT_EQ(completed, await(ledger.listCompanies()));
+    EXPECT_EQ(counting.reads, 9);
+    const auto completedOf = [&](const QString &taxId) {
+        return *std::find_if(completed.begin(), completed.end(), [&](const CompanyItem &c) { return c.taxId == taxId; });
+    };
+    EXPECT_EQ(completedOf("T1").taxLoginPassword, "pw-1");
+    EXPECT_EQ(completedOf("T1").businessLoginPassword, "biz-1");
+    EXPECT_EQ(completedOf("OLD1").personalTaxPassword, "Zq7-secret-one-iit");
 }
 
 TEST_F(LocalCompaniesTest, AnOldFileGivesUpItsPasswordsOnFirstReadAndKeepsNoTrace)

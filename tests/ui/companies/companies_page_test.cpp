@@ -24,6 +24,7 @@
 #include "support/widget_screenshot.h"
 
 #include <QComboBox>
+#include <QCoroTimer>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -43,6 +44,29 @@ const QString kYunfan = QStringLiteral("91440300MA5FYF2K8C");
 using screen_input::click;
 using screen_input::typeInto;
 using screen_input::waitToast;
+
+// Another store whose reads wait until let go, as a keyring that is slow to answer.
+class HeldSecureStore final : public SecureStore {
+public:
+    explicit HeldSecureStore(SecureStore &inner) : _inner(inner) {}
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        ++waiting;
+        while (held)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        --waiting;
+        co_return co_await _inner.read(key);
+    }
+    QCoro::Task<void> write(QString key, QString value) override { return _inner.write(key, value); }
+    QCoro::Task<void> remove(QString key) override { return _inner.remove(key); }
+
+    bool held = true;
+    int waiting = 0;
+
+private:
+    SecureStore &_inner;
+};
 
 } // namespace
 
@@ -153,7 +177,9 @@ TEST_F(CompaniesPageTest, AddSelectEditAndDeleteCompanies)
     EXPECT_EQ(qinghe->nameText(), "杭州青禾商贸有限公司");
     EXPECT_EQ(qinghe->detailText(), QString("税号 " + kQinghe + "  ·  正常申报套餐  ·  法人 王敏  ·  一般纳税人  ·  小企业会计准则  ·  启用 " +
                                             PeriodUtil::monthLabel(month)));
-    EXPECT_EQ(qinghe->credentialsText(), "税局已填  ·  个税未填  ·  工商未填");
+    // The credentials line follows once the keyring has answered.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qinghe->credentialsText() == "税局已填  ·  个税未填  ·  工商未填"; }, 5000))
+        << qinghe->credentialsText().toStdString();
     EXPECT_FALSE(qinghe->currentChip()->isVisible());
 
     addCompany({"深圳云帆科技有限公司", kYunfan});
@@ -176,6 +202,8 @@ TEST_F(CompaniesPageTest, AddSelectEditAndDeleteCompanies)
     EXPECT_EQ(form->field("税号")->text(), kQinghe);
     EXPECT_EQ(form->choice("纳税人类型")->currentText(), "一般纳税人");
     EXPECT_TRUE(form->field("税局登陆密码")->isObscured());
+    EXPECT_EQ(form->field("税局登陆密码")->text(), "Qh#2024-tax");
+    EXPECT_EQ(form->field("个税申报密码")->text(), "");
     typeField(form, "企业名称", "杭州青禾商贸集团有限公司");
     click(form->enablePeriodPicker()->nextButton());
     click(form->saveButton());
@@ -383,6 +411,34 @@ TEST_F(CompaniesPageTest, SearchListsWhatMatchesAndAFailedLoadKeepsTheRows)
     EXPECT_EQ(page->tiles().size(), 3);
 }
 
+// The rows show while the keyring is still reading: their credentials lines say nothing until it
+// answers, and an edit waits for the company's passwords.
+TEST_F(CompaniesPageTest, TheListShowsBeforeTheKeyringAnswers)
+{
+    await(ledger.upsertCompany({.companyName = "杭州青禾商贸有限公司", .taxId = kQinghe, .taxLoginPassword = QString("tax-1")}));
+    await(ledger.upsertCompany({.companyName = "深圳云帆科技有限公司", .taxId = kYunfan, .businessLoginPassword = QString("biz-2")}));
+    await(ledger.bindOwner(0)); // signed in again: nothing read yet
+    await(ledger.bindOwner(kOwner));
+    HeldSecureStore held(*secureStore);
+    ledger.setSecureStore(&held);
+
+    openPage();
+    ASSERT_EQ(page->tiles().size(), 2);
+    EXPECT_GT(held.waiting, 0);
+    for (CompanyListTile *tile : page->tiles())
+        EXPECT_EQ(tile->credentialsText(), "税局…  ·  个税…  ·  工商…");
+
+    held.held = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tileOf(kYunfan)->credentialsText() == "税局未填  ·  个税未填  ·  工商已填"; }, 5000))
+        << tileOf(kYunfan)->credentialsText().toStdString();
+    EXPECT_EQ(tileOf(kQinghe)->credentialsText(), "税局已填  ·  个税未填  ·  工商未填");
+    CompanyEditorForm *form = openEditor(tileOf(kYunfan)->editButton());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->field("工商登陆密码")->text(), "biz-2");
+    click(form->cancelButton());
+    ledger.setSecureStore(secureStore.get());
+}
+
 // The desktop's Secret Service, as the program uses it; run under scripts/with-keyring.
 TEST_F(CompaniesPageTest, PasswordsTypedInTheEditorReachTheSystemKeyring)
 {
@@ -401,7 +457,8 @@ TEST_F(CompaniesPageTest, PasswordsTypedInTheEditorReachTheSystemKeyring)
 
     addCompany({"钥匙环商贸有限公司", taxId, {}, {}, "Kr-密码-1"});
     EXPECT_EQ(await(SecureStore::createSystem()->read(key)), "Kr-密码-1");
-    EXPECT_EQ(tileOf(taxId)->credentialsText(), "税局已填  ·  个税未填  ·  工商未填");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tileOf(taxId)->credentialsText() == "税局已填  ·  个税未填  ·  工商未填"; }, 5000))
+        << tileOf(taxId)->credentialsText().toStdString();
     EXPECT_FALSE(ledgerFileBytes().contains("Kr-密码-1"));
 
     confirmDelete(taxId);
