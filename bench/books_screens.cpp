@@ -11,7 +11,7 @@
 #include "ui/books/books_filters.h"
 #include "ui/books/books_tables.h"
 #include "util/period_util.h"
-#include "util/report_excel_export.h"
+#include "documents/report_excel_export.h"
 
 #include <QApplication>
 

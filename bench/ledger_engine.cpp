@@ -9,11 +9,11 @@
 // of a review before the close. Single checks run cold and warm too; the month reads they share are
 // timed alone. The floor (the year's debit and credit per code) is taken in the same run on the same
 // file; the ratios to it and the peak memory are printed last.
-#include "local/agent_query/local_agent_ledger_query.h"
+#include "agent/queries/local_agent_ledger_query.h"
 #include "local/books/subject_balance_table.h"
-#include "local/checks/check_context.h"
-#include "local/checks/ledger_check_table.h"
-#include "local/checks/local_agent_ledger_check.h"
+#include "agent/checks/check_context.h"
+#include "agent/checks/ledger_check_table.h"
+#include "agent/checks/local_agent_ledger_check.h"
 #include "local/db/ledger_schema.h"
 #include "local/reads/month_reads.h"
 #include "local/db/sqlite_database.h"

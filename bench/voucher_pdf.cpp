@@ -5,7 +5,7 @@
 #include "local/db/sqlite_database.h"
 #include "local/vouchers/voucher_reads.h"
 #include "support/bench_ledger.h"
-#include "util/voucher_print.h"
+#include "documents/voucher_print.h"
 
 #include <QGuiApplication>
 

@@ -3,7 +3,7 @@
 #include "api/company_api.h"
 #include "auth/auth_controller.h"
 #include "local/attachment_store.h"
-#include "local/bridge/desktop_bridge_service.h"
+#include "agent/bridge/desktop_bridge_service.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
 #include "session/subject_sync_service.h"

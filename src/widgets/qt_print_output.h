@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/print_output.h"
+#include "documents/print_output.h"
 
 // The system print dialog (Qt PrintSupport), modal over the active window, and the desktop's
 // default program for PDFs.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "local/agent_query/local_agent_ledger_query.h"
-#include "local/checks/local_agent_ledger_check.h"
+#include "agent/queries/local_agent_ledger_query.h"
+#include "agent/checks/local_agent_ledger_check.h"
 #include "local/local_ledger.h"
 #include "support/async.h"
 #include "support/ledger_fixture.h"

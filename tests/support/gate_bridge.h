@@ -6,7 +6,7 @@
 #include "api/desktop_sync_api.h"
 #include "api/mobile_relay_api.h"
 #include "api/posting_api.h"
-#include "local/bridge/desktop_bridge_service.h"
+#include "agent/bridge/desktop_bridge_service.h"
 #include "util/navigator_key.h"
 
 // The server wrappers and the desktop bridge that the start-up gate is built with, over one client.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/print_output.h"
+#include "documents/print_output.h"
 #include "util/service_registry.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "local/agent/agent_dialog_host.h"
+#include "agent/tools/agent_dialog_host.h"
 #include "util/wait_clock.h"
 
 #include <QStringList>

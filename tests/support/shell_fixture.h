@@ -16,7 +16,7 @@
 #include "ui/shell/mac_shell_scaffold.h"
 #include "ui/shell/nav_tile.h"
 #include "ui/shell/shell_page.h"
-#include "util/voucher_print_settings.h"
+#include "documents/voucher_print_settings.h"
 
 #include "support/screen_fixture.h"
 

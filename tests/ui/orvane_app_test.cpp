@@ -1,7 +1,7 @@
 #include "ui/orvane_app.h"
 
 #include "auth/auth_controller.h"
-#include "local/bridge/desktop_bridge_service.h"
+#include "agent/bridge/desktop_bridge_service.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
 #include "session/subject_sync_service.h"
@@ -13,10 +13,10 @@
 #include "ui/bootstrap_gate_view.h"
 #include "util/local_file_dialogs.h"
 #include "util/preferences.h"
-#include "util/print_output.h"
+#include "documents/print_output.h"
 #include "util/secure_store.h"
 #include "util/service_registry.h"
-#include "util/voucher_print_settings.h"
+#include "documents/voucher_print_settings.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "ui/agent/invoice_args_form.h"
 
-#include "local/agent/invoice_args.h"
+#include "agent/tools/invoice_args.h"
 #include "util/typed_amount.h"
 #include "widgets/mac_choice_box.h"
 #include "widgets/mac_text_field.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "local/agent/agent_dialog_host.h"
+#include "agent/tools/agent_dialog_host.h"
 
 // The agent steps' dialogs on the main window: each opens as a sheet over the context's window and
 // is awaited without a nested event loop. No window behind the context answers as a cancellation,

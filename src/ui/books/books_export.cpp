@@ -1,7 +1,7 @@
 #include "ui/books/books_export.h"
 
 #include "util/error_wording.h"
-#include "util/save_local_file.h"
+#include "documents/save_local_file.h"
 #include "widgets/top_toast.h"
 
 #include <QPointer>

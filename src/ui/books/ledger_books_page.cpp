@@ -13,7 +13,7 @@
 #include "ui/statements/statement_chip.h"
 #include "util/error_wording.h"
 #include "util/period_util.h"
-#include "util/report_excel_export.h"
+#include "documents/report_excel_export.h"
 #include "util/service_registry.h"
 #include "widgets/circular_spinner.h"
 #include "widgets/mac_button.h"

@@ -15,7 +15,7 @@
 #include "ui/declare/declare_report_types.h"
 #include "ui/declare/declare_view_state.h"
 #include "util/error_wording.h"
-#include "util/pick_local_file.h"
+#include "documents/pick_local_file.h"
 #include "widgets/modal_sheet.h"
 #include "widgets/screen_shown.h"
 #include "widgets/top_toast.h"

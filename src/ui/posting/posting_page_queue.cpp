@@ -7,7 +7,7 @@
 #include "local/local_ledger.h"
 #include "session/app_session.h"
 #include "util/error_wording.h"
-#include "util/pick_local_file.h"
+#include "documents/pick_local_file.h"
 #include "util/service_registry.h"
 #include "widgets/mac_text_field.h"
 #include "widgets/top_toast.h"

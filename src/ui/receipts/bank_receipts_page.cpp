@@ -8,7 +8,7 @@
 #include "ui/receipts/receipt_tile.h"
 #include "util/error_wording.h"
 #include "util/period_util.h"
-#include "util/pick_local_file.h"
+#include "documents/pick_local_file.h"
 #include "util/service_registry.h"
 #include "util/user_error.h"
 #include "widgets/confirm_dialog.h"

@@ -7,7 +7,7 @@
 #include "ui/vouchers/choice_chip.h"
 #include "util/period_util.h"
 #include "util/service_registry.h"
-#include "util/voucher_print_settings.h"
+#include "documents/voucher_print_settings.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_text_field.h"
 #include "widgets/month_period_picker.h"

@@ -13,7 +13,7 @@
 #include "util/error_wording.h"
 #include "util/period_util.h"
 #include "util/service_registry.h"
-#include "util/voucher_print_settings.h"
+#include "documents/voucher_print_settings.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/mac_text_field.h"

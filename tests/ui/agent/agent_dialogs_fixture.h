@@ -3,7 +3,7 @@
 #include "api/api_client.h"
 #include "api/declare_api.h"
 #include "api/posting_api.h"
-#include "local/agent/local_agent_executor.h"
+#include "agent/tools/local_agent_executor.h"
 #include "local/local_ledger.h"
 #include "support/screen_input.h"
 #include "support/widget_screenshot.h"

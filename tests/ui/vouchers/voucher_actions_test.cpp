@@ -4,7 +4,7 @@
 #include "ui/vouchers/choice_chip.h"
 #include "ui/vouchers/voucher_detail_pane.h"
 #include "ui/vouchers/voucher_editor_dialog.h"
-#include "util/voucher_print_settings.h"
+#include "documents/voucher_print_settings.h"
 #include "widgets/app_theme.h"
 #include "widgets/mac_button.h"
 #include "widgets/period_range_bar.h"

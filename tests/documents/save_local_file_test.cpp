@@ -1,0 +1,116 @@
+#include "documents/save_local_file.h"
+
+#include "support/async.h"
+#include "support/fake_local_file_dialogs.h"
+#include "util/user_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class SaveLocalFile : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    FakeLocalFileDialogs dialogs;
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+};
+
+} // namespace
+
+TEST_F(SaveLocalFile, AsksWithTheTypeGroupAndTheSuggestedName)
+{
+    dialogs.chosenSavePath = path("利润表.xlsx");
+
+    auto task = saveLocalFile("PK", {"xlsx"}, "Excel", QStringLiteral("某公司_利润表月报_2024年3月.xlsx"));
+    EXPECT_TRUE(dialogs.saveRequests.isEmpty()) << "the dialog opens only after the event loop had its turn";
+    EXPECT_EQ(await(std::move(task)), std::optional<QString>(path("利润表.xlsx")));
+
+    ASSERT_EQ(dialogs.saveRequests.size(), 1);
+    EXPECT_EQ(dialogs.saveRequests[0].confirmText, QStringLiteral("导出"));
+    EXPECT_EQ(dialogs.saveRequests[0].group.label, QStringLiteral("Excel"));
+    EXPECT_EQ(dialogs.saveRequests[0].group.extensions, QStringList({"xlsx"}));
+    EXPECT_EQ(dialogs.saveRequests[0].suggestedName, QStringLiteral("某公司_利润表月报_2024年3月.xlsx"));
+    EXPECT_EQ(contentOf(path("利润表.xlsx")), QByteArray("PK"));
+}
+
+TEST_F(SaveLocalFile, AppendsTheFirstExtensionOnlyWhenThePathLacksIt)
+{
+    const struct {
+        const char *chosen;
+        QStringList extensions;
+        const char *written;
+    } cases[] = {
+        {"upper.XLSX", {"xlsx"}, "upper.XLSX"},
+        {"plain", {"xlsx"}, "plain.xlsx"},
+        {"dotted.2024.03", {"XLSX"}, "dotted.2024.03.xlsx"},
+        {"voucher.pdf", {"pdf", "xlsx"}, "voucher.pdf"},
+        {"anything.bin", {}, "anything.bin"},
+        {"new/deeper/folder/out", {"pdf"}, "new/deeper/folder/out.pdf"},
+    };
+    for (const auto &c : cases) {
+        dialogs.chosenSavePath = path(c.chosen);
+        const std::optional<QString> written = await(saveLocalFile("bytes", c.extensions, "Excel", "x"));
+        EXPECT_EQ(written, std::optional<QString>(path(c.written))) << c.chosen;
+        EXPECT_EQ(contentOf(path(c.written)), QByteArray("bytes")) << c.chosen;
+    }
+}
+
+TEST_F(SaveLocalFile, ReplacesAnExistingFileAndLeavesNoTemporaryFileBehind)
+{
+    QFile old(path("report.xlsx"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(4096, 'o'));
+    old.close();
+    dialogs.chosenSavePath = path("report.xlsx");
+
+    await(saveLocalFile("new", {"xlsx"}, "Excel", "report.xlsx"));
+
+    EXPECT_EQ(contentOf(path("report.xlsx")), QByteArray("new"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"report.xlsx"}));
+}
+
+TEST_F(SaveLocalFile, CancelWritesNothing)
+{
+    EXPECT_FALSE(await(saveLocalFile("bytes", {"xlsx"}, "Excel", "x.xlsx")).has_value());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(SaveLocalFile, APlaceThatCannotBeWrittenFailsAndKeepsWhatWasThere)
+{
+    QFile blocker(path("occupied"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("a file where a folder should be");
+    blocker.close();
+    QDir().mkpath(path("taken.xlsx"));
+
+    const struct {
+        const char *chosen;
+        const char *messageStart;
+    } cases[] = {
+        {"occupied/report.xlsx", "无法创建文件夹："},
+        {"taken.xlsx", "无法写入文件："},
+    };
+    for (const auto &c : cases) {
+        dialogs.chosenSavePath = path(c.chosen);
+        try {
+            await(saveLocalFile("bytes", {"xlsx"}, "Excel", "x"));
+            ADD_FAILURE() << "saved to " << c.chosen;
+        } catch (const UserError &error) {
+            EXPECT_TRUE(error.message().startsWith(QString::fromUtf8(c.messageStart))) << error.message().toStdString();
+        }
+    }
+    EXPECT_EQ(contentOf(path("occupied")), QByteArray("a file where a folder should be"));
+    EXPECT_TRUE(QFileInfo(path("taken.xlsx")).isDir());
+}
