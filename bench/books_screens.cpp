@@ -1,4 +1,5 @@
-// The account book screens on the realistic books of 100,000 vouchers for a year, against the
+// The account book screens on the realistic books of 100,000 vouchers for a year
+// (ORVANE_BENCH_VOUCHERS sets another size), against the
 // floor of the bare SQLite aggregate in the same run: what each screen computes and lays out for
 // the year (the ledger's read, the filter, the table's cells and its amount width), and the three
 // workbooks built from the rows a screen holds. Ratios and peak memory are printed last.
@@ -17,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 namespace {
 
 const QStringList screenYear = PeriodUtil::monthsOfYear(2024);
@@ -26,6 +29,12 @@ const QString busiestCode = QStringLiteral("1002");
 void Floor(benchmark::State &state)
 {
     runFloor(state, benchLedgerOf(int(state.range(0))));
+}
+
+// The book size: ORVANE_BENCH_VOUCHERS when set, else the usual 100,000.
+int screenVouchers()
+{
+    return benchVouchers(100000);
 }
 
 // The ledger books screen opening a year on the general ledger: subjects, the book, the filter
@@ -40,23 +49,30 @@ void LedgerBooksGeneralYear(benchmark::State &state)
         const std::vector<GeneralLedgerRow> shown = filterGeneralLedgerRows(book, std::nullopt, QString());
         const BooksTable table = layoutGeneralLedger(shown);
         benchmark::DoNotOptimize(subjects.size());
-        rows = table.rows.size();
+        rows = std::size_t(table.rows->rowCount());
     }
     state.counters["rows"] = double(rows);
 }
 
+// The detail ledger of the busiest code for the year, with the growth of the peak memory while the
+// screen holds what it shows (the rows and the table over them).
 void LedgerBooksDetailYear(benchmark::State &state)
 {
     BenchLedger &b = benchLedgerOf(int(state.range(0)));
     std::size_t rows = 0;
-    for (auto _ : state) {
-        const std::vector<LedgerSubject> subjects = ChartOfAccounts::listSubjects(*b.db, b.books.taxId);
-        const std::vector<DetailLedgerRow> book = detailLedger(*b.db, busiestCode, screenYear, b.books.taxId);
-        const BooksTable table = layoutDetailLedger(book);
-        benchmark::DoNotOptimize(subjects.size());
-        rows = table.rows.size();
-    }
+    // The memory freed by an earlier run of this benchmark goes back first, so it does not hide the growth.
+    malloc_trim(0);
+    const double growth = peakGrowthMb([&] {
+        for (auto _ : state) {
+            const std::vector<LedgerSubject> subjects = ChartOfAccounts::listSubjects(*b.db, b.books.taxId);
+            const BooksTable table = layoutDetailLedger(std::make_shared<const std::vector<DetailLedgerRow>>(
+                detailLedger(*b.db, busiestCode, screenYear, b.books.taxId)));
+            benchmark::DoNotOptimize(subjects.size());
+            rows = std::size_t(table.rows->rowCount());
+        }
+    });
     state.counters["rows"] = double(rows);
+    state.counters["peak_growth_MB"] = growth;
 }
 
 void SubjectBalanceScreenYear(benchmark::State &state)
@@ -65,7 +81,7 @@ void SubjectBalanceScreenYear(benchmark::State &state)
     for (auto _ : state) {
         const std::vector<SubjectBalanceRow> rows = subjectBalanceSheet(*b.db, screenYear, b.books.taxId);
         const BooksTable table = layoutSubjectBalance(filterSubjectBalanceRows(rows, std::nullopt, QString()));
-        benchmark::DoNotOptimize(table.rows.size());
+        benchmark::DoNotOptimize(table.rows->rowCount());
     }
 }
 
@@ -82,15 +98,16 @@ void GeneralLedgerLayoutOnly(benchmark::State &state)
     BenchLedger &b = benchLedgerOf(int(state.range(0)));
     const std::vector<GeneralLedgerRow> rows = generalLedgerSheet(*b.db, screenYear, b.books.taxId);
     for (auto _ : state)
-        benchmark::DoNotOptimize(layoutGeneralLedger(filterGeneralLedgerRows(rows, std::nullopt, QString())).rows.size());
+        benchmark::DoNotOptimize(layoutGeneralLedger(filterGeneralLedgerRows(rows, std::nullopt, QString())).rows->rowCount());
 }
 
 void DetailLedgerLayoutOnly(benchmark::State &state)
 {
     BenchLedger &b = benchLedgerOf(int(state.range(0)));
-    const std::vector<DetailLedgerRow> rows = detailLedger(*b.db, busiestCode, screenYear, b.books.taxId);
+    const auto rows = std::make_shared<const std::vector<DetailLedgerRow>>(
+        detailLedger(*b.db, busiestCode, screenYear, b.books.taxId));
     for (auto _ : state)
-        benchmark::DoNotOptimize(layoutDetailLedger(rows).rows.size());
+        benchmark::DoNotOptimize(layoutDetailLedger(rows).rows->rowCount());
 }
 
 // The workbooks from the rows the screens hold.
@@ -124,7 +141,7 @@ void SubjectBalanceWorkbookYear(benchmark::State &state)
 
 void screenSizes(benchmark::internal::Benchmark *b)
 {
-    b->Arg(100000)->Unit(benchmark::kMillisecond);
+    b->Arg(screenVouchers())->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(Floor)->Apply(screenSizes);
@@ -146,5 +163,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return runBenchmarksAgainstFloor(argc, argv, {"100000"});
+    return runBenchmarksAgainstFloor(argc, argv, {std::to_string(screenVouchers())});
 }

@@ -5,7 +5,13 @@
 
 #include <QBrush>
 
-void BooksTableModel::setContent(QStringList header, std::vector<BooksRow> rows)
+BooksCell BooksCellRows::cell(int row, int column) const
+{
+    const std::vector<BooksCell> &cells = _rows[std::size_t(row)].cells;
+    return column < int(cells.size()) ? cells[std::size_t(column)] : BooksCell{};
+}
+
+void BooksTableModel::setContent(QStringList header, std::shared_ptr<const BooksRowSource> rows)
 {
     beginResetModel();
     _header = std::move(header);
@@ -15,7 +21,7 @@ void BooksTableModel::setContent(QStringList header, std::vector<BooksRow> rows)
 
 int BooksTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(_rows.size());
+    return parent.isValid() ? 0 : _rows->rowCount();
 }
 
 int BooksTableModel::columnCount(const QModelIndex &parent) const
@@ -25,12 +31,19 @@ int BooksTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant BooksTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(_rows.size()))
+    if (!index.isValid() || index.row() >= _rows->rowCount() || index.column() >= _header.size())
         return {};
-    const BooksRow &row = _rows[std::size_t(index.row())];
-    if (index.column() >= int(row.cells.size()))
+    if (role == Qt::BackgroundRole) {
+        const double fill = _rows->fill(index.row());
+        if (fill <= 0)
+            return {};
+        QColor color = MacColors::of(nullptr).controlFill;
+        color.setAlphaF(color.alphaF() * fill);
+        return QBrush(color);
+    }
+    if (role != Qt::DisplayRole && role != Qt::FontRole && role != Qt::TextAlignmentRole && role != Qt::ForegroundRole)
         return {};
-    const BooksCell &cell = row.cells[std::size_t(index.column())];
+    const BooksCell cell = _rows->cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return cell.text.isEmpty() ? QVariant() : QVariant(cell.text);
@@ -49,13 +62,6 @@ QVariant BooksTableModel::data(const QModelIndex &index, int role) const
     }
     case Qt::ForegroundRole:
         return QBrush(MacColors::of(nullptr).textPrimary);
-    case Qt::BackgroundRole: {
-        if (row.fill <= 0)
-            return {};
-        QColor fill = MacColors::of(nullptr).controlFill;
-        fill.setAlphaF(fill.alphaF() * row.fill);
-        return QBrush(fill);
-    }
     default: return {};
     }
 }

@@ -30,29 +30,106 @@ BooksCell amount(const QString &value, Weight weight)
     return {value, weight, Align::right, true, false};
 }
 
-// The four amounts under 期初 or 本期 and the balance by side; every text also widens the columns.
-void appendLedgerAmounts(BooksRow &row, QStringList &widthTexts, bool opening, double debit, double credit,
-                         double balance, Weight weight)
+// The text under the amount column (0 to 5) of a ledger row: debit and credit under 期初 on the
+// opening row, else under 本期; then the balance by side.
+QString ledgerAmountText(int column, bool opening, double debit, double credit, double balance)
 {
-    const QString debitText = twoDecimalTextOrBlank(debit);
-    const QString creditText = twoDecimalTextOrBlank(credit);
-    const QString debitBalance = balance > kBalanceThreshold ? twoDecimalTextOrBlank(balance) : QString();
-    const QString creditBalance = balance < -kBalanceThreshold ? twoDecimalTextOrBlank(-balance) : QString();
-    row.cells.push_back(amount(opening ? debitText : QString(), weight));
-    row.cells.push_back(amount(opening ? creditText : QString(), weight));
-    row.cells.push_back(amount(opening ? QString() : debitText, weight));
-    row.cells.push_back(amount(opening ? QString() : creditText, weight));
-    row.cells.push_back(amount(debitBalance, weight));
-    row.cells.push_back(amount(creditBalance, weight));
-    widthTexts << debitText << creditText << debitBalance << creditBalance;
+    switch (column) {
+    case 0: return opening ? twoDecimalTextOrBlank(debit) : QString();
+    case 1: return opening ? twoDecimalTextOrBlank(credit) : QString();
+    case 2: return opening ? QString() : twoDecimalTextOrBlank(debit);
+    case 3: return opening ? QString() : twoDecimalTextOrBlank(credit);
+    case 4: return balance > kBalanceThreshold ? twoDecimalTextOrBlank(balance) : QString();
+    default: return balance < -kBalanceThreshold ? twoDecimalTextOrBlank(-balance) : QString();
+    }
 }
 
-void setAmountColumns(BooksTable &table, int first, const QStringList &widthTexts)
+// The widest of many amount texts, measured a batch at a time so that the texts of a long book are
+// never all held at once.
+class AmountWidthMeter {
+public:
+    AmountWidthMeter() : _batch(amountHeads()) {}
+
+    void add(const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        _batch << text;
+        if (_batch.size() >= kBatch)
+            measureBatch();
+    }
+    TableColumnWidth width()
+    {
+        measureBatch();
+        return TableColumnWidth::fixed(_widest);
+    }
+
+private:
+    static constexpr qsizetype kBatch = 4096;
+
+    void measureBatch()
+    {
+        _widest = std::max(_widest, measureAmountColumnWidth(_batch, 13, kMinimumAmountWidth));
+        _batch.clear();
+    }
+
+    QStringList _batch;
+    double _widest = kMinimumAmountWidth;
+};
+
+// The six amounts of a ledger row; every text also widens the columns.
+void appendLedgerAmounts(BooksRow &row, AmountWidthMeter &meter, bool opening, double debit, double credit,
+                         double balance, Weight weight)
 {
-    table.amountWidth = amountColumnWidthFor(widthTexts, kMinimumAmountWidth);
+    for (int column = 0; column < 6; ++column) {
+        row.cells.push_back(amount(ledgerAmountText(column, opening, debit, credit, balance), weight));
+        meter.add(row.cells.back().text);
+    }
+}
+
+void setAmountColumns(BooksTable &table, int first, AmountWidthMeter &meter)
+{
+    table.amountWidth = meter.width();
     for (int column = first; column < first + 6; ++column)
         table.widths[column] = table.amountWidth;
 }
+
+// The cells of the detail ledger, made from its rows when shown.
+class DetailLedgerCells : public BooksRowSource {
+public:
+    explicit DetailLedgerCells(std::shared_ptr<const std::vector<DetailLedgerRow>> rows) : _rows(std::move(rows)) {}
+
+    int rowCount() const override { return int(_rows->size()); }
+
+    BooksCell cell(int row, int column) const override
+    {
+        const DetailLedgerRow &line = (*_rows)[std::size_t(row)];
+        const bool entry = line.kind == DetailLedgerRowKind::entry;
+        const Weight strong = entry ? Weight::regular : Weight::semiBold;
+        switch (column) {
+        case 0: return text(entry ? line.date : QString(), strong);
+        case 1: {
+            BooksCell voucher = text(entry ? line.voucherNo : QString(), strong);
+            voucher.link = entry && line.voucherId.has_value();
+            return voucher;
+        }
+        case 2: return text(line.resume, entry ? Weight::regular : Weight::bold);
+        default:
+            return amount(ledgerAmountText(column - 3, line.kind == DetailLedgerRowKind::opening, line.debit,
+                                           line.credit, line.balance),
+                          strong);
+        }
+    }
+
+    double fill(int row) const override
+    {
+        const DetailLedgerRowKind kind = (*_rows)[std::size_t(row)].kind;
+        return kind == DetailLedgerRowKind::periodTotal || kind == DetailLedgerRowKind::yearTotal ? kTotalFill : 0;
+    }
+
+private:
+    std::shared_ptr<const std::vector<DetailLedgerRow>> _rows;
+};
 
 } // namespace books_tables
 
@@ -63,9 +140,9 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
     table.header = QStringList{QStringLiteral("科目编码"), QStringLiteral("科目名称"), QStringLiteral("期间"),
                                QStringLiteral("摘要")}
         + amountHeads();
-    table.rows.reserve(rows.size());
-    QStringList widthTexts = amountHeads();
-    widthTexts.reserve(widthTexts.size() + qsizetype(rows.size()) * 4);
+    std::vector<BooksRow> cellRows;
+    cellRows.reserve(rows.size());
+    AmountWidthMeter meter;
     for (const GeneralLedgerRow &line : rows) {
         const bool opening = line.kind == GeneralLedgerRowKind::opening;
         BooksRow row;
@@ -78,43 +155,33 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         row.cells.push_back(amount(line.period, figures));
         row.cells.back().align = Align::left;
         row.cells.push_back(text(line.summary, opening ? Weight::semiBold : Weight::bold));
-        appendLedgerAmounts(row, widthTexts, opening, line.debit, line.credit, line.balance, figures);
-        table.rows.push_back(std::move(row));
+        appendLedgerAmounts(row, meter, opening, line.debit, line.credit, line.balance, figures);
+        cellRows.push_back(std::move(row));
     }
+    table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
     table.widths = {{0, TableColumnWidth::fixed(110)},
                     {1, TableColumnWidth::flex(2.4)},
                     {2, TableColumnWidth::fixed(88)},
                     {3, TableColumnWidth::fixed(88)}};
-    setAmountColumns(table, 4, widthTexts);
+    setAmountColumns(table, 4, meter);
     table.minimumWidth = 1100;
     return table;
 }
 
-BooksTable layoutDetailLedger(const std::vector<DetailLedgerRow> &rows)
+BooksTable layoutDetailLedger(std::shared_ptr<const std::vector<DetailLedgerRow>> rows)
 {
     using namespace books_tables;
     BooksTable table;
     table.header = QStringList{QStringLiteral("日期"), QStringLiteral("凭证号"), QStringLiteral("摘要")} + amountHeads();
-    table.rows.reserve(rows.size());
-    QStringList widthTexts = amountHeads();
-    widthTexts.reserve(widthTexts.size() + qsizetype(rows.size()) * 4);
-    for (const DetailLedgerRow &line : rows) {
-        const bool entry = line.kind == DetailLedgerRowKind::entry;
-        const Weight strong = entry ? Weight::regular : Weight::semiBold;
-        BooksRow row;
-        row.fill = line.kind == DetailLedgerRowKind::periodTotal || line.kind == DetailLedgerRowKind::yearTotal ? kTotalFill : 0;
-        row.cells.reserve(9);
-        row.cells.push_back(text(entry ? line.date : QString(), strong));
-        BooksCell voucher = text(entry ? line.voucherNo : QString(), strong);
-        voucher.link = entry && line.voucherId.has_value();
-        row.cells.push_back(voucher);
-        row.cells.push_back(text(line.resume, entry ? Weight::regular : Weight::bold));
-        appendLedgerAmounts(row, widthTexts, line.kind == DetailLedgerRowKind::opening, line.debit, line.credit,
-                            line.balance, strong);
-        table.rows.push_back(std::move(row));
+    AmountWidthMeter meter;
+    for (const DetailLedgerRow &line : *rows) {
+        const bool opening = line.kind == DetailLedgerRowKind::opening;
+        for (int column = 0; column < 6; ++column)
+            meter.add(ledgerAmountText(column, opening, line.debit, line.credit, line.balance));
     }
+    table.rows = std::make_shared<DetailLedgerCells>(std::move(rows));
     table.widths = {{0, TableColumnWidth::fixed(100)}, {1, TableColumnWidth::fixed(90)}, {2, TableColumnWidth::flex(3)}};
-    setAmountColumns(table, 3, widthTexts);
+    setAmountColumns(table, 3, meter);
     table.minimumWidth = 980;
     return table;
 }
@@ -124,14 +191,15 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     using namespace books_tables;
     BooksTable table;
     table.header = QStringList{QStringLiteral("级次"), QStringLiteral("科目编码"), QStringLiteral("科目名称")} + amountHeads();
-    table.rows.reserve(rows.size() + 1);
-    QStringList widthTexts = amountHeads();
-    const auto appendAmounts = [&widthTexts](BooksRow &row, const SubjectBalanceRow &line, Weight weight) {
+    std::vector<BooksRow> cellRows;
+    cellRows.reserve(rows.size() + 1);
+    AmountWidthMeter meter;
+    const auto appendAmounts = [&meter](BooksRow &row, const SubjectBalanceRow &line, Weight weight) {
         for (double value : {line.openingDebit, line.openingCredit, line.periodDebit, line.periodCredit,
                              line.closingDebit, line.closingCredit}) {
             const QString shown = twoDecimalTextOrBlank(value);
             row.cells.push_back(amount(shown, weight));
-            widthTexts << shown;
+            meter.add(shown);
         }
     };
     for (const SubjectBalanceRow &line : rows) {
@@ -141,15 +209,16 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
         row.cells.push_back(text(line.classId));
         row.cells.push_back(text(line.name));
         appendAmounts(row, line, Weight::regular);
-        table.rows.push_back(std::move(row));
+        cellRows.push_back(std::move(row));
     }
     BooksRow total;
     total.fill = 1;
     total.cells = {text({}), text({}), text(QStringLiteral("合  计"), Weight::bold)};
     appendAmounts(total, subjectBalanceTotal(rows), Weight::bold);
-    table.rows.push_back(std::move(total));
+    cellRows.push_back(std::move(total));
+    table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
     table.widths = {{0, TableColumnWidth::fixed(52)}, {1, TableColumnWidth::fixed(110)}, {2, TableColumnWidth::flex(3)}};
-    setAmountColumns(table, 3, widthTexts);
+    setAmountColumns(table, 3, meter);
     table.minimumWidth = 960;
     return table;
 }

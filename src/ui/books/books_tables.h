@@ -5,6 +5,7 @@
 #include "ui/books/books_table_model.h"
 #include "widgets/sticky_header_table.h"
 
+#include <memory>
 #include <vector>
 
 // An account book laid out for StickyHeaderTable: header, cells and column widths. The six amount
@@ -13,13 +14,14 @@
 // 0.0000001 and under 期末贷方 below -0.0000001.
 struct BooksTable {
     QStringList header;
-    std::vector<BooksRow> rows;
+    std::shared_ptr<const BooksRowSource> rows;
     TableColumnWidths widths;
     int minimumWidth = 0;
     TableColumnWidth amountWidth;
 };
 
 BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows);
-BooksTable layoutDetailLedger(const std::vector<DetailLedgerRow> &rows);
+// The cells are made from the given rows when shown; the table keeps the rows.
+BooksTable layoutDetailLedger(std::shared_ptr<const std::vector<DetailLedgerRow>> rows);
 // The rows and the total over those without a shown descendant, as the last row.
 BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows);

@@ -182,7 +182,7 @@ QCoro::Task<> LedgerBooksPage::load()
     if (!company) {
         _generalRows.clear();
         _shownGeneralRows.clear();
-        _detailRows.clear();
+        _detailRows = std::make_shared<std::vector<DetailLedgerRow>>();
         _subjects.clear();
         _loading = false;
         _message = QStringLiteral("请先选择企业");
@@ -194,7 +194,7 @@ QCoro::Task<> LedgerBooksPage::load()
     if (months.isEmpty()) {
         _generalRows.clear();
         _shownGeneralRows.clear();
-        _detailRows.clear();
+        _detailRows = std::make_shared<std::vector<DetailLedgerRow>>();
         _loading = false;
         _message = QStringLiteral("请输入有效的起止年月，如 2024-01");
         _tableStale = true;
@@ -227,7 +227,7 @@ QCoro::Task<> LedgerBooksPage::load()
                 co_return;
             _subjects = std::move(subjects);
             _generalRows = std::move(rows);
-            _detailRows.clear();
+            _detailRows = std::make_shared<std::vector<DetailLedgerRow>>();
             _shownGeneralRows = filterGeneralLedgerRows(_generalRows, _levelFilter, _search->text());
         } else {
             std::vector<DetailLedgerRow> rows;
@@ -239,7 +239,7 @@ QCoro::Task<> LedgerBooksPage::load()
             if (superseded())
                 co_return;
             _subjects = std::move(subjects);
-            _detailRows = std::move(rows);
+            _detailRows = std::make_shared<const std::vector<DetailLedgerRow>>(std::move(rows));
             _generalRows.clear();
             _shownGeneralRows.clear();
         }
@@ -303,9 +303,9 @@ void LedgerBooksPage::onCellClicked(const QModelIndex &index)
             drillToDetail(_shownGeneralRows[row]);
         return;
     }
-    if (row < _detailRows.size() && _table->booksModel()->cellAt(index.row(), index.column()).link
-        && _detailRows[row].voucherId)
-        openVoucherPreview(*_detailRows[row].voucherId);
+    if (row < _detailRows->size() && _table->booksModel()->cellAt(index.row(), index.column()).link
+        && (*_detailRows)[row].voucherId)
+        openVoucherPreview(*(*_detailRows)[row].voucherId);
 }
 
 QCoro::Task<> LedgerBooksPage::openVoucherPreview(qint64 voucherId)
@@ -399,7 +399,7 @@ void LedgerBooksPage::redraw()
     _headline->setText(headline());
     _messageLabel->setText(_message.value_or(QString()));
     _messageLabel->setVisible(_message.has_value());
-    const bool hasRows = general ? !_shownGeneralRows.empty() : !_detailRows.empty();
+    const bool hasRows = general ? !_shownGeneralRows.empty() : !_detailRows->empty();
     if (!_loading && hasRows)
         _exportButton->setOnPressed([this] { exportExcel(); });
     else
@@ -439,7 +439,7 @@ QCoro::Task<> LedgerBooksPage::exportExcel()
             suggestedExcelFileName(companyName, range, QStringLiteral("总账")));
         co_return;
     }
-    if (_detailRows.empty()) {
+    if (_detailRows->empty()) {
         showTopToast(this, QStringLiteral("暂无数据可导出"));
         co_return;
     }
@@ -448,8 +448,9 @@ QCoro::Task<> LedgerBooksPage::exportExcel()
         label = _selectedCode.value_or(QString());
     static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QString reportName = QStringLiteral("明细账_") + QString(label).remove(blanks);
-    const std::vector<DetailLedgerRow> rows = _detailRows;
+    // The rows stay as they are while the file is chosen, even when the screen loads others.
+    const std::shared_ptr<const std::vector<DetailLedgerRow>> rows = _detailRows;
     co_await saveBooksWorkbook(
-        this, [&] { return buildDetailLedgerExcel(companyName, range, rows, label); },
+        this, [&] { return buildDetailLedgerExcel(companyName, range, *rows, label); },
         suggestedExcelFileName(companyName, range, reportName));
 }

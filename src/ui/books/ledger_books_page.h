@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
     const std::optional<QString> &message() const { return _message; }
     const std::vector<GeneralLedgerRow> &generalRows() const { return _generalRows; }
     const std::vector<GeneralLedgerRow> &shownGeneralRows() const { return _shownGeneralRows; }
-    const std::vector<DetailLedgerRow> &detailRows() const { return _detailRows; }
+    const std::vector<DetailLedgerRow> &detailRows() const { return *_detailRows; }
     const std::vector<LedgerSubject> &subjects() const { return _subjects; }
     const std::optional<QString> &selectedCode() const { return _selectedCode; }
     std::optional<int> levelFilter() const { return _levelFilter; }
@@ -82,7 +83,8 @@ private:
     std::optional<QString> _message;
     std::vector<GeneralLedgerRow> _generalRows;
     std::vector<GeneralLedgerRow> _shownGeneralRows;
-    std::vector<DetailLedgerRow> _detailRows;
+    // Shared with the table, which makes its cells from them, and with an export under way.
+    std::shared_ptr<const std::vector<DetailLedgerRow>> _detailRows = std::make_shared<std::vector<DetailLedgerRow>>();
     std::vector<LedgerSubject> _subjects;
     std::optional<QString> _selectedCode;
     std::optional<int> _levelFilter;

@@ -351,3 +351,39 @@ TEST_F(LedgerBooksPageTest, AClosedLedgerKeepsTheRowsAndSaysWhy)
     waitToast(QStringLiteral("LocalLedger 未初始化"));
     EXPECT_FALSE(window->findChild<ModalSheet *>());
 }
+
+// The detail ledger's cells are made from its rows when shown: the opening under 期初, an entry
+// with its voucher as a link, and the month's totals tinted with their summary in bold.
+TEST_F(LedgerBooksPageTest, TheDetailLedgersCellsShowItsRowsByKind)
+{
+    open();
+    page->switchTab(LedgerBooksPage::Tab::detail);
+    settle(page);
+    page->rangeBar()->setRange(QStringLiteral("2024-02"), QStringLiteral("2024-02"));
+    page->load();
+    settle(page);
+    ASSERT_EQ(page->selectedCode(), QStringLiteral("1002"));
+    BooksTableView *table = page->table();
+    ASSERT_EQ(rowCount(table), 4);
+    EXPECT_EQ(rowTexts(table, 0), (QStringList{"", "", "期初余额", "1234.56", "", "", "", "1234.56", ""}));
+    EXPECT_EQ(rowTexts(table, 1),
+              (QStringList{"2024-02-15", "记-1", "[100202] 借款", "", "", "5000.00", "", "6234.56", ""}));
+    EXPECT_EQ(rowTexts(table, 2), (QStringList{"", "", "本期合计", "", "", "5000.00", "", "6234.56", ""}));
+    EXPECT_EQ(rowTexts(table, 3), (QStringList{"", "", "本年合计", "", "", "6234.56", "", "6234.56", ""}));
+
+    BooksTableModel *model = table->booksModel();
+    const auto weight = [&](int row, int column) {
+        return model->data(model->index(row, column), Qt::FontRole).value<QFont>().weight();
+    };
+    const auto tinted = [&](int row) { return model->data(model->index(row, 4), Qt::BackgroundRole).isValid(); };
+    EXPECT_EQ(weight(0, 2), QFont::Bold);
+    EXPECT_EQ(weight(0, 3), QFont::DemiBold);
+    EXPECT_EQ(weight(1, 2), QFont::Normal);
+    EXPECT_EQ(weight(1, 5), QFont::Normal);
+    EXPECT_EQ(weight(2, 2), QFont::Bold);
+    EXPECT_EQ(weight(3, 7), QFont::DemiBold);
+    EXPECT_EQ(std::vector<bool>({tinted(0), tinted(1), tinted(2), tinted(3)}), std::vector<bool>({false, false, true, true}));
+    EXPECT_TRUE(model->cellAt(1, 1).link);
+    EXPECT_FALSE(model->cellAt(0, 1).link);
+    EXPECT_EQ(model->data(model->index(1, 5), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+}
