@@ -15,7 +15,7 @@
 
 AutoWriteOffResult AutoWriteOff::run(SqliteDatabase &db, const QString &period, const QString &taxId)
 {
-    const QString month = VoucherDates::normalizePeriodYm(period).value_or(VoucherDates::defaultPeriod());
+    const QString month = VoucherDates::periodOrCurrentMonth(period);
     const std::vector<BankFlowItem> flows = BankFlows::listWaitingOutflows(db, taxId, month);
     AutoWriteOff writeOff(db, taxId);
     writeOff.reloadItems();

@@ -25,7 +25,7 @@ FlowBooking flowBooking(const QString &tradeDate, const QString &fallbackPeriod,
         period = VoucherDates::normalizePeriodYm(fallbackPeriod);
     if (!period)
         period = VoucherDates::normalizePeriodYm(lastFallback);
-    const QString month = period.value_or(VoucherDates::defaultPeriod());
+    const QString month = period ? *period : VoucherDates::defaultPeriod();
     const QString date = tradeDate.size() >= 10 ? VoucherDates::dateForAccountingPeriod(tradeDate.left(10), month)
                                                 : month + QStringLiteral("-01");
     return {month, date};

@@ -389,7 +389,9 @@ ALTER TABLE local_posting_tasks ADD COLUMN user_ask TEXT DEFAULT '';
 // Indexes beyond the file format that the books need on large files: voucher lines by company
 // and subject code (the detail ledger, the balances of one code), carrying each line's name and
 // voucher so the codes in use and their names are read from the index alone; vouchers and bank
-// flows by company and posting id (a posting's import finds what it left earlier). Not a numbered step:
+// flows by company and posting id (a posting's import finds what it left earlier); the outflows still
+// waiting for a voucher by company and date, so that each import's write-off reads those alone, not
+// every booked flow of the month (the WHERE is the same text as the write-off's own). Not a numbered step:
 // an older build opens the file unchanged, and a file of a newer version is not touched.
 // A file indexed by an earlier build on fewer columns has it rebuilt (an older build reads the
 // wider index just as well).
@@ -399,7 +401,9 @@ QString queryIndexesSql()
 {
     return QStringLiteral("CREATE INDEX IF NOT EXISTS idx_voucher_entries_tax_class ON local_voucher_entries(%1);"
                           "CREATE INDEX IF NOT EXISTS idx_vouchers_tax_posting ON local_vouchers(tax_id, posting_id);"
-                          "CREATE INDEX IF NOT EXISTS idx_bank_flows_tax_posting ON local_bank_flows(tax_id, source_posting_id);")
+                          "CREATE INDEX IF NOT EXISTS idx_bank_flows_tax_posting ON local_bank_flows(tax_id, source_posting_id);"
+                          "CREATE INDEX IF NOT EXISTS idx_bank_flows_waiting ON local_bank_flows(tax_id, trade_date)"
+                          " WHERE direction = 2 AND (voucher_id IS NULL OR voucher_id < 1);")
         .arg(QString::fromLatin1(queryIndexColumns).replace(u',', QStringLiteral(", ")));
 }
 

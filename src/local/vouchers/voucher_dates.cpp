@@ -31,6 +31,12 @@ QString defaultPeriod()
     return PeriodUtil::currentMonth();
 }
 
+QString periodOrCurrentMonth(const QString &period)
+{
+    std::optional<QString> normalized = normalizePeriodYm(period);
+    return normalized ? std::move(*normalized) : defaultPeriod();
+}
+
 QString periodEndDate(const QString &period)
 {
     if (period.size() < 7)
@@ -47,7 +53,7 @@ QString periodEndDate(const QString &period)
 
 QString dateForAccountingPeriod(const QString &date, const QString &period)
 {
-    const QString month = normalizePeriodYm(period).value_or(defaultPeriod());
+    const QString month = periodOrCurrentMonth(period);
     const int lastDay = PeriodUtil::toDate(month).daysInMonth();
     const QString trimmed = date.trimmed();
     int day = lastDay;

@@ -12,6 +12,9 @@ namespace VoucherDates {
 std::optional<QString> normalizePeriodYm(const std::optional<QString> &text);
 // The current local month "YYYY-MM".
 QString defaultPeriod();
+// The period normalized, or the current month when the text is no period. The clock is read only
+// then: an import asks this for every voucher, and reading the local time costs more than the rest.
+QString periodOrCurrentMonth(const QString &period);
 // "YYYY-MM" → "YYYY-MM-<last day>"; a text shorter than 7 characters comes back unchanged.
 // A year or month that is no number fails with UserError.
 QString periodEndDate(const QString &period);

@@ -120,7 +120,7 @@ qint64 createManualVoucher(SqliteDatabase &db, const QString &date, const std::v
     requireTwoLines(lines);
     std::vector<LocalVoucherEntry> ordered = orderDebitThenCredit(lines);
     assertBalanced(ordered);
-    const QString month = VoucherDates::normalizePeriodYm(period).value_or(VoucherDates::defaultPeriod());
+    const QString month = VoucherDates::periodOrCurrentMonth(period);
     const QString dateRecord = VoucherDates::dateForAccountingPeriod(date, month);
     for (LocalVoucherEntry &line : ordered) {
         if (line.resume.isEmpty())
