@@ -2,7 +2,24 @@
 
 #include "bank_flow_fixture.h"
 
+#include <sqlite3.h>
+
 namespace {
+
+// The text of every statement a connection opened meanwhile steps, for asking SQLite how it reads them.
+QStringList tracedStatements;
+
+int traceStatement(unsigned, void *, void *statement, void *)
+{
+    tracedStatements << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+    return 0;
+}
+
+int traceConnection(sqlite3 *db, char **, const sqlite3_api_routines *)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
+    return SQLITE_OK;
+}
 
 class BankFlowRecordsTest : public BankFlowTest {
 protected:
@@ -35,6 +52,36 @@ TEST_F(BankFlowRecordsTest, FlowsOfAMonthNewestFirst)
     EXPECT_EQ(flowIds(""), (std::vector<qint64>{juneLateToo, juneLate, juneEarly, may}));
     EXPECT_EQ(flowIds("2024-06"), (std::vector<qint64>{juneLateToo, juneLate, juneEarly}));
     EXPECT_EQ(flowIds(" 2024-06"), std::vector<qint64>{}); // the period is taken as given
+}
+
+// The write-off runs after every import: it reads the month's waiting outflows through their own
+// index, so the flows booked before, however many, are not read again.
+TEST_F(BankFlowRecordsTest, WaitingOutflowsOfAMonthReadTheirOwnIndex)
+{
+    const qint64 waiting = addFlow({"2024-06-03", 10});
+    const qint64 zeroLink = addFlow({"2024-06-20", 20});
+    const qint64 booked = addFlow({"2024-06-21", 30});
+    addFlow({"2024-06-22", 40, {}, {}, 1}); // money in
+    addFlow({"2024-05-31", 50});
+    db->execute("UPDATE local_bank_flows SET voucher_id = 0 WHERE id = ?", {zeroLink});
+    db->execute("UPDATE local_bank_flows SET voucher_id = 7 WHERE id = ?", {booked});
+    db->execute("INSERT INTO local_bank_flows (tax_id, trade_date, direction, amount, created_at)"
+                " VALUES ('OTHER', '2024-06-18', 2, 1, 'x')");
+
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceConnection));
+    const auto traced = openLedgerDatabase(dir.filePath(QStringLiteral("ledger.db")));
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(traceConnection));
+    tracedStatements.clear();
+    std::vector<qint64> ids;
+    for (const BankFlowItem &flow : BankFlows::listWaitingOutflows(*traced, taxId, "2024-06"))
+        ids.push_back(flow.id);
+    EXPECT_EQ(ids, (std::vector<qint64>{zeroLink, waiting}));
+
+    ASSERT_EQ(tracedStatements.size(), 1);
+    QStringList plan;
+    for (const SqlRow &row : db->query("EXPLAIN QUERY PLAN " + tracedStatements.front(), {taxId, "2024-06", "2024-07", "2024-06"}))
+        plan << row.text("detail");
+    EXPECT_TRUE(plan.join(' ').contains("USING INDEX idx_bank_flows_waiting")) << plan.join(" | ").toStdString();
 }
 
 TEST_F(BankFlowRecordsTest, AFlowReadsEveryColumnItsReadersUse)

@@ -28,7 +28,7 @@ const QStringList expectedIndexes = {
     "idx_invoices_tax_date",       "idx_invoices_tax_period",   "idx_open_items_posting",
     "idx_open_items_tax_status",   "idx_opening_balances_tax",  "idx_posting_tax_file_hash",
     "idx_voucher_entries_tax_class", "idx_voucher_entries_vid", "idx_vouchers_tax_period",
-    "idx_vouchers_tax_posting",    "idx_bank_flows_tax_posting",
+    "idx_vouchers_tax_posting",    "idx_bank_flows_tax_posting", "idx_bank_flows_waiting",
 };
 
 QStringList names(SqliteDatabase &db, const char *type)
