@@ -289,18 +289,23 @@ qint64 SqliteDatabase::execute(const QString &sql, const QVariantList &params)
 
 qint64 SqliteDatabase::insert(const QString &table, const SqlFields &fields, SqlConflict conflict)
 {
-    QStringList columns;
-    QStringList placeholders;
+    // Written straight into one text: the import inserts thousands of rows through here.
+    QString sql = QStringLiteral("INSERT") + conflictClause(conflict) + QStringLiteral(" INTO ") + table
+                  + QStringLiteral(" (");
+    QString placeholders;
     QVariantList values;
+    values.reserve(fields.size());
     for (const auto &[column, value] : fields) {
-        columns << column;
-        placeholders << QStringLiteral("?");
+        if (!values.isEmpty()) {
+            sql += QLatin1Char(',');
+            placeholders += QLatin1Char(',');
+        }
+        sql += column;
+        placeholders += QLatin1Char('?');
         values << value;
     }
-    execute(QStringLiteral("INSERT%1 INTO %2 (%3) VALUES (%4)")
-                .arg(conflictClause(conflict), table, columns.join(QLatin1Char(',')),
-                     placeholders.join(QLatin1Char(','))),
-            values);
+    sql += QStringLiteral(") VALUES (") + placeholders + QLatin1Char(')');
+    execute(sql, values);
     return lastInsertId();
 }
 

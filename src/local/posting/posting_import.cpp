@@ -25,6 +25,7 @@ struct PostingImport::Import {
     QString taskDate;
     QString taskSummary;
     bool writeOffWanted = false; // a flow of the task waits to be written off
+    PostingTaskCache::TaskJson json;
 };
 
 struct PostingImport::TransactionOutcome {
@@ -33,13 +34,14 @@ struct PostingImport::TransactionOutcome {
 };
 
 PostingImport::Import PostingImport::importOf(const PostingTaskDetail &task, const QString &postingId,
-                                              const QString &taxId, const QString &bookPeriod)
+                                              const QString &taxId, const QString &bookPeriod,
+                                              PostingTaskCache::TaskJson json)
 {
     const bool writeOffWanted = std::any_of(task.bankFlows.begin(), task.bankFlows.end(), [](const BankFlowTxHint &hint) {
         return hint.amount > 0 && hint.skipPosting;
     });
     return {task,           postingId, taxId, bookPeriod, dateFromEntries(task).value_or(VoucherDates::periodEndDate(bookPeriod)),
-            taskSummary(task), writeOffWanted};
+            taskSummary(task), writeOffWanted, std::move(json)};
 }
 
 std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase &db, const PostingTaskDetail &task,
@@ -59,7 +61,8 @@ std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase
         CompanyRows::upsert(db, CompanyUpsert{.companyName = name, .taxId = taxId}, std::nullopt);
 
     const QString bookPeriod = resolveBookPeriod(requestedPeriod, task);
-    const PostingTaskCache::CachedFile cached = PostingTaskCache::cacheTask(db, task, postingId, taxId, bookPeriod);
+    PostingTaskCache::TaskJson json = PostingTaskCache::taskJsonOf(task);
+    const PostingTaskCache::CachedFile cached = PostingTaskCache::cacheTask(db, task, json, postingId, taxId, bookPeriod);
 
     if (!isImportable(task)) {
         if (task.status == 2)
@@ -78,18 +81,25 @@ std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase
                            {cached.path, cached.name, voucherId});
             return PostingSideRecords::upsertOpenItemsFromPosting(db, task, postingId, taxId, bookPeriod, voucherId);
         });
-        const QString completed = completeAfterCommit(db, importOf(task, postingId, taxId, bookPeriod), voucherId, false);
+        const QString completed =
+            completeAfterCommit(db, importOf(task, postingId, taxId, bookPeriod, std::move(json)), voucherId, false);
         PostingTaskCache::discardLocalPostingTask(db, postingId);
         return ImportPostingResult{false, voucherId, postingId, foundMessage(QStringLiteral("已入库"), added) + completed, 1};
     }
 
-    const ImportPostingResult result = materializeVoucherFromPosting(db, task, bookPeriod);
+    const ImportPostingResult result = materializeTask(db, task, bookPeriod, &json);
     PostingTaskCache::discardLocalPostingTask(db, postingId);
     return result;
 }
 
 ImportPostingResult PostingImport::materializeVoucherFromPosting(SqliteDatabase &db, const PostingTaskDetail &task,
                                                                  const QString &requestedPeriod)
+{
+    return materializeTask(db, task, requestedPeriod, nullptr);
+}
+
+ImportPostingResult PostingImport::materializeTask(SqliteDatabase &db, const PostingTaskDetail &task,
+                                                   const QString &requestedPeriod, const PostingTaskCache::TaskJson *json)
 {
     const QString postingId = PostingTaskCache::postingIdOf(task);
     const QString taxId = task.taxId.trimmed();
@@ -106,7 +116,7 @@ ImportPostingResult PostingImport::materializeVoucherFromPosting(SqliteDatabase 
                 QStringLiteral("已写入 ") + QString::number(codes) + QStringLiteral(" 条期初余额（未生成凭证）"), 1};
     }
 
-    const Import import = importOf(task, postingId, taxId, bookPeriod);
+    const Import import = importOf(task, postingId, taxId, bookPeriod, json ? *json : PostingTaskCache::taskJsonOf(task));
     const TransactionOutcome outcome = inTransaction(db, [&] { return importTransaction(db, import); });
     ImportPostingResult result = outcome.result;
     // A file imported under another task: its vouchers are that task's, nothing follows here.
@@ -166,8 +176,8 @@ PostingImport::TransactionOutcome PostingImport::importTransaction(SqliteDatabas
                                                               import.bookPeriod, voucherId);
     };
     const auto bind = [&](qint64 voucherId) {
-        PostingTaskCache::bindTaskToVoucher(db, import.task, import.postingId, import.taxId, import.bookPeriod, voucherId,
-                                            cached);
+        PostingTaskCache::bindTaskToVoucher(db, import.task, import.json, import.postingId, import.taxId,
+                                            import.bookPeriod, voucherId, cached);
     };
 
     if (cached.voucherId && *cached.voucherId > 0

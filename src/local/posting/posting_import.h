@@ -10,6 +10,9 @@
 #include <vector>
 
 class SqliteDatabase;
+namespace PostingTaskCache {
+struct TaskJson;
+}
 
 // Turns a finished posting task into the books of one company and one month, exactly once: its
 // vouchers, bank flows, open items and the task's binding in one transaction; then the company's
@@ -46,6 +49,9 @@ private:
     struct Import;
     struct TransactionOutcome;
 
+    // The import of a task whose row texts were made already (by the caching before it), or none.
+    static ImportPostingResult materializeTask(SqliteDatabase &db, const PostingTaskDetail &task,
+                                               const QString &requestedPeriod, const PostingTaskCache::TaskJson *json);
     static bool isImportable(const PostingTaskDetail &task);
     static bool isOpeningBalanceTask(const PostingTaskDetail &task);
     static QString taskSummary(const PostingTaskDetail &task);
@@ -54,7 +60,7 @@ private:
                                               const QString &attachmentName, QHash<QString, qint64> &voucherOfGroup);
     static std::optional<qint64> voucherOfSameFile(SqliteDatabase &db, const Import &import, const QString &fileHash);
     static Import importOf(const PostingTaskDetail &task, const QString &postingId, const QString &taxId,
-                           const QString &bookPeriod);
+                           const QString &bookPeriod, PostingTaskCache::TaskJson json);
     // The steps after the commit, each adding only what is missing, so that a task found in the
     // books again (killed before these ran, or before they finished) gets its bank subjects, assets
     // and write-off all the same. Returns what they add to the message: the assets only when

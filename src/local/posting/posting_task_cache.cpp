@@ -23,8 +23,9 @@ bool voucherOutsideBin(SqliteDatabase &db, qint64 voucherId)
         .has_value();
 }
 
-void writeRow(SqliteDatabase &db, const PostingTaskDetail &task, const QString &postingId, const QString &taxId,
-              const QString &bookPeriod, const std::optional<qint64> &voucherId, const CachedFile &file)
+void writeRow(SqliteDatabase &db, const PostingTaskDetail &task, const TaskJson &json, const QString &postingId,
+              const QString &taxId, const QString &bookPeriod, const std::optional<qint64> &voucherId,
+              const CachedFile &file)
 {
     db.insert(QStringLiteral("local_posting_tasks"),
               {
@@ -35,8 +36,8 @@ void writeRow(SqliteDatabase &db, const PostingTaskDetail &task, const QString &
                   {QStringLiteral("summary"), task.summary},
                   {QStringLiteral("error_msg"), task.errorMsg},
                   {QStringLiteral("balanced"), task.balanced ? 1 : 0},
-                  {QStringLiteral("entries_json"), PostingJson::entriesJson(task.entries)},
-                  {QStringLiteral("bank_flows_json"), PostingJson::bankFlowsJson(task.bankFlows)},
+                  {QStringLiteral("entries_json"), json.entries},
+                  {QStringLiteral("bank_flows_json"), json.bankFlows},
                   {QStringLiteral("period"), bookPeriod},
                   {QStringLiteral("local_voucher_id"), voucherId ? QVariant(*voucherId) : QVariant()},
                   {QStringLiteral("source_file_path"), file.path},
@@ -48,6 +49,11 @@ void writeRow(SqliteDatabase &db, const PostingTaskDetail &task, const QString &
 }
 
 } // namespace
+
+TaskJson taskJsonOf(const PostingTaskDetail &task)
+{
+    return {PostingJson::entriesJson(task.entries), PostingJson::bankFlowsJson(task.bankFlows)};
+}
 
 QString postingIdOf(const PostingTaskDetail &task)
 {
@@ -68,20 +74,20 @@ CachedFile readCachedFile(SqliteDatabase &db, const QString &postingId)
             row->text(QStringLiteral("source_file_name")), normalizedHash(row->text(QStringLiteral("file_hash")))};
 }
 
-CachedFile cacheTask(SqliteDatabase &db, const PostingTaskDetail &task, const QString &postingId, const QString &taxId,
-                     const QString &bookPeriod)
+CachedFile cacheTask(SqliteDatabase &db, const PostingTaskDetail &task, const TaskJson &json, const QString &postingId,
+                     const QString &taxId, const QString &bookPeriod)
 {
     CachedFile file = readCachedFile(db, postingId);
     if (file.voucherId && *file.voucherId > 0 && !voucherOutsideBin(db, *file.voucherId))
         file.voucherId.reset();
-    writeRow(db, task, postingId, taxId, bookPeriod, file.voucherId, file);
+    writeRow(db, task, json, postingId, taxId, bookPeriod, file.voucherId, file);
     return file;
 }
 
-void bindTaskToVoucher(SqliteDatabase &db, const PostingTaskDetail &task, const QString &postingId, const QString &taxId,
-                       const QString &bookPeriod, qint64 voucherId, const CachedFile &file)
+void bindTaskToVoucher(SqliteDatabase &db, const PostingTaskDetail &task, const TaskJson &json, const QString &postingId,
+                       const QString &taxId, const QString &bookPeriod, qint64 voucherId, const CachedFile &file)
 {
-    writeRow(db, task, postingId, taxId, bookPeriod, voucherId, file);
+    writeRow(db, task, json, postingId, taxId, bookPeriod, voucherId, file);
 }
 
 void savePostingSourceFile(SqliteDatabase &db, const QString &fileName, const QString &filePath,

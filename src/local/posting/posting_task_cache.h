@@ -28,14 +28,22 @@ struct CachedFile {
 };
 CachedFile readCachedFile(SqliteDatabase &db, const QString &postingId);
 
-// Caches a fetched task: the whole row rewritten from the task for the book period, keeping the
-// stored file columns and the voucher while it is outside the recycle bin. Returns what the row
-// now holds.
-CachedFile cacheTask(SqliteDatabase &db, const PostingTaskDetail &task, const QString &postingId,
+// The task's lines and flows as its row stores them. An import rewrites the row twice (cached, then
+// bound to its voucher): the texts are made once for both.
+struct TaskJson {
+    QString entries;
+    QString bankFlows;
+};
+TaskJson taskJsonOf(const PostingTaskDetail &task);
+
+// Caches a fetched task: the whole row rewritten from the task (and its texts) for the book period,
+// keeping the stored file columns and the voucher while it is outside the recycle bin. Returns what
+// the row now holds.
+CachedFile cacheTask(SqliteDatabase &db, const PostingTaskDetail &task, const TaskJson &json, const QString &postingId,
                      const QString &taxId, const QString &bookPeriod);
 // The same rewrite, bound to the given voucher (0 for an import that made none).
-void bindTaskToVoucher(SqliteDatabase &db, const PostingTaskDetail &task, const QString &postingId, const QString &taxId,
-                       const QString &bookPeriod, qint64 voucherId, const CachedFile &file);
+void bindTaskToVoucher(SqliteDatabase &db, const PostingTaskDetail &task, const TaskJson &json, const QString &postingId,
+                       const QString &taxId, const QString &bookPeriod, qint64 voucherId, const CachedFile &file);
 
 // Records an uploaded file. An empty path keeps the stored file (and leaves the voucher's
 // attachment alone); a bound voucher takes a new file as its attachment.

@@ -27,7 +27,7 @@ TEST_F(PostingTaskCacheTest, TheStoredJsonKeepsItsKeysOrderAndTypes)
     hint.needAccrue = true;
     PostingTaskDetail task = doneTask("P-J", taxId, {line("1002001", "银行存款-工行", 1, "1,234.50", "缴税", "2024-03-05", "BF1")},
                                       {hint});
-    PostingTaskCache::cacheTask(*db, task, "P-J", taxId, "2024-03");
+    PostingTaskCache::cacheTask(*db, task, PostingTaskCache::taskJsonOf(task), "P-J", taxId, "2024-03");
     const SqlRow stored = row("P-J");
     EXPECT_EQ(stored.text("entries_json"),
               R"([{"class_id":"1002001","class_name":"银行存款-工行","class_side":1,"amount":"1,234.50","resume":"缴税",)"
@@ -91,7 +91,7 @@ TEST_F(PostingTaskCacheTest, CachingKeepsTheFileAndALiveVoucher)
 
     PostingTaskDetail task = doneTask("P-C", " " + taxId + " ", {line("5602", "", 0, "1")});
     task.id = 7;
-    PostingTaskCache::cacheTask(*db, task, "P-C", taxId, "2024-03");
+    PostingTaskCache::cacheTask(*db, task, PostingTaskCache::taskJsonOf(task), "P-C", taxId, "2024-03");
     const SqlRow second = row("P-C");
     EXPECT_EQ(second.text("source_file_path"), "/att/发票.pdf");
     EXPECT_EQ(second.text("source_file_name"), "发票.pdf");
@@ -104,9 +104,9 @@ TEST_F(PostingTaskCacheTest, CachingKeepsTheFileAndALiveVoucher)
     LedgerFixture books(*db, taxId);
     const qint64 voucher = books.voucher("2024-03", "x", {dr("5602", "", "1"), cr("1001", "", "1")});
     db->execute("UPDATE local_posting_tasks SET local_voucher_id = ? WHERE posting_id = 'P-C'", {voucher});
-    EXPECT_EQ(PostingTaskCache::cacheTask(*db, task, "P-C", taxId, "2024-03").voucherId, voucher);
+    EXPECT_EQ(PostingTaskCache::cacheTask(*db, task, PostingTaskCache::taskJsonOf(task), "P-C", taxId, "2024-03").voucherId, voucher);
     db->execute("UPDATE local_vouchers SET voided = 1, deleted_at = 'x' WHERE id = ?", {voucher});
-    EXPECT_EQ(PostingTaskCache::cacheTask(*db, task, "P-C", taxId, "2024-03").voucherId, std::nullopt);
+    EXPECT_EQ(PostingTaskCache::cacheTask(*db, task, PostingTaskCache::taskJsonOf(task), "P-C", taxId, "2024-03").voucherId, std::nullopt);
     EXPECT_TRUE(row("P-C").isNull("local_voucher_id"));
     EXPECT_EQ(PostingTaskCache::localVoucherIdOf(*db, "P-C"), std::nullopt);
     EXPECT_EQ(PostingTaskCache::localVoucherIdOf(*db, "nothing"), std::nullopt);
