@@ -7,6 +7,8 @@
 #include "util/amount.h"
 #include "util/local_timestamp.h"
 
+#include <QSet>
+
 namespace PostingSideRecords {
 
 namespace {
@@ -176,10 +178,14 @@ void ensureCompanyBankSubjectsFromEntries(SqliteDatabase &db, const QString &tax
     if (company.isEmpty())
         return;
     const QString bankDeposit = QStringLiteral("银行存款");
+    // The first line of a code decides its subject (the insert keeps a subject the chart has); a
+    // month of statement lines names the same account on every line.
+    QSet<QString> tried;
     for (const PostingEntry &entry : entries) {
         const QString code = entry.classId.trimmed();
-        if (!code.startsWith(QStringLiteral("1002")) || code.size() <= 4)
+        if (!code.startsWith(QStringLiteral("1002")) || code.size() <= 4 || tried.contains(code))
             continue;
+        tried.insert(code);
         const QString name = entry.className.trimmed();
         QString levelOne = bankDeposit;
         QString levelTwo;
