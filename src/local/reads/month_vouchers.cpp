@@ -23,16 +23,13 @@ MonthVouchers MonthVouchers::read(SqliteDatabase &db, const QString &taxId, cons
         [&](LocalVoucher &&voucher) {
             month._vouchers.push_back(MonthVoucher{
                 .id = voucher.id,
-                .taxId = month.kept(std::move(voucher.taxId)),
                 .period = month.kept(std::move(voucher.period)),
                 .voucherWord = month.kept(std::move(voucher.voucherWord)),
                 .voucherNo = voucher.voucherNo,
                 .date = month.kept(std::move(voucher.date)),
                 .resume = month.kept(std::move(voucher.resume)),
-                .postingId = month.kept(std::move(voucher.postingId)),
                 .auditStatus = voucher.auditStatus,
                 .attachmentPath = month.kept(std::move(voucher.attachmentPath)),
-                .attachmentName = month.kept(std::move(voucher.attachmentName)),
                 .entries = {},
             });
             indexOfId.insert(voucher.id, month._vouchers.size() - 1);

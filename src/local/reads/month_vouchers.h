@@ -21,19 +21,16 @@ struct MonthVoucherLine {
     bool isDebit() const { return classSide == 0; }
 };
 
-// A live voucher of the month with its lines in line order.
+// A live voucher of the month with its lines in line order: what the checks read of it.
 struct MonthVoucher {
     qint64 id;
-    const QString &taxId;
     const QString &period;
     const QString &voucherWord;
     qint64 voucherNo;
     const QString &date;
     const QString &resume;
-    const QString &postingId;
-    qint64 auditStatus;
+    qint64 auditStatus; // 1 audited
     const QString &attachmentPath;
-    const QString &attachmentName;
     std::span<const MonthVoucherLine> entries;
 };
 

@@ -28,16 +28,13 @@ void expectSameAsListed(const MonthVouchers &month, const std::vector<LocalVouch
     auto expected = listed.begin();
     for (const MonthVoucher &voucher : month) {
         EXPECT_EQ(voucher.id, expected->id);
-        EXPECT_EQ(voucher.taxId, expected->taxId);
         EXPECT_EQ(voucher.period, expected->period);
         EXPECT_EQ(voucher.voucherWord, expected->voucherWord);
         EXPECT_EQ(voucher.voucherNo, expected->voucherNo);
         EXPECT_EQ(voucher.date, expected->date);
         EXPECT_EQ(voucher.resume, expected->resume);
-        EXPECT_EQ(voucher.postingId, expected->postingId);
         EXPECT_EQ(voucher.auditStatus, expected->auditStatus);
         EXPECT_EQ(voucher.attachmentPath, expected->attachmentPath);
-        EXPECT_EQ(voucher.attachmentName, expected->attachmentName);
         ASSERT_EQ(voucher.entries.size(), expected->entries.size()) << expected->id;
         for (size_t i = 0; i < voucher.entries.size(); ++i) {
             const MonthVoucherLine &line = voucher.entries[i];
