@@ -16,6 +16,7 @@
 #include "agent/checks/local_agent_ledger_check.h"
 #include "local/db/ledger_schema.h"
 #include "local/reads/month_reads.h"
+#include "local/reads/month_vouchers.h"
 #include "local/db/sqlite_database.h"
 #include "local/local_ledger.h"
 #include "local/statements/balance_sheet.h"
@@ -77,12 +78,24 @@ void Floor(benchmark::State &state)
     runFloor(state, *b.db, b.books);
 }
 
-// The read the voucher entities and checks stand on.
+// The read the voucher entities stand on.
 void ListVouchersMonth(benchmark::State &state)
 {
     EngineBooks &b = EngineBooks::shared();
     for (auto _ : state)
         benchmark::DoNotOptimize(Vouchers::listVouchers(*b.db, b.books.taxId, std::nullopt, engineMonth));
+}
+
+// The same month as the checks keep it, with the peak memory it costs above the open books.
+void MonthVouchersRead(benchmark::State &state)
+{
+    EngineBooks &b = EngineBooks::shared();
+    malloc_trim(0);
+    const double growth = peakGrowthMb([&] {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(MonthVouchers::read(*b.db, b.books.taxId, engineMonth));
+    });
+    state.counters["peak_growth_MB"] = growth;
 }
 
 // The other month reads the checks share: the balance table and the three statements.
@@ -274,6 +287,7 @@ void engineSizeAllThreadsThrice(benchmark::internal::Benchmark *b)
 // The figure every ratio divides by: the median of three runs too.
 BENCHMARK(Floor)->Apply(engineSize)->Repetitions(3);
 BENCHMARK(ListVouchersMonth)->Apply(engineSize);
+BENCHMARK(MonthVouchersRead)->Apply(engineSize);
 BENCHMARK(BalanceTableMonth)->Apply(engineSize);
 BENCHMARK_CAPTURE(StatementMonth, income, 0)->Apply(engineSize);
 BENCHMARK_CAPTURE(StatementMonth, balance_sheet, 1)->Apply(engineSize);

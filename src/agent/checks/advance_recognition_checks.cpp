@@ -48,13 +48,13 @@ AdvanceRow advanceRowOf(const SubjectBalanceRow &row)
 double recognizedFromVouchers(const LedgerCheckContext &context)
 {
     double recognized = 0;
-    for (const LocalVoucher &voucher : context.vouchers()) {
-        const bool creditsRevenue = std::any_of(voucher.entries.begin(), voucher.entries.end(), [](const LocalVoucherEntry &line) {
+    for (const MonthVoucher &voucher : context.vouchers()) {
+        const bool creditsRevenue = std::any_of(voucher.entries.begin(), voucher.entries.end(), [](const MonthVoucherLine &line) {
             return line.classSide == 1 && CheckRoutines::isRevenueCredit(line);
         });
         if (!creditsRevenue)
             continue;
-        for (const LocalVoucherEntry &line : voucher.entries) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (line.classSide == 0 && isAdvanceSubject(line.classId, line.className))
                 recognized += CheckRoutines::entryAmt(line);
         }

@@ -208,8 +208,8 @@ AgentStepLocalResult deferredAmort(const LedgerCheckContext &context)
     if (!(std::abs(amortizedTotal) > zeroTolerance)) {
         // The table shows none: the month's credits to the deferred subjects in the vouchers.
         amortized = 0;
-        for (const LocalVoucher &voucher : context.vouchers()) {
-            for (const LocalVoucherEntry &line : voucher.entries) {
+        for (const MonthVoucher &voucher : context.vouchers()) {
+            for (const MonthVoucherLine &line : voucher.entries) {
                 if (line.classSide == 1 && isDeferredExpenseName(line.classId, line.className))
                     amortized += CheckRoutines::entryAmt(line);
             }

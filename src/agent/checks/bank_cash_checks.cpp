@@ -229,9 +229,7 @@ AgentStepLocalResult bankRecon(const LedgerCheckContext &context)
     };
     std::vector<VoucherHint> voucherHints;
     static const QRegularExpression reconWords(QStringLiteral("(未达|调节表|银行调节|对账单差异)"));
-    for (const LocalVoucher &voucher : context.vouchers()) {
-        if (voucher.voided)
-            continue;
+    for (const MonthVoucher &voucher : context.vouchers()) {
         if (reconWords.match(CheckRoutines::voucherSearchText(voucher)).hasMatch()) {
             voucherHints.push_back({AgentAnswerText::voucherLabel(voucher.voucherWord, voucher.voucherNo), voucher.date,
                                     roundedToCents(CheckRoutines::debitTotal(voucher)), voucher.resume.trimmed()});

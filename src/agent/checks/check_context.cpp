@@ -26,7 +26,7 @@ LedgerCheckContext LedgerCheckContext::withArgs(QJsonObject args) const
     return other;
 }
 
-const std::vector<LocalVoucher> &LedgerCheckContext::vouchers(const QString &period) const
+const MonthVouchers &LedgerCheckContext::vouchers(const QString &period) const
 {
     return held(_reads->vouchers(*_db, taxId(), period));
 }
@@ -54,8 +54,8 @@ const CashFlowStatementReport &LedgerCheckContext::cashFlowStatement(const QStri
 LedgerCheckContext::RevenueAndCost LedgerCheckContext::periodRevCostFromVouchers(const QString &period) const
 {
     RevenueAndCost out;
-    for (const LocalVoucher &voucher : vouchers(period)) {
-        for (const LocalVoucherEntry &line : voucher.entries) {
+    for (const MonthVoucher &voucher : vouchers(period)) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (line.classSide == 1 && CheckRoutines::isRevenueCredit(line))
                 out.rev += CheckRoutines::entryAmt(line);
             else if (line.classSide == 0 && CheckRoutines::isCogsDebit(line))

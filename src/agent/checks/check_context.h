@@ -1,11 +1,11 @@
 #pragma once
 
+#include "local/reads/month_vouchers.h"
 #include "models/agent_step_local_result.h"
 #include "models/bank_flow_item.h"
 #include "models/company_item.h"
 #include "models/financial_statements.h"
 #include "models/local_invoice.h"
-#include "models/local_voucher.h"
 #include "models/open_item.h"
 #include "models/report_granularity.h"
 #include "models/subject_balance_row.h"
@@ -45,8 +45,8 @@ public:
     // Each read stays valid as long as the context (and its copies) lives.
 
     // The company's live vouchers of the month with their lines, newest period and number first.
-    const std::vector<LocalVoucher> &vouchers() const { return vouchers(_period); }
-    const std::vector<LocalVoucher> &vouchers(const QString &period) const;
+    const MonthVouchers &vouchers() const { return vouchers(_period); }
+    const MonthVouchers &vouchers(const QString &period) const;
     // The subject balance table of the one month, parent codes included, by code.
     const std::vector<SubjectBalanceRow> &balances() const { return balances(_period); }
     const std::vector<SubjectBalanceRow> &balances(const QString &period) const;

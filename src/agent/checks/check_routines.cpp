@@ -38,25 +38,15 @@ double entryAmt(const LocalVoucherEntry &line)
     return parseAmount(line.amount);
 }
 
-double debitTotal(const LocalVoucher &voucher)
-{
-    double total = 0;
-    for (const LocalVoucherEntry &line : voucher.entries) {
-        if (line.classSide == 0)
-            total += entryAmt(line);
-    }
-    return total;
-}
-
-QString voucherSearchText(const LocalVoucher &voucher)
+QString voucherSearchText(const MonthVoucher &voucher)
 {
     QString text = voucher.resume;
-    for (const LocalVoucherEntry &line : voucher.entries)
+    for (const MonthVoucherLine &line : voucher.entries)
         text += line.resume;
     return text;
 }
 
-QString voucherLabel(const LocalVoucher &voucher)
+QString voucherLabel(const MonthVoucher &voucher)
 {
     return AgentAnswerText::voucherLabel(voucher.voucherWord, voucher.voucherNo);
 }
@@ -88,16 +78,16 @@ bool containsAnyName(const QString &name, std::initializer_list<const char *> wo
 
 } // namespace
 
-bool isRevenueCredit(const LocalVoucherEntry &line)
+bool isRevenueSubject(const QString &classId, const QString &className)
 {
-    return startsWithAnyCode(line.classId, {"5001", "5051", "6001", "6051"})
-        || containsAnyName(line.className, {"主营业务收入", "其他业务收入", "营业收入"});
+    return startsWithAnyCode(classId, {"5001", "5051", "6001", "6051"})
+        || containsAnyName(className, {"主营业务收入", "其他业务收入", "营业收入"});
 }
 
-bool isCogsDebit(const LocalVoucherEntry &line)
+bool isCogsSubject(const QString &classId, const QString &className)
 {
-    return startsWithAnyCode(line.classId, {"5401", "5402", "6401", "6402"})
-        || containsAnyName(line.className, {"主营业务成本", "其他业务成本", "营业成本"});
+    return startsWithAnyCode(classId, {"5401", "5402", "6401", "6402"})
+        || containsAnyName(className, {"主营业务成本", "其他业务成本", "营业成本"});
 }
 
 bool isPlClassId(const QString &code)

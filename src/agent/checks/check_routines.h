@@ -1,5 +1,6 @@
 #pragma once
 
+#include "local/reads/month_vouchers.h"
 #include "models/financial_statements.h"
 #include "models/local_voucher.h"
 #include "models/subject_balance_row.h"
@@ -26,12 +27,21 @@ bool reaches(double amount, double limit);
 
 // A line's amount by the one amount reader: "1,000.00" is 1000, unreadable text 0.
 double entryAmt(const LocalVoucherEntry &line);
+inline double entryAmt(const MonthVoucherLine &line) { return line.amount; }
 // The sum of the amounts of the voucher's debit (side 0) lines.
-double debitTotal(const LocalVoucher &voucher);
+template <class Voucher> double debitTotal(const Voucher &voucher)
+{
+    double total = 0;
+    for (const auto &line : voucher.entries) {
+        if (line.classSide == 0)
+            total += entryAmt(line);
+    }
+    return total;
+}
 // The text the keyword checks search: the voucher's summary directly followed by its lines' summaries.
-QString voucherSearchText(const LocalVoucher &voucher);
+QString voucherSearchText(const MonthVoucher &voucher);
 // The voucher as messages name it: 记-12.
-QString voucherLabel(const LocalVoucher &voucher);
+QString voucherLabel(const MonthVoucher &voucher);
 
 // A balance row's closing net, debit minus credit: debit balances are positive.
 inline double rowNet(const SubjectBalanceRow &row) { return row.closingDebit - row.closingCredit; }
@@ -66,9 +76,11 @@ template <class Pick> double leafSideSum(const std::vector<SubjectBalanceRow> &t
 }
 
 // Revenue subject (5001, 5051, 6001, 6051, or a revenue name); the caller tests the credit side.
-bool isRevenueCredit(const LocalVoucherEntry &line);
+bool isRevenueSubject(const QString &classId, const QString &className);
+template <class Line> bool isRevenueCredit(const Line &line) { return isRevenueSubject(line.classId, line.className); }
 // Cost-of-sales subject (5401, 5402, 6401, 6402, or a cost name); the caller tests the debit side.
-bool isCogsDebit(const LocalVoucherEntry &line);
+bool isCogsSubject(const QString &classId, const QString &className);
+template <class Line> bool isCogsDebit(const Line &line) { return isCogsSubject(line.classId, line.className); }
 // A profit-and-loss code: the trimmed code begins with 5 or 6.
 bool isPlClassId(const QString &code);
 

@@ -101,12 +101,12 @@ AgentStepLocalResult plCarry(const LedgerCheckContext &context)
             activity += row.periodDebit + row.periodCredit;
     }
 
-    std::vector<const LocalVoucher *> carries;
-    for (const LocalVoucher &voucher : context.vouchers()) {
+    std::vector<const MonthVoucher *> carries;
+    for (const MonthVoucher &voucher : context.vouchers()) {
         QString text = voucher.resume;
         bool profitLossLine = false;
         bool currentYearLine = false;
-        for (const LocalVoucherEntry &line : voucher.entries) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             text += line.className + line.resume;
             profitLossLine = profitLossLine || CheckRoutines::isPlClassId(line.classId);
             currentYearLine = currentYearLine || namesCurrentYearProfit(line.classId, line.className);
@@ -132,11 +132,11 @@ AgentStepLocalResult plCarry(const LedgerCheckContext &context)
 
     const CheckRoutines::ShownFindings shown = CheckRoutines::shownFindings(
         carries, 10,
-        [](const LocalVoucher *v) -> QString {
+        [](const MonthVoucher *v) -> QString {
             return QStringLiteral("· ") + CheckRoutines::voucherLabel(*v) + QStringLiteral("（") + v->date + QStringLiteral("）")
                 + v->resume.trimmed() + QLatin1Char(' ') + twoDecimalText(CheckRoutines::debitTotal(*v)) + QStringLiteral(" 元");
         },
-        [](const LocalVoucher *v) {
+        [](const MonthVoucher *v) {
             return OrderedJsonMap{{"voucher", CheckRoutines::voucherLabel(*v)}, {"date", v->date},
                                   {"amount", roundedToCents(CheckRoutines::debitTotal(*v))}, {"resume", v->resume.trimmed()}};
         });

@@ -70,7 +70,7 @@ PartyLead invoiceLead(const LocalInvoice &invoice)
             .resume = invoiceResumeOf(invoice)};
 }
 
-PartyLead voucherLead(const LocalVoucher &voucher, const QString &party)
+PartyLead voucherLead(const MonthVoucher &voucher, const QString &party)
 {
     return {.source = QStringLiteral("voucher"),
             .date = voucher.date,
@@ -234,9 +234,7 @@ AgentStepLocalResult relatedParty(const LedgerCheckContext &context)
         if (namesPerson(invoice.counterpart.trimmed()) || namesPerson(invoice.resume.trimmed()))
             leads.push_back(invoiceLead(invoice));
     }
-    for (const LocalVoucher &voucher : context.vouchers()) {
-        if (voucher.voided)
-            continue;
+    for (const MonthVoucher &voucher : context.vouchers()) {
         const QString text = CheckRoutines::voucherSearchText(voucher);
         if (namesPerson(text) || containsAnyOf(text, {"关联方", "股东借款", "法人借款"}))
             leads.push_back(voucherLead(voucher, firstNameIn(text)));
@@ -307,9 +305,7 @@ AgentStepLocalResult crossCompany(const LedgerCheckContext &context)
             leads.back().peer = *peer;
         }
     }
-    for (const LocalVoucher &voucher : context.vouchers()) {
-        if (voucher.voided)
-            continue;
+    for (const MonthVoucher &voucher : context.vouchers()) {
         if (const std::optional<QString> peer = hitPeer(keys, CheckRoutines::voucherSearchText(voucher))) {
             leads.push_back(voucherLead(voucher, *peer));
             leads.back().peer = *peer;

@@ -32,17 +32,17 @@ bool startsWithAny(const QString &code, std::initializer_list<const char *> pref
     return false;
 }
 
-bool isSellingLine(const LocalVoucherEntry &line)
+bool isSellingLine(const MonthVoucherLine &line)
 {
     return startsWithAny(line.classId, {"5601", "6601"}) || line.className.contains(QStringLiteral("销售费用"));
 }
 
-bool isAdminLine(const LocalVoucherEntry &line)
+bool isAdminLine(const MonthVoucherLine &line)
 {
     return startsWithAny(line.classId, {"5602", "6602"}) || line.className.contains(QStringLiteral("管理费用"));
 }
 
-bool isFinanceLine(const LocalVoucherEntry &line)
+bool isFinanceLine(const MonthVoucherLine &line)
 {
     return startsWithAny(line.classId, {"5603", "6603"}) || line.className.contains(QStringLiteral("财务费用"));
 }
@@ -70,7 +70,7 @@ StatedExpenses statedExpenses(const std::vector<IncomeStatementLine> &lines)
 
 // The department a selling or administrative line is booked for: named in the line's and the
 // voucher's summaries, else the last part of the subject name, else none.
-QString departmentOf(const LocalVoucherEntry &line, const LocalVoucher &voucher)
+QString departmentOf(const MonthVoucherLine &line, const MonthVoucher &voucher)
 {
     static const QRegularExpression inSummary(QStringLiteral("([\\x{4e00}-\\x{9fff}]{2,12}(?:部|中心|组|处|团队))"));
     static const QRegularExpression departmentEnd(QStringLiteral("(部|中心|组|处|团队)$"));
@@ -91,8 +91,8 @@ QString departmentOf(const LocalVoucherEntry &line, const LocalVoucher &voucher)
 VoucherExpenses periodExpenseFromVouchers(const LedgerCheckContext &context, const QString &period)
 {
     VoucherExpenses sums;
-    for (const LocalVoucher &voucher : context.vouchers(period)) {
-        for (const LocalVoucherEntry &line : voucher.entries) {
+    for (const MonthVoucher &voucher : context.vouchers(period)) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (line.classSide == 1 && CheckRoutines::isRevenueCredit(line))
                 sums.rev += CheckRoutines::entryAmt(line);
             if (line.classSide != 0)
@@ -232,8 +232,8 @@ AgentStepLocalResult deptExpense(const LedgerCheckContext &context)
         double admin = 0;
     };
     std::vector<Department> departments;
-    for (const LocalVoucher &voucher : context.vouchers()) {
-        for (const LocalVoucherEntry &line : voucher.entries) {
+    for (const MonthVoucher &voucher : context.vouchers()) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (line.classSide != 0)
                 continue;
             const bool selling = isSellingLine(line);

@@ -59,10 +59,10 @@ EntertainmentTotals entertainmentTotals(SqliteDatabase &db, const QString &taxId
 }
 
 // The kind of tax accrual a voucher's summary and subject names point to, or empty.
-QString accrualKindOf(const LocalVoucher &voucher)
+QString accrualKindOf(const MonthVoucher &voucher)
 {
     QString texts = voucher.resume;
-    for (const LocalVoucherEntry &line : voucher.entries)
+    for (const MonthVoucherLine &line : voucher.entries)
         texts += line.className;
     static const QRegularExpression vatAccrual(QStringLiteral("(计提.*增值税|增值税.*计提|未交增值税)"));
     static const QRegularExpression surcharge(QStringLiteral("(城建税|教育费附加|地方教育附加)"));
@@ -177,7 +177,7 @@ AgentStepLocalResult taxAccrual(const LedgerCheckContext &context)
     qint64 incomeTaxClues = 0;
     QStringList clueLines;
     OrderedJsonList hits;
-    for (const LocalVoucher &voucher : context.vouchers()) {
+    for (const MonthVoucher &voucher : context.vouchers()) {
         const QString kind = accrualKindOf(voucher);
         if (kind.isEmpty())
             continue;

@@ -23,7 +23,7 @@ using CheckRoutines::zeroTolerance;
 
 constexpr double substantialRevenue = 500;
 
-bool isInventoryLine(const LocalVoucherEntry &line)
+bool isInventoryLine(const MonthVoucherLine &line)
 {
     return startsWithAny(line.classId, {QStringLiteral("1405"), QStringLiteral("1403"), QStringLiteral("1406")})
         || containsAny(line.className, {QStringLiteral("库存商品"), QStringLiteral("原材料"), QStringLiteral("发出商品")});
@@ -58,11 +58,11 @@ bool hasNearbyDate(const QString &date, const QSet<QString> &dates)
 AgentStepLocalResult inventoryOut(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("inventory_out");
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
     QHash<QString, double> revenueOfDay;
     QSet<QString> issueDays;
-    for (const LocalVoucher &voucher : vouchers) {
-        for (const LocalVoucherEntry &line : voucher.entries) {
+    for (const MonthVoucher &voucher : vouchers) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (line.classSide == 1 && CheckRoutines::isRevenueCredit(line))
                 revenueOfDay[voucher.date] += entryAmt(line);
             if ((line.classSide == 1 && isInventoryLine(line)) || (line.classSide == 0 && CheckRoutines::isCogsDebit(line)))
@@ -115,18 +115,18 @@ AgentStepLocalResult invImpair(const LedgerCheckContext &context)
         table, [](const SubjectBalanceRow &row) { return isAllowanceSubject(row.classId, row.name); }, true);
 
     struct Finding {
-        const LocalVoucher *voucher;
+        const MonthVoucher *voucher;
         double amount;
         QString kind;
     };
     std::vector<Finding> findings;
     double provision = 0;
     double release = 0;
-    for (const LocalVoucher &voucher : context.vouchers()) {
+    for (const MonthVoucher &voucher : context.vouchers()) {
         double provided = 0;
         double released = 0;
         bool lossDebit = false;
-        for (const LocalVoucherEntry &line : voucher.entries) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (isAllowanceSubject(line.classId, line.className))
                 (line.classSide == 1 ? provided : released) += entryAmt(line);
             if (line.classSide == 0

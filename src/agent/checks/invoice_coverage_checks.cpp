@@ -53,7 +53,7 @@ QString inputSample(const char *mark, const LocalInvoice &invoice)
 }
 
 // A line that books cost or expense: a debit on a cost code or name, not zero.
-bool isCostLine(const LocalVoucherEntry &line)
+bool isCostLine(const MonthVoucherLine &line)
 {
     static const char *const codes[] = {"5401", "5402", "5601", "5602", "5603"};
     const bool costSubject = std::any_of(std::begin(codes), std::end(codes),
@@ -227,23 +227,23 @@ AgentStepLocalResult unbilledRevenue(const LedgerCheckContext &context)
 AgentStepLocalResult costNoInvoice(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("cost_no_invoice");
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
     const qint64 invoiceCount = qint64(context.invoices().size());
 
     struct Collected {
-        const LocalVoucher *voucher;
+        const MonthVoucher *voucher;
         double amount;
         bool provisional;
         bool noAttachment;
     };
     std::vector<Collected> collected;
-    for (const LocalVoucher &voucher : vouchers) {
+    for (const MonthVoucher &voucher : vouchers) {
         if (collected.size() >= 20)
             break;
         QString texts = voucher.resume;
         double amount = 0;
         bool hasCostLine = false;
-        for (const LocalVoucherEntry &line : voucher.entries) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (!isCostLine(line))
                 continue;
             hasCostLine = true;

@@ -85,19 +85,19 @@ std::vector<NoteEntry> balanceNotes(const LedgerCheckContext &context, const QSt
     return entries;
 }
 
-bool anyLineCodeStartsWith(const LocalVoucher &voucher, QLatin1String prefix)
+bool anyLineCodeStartsWith(const MonthVoucher &voucher, QLatin1String prefix)
 {
     return std::any_of(voucher.entries.begin(), voucher.entries.end(),
-                       [prefix](const LocalVoucherEntry &line) { return line.classId.startsWith(prefix); });
+                       [prefix](const MonthVoucherLine &line) { return line.classId.startsWith(prefix); });
 }
 
 // The month's vouchers that speak of a note falling due or being honoured.
 std::vector<NoteEntry> voucherNotes(const LedgerCheckContext &context, const QString &focus)
 {
     std::vector<NoteEntry> entries;
-    for (const LocalVoucher &voucher : context.vouchers()) {
+    for (const MonthVoucher &voucher : context.vouchers()) {
         QString text = voucher.resume;
-        for (const LocalVoucherEntry &line : voucher.entries)
+        for (const MonthVoucherLine &line : voucher.entries)
             text += line.resume + line.className;
         const bool receivableLine = anyLineCodeStartsWith(voucher, QLatin1String("1121"));
         const bool payableLine = anyLineCodeStartsWith(voucher, QLatin1String("2201"));
@@ -153,12 +153,12 @@ struct AllowanceVoucher {
 
 // A voucher crediting the allowance against a loss is a provision; one debiting it a reversal or a
 // write-off; none when neither.
-std::optional<AllowanceVoucher> allowanceVoucherOf(const LocalVoucher &voucher)
+std::optional<AllowanceVoucher> allowanceVoucherOf(const MonthVoucher &voucher)
 {
     double creditSum = 0;
     double debitSum = 0;
     bool lossDebit = false;
-    for (const LocalVoucherEntry &line : voucher.entries) {
+    for (const MonthVoucherLine &line : voucher.entries) {
         const bool allowance = line.classId.startsWith(QLatin1String("1231")) || line.className.contains(QStringLiteral("坏账准备"));
         const bool loss = containsAny(line.className, {QStringLiteral("信用减值"), QStringLiteral("资产减值"), QStringLiteral("坏账损失")});
         if (allowance && line.classSide == 1)
@@ -242,7 +242,7 @@ AgentStepLocalResult badDebt(const LedgerCheckContext &context)
     std::vector<AllowanceVoucher> vouchers;
     double provision = 0;
     double reversal = 0;
-    for (const LocalVoucher &voucher : context.vouchers()) {
+    for (const MonthVoucher &voucher : context.vouchers()) {
         if (std::optional<AllowanceVoucher> found = allowanceVoucherOf(voucher)) {
             (found->provision ? provision : reversal) += found->amount;
             vouchers.push_back(std::move(*found));

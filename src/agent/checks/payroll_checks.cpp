@@ -165,17 +165,17 @@ AgentStepLocalResult rosterPayroll(const LedgerCheckContext &context)
     qint64 payrollVouchers = 0;
     double payrollDebit = 0;
     QSet<QString> matchedNames;
-    for (const LocalVoucher &voucher : context.vouchers()) {
+    for (const MonthVoucher &voucher : context.vouchers()) {
         QString text = voucher.resume;
         bool payrollLine = false;
-        for (const LocalVoucherEntry &line : voucher.entries) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             text += line.className;
             payrollLine = payrollLine || line.classId.startsWith(QStringLiteral("2211")) || line.className.contains(QStringLiteral("应付职工薪酬"));
         }
         if (!payrollLine && !containsAny(text, {QStringLiteral("工资"), QStringLiteral("薪酬"), QStringLiteral("薪资")}))
             continue;
         ++payrollVouchers;
-        for (const LocalVoucherEntry &line : voucher.entries) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (line.classSide == 0)
                 payrollDebit += entryAmt(line);
         }
@@ -242,10 +242,10 @@ AgentStepLocalResult payrollComplete(const LedgerCheckContext &context)
     }
     double wages = 0;
     qint64 accruals = 0;
-    for (const LocalVoucher &voucher : context.vouchers()) {
+    for (const MonthVoucher &voucher : context.vouchers()) {
         bool payrollCredit = false;
         bool wageLine = false;
-        for (const LocalVoucherEntry &line : voucher.entries) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (line.classSide == 1 && isPayrollPayable(line.classId, line.className))
                 payrollCredit = true;
             const bool wage = line.classSide == 0

@@ -39,7 +39,7 @@ double marginPct(double revenue, double cost)
     return std::abs(revenue) >= zeroTolerance ? (revenue - cost) / revenue * 100 : 0;
 }
 
-bool isNonOperatingLine(const LocalVoucherEntry &line)
+bool isNonOperatingLine(const MonthVoucherLine &line)
 {
     static const QStringList codes{QStringLiteral("5301"), QStringLiteral("5711"), QStringLiteral("6301"), QStringLiteral("6711")};
     for (const QString &code : codes) {
@@ -214,14 +214,14 @@ AgentStepLocalResult nonOperating(const LedgerCheckContext &context)
     constexpr qsizetype listed = 15;
     QStringList lines;
     OrderedJsonList hits;
-    for (const LocalVoucher &voucher : context.vouchers()) {
+    for (const MonthVoucher &voucher : context.vouchers()) {
         if (hits.size() >= size_t(listed))
             break;
         double amount = 0;
         QStringList subjects;
         QStringList lineResumes;
         bool matched = false;
-        for (const LocalVoucherEntry &line : voucher.entries) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (!isNonOperatingLine(line))
                 continue;
             matched = true;

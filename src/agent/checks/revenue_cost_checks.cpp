@@ -40,13 +40,13 @@ struct InvoicedParty {
 AgentStepLocalResult revenueCost(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("revenue_cost");
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
     QMap<QString, RevenueCostDay> days; // by date text, ascending
     double monthRevenue = 0;
     double monthCost = 0;
-    for (const LocalVoucher &voucher : vouchers) {
+    for (const MonthVoucher &voucher : vouchers) {
         RevenueCostDay &day = days[voucher.date];
-        for (const LocalVoucherEntry &line : voucher.entries) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (line.classSide == 1 && CheckRoutines::isRevenueCredit(line)) {
                 day.revenue += CheckRoutines::entryAmt(line);
                 monthRevenue += CheckRoutines::entryAmt(line);

@@ -28,17 +28,17 @@ bool summaryLooksRed(const QString &resume, bool reversalToo)
         || resume.contains(QStringLiteral("冲销")) || (reversalToo && resume.contains(QStringLiteral("对冲")));
 }
 
-bool hasNegativeLine(const LocalVoucher &voucher)
+bool hasNegativeLine(const MonthVoucher &voucher)
 {
     return std::any_of(voucher.entries.begin(), voucher.entries.end(),
-                       [](const LocalVoucherEntry &line) { return entryAmt(line) < -zeroTolerance; });
+                       [](const MonthVoucherLine &line) { return entryAmt(line) < -zeroTolerance; });
 }
 
 // The same-day pairing compares sizes: absolute values of the debit lines.
-double absoluteDebitTotal(const LocalVoucher &voucher)
+double absoluteDebitTotal(const MonthVoucher &voucher)
 {
     double total = 0;
-    for (const LocalVoucherEntry &line : voucher.entries) {
+    for (const MonthVoucherLine &line : voucher.entries) {
         if (line.classSide == 0)
             total += std::abs(entryAmt(line));
     }
@@ -56,12 +56,12 @@ bool amountsAgree(double difference, double scale)
 AgentStepLocalResult voucherBalance(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("voucher_balance");
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
     if (vouchers.empty())
         return context.noDataAnswer(check, QStringLiteral("还没有记账凭证"));
 
     struct Finding {
-        const LocalVoucher *voucher;
+        const MonthVoucher *voucher;
         double debit, credit, diff;
         bool empty;
     };
@@ -69,7 +69,7 @@ AgentStepLocalResult voucherBalance(const LedgerCheckContext &context)
     qint64 emptyCount = 0;
     double periodDebit = 0;
     double periodCredit = 0;
-    for (const LocalVoucher &voucher : vouchers) {
+    for (const MonthVoucher &voucher : vouchers) {
         if (voucher.entries.empty()) {
             findings.push_back({&voucher, 0, 0, 0, true});
             ++emptyCount;
@@ -77,7 +77,7 @@ AgentStepLocalResult voucherBalance(const LedgerCheckContext &context)
         }
         double debit = 0;
         double credit = 0;
-        for (const LocalVoucherEntry &line : voucher.entries)
+        for (const MonthVoucherLine &line : voucher.entries)
             (line.classSide == 0 ? debit : credit) += entryAmt(line);
         const double diff = roundedToCents(debit - credit);
         if (std::abs(diff) > zeroTolerance)
@@ -126,17 +126,17 @@ AgentStepLocalResult voucherBalance(const LedgerCheckContext &context)
 AgentStepLocalResult duplicateVoucher(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("duplicate_voucher");
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
     if (vouchers.empty())
         return context.noDataAnswer(check, QStringLiteral("暂无凭证"));
 
     struct Group {
         QString key;
-        std::vector<const LocalVoucher *> vouchers;
+        std::vector<const MonthVoucher *> vouchers;
     };
     std::vector<Group> groups;
     QHash<QString, size_t> groupOfKey;
-    for (const LocalVoucher &voucher : vouchers) {
+    for (const MonthVoucher &voucher : vouchers) {
         const QString resume = voucher.resume.trimmed();
         if (resume.isEmpty())
             continue;
@@ -185,9 +185,9 @@ AgentStepLocalResult duplicateVoucher(const LedgerCheckContext &context)
 AgentStepLocalResult redVoucher(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("red_voucher");
-    std::vector<const LocalVoucher *> findings;
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
-    for (const LocalVoucher &voucher : vouchers) {
+    std::vector<const MonthVoucher *> findings;
+    const MonthVouchers &vouchers = context.vouchers();
+    for (const MonthVoucher &voucher : vouchers) {
         if (findings.size() >= 20)
             break;
         if (hasNegativeLine(voucher) || summaryLooksRed(voucher.resume, false) || debitTotal(voucher) < -zeroTolerance)
@@ -198,11 +198,11 @@ AgentStepLocalResult redVoucher(const LedgerCheckContext &context)
 
     const ShownFindings shown = shownFindings(
         findings, 12,
-        [](const LocalVoucher *v) -> QString {
+        [](const MonthVoucher *v) -> QString {
             return voucherLabel(*v) + QStringLiteral("（") + v->date + QStringLiteral("）") + v->resume + QStringLiteral(" 金额约 ")
                 + twoDecimalText(debitTotal(*v)) + QStringLiteral(" 元");
         },
-        [](const LocalVoucher *v) {
+        [](const MonthVoucher *v) {
             return OrderedJsonMap{{"voucher", voucherLabel(*v)}, {"date", v->date}, {"resume", v->resume},
                                   {"debit_total", roundedToCents(debitTotal(*v))}};
         });
@@ -214,17 +214,17 @@ AgentStepLocalResult redVoucher(const LedgerCheckContext &context)
 AgentStepLocalResult sameDayReverse(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("same_day_reverse");
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
     if (vouchers.empty())
         return context.noDataAnswer(check, QStringLiteral("还没有记账凭证"));
 
     struct Day {
         QString date;
-        std::vector<const LocalVoucher *> vouchers;
+        std::vector<const MonthVoucher *> vouchers;
     };
     std::vector<Day> days;
     QHash<QString, size_t> dayOfDate;
-    for (const LocalVoucher &voucher : vouchers) {
+    for (const MonthVoucher &voucher : vouchers) {
         const QString date = voucher.date.trimmed();
         if (date.isEmpty())
             continue;
@@ -239,27 +239,27 @@ AgentStepLocalResult sameDayReverse(const LedgerCheckContext &context)
 
     struct Finding {
         QString date;
-        const LocalVoucher *a;
-        const LocalVoucher *b;
+        const MonthVoucher *a;
+        const MonthVoucher *b;
         double amount;
     };
     std::vector<Finding> findings;
-    const auto looksRed = [](const LocalVoucher *v) { return summaryLooksRed(v->resume, true) || hasNegativeLine(*v); };
+    const auto looksRed = [](const MonthVoucher *v) { return summaryLooksRed(v->resume, true) || hasNegativeLine(*v); };
     for (const Day &day : days) {
         if (day.vouchers.size() < 2)
             continue;
-        std::vector<const LocalVoucher *> reds;
-        std::vector<const LocalVoucher *> others;
-        for (const LocalVoucher *v : day.vouchers)
+        std::vector<const MonthVoucher *> reds;
+        std::vector<const MonthVoucher *> others;
+        for (const MonthVoucher *v : day.vouchers)
             (looksRed(v) ? reds : others).push_back(v);
         // A day without a red voucher pairs nothing; a busy month has hundreds of vouchers a day.
         if (reds.empty())
             continue;
         std::vector<double> otherSizes;
-        for (const LocalVoucher *other : others)
+        for (const MonthVoucher *other : others)
             otherSizes.push_back(absoluteDebitTotal(*other));
         if (!others.empty()) {
-            for (const LocalVoucher *red : reds) {
+            for (const MonthVoucher *red : reds) {
                 const double size = absoluteDebitTotal(*red);
                 if (size < zeroTolerance)
                     continue;
@@ -275,7 +275,7 @@ AgentStepLocalResult sameDayReverse(const LedgerCheckContext &context)
         }
         // Every voucher of the day is red: each pair of about the same amount.
         std::vector<double> sizes;
-        for (const LocalVoucher *v : day.vouchers)
+        for (const MonthVoucher *v : day.vouchers)
             sizes.push_back(absoluteDebitTotal(*v));
         for (size_t i = 0; i < day.vouchers.size(); ++i) {
             for (size_t j = i + 1; j < day.vouchers.size(); ++j) {
@@ -327,9 +327,9 @@ AgentStepLocalResult voidedVoucher(const LedgerCheckContext &context)
 AgentStepLocalResult unauditedVoucher(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("unaudited_voucher");
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
-    std::vector<const LocalVoucher *> findings;
-    for (const LocalVoucher &voucher : vouchers) {
+    const MonthVouchers &vouchers = context.vouchers();
+    std::vector<const MonthVoucher *> findings;
+    for (const MonthVoucher &voucher : vouchers) {
         if (voucher.auditStatus != 1)
             findings.push_back(&voucher);
     }
@@ -344,12 +344,12 @@ AgentStepLocalResult unauditedVoucher(const LedgerCheckContext &context)
 
     const ShownFindings shown = shownFindings(
         findings, 15,
-        [](const LocalVoucher *v) -> QString {
+        [](const MonthVoucher *v) -> QString {
             const QString resume = v->resume.trimmed();
             return voucherLabel(*v) + QStringLiteral("（") + v->date + QStringLiteral("）") + (resume.isEmpty() ? QString() : resume + QStringLiteral(" · "))
                 + QStringLiteral("借方 ") + twoDecimalText(roundedToCents(debitTotal(*v))) + QStringLiteral(" 元");
         },
-        [](const LocalVoucher *v) {
+        [](const MonthVoucher *v) {
             return OrderedJsonMap{{"voucher", voucherLabel(*v)}, {"date", v->date}, {"resume", v->resume.trimmed()},
                                   {"amount", roundedToCents(debitTotal(*v))}};
         });
@@ -361,11 +361,11 @@ AgentStepLocalResult unauditedVoucher(const LedgerCheckContext &context)
 AgentStepLocalResult missingAttachment(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("missing_attachment");
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
     if (vouchers.empty())
         return context.noDataAnswer(check, QStringLiteral("暂无凭证"));
-    std::vector<const LocalVoucher *> findings;
-    for (const LocalVoucher &voucher : vouchers) {
+    std::vector<const MonthVoucher *> findings;
+    for (const MonthVoucher &voucher : vouchers) {
         if (findings.size() >= 20)
             break;
         if (voucher.attachmentPath.trimmed().isEmpty())
@@ -378,11 +378,11 @@ AgentStepLocalResult missingAttachment(const LedgerCheckContext &context)
 
     const ShownFindings shown = shownFindings(
         findings, 12,
-        [](const LocalVoucher *v) -> QString {
+        [](const MonthVoucher *v) -> QString {
             return voucherLabel(*v) + QStringLiteral("（") + v->date + QStringLiteral("）") + v->resume + QStringLiteral(" 约 ")
                 + twoDecimalText(roundedToCents(debitTotal(*v))) + QStringLiteral(" 元");
         },
-        [](const LocalVoucher *v) {
+        [](const MonthVoucher *v) {
             return OrderedJsonMap{{"voucher", voucherLabel(*v)}, {"date", v->date}, {"resume", v->resume},
                                   {"amount", roundedToCents(debitTotal(*v))}};
         });

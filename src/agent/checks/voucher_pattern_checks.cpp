@@ -27,12 +27,12 @@ using CheckRoutines::zeroTolerance;
 
 // A voucher with its rounded debit total, the shape of the amount checks' findings.
 struct AmountFinding {
-    const LocalVoucher *voucher;
+    const MonthVoucher *voucher;
     double amount;
 };
 
 // label（date）summary · 金额 x 元
-QString patternAmountLine(const LocalVoucher &voucher, const QString &dateNote, double amount)
+QString patternAmountLine(const MonthVoucher &voucher, const QString &dateNote, double amount)
 {
     const QString resume = voucher.resume.trimmed();
     return voucherLabel(voucher) + QStringLiteral("（") + dateNote + QStringLiteral("）")
@@ -150,21 +150,21 @@ AgentStepLocalResult summaryNorm(const LedgerCheckContext &context)
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression digitsOnly(QStringLiteral("^[\\d\\s./\\-]+$"));
     static const QRegularExpression stopsOnly(QStringLiteral("^[。．.！!？?\\s]+$"));
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
 
     QHash<QString, int> shared;
-    for (const LocalVoucher &voucher : vouchers) {
+    for (const MonthVoucher &voucher : vouchers) {
         const QString resume = voucher.resume.trimmed();
         if (!resume.isEmpty())
             ++shared[resume];
     }
     struct Finding {
-        const LocalVoucher *voucher;
+        const MonthVoucher *voucher;
         QString resume;
         QString reason;
     };
     std::vector<Finding> findings;
-    for (const LocalVoucher &voucher : vouchers) {
+    for (const MonthVoucher &voucher : vouchers) {
         if (findings.size() >= 20)
             break;
         const QString r = voucher.resume.trimmed();
@@ -187,7 +187,7 @@ AgentStepLocalResult summaryNorm(const LedgerCheckContext &context)
                 reasons << QStringLiteral("多张凭证共用过短摘要");
         }
         const bool linesBlank = std::all_of(voucher.entries.begin(), voucher.entries.end(),
-                                            [](const LocalVoucherEntry &line) { return line.resume.trimmed().isEmpty(); });
+                                            [](const MonthVoucherLine &line) { return line.resume.trimmed().isEmpty(); });
         if (!voucher.entries.empty() && linesBlank && n <= 2)
             reasons << QStringLiteral("分录行也无摘要");
         if (!reasons.isEmpty())
@@ -220,9 +220,9 @@ AgentStepLocalResult largeAmount(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("large_amount");
     const double threshold = std::abs(CheckArgs::decimal(context.args(), QStringLiteral("threshold"), 50000));
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
     std::vector<AmountFinding> findings;
-    for (const LocalVoucher &voucher : vouchers) {
+    for (const MonthVoucher &voucher : vouchers) {
         const double debit = debitTotal(voucher);
         if (debit + zeroTolerance >= threshold)
             findings.push_back({&voucher, roundedToCents(debit)});
@@ -251,9 +251,9 @@ AgentStepLocalResult roundAmount(const LedgerCheckContext &context)
     const QString check = QStringLiteral("round_amount");
     const double threshold = std::abs(CheckArgs::decimal(context.args(), QStringLiteral("threshold"), 10000));
     const double unit = std::abs(CheckArgs::decimal(context.args(), QStringLiteral("round_unit"), 1000));
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
     std::vector<AmountFinding> findings;
-    for (const LocalVoucher &voucher : vouchers) {
+    for (const MonthVoucher &voucher : vouchers) {
         const double debit = debitTotal(voucher);
         if (!(debit + zeroTolerance >= threshold))
             continue;
@@ -294,14 +294,14 @@ AgentStepLocalResult roundAmount(const LedgerCheckContext &context)
 AgentStepLocalResult weekendVoucher(const LedgerCheckContext &context)
 {
     const QString check = QStringLiteral("weekend_voucher");
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
     struct Finding {
-        const LocalVoucher *voucher;
+        const MonthVoucher *voucher;
         QString weekday;
         double amount;
     };
     std::vector<Finding> findings;
-    for (const LocalVoucher &voucher : vouchers) {
+    for (const MonthVoucher &voucher : vouchers) {
         const std::optional<int> weekday = weekdayOfDate(voucher.date);
         if (weekday == 6 || weekday == 7)
             findings.push_back({&voucher, weekday == 6 ? QStringLiteral("周六") : QStringLiteral("周日"), roundedToCents(debitTotal(voucher))});
@@ -332,26 +332,26 @@ AgentStepLocalResult crossPeriod(const LedgerCheckContext &context)
     static const QStringList expenseCodes{"5401", "5601", "5602", "5603", "6401", "6601", "6602", "6603"};
     const QString p7 = patternP7(context.period());
     const int year = p7.size() < 4 ? 0 : p7.left(4).toInt();
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
+    const MonthVouchers &vouchers = context.vouchers();
 
     struct Finding {
-        const LocalVoucher *voucher;
+        const MonthVoucher *voucher;
         double amount;
         QString reason;
     };
     std::vector<Finding> findings;
-    for (const LocalVoucher &voucher : vouchers) {
+    for (const MonthVoucher &voucher : vouchers) {
         if (findings.size() >= 15)
             break;
         QString clue = voucher.resume;
-        for (const LocalVoucherEntry &line : voucher.entries)
+        for (const MonthVoucherLine &line : voucher.entries)
             clue += line.resume + line.className;
         const QString ym = CheckRoutines::dateToYm(voucher.date);
         const bool datedEarlier = !ym.isEmpty() && !p7.isEmpty() && ym < p7;
         const bool hasClue = datedEarlier || containsAny(clue, words) || (year > 0 && mentionsYearBefore(clue, year));
         if (!hasClue)
             continue;
-        const bool expense = std::any_of(voucher.entries.begin(), voucher.entries.end(), [](const LocalVoucherEntry &line) {
+        const bool expense = std::any_of(voucher.entries.begin(), voucher.entries.end(), [](const MonthVoucherLine &line) {
             return line.classSide == 0
                 && (startsWithAny(line.classId, expenseCodes)
                     || containsAny(line.className, {QStringLiteral("成本"), QStringLiteral("费用")}));
@@ -398,10 +398,10 @@ AgentStepLocalResult revenueCutoff(const LedgerCheckContext &context)
         QString reason;
     };
     std::vector<Finding> findings;
-    const std::vector<LocalVoucher> &vouchers = context.vouchers();
-    for (const LocalVoucher &voucher : vouchers) {
+    const MonthVouchers &vouchers = context.vouchers();
+    for (const MonthVoucher &voucher : vouchers) {
         double revenue = 0;
-        for (const LocalVoucherEntry &line : voucher.entries) {
+        for (const MonthVoucherLine &line : voucher.entries) {
             if (line.classSide == 1 && CheckRoutines::isRevenueCredit(line))
                 revenue += entryAmt(line);
         }

@@ -6,10 +6,9 @@
 #include "local/statements/cash_flow_statement.h"
 #include "local/statements/income_statement.h"
 #include "local/statements/statement_period.h"
+#include "local/reads/month_vouchers.h"
 #include "local/statements/statement_reads.h"
-#include "local/vouchers/voucher_reads.h"
 #include "models/financial_statements.h"
-#include "models/local_voucher.h"
 #include "models/subject_balance_row.h"
 #include "util/period_util.h"
 
@@ -60,7 +59,7 @@ MonthReads::VoucherList MonthReads::vouchers(SqliteDatabase &db, const QString &
 {
     syncWith(db);
     return kept(_vouchers, keptVoucherMonths, taxId + QChar(0x1f) + period,
-                [&] { return Vouchers::listVouchers(db, taxId, std::nullopt, period); });
+                [&] { return MonthVouchers::read(db, taxId, period); });
 }
 
 MonthReads::BalanceTable MonthReads::balances(SqliteDatabase &db, const QString &taxId, const QStringList &periods)

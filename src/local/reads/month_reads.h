@@ -14,7 +14,7 @@ struct BalanceSheetReport;
 struct CashFlowStatementReport;
 struct IncomeStatementLine;
 struct IncomeStatementReport;
-struct LocalVoucher;
+class MonthVouchers;
 struct SubjectBalanceRow;
 
 // The latest month reads of one open file, kept for the checks, queries and tools that read the
@@ -29,10 +29,10 @@ public:
     MonthReads(const MonthReads &) = delete;
     MonthReads &operator=(const MonthReads &) = delete;
 
-    using VoucherList = std::shared_ptr<const std::vector<LocalVoucher>>;
+    using VoucherList = std::shared_ptr<const MonthVouchers>;
     using BalanceTable = std::shared_ptr<const std::vector<SubjectBalanceRow>>;
 
-    // The company's live vouchers of the month, newest number first (Vouchers::listVouchers).
+    // The company's live vouchers of the month, newest number first (what Vouchers::listVouchers reads).
     VoucherList vouchers(SqliteDatabase &db, const QString &taxId, const QString &period);
     // The subject balance table of the months (subjectBalanceSheet).
     BalanceTable balances(SqliteDatabase &db, const QString &taxId, const QStringList &periods);
@@ -78,7 +78,7 @@ private:
     const SqliteDatabase *_db = nullptr;
     quint64 _commitRevision = 0;
     qint64 _dataVersion = 0;
-    QHash<QString, std::shared_ptr<const std::vector<LocalVoucher>>> _vouchers;
+    QHash<QString, VoucherList> _vouchers;
     QHash<QString, std::shared_ptr<const std::vector<SubjectBalanceRow>>> _balances;
     QHash<QString, std::shared_ptr<const IncomeStatementReport>> _incomeStatements;
     QHash<QString, std::shared_ptr<const BalanceSheetReport>> _balanceSheets;

@@ -60,26 +60,50 @@ private:
 };
 
 // The vouchers of "FROM local_vouchers" + where, then the lines of all of them in one statement.
-// Both are read row by row, so that no second copy of the rows is held beside the vouchers.
 std::vector<LocalVoucher> readVoucherRows(SqliteDatabase &db, const QString &where, const QVariantList &params)
 {
     std::vector<LocalVoucher> vouchers;
     QHash<qint64, size_t> indexOfId;
     RepeatedTexts repeated;
+    streamVoucherRows(
+        db, where, params,
+        [&](LocalVoucher &&voucher) {
+            voucher.taxId = repeated(std::move(voucher.taxId));
+            voucher.period = repeated(std::move(voucher.period));
+            voucher.voucherWord = repeated(std::move(voucher.voucherWord));
+            voucher.date = repeated(std::move(voucher.date));
+            voucher.resume = repeated(std::move(voucher.resume));
+            vouchers.push_back(std::move(voucher));
+            indexOfId.insert(vouchers.back().id, vouchers.size() - 1);
+        },
+        [&](LocalVoucherEntry &&line) {
+            const auto owner = indexOfId.constFind(line.voucherId);
+            if (owner == indexOfId.constEnd())
+                return;
+            line.taxId = repeated(std::move(line.taxId));
+            line.classId = repeated(std::move(line.classId));
+            line.className = repeated(std::move(line.className));
+            line.resume = repeated(std::move(line.resume));
+            vouchers[*owner].entries.push_back(std::move(line));
+        });
+    return vouchers;
+}
+
+} // namespace
+
+void streamVoucherRows(SqliteDatabase &db, const QString &where, const QVariantList &params,
+                       const std::function<void(LocalVoucher &&)> &onVoucher,
+                       const std::function<void(LocalVoucherEntry &&)> &onLine)
+{
+    bool any = false;
     SqlStatement heads = db.prepare(voucherColumns + where);
     heads.bind(params);
     while (heads.next()) {
-        LocalVoucher voucher = voucherFromRow(heads.row());
-        voucher.taxId = repeated(std::move(voucher.taxId));
-        voucher.period = repeated(std::move(voucher.period));
-        voucher.voucherWord = repeated(std::move(voucher.voucherWord));
-        voucher.date = repeated(std::move(voucher.date));
-        voucher.resume = repeated(std::move(voucher.resume));
-        vouchers.push_back(std::move(voucher));
-        indexOfId.insert(vouchers.back().id, vouchers.size() - 1);
+        onVoucher(voucherFromRow(heads.row()));
+        any = true;
     }
-    if (vouchers.empty())
-        return vouchers;
+    if (!any)
+        return;
 
     SqlStatement lines = db.prepare(
         QStringLiteral("SELECT voucher_id, id, tax_id, line_no, class_id, class_name, class_side, amount, resume "
@@ -87,26 +111,19 @@ std::vector<LocalVoucher> readVoucherRows(SqliteDatabase &db, const QString &whe
         + where + QStringLiteral(") ORDER BY voucher_id, line_no"));
     lines.bind(params);
     while (lines.next()) {
-        const auto owner = indexOfId.constFind(entryNumberColumn(lines, 0, "voucher_id"));
-        if (owner == indexOfId.constEnd())
-            continue;
-        LocalVoucher &voucher = vouchers[*owner];
-        voucher.entries.push_back(LocalVoucherEntry{
+        onLine(LocalVoucherEntry{
             .id = entryNumberColumn(lines, 1, "id"),
-            .voucherId = voucher.id,
-            .taxId = repeated(lines.text(2)),
+            .voucherId = entryNumberColumn(lines, 0, "voucher_id"),
+            .taxId = lines.text(2),
             .lineNo = entryNumberColumn(lines, 3, "line_no"),
-            .classId = repeated(lines.text(4)),
-            .className = repeated(lines.text(5)),
+            .classId = lines.text(4),
+            .className = lines.text(5),
             .classSide = entryNumberColumn(lines, 6, "class_side"),
             .amount = lines.text(7),
-            .resume = repeated(lines.text(8)),
+            .resume = lines.text(8),
         });
     }
-    return vouchers;
 }
-
-} // namespace
 
 QString keywordCondition(const std::optional<QString> &keyword, QVariantList &params)
 {

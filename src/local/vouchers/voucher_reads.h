@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,12 @@ QString keywordCondition(const std::optional<QString> &keyword, QVariantList &pa
 // The vouchers of "SELECT … FROM local_vouchers" + where (a WHERE clause and order, values bound),
 // each with its lines.
 std::vector<LocalVoucher> readVouchers(SqliteDatabase &db, const QString &where, const QVariantList &params);
+// The rows readVouchers reads, handed on one by one instead of kept: each voucher without its lines
+// in order, then the lines of all of them (voucherId set) by voucher and line number. Readers that
+// keep the rows in another form hold no second copy of them.
+void streamVoucherRows(SqliteDatabase &db, const QString &where, const QVariantList &params,
+                       const std::function<void(LocalVoucher &&)> &onVoucher,
+                       const std::function<void(LocalVoucherEntry &&)> &onLine);
 
 std::vector<LocalVoucherEntry> listVoucherEntries(SqliteDatabase &db, qint64 voucherId);
 // A voucher in any state (live, voided or in the recycle bin), or none.
