@@ -42,6 +42,14 @@ class MonthVouchers {
 public:
     static MonthVouchers read(SqliteDatabase &db, const QString &taxId, const QString &period);
 
+    // The records refer into this object's texts and lines: a copy would point into the original.
+    // A move keeps them valid (the set's nodes and the vectors' buffers change owner, not place).
+    MonthVouchers() = default;
+    MonthVouchers(const MonthVouchers &) = delete;
+    MonthVouchers &operator=(const MonthVouchers &) = delete;
+    MonthVouchers(MonthVouchers &&) = default;
+    MonthVouchers &operator=(MonthVouchers &&) = default;
+
     auto begin() const { return _vouchers.cbegin(); }
     auto end() const { return _vouchers.cend(); }
     size_t size() const { return _vouchers.size(); }
