@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <charconv>
+
 namespace {
 
 QString textAt(const std::vector<QString> &texts, qint32 number)
@@ -55,8 +57,15 @@ DetailLedgerRow DetailLedgerRows::operator[](std::size_t row) const
 {
     const Entry &held = _entries[row];
     QString voucherNo = textAt(_texts.voucherWords, held.voucherWord);
-    if (held.numbered)
-        voucherNo += QLatin1Char('-') + QString::number(held.voucherNumber);
+    if (held.numbered) {
+        // Made in one allocation: a long book's export asks for every row.
+        char digits[24];
+        const char *end = std::to_chars(digits, digits + sizeof digits, held.voucherNumber).ptr;
+        const QLatin1StringView number(digits, end);
+        QString word = std::move(voucherNo);
+        voucherNo.reserve(word.size() + 1 + number.size());
+        voucherNo.append(word).append(QLatin1Char('-')).append(number);
+    }
     return {held.kind,
             textAt(_texts.dates, held.date),
             std::move(voucherNo),
