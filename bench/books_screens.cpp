@@ -65,7 +65,7 @@ void LedgerBooksDetailYear(benchmark::State &state)
     const double growth = peakGrowthMb([&] {
         for (auto _ : state) {
             const std::vector<LedgerSubject> subjects = ChartOfAccounts::listSubjects(*b.db, b.books.taxId);
-            const BooksTable table = layoutDetailLedger(std::make_shared<const std::vector<DetailLedgerRow>>(
+            const BooksTable table = layoutDetailLedger(std::make_shared<const DetailLedgerRows>(
                 detailLedger(*b.db, busiestCode, screenYear, b.books.taxId)));
             benchmark::DoNotOptimize(subjects.size());
             rows = std::size_t(table.rows->rowCount());
@@ -104,7 +104,7 @@ void GeneralLedgerLayoutOnly(benchmark::State &state)
 void DetailLedgerLayoutOnly(benchmark::State &state)
 {
     BenchLedger &b = benchLedgerOf(int(state.range(0)));
-    const auto rows = std::make_shared<const std::vector<DetailLedgerRow>>(
+    const auto rows = std::make_shared<const DetailLedgerRows>(
         detailLedger(*b.db, busiestCode, screenYear, b.books.taxId));
     for (auto _ : state)
         benchmark::DoNotOptimize(layoutDetailLedger(rows).rows->rowCount());
@@ -114,7 +114,7 @@ void DetailLedgerLayoutOnly(benchmark::State &state)
 void DetailLedgerWorkbookYear(benchmark::State &state)
 {
     BenchLedger &b = benchLedgerOf(int(state.range(0)));
-    const std::vector<DetailLedgerRow> rows = detailLedger(*b.db, busiestCode, screenYear, b.books.taxId);
+    const DetailLedgerRows rows = detailLedger(*b.db, busiestCode, screenYear, b.books.taxId);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildDetailLedgerExcel(QStringLiteral("某公司"), QStringLiteral("2024-01 至 2024-12"),
                                                         rows, QStringLiteral("1002 银行存款")));

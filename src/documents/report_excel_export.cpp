@@ -259,7 +259,7 @@ QByteArray buildGeneralLedgerExcel(const QString &companyName, const QString &ra
 }
 
 QByteArray buildDetailLedgerExcel(const QString &companyName, const QString &rangeLabel,
-                                  const std::vector<DetailLedgerRow> &rows, const QString &subjectLabel)
+                                  const DetailLedgerRows &rows, const QString &subjectLabel)
 {
     PlainExcelSheet sheet{companyName, QStringLiteral("明细账"), rangeLabel, QStringLiteral("明细账"),
                           {{QStringLiteral("科目"), subjectLabel}}, {}, {}};

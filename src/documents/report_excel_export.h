@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/detail_ledger_rows.h"
 #include "models/financial_statements.h"
 #include "models/ledger_book_rows.h"
 #include "models/subject_balance_row.h"
@@ -30,7 +31,7 @@ QByteArray buildSubjectBalanceExcel(const QString &companyName, const QString &r
 QByteArray buildGeneralLedgerExcel(const QString &companyName, const QString &rangeLabel,
                                    const std::vector<GeneralLedgerRow> &rows);
 QByteArray buildDetailLedgerExcel(const QString &companyName, const QString &rangeLabel,
-                                  const std::vector<DetailLedgerRow> &rows, const QString &subjectLabel);
+                                  const DetailLedgerRows &rows, const QString &subjectLabel);
 
 // A sheet of text cells without any style: the rows 企业, 报表 and 期间, the extra meta rows, a
 // blank row, the header and the data rows. Every value is written as text, so nothing a user

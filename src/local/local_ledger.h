@@ -19,6 +19,7 @@
 #include "models/auto_write_off_result.h"
 #include "models/bank_flow_item.h"
 #include "models/company_item.h"
+#include "models/detail_ledger_rows.h"
 #include "models/financial_statements.h"
 #include "models/import_posting_result.h"
 #include "models/ledger_book_rows.h"
@@ -118,7 +119,7 @@ public:
     // months (or no code) give an empty book without touching the database.
     QCoro::Task<std::vector<SubjectBalanceRow>> subjectBalanceSheet(QStringList periods, QString taxId);
     QCoro::Task<std::vector<GeneralLedgerRow>> generalLedgerSheet(QStringList periods, QString taxId);
-    QCoro::Task<std::vector<DetailLedgerRow>> detailLedger(QString classId, QStringList periods, QString taxId);
+    QCoro::Task<DetailLedgerRows> detailLedger(QString classId, QStringList periods, QString taxId);
 
     // ---- Financial statements (local_ledger_statements.cpp; logic in local/statements/) ----
 

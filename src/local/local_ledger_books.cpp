@@ -20,7 +20,7 @@ QCoro::Task<std::vector<GeneralLedgerRow>> LocalLedger::generalLedgerSheet(QStri
     co_return co_await building;
 }
 
-QCoro::Task<std::vector<DetailLedgerRow>> LocalLedger::detailLedger(QString classId, QStringList periods, QString taxId)
+QCoro::Task<DetailLedgerRows> LocalLedger::detailLedger(QString classId, QStringList periods, QString taxId)
 {
     if (classId.trimmed().isEmpty() || periods.isEmpty())
         co_return {};

@@ -28,7 +28,7 @@ struct GeneralLedgerRow {
     bool operator==(const GeneralLedgerRow &) const = default;
 };
 
-enum class DetailLedgerRowKind { opening, entry, periodTotal, yearTotal };
+enum class DetailLedgerRowKind : unsigned char { opening, entry, periodTotal, yearTotal };
 
 // One printed row of the detail ledger of one code. Entry rows carry their voucher; total and
 // opening rows carry empty date and voucher number and no voucher id.

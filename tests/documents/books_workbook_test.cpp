@@ -209,7 +209,7 @@ TEST_F(BooksWorkbookTest, DetailLedgerHasTheSubjectRowAndEntriesWithTheirVoucher
     };
     const QString label = QStringLiteral(" 1002 银行存款  ");
     const XlsxReadSheet sheet =
-        readFirstXlsxSheet(buildDetailLedgerExcel(QStringLiteral("某公司"), QStringLiteral("2024-02"), rows, label));
+        readFirstXlsxSheet(buildDetailLedgerExcel(QStringLiteral("某公司"), QStringLiteral("2024-02"), DetailLedgerRows(rows), label));
 
     EXPECT_EQ(sheet.sheetNames, QStringList{QStringLiteral("明细账")});
     expectOnlyText(sheet);

@@ -205,7 +205,7 @@ QCoro::Task<AgentStepLocalResult> detailLedger(const LocalAgentLedgerQuery &quer
         co_return AgentStepLocalResult::failure(QStringLiteral("请说明要查的科目，例如「银行存款明细账」「1002 明细账」"));
 
     auto reading = query.ledger().detailLedger(code, onePeriod(request.period), taxId);
-    const std::vector<DetailLedgerRow> source = co_await reading;
+    const DetailLedgerRows source = co_await reading;
     std::vector<OrderedJsonMap> rows;
     QStringList lines;
     for (const DetailLedgerRow &row : source) {

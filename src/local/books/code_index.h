@@ -27,6 +27,8 @@ public:
 
     const QString &text(int index) const { return _texts[size_t(index)]; }
     int size() const { return int(_texts.size()); }
+    // The texts by their numbers, handed over when the scan is done.
+    std::vector<QString> takeTexts() && { return std::move(_texts); }
 
 private:
     struct Hash {

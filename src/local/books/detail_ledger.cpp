@@ -10,23 +10,12 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <tuple>
 
 namespace {
 
-// A line of the chosen months; its texts are numbers of texts kept once in the read.
-struct KeptLine {
-    qint64 voucherId = 0;
-    qint64 lineId = 0;
-    qint64 voucherNo = 0;
-    qint64 lineNo = 0;
-    int date = 0;
-    int period = 0;
-    int voucherWord = 0;
-    int resume = 0; // the summary shown: the line's own, else the voucher's, "[code] " before it on a sub-code
-    bool debit = true;
-    double amount = 0;
-};
+using Entry = DetailLedgerRows::Entry;
 
 struct Sums {
     double debit = 0;
@@ -53,16 +42,36 @@ public:
         if (found != _shownOf.cend())
             return *found;
         const QString &summary = _resumes.text(text);
-        _shown.push_back(lineCode == _code ? summary : QStringLiteral("[") + lineCode + QStringLiteral("] ") + summary);
-        _shownOf.insert(key, int(_shown.size()) - 1);
-        return int(_shown.size()) - 1;
+        return addShown(lineCode == _code ? summary : QStringLiteral("[") + lineCode + QStringLiteral("] ") + summary, key);
     }
-    const QString &shown(int index) const { return _shown[size_t(index)]; }
+
+    // The number of a summary of the book's own rows (the opening, the totals).
+    int bookResume(const QString &summary)
+    {
+        const auto found = _bookResumes.constFind(summary);
+        return found != _bookResumes.cend() ? *found : *_bookResumes.insert(summary, addShown(summary, std::nullopt));
+    }
+
+    DetailLedgerRows::Texts take() &&
+    {
+        return {std::move(dates).takeTexts(), std::move(periods).takeTexts(), std::move(words).takeTexts(),
+                std::move(_shown)};
+    }
 
 private:
+    int addShown(const QString &summary, std::optional<qint64> key)
+    {
+        _shown.push_back(summary);
+        const int number = int(_shown.size()) - 1;
+        if (key)
+            _shownOf.insert(*key, number);
+        return number;
+    }
+
     QString _code;
     CodeIndex _resumes;
     QHash<qint64, int> _shownOf;
+    QHash<QString, int> _bookResumes;
     std::vector<QString> _shown;
 };
 
@@ -78,84 +87,96 @@ std::vector<int> ranksOf(const CodeIndex &texts)
     return ranks;
 }
 
+// Puts the lines in date order; lines alike in date, month, number and line keep the order of
+// their vouchers and of the lines within them.
+void sortLines(std::vector<Entry> &lines, const DetailLedgerTexts &texts)
+{
+    const std::vector<int> dateRank = ranksOf(texts.dates);
+    const std::vector<int> periodRank = ranksOf(texts.periods);
+    const auto key = [&](const Entry &line) {
+        return std::make_tuple(dateRank[size_t(line.date)], periodRank[size_t(line.period)], line.voucherNumber,
+                               line.lineNo, line.voucherId, line.lineId);
+    };
+    std::sort(lines.begin(), lines.end(), [&](const Entry &a, const Entry &b) { return key(a) < key(b); });
+}
+
+// Writes the book over its sorted lines: the opening row first, each line with its running balance
+// and after each month's lines the month and year-to-date totals. The lines are moved to the end of
+// their vector first; the rows are written from its start, never past the next line still to read.
 class DetailLedgerWriter {
 public:
-    DetailLedgerWriter(const DetailLedgerTexts &texts, double balance, Sums yearToDate, int year)
-        : _texts(texts), _balance(balance), _yearToDate(yearToDate), _year(year)
+    DetailLedgerWriter(std::vector<Entry> &rows, DetailLedgerTexts &texts, double balance, Sums yearToDate, int year)
+        : _rows(rows), _texts(texts), _balance(balance), _yearToDate(yearToDate), _year(year)
     {
     }
 
-    // Room for the opening, the lines and the two totals of each month, so the rows are not moved.
-    void reserve(size_t lines, size_t months) { _rows.reserve(1 + lines + 2 * months); }
-
-    void opening(const Sums &sums)
+    void write(const Sums &opening, const QString &lastMonth)
     {
-        _rows.push_back({DetailLedgerRowKind::opening, {}, {}, QStringLiteral("期初余额"), sums.debit, sums.credit,
-                         _balance, std::nullopt, {}});
+        const size_t lines = _rows.size();
+        size_t months = lines == 0 ? 1 : 0;
+        for (size_t at = 0; at < lines; ++at)
+            months += at == 0 || _rows[at].period != _rows[at - 1].period;
+        _rows.resize(1 + lines + 2 * months);
+        std::move_backward(_rows.begin(), _rows.begin() + std::ptrdiff_t(lines), _rows.end());
+        put({.debit = opening.debit, .credit = opening.credit, .balance = _balance,
+             .resume = _texts.bookResume(QStringLiteral("期初余额")), .kind = DetailLedgerRowKind::opening});
+        for (size_t at = _rows.size() - lines; at < _rows.size(); ++at)
+            entry(_rows[at]);
+        if (_month < 0) {
+            _month = _texts.periods.indexOf(lastMonth.toUtf8());
+            if (PeriodUtil::yearOf(lastMonth) != _year)
+                _yearToDate = {};
+        }
+        totals();
     }
 
-    void entry(const KeptLine &line)
+private:
+    void put(const Entry &row) { _rows[_written++] = row; }
+
+    void entry(Entry line)
     {
-        const QString &period = _texts.periods.text(line.period);
-        if (!_month.isEmpty() && line.period != _monthIndex)
+        if (_month >= 0 && line.period != _month)
             totals();
-        if (line.period != _monthIndex) {
-            _month = period;
-            _monthIndex = line.period;
-            const int year = PeriodUtil::yearOf(period);
+        if (line.period != _month) {
+            _month = line.period;
+            const int year = PeriodUtil::yearOf(_texts.periods.text(line.period));
             if (year != _year) {
                 _yearToDate = {};
                 _year = year;
             }
         }
-        const double debit = line.debit ? line.amount : 0;
-        const double credit = line.debit ? 0 : line.amount;
-        _balance += debit - credit;
-        _monthSums.debit += debit;
-        _monthSums.credit += credit;
-        _yearToDate.debit += debit;
-        _yearToDate.credit += credit;
-        _rows.push_back({DetailLedgerRowKind::entry, _texts.dates.text(line.date),
-                         _texts.words.text(line.voucherWord) + QStringLiteral("-") + QString::number(line.voucherNo),
-                         _texts.shown(line.resume), debit, credit, _balance, line.voucherId, period});
+        _balance += line.debit - line.credit;
+        _monthSums.debit += line.debit;
+        _monthSums.credit += line.credit;
+        _yearToDate.debit += line.debit;
+        _yearToDate.credit += line.credit;
+        line.balance = _balance;
+        put(line);
     }
 
-    // The totals of the month of the last line, or of the given month when no line was written.
-    std::vector<DetailLedgerRow> finish(const QString &lastMonth)
-    {
-        if (_month.isEmpty()) {
-            _month = lastMonth;
-            if (PeriodUtil::yearOf(lastMonth) != _year)
-                _yearToDate = {};
-        }
-        totals();
-        return std::move(_rows);
-    }
-
-private:
     void totals()
     {
-        _rows.push_back({DetailLedgerRowKind::periodTotal, {}, {}, QStringLiteral("本期合计"), _monthSums.debit,
-                         _monthSums.credit, _balance, std::nullopt, _month});
-        _rows.push_back({DetailLedgerRowKind::yearTotal, {}, {}, QStringLiteral("本年合计"), _yearToDate.debit,
-                         _yearToDate.credit, _balance, std::nullopt, _month});
+        put({.debit = _monthSums.debit, .credit = _monthSums.credit, .balance = _balance, .period = _month,
+             .resume = _texts.bookResume(QStringLiteral("本期合计")), .kind = DetailLedgerRowKind::periodTotal});
+        put({.debit = _yearToDate.debit, .credit = _yearToDate.credit, .balance = _balance, .period = _month,
+             .resume = _texts.bookResume(QStringLiteral("本年合计")), .kind = DetailLedgerRowKind::yearTotal});
         _monthSums = {};
     }
 
-    const DetailLedgerTexts &_texts;
+    std::vector<Entry> &_rows;
+    size_t _written = 0;
+    DetailLedgerTexts &_texts;
     double _balance;
     Sums _yearToDate;
     int _year;
     Sums _monthSums;
-    QString _month;
-    int _monthIndex = -1;
-    std::vector<DetailLedgerRow> _rows;
+    int _month = -1;
 };
 
 } // namespace
 
-std::vector<DetailLedgerRow> detailLedger(SqliteDatabase &db, const QString &classId, const QStringList &periods,
-                                          const QString &taxId)
+DetailLedgerRows detailLedger(SqliteDatabase &db, const QString &classId, const QStringList &periods,
+                              const QString &taxId)
 {
     const QString code = classId.trimmed();
     if (code.isEmpty() || periods.isEmpty())
@@ -179,7 +200,7 @@ std::vector<DetailLedgerRow> detailLedger(SqliteDatabase &db, const QString &cla
     DetailLedgerTexts texts(code);
     Sums opening;
     Sums yearToDate;
-    std::vector<KeptLine> kept;
+    std::vector<Entry> kept;
     // The code filter in SQL only narrows the read; the begins-with test on the trimmed code decides.
     LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = last, .codePrefix = code});
     while (lines.next()) {
@@ -205,11 +226,21 @@ std::vector<DetailLedgerRow> detailLedger(SqliteDatabase &db, const QString &cla
         } else if (place == Place::chosen) {
             const QByteArrayView own = lines.lineResumeUtf8();
             const bool ownIsBlank = blankResumes.get(own, [](const QString &text) { return char(text.trimmed().isEmpty()); });
-            kept.push_back({lines.voucherId(), lines.lineId(), lines.voucherNo(), lines.lineNo(),
-                            texts.dates.indexOf(lines.dateUtf8()), period,
-                            texts.words.indexOf(lines.voucherWordUtf8()),
-                            texts.shownResume(lineCode.trimmed, lineCode.number, ownIsBlank ? lines.voucherResumeUtf8() : own),
-                            lines.isDebit(), lines.amount()});
+            const bool debit = lines.isDebit();
+            const double amount = lines.amount();
+            kept.push_back({.debit = debit ? amount : 0,
+                            .credit = debit ? 0 : amount,
+                            .voucherId = lines.voucherId(),
+                            .voucherNumber = lines.voucherNo(),
+                            .lineNo = lines.lineNo(),
+                            .lineId = lines.lineId(),
+                            .date = texts.dates.indexOf(lines.dateUtf8()),
+                            .period = period,
+                            .voucherWord = texts.words.indexOf(lines.voucherWordUtf8()),
+                            .resume = texts.shownResume(lineCode.trimmed, lineCode.number,
+                                                        ownIsBlank ? lines.voucherResumeUtf8() : own),
+                            .hasVoucher = true,
+                            .numbered = true});
         }
     }
     for (const OpeningBalanceRecord &record : openingBalancesApplicable(db, first, taxId)) {
@@ -219,19 +250,8 @@ std::vector<DetailLedgerRow> detailLedger(SqliteDatabase &db, const QString &cla
         }
     }
 
-    // In date order; lines alike in date, month, number and line keep the order of their vouchers
-    // and of the lines within them.
-    const std::vector<int> dateRank = ranksOf(texts.dates);
-    const std::vector<int> periodRank = ranksOf(texts.periods);
-    const auto key = [&](const KeptLine &line) {
-        return std::make_tuple(dateRank[size_t(line.date)], periodRank[size_t(line.period)], line.voucherNo, line.lineNo,
-                               line.voucherId, line.lineId);
-    };
-    std::sort(kept.begin(), kept.end(), [&](const KeptLine &a, const KeptLine &b) { return key(a) < key(b); });
-    DetailLedgerWriter writer(texts, opening.debit - opening.credit, yearToDate, PeriodUtil::yearOf(first));
-    writer.reserve(kept.size(), size_t(std::max<qsizetype>(periods.size(), 1)));
-    writer.opening(opening);
-    for (const KeptLine &line : kept)
-        writer.entry(line);
-    return writer.finish(last);
+    sortLines(kept, texts);
+    DetailLedgerWriter writer(kept, texts, opening.debit - opening.credit, yearToDate, PeriodUtil::yearOf(first));
+    writer.write(opening, last);
+    return {std::move(kept), std::move(texts).take()};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/ledger_book_rows.h"
+#include "models/detail_ledger_rows.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,5 +12,5 @@ class SqliteDatabase;
 // The detail ledger of one code and every code that begins with it, over the given months (each
 // month of one continuous range once, in any order): the opening row, every line in date order with
 // the running balance, and after each month's lines its month and year-to-date totals.
-std::vector<DetailLedgerRow> detailLedger(SqliteDatabase &db, const QString &classId, const QStringList &periods,
-                                          const QString &taxId);
+DetailLedgerRows detailLedger(SqliteDatabase &db, const QString &classId, const QStringList &periods,
+                              const QString &taxId);

@@ -97,13 +97,13 @@ void setAmountColumns(BooksTable &table, int first, AmountWidthMeter &meter)
 // The cells of the detail ledger, made from its rows when shown.
 class DetailLedgerCells : public BooksRowSource {
 public:
-    explicit DetailLedgerCells(std::shared_ptr<const std::vector<DetailLedgerRow>> rows) : _rows(std::move(rows)) {}
+    explicit DetailLedgerCells(std::shared_ptr<const DetailLedgerRows> rows) : _rows(std::move(rows)) {}
 
     int rowCount() const override { return int(_rows->size()); }
 
     BooksCell cell(int row, int column) const override
     {
-        const DetailLedgerRow &line = (*_rows)[std::size_t(row)];
+        const DetailLedgerRow line = (*_rows)[std::size_t(row)];
         const bool entry = line.kind == DetailLedgerRowKind::entry;
         const Weight strong = entry ? Weight::regular : Weight::semiBold;
         switch (column) {
@@ -123,12 +123,12 @@ public:
 
     double fill(int row) const override
     {
-        const DetailLedgerRowKind kind = (*_rows)[std::size_t(row)].kind;
+        const DetailLedgerRowKind kind = _rows->entry(std::size_t(row)).kind;
         return kind == DetailLedgerRowKind::periodTotal || kind == DetailLedgerRowKind::yearTotal ? kTotalFill : 0;
     }
 
 private:
-    std::shared_ptr<const std::vector<DetailLedgerRow>> _rows;
+    std::shared_ptr<const DetailLedgerRows> _rows;
 };
 
 } // namespace books_tables
@@ -168,13 +168,14 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
     return table;
 }
 
-BooksTable layoutDetailLedger(std::shared_ptr<const std::vector<DetailLedgerRow>> rows)
+BooksTable layoutDetailLedger(std::shared_ptr<const DetailLedgerRows> rows)
 {
     using namespace books_tables;
     BooksTable table;
     table.header = QStringList{QStringLiteral("日期"), QStringLiteral("凭证号"), QStringLiteral("摘要")} + amountHeads();
     AmountWidthMeter meter;
-    for (const DetailLedgerRow &line : *rows) {
+    for (std::size_t row = 0; row < rows->size(); ++row) {
+        const DetailLedgerRows::Entry &line = rows->entry(row);
         const bool opening = line.kind == DetailLedgerRowKind::opening;
         for (int column = 0; column < 6; ++column)
             meter.add(ledgerAmountText(column, opening, line.debit, line.credit, line.balance));

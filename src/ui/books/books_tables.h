@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/detail_ledger_rows.h"
 #include "models/ledger_book_rows.h"
 #include "models/subject_balance_row.h"
 #include "ui/books/books_table_model.h"
@@ -22,6 +23,6 @@ struct BooksTable {
 
 BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows);
 // The cells are made from the given rows when shown; the table keeps the rows.
-BooksTable layoutDetailLedger(std::shared_ptr<const std::vector<DetailLedgerRow>> rows);
+BooksTable layoutDetailLedger(std::shared_ptr<const DetailLedgerRows> rows);
 // The rows and the total over those without a shown descendant, as the last row.
 BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows);

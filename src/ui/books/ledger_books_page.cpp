@@ -182,7 +182,7 @@ QCoro::Task<> LedgerBooksPage::load()
     if (!company) {
         _generalRows.clear();
         _shownGeneralRows.clear();
-        _detailRows = std::make_shared<std::vector<DetailLedgerRow>>();
+        _detailRows = std::make_shared<DetailLedgerRows>();
         _subjects.clear();
         _loading = false;
         _message = QStringLiteral("请先选择企业");
@@ -194,7 +194,7 @@ QCoro::Task<> LedgerBooksPage::load()
     if (months.isEmpty()) {
         _generalRows.clear();
         _shownGeneralRows.clear();
-        _detailRows = std::make_shared<std::vector<DetailLedgerRow>>();
+        _detailRows = std::make_shared<DetailLedgerRows>();
         _loading = false;
         _message = QStringLiteral("请输入有效的起止年月，如 2024-01");
         _tableStale = true;
@@ -227,10 +227,10 @@ QCoro::Task<> LedgerBooksPage::load()
                 co_return;
             _subjects = std::move(subjects);
             _generalRows = std::move(rows);
-            _detailRows = std::make_shared<std::vector<DetailLedgerRow>>();
+            _detailRows = std::make_shared<DetailLedgerRows>();
             _shownGeneralRows = filterGeneralLedgerRows(_generalRows, _levelFilter, _search->text());
         } else {
-            std::vector<DetailLedgerRow> rows;
+            DetailLedgerRows rows;
             const QString code = _selectedCode.value_or(QString());
             if (!code.isEmpty()) {
                 auto reading = ledger.detailLedger(code, months, taxId);
@@ -239,7 +239,7 @@ QCoro::Task<> LedgerBooksPage::load()
             if (superseded())
                 co_return;
             _subjects = std::move(subjects);
-            _detailRows = std::make_shared<const std::vector<DetailLedgerRow>>(std::move(rows));
+            _detailRows = std::make_shared<const DetailLedgerRows>(std::move(rows));
             _generalRows.clear();
             _shownGeneralRows.clear();
         }
@@ -304,8 +304,8 @@ void LedgerBooksPage::onCellClicked(const QModelIndex &index)
         return;
     }
     if (row < _detailRows->size() && _table->booksModel()->cellAt(index.row(), index.column()).link
-        && (*_detailRows)[row].voucherId)
-        openVoucherPreview(*(*_detailRows)[row].voucherId);
+        && _detailRows->entry(row).hasVoucher)
+        openVoucherPreview(_detailRows->entry(row).voucherId);
 }
 
 QCoro::Task<> LedgerBooksPage::openVoucherPreview(qint64 voucherId)
@@ -449,7 +449,7 @@ QCoro::Task<> LedgerBooksPage::exportExcel()
     static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QString reportName = QStringLiteral("明细账_") + QString(label).remove(blanks);
     // The rows stay as they are while the file is chosen, even when the screen loads others.
-    const std::shared_ptr<const std::vector<DetailLedgerRow>> rows = _detailRows;
+    const std::shared_ptr<const DetailLedgerRows> rows = _detailRows;
     co_await saveBooksWorkbook(
         this, [&] { return buildDetailLedgerExcel(companyName, range, *rows, label); },
         suggestedExcelFileName(companyName, range, reportName));

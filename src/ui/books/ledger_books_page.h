@@ -1,6 +1,7 @@
 #pragma once
 
 #include "local/chart/chart_of_accounts.h"
+#include "models/detail_ledger_rows.h"
 #include "models/ledger_book_rows.h"
 
 #include <QCoroTask>
@@ -37,7 +38,7 @@ public:
     const std::optional<QString> &message() const { return _message; }
     const std::vector<GeneralLedgerRow> &generalRows() const { return _generalRows; }
     const std::vector<GeneralLedgerRow> &shownGeneralRows() const { return _shownGeneralRows; }
-    const std::vector<DetailLedgerRow> &detailRows() const { return *_detailRows; }
+    const DetailLedgerRows &detailRows() const { return *_detailRows; }
     const std::vector<LedgerSubject> &subjects() const { return _subjects; }
     const std::optional<QString> &selectedCode() const { return _selectedCode; }
     std::optional<int> levelFilter() const { return _levelFilter; }
@@ -84,7 +85,7 @@ private:
     std::vector<GeneralLedgerRow> _generalRows;
     std::vector<GeneralLedgerRow> _shownGeneralRows;
     // Shared with the table, which makes its cells from them, and with an export under way.
-    std::shared_ptr<const std::vector<DetailLedgerRow>> _detailRows = std::make_shared<std::vector<DetailLedgerRow>>();
+    std::shared_ptr<const DetailLedgerRows> _detailRows = std::make_shared<DetailLedgerRows>();
     std::vector<LedgerSubject> _subjects;
     std::optional<QString> _selectedCode;
     std::optional<int> _levelFilter;

@@ -17,7 +17,7 @@ struct Printed {
     bool operator==(const Printed &) const = default;
 };
 
-std::vector<Printed> printed(const std::vector<DetailLedgerRow> &rows)
+std::vector<Printed> printed(const DetailLedgerRows &rows)
 {
     std::vector<Printed> result;
     for (const DetailLedgerRow &row : rows)
@@ -41,7 +41,7 @@ protected:
         books = std::make_unique<LedgerFixture>(*db);
     }
 
-    std::vector<DetailLedgerRow> ledger(const QString &code, const QStringList &periods)
+    DetailLedgerRows ledger(const QString &code, const QStringList &periods)
     {
         return detailLedger(*db, code, periods, books->taxId());
     }
@@ -137,6 +137,57 @@ TEST_F(DetailLedgerTest, CodesWithBlanksBeforeThemAndCodesBeyondAscii)
                   {Kind::periodTotal, "本期合计", 10, 0, 10, "2024-02"},
                   {Kind::yearTotal, "本年合计", 10, 0, 10, "2024-02"},
               }));
+}
+
+// A voucher dated outside its month puts its month's lines apart: each run of a month gets its
+// totals, and every line keeps its place, voucher and balance.
+TEST_F(DetailLedgerTest, ALineDatedOutsideItsMonthOpensItsMonthAgain)
+{
+    books->voucher("2024-03", "三月", {dr("1002", "银行存款", "10"), cr("5001", "收入", "10")}, LedgerFixture::State::live,
+                   "2024-03-05");
+    books->voucher("2024-03", "三月记四月日", {dr("1002", "银行存款", "20"), cr("5001", "收入", "20")},
+                   LedgerFixture::State::live, "2024-04-01");
+    books->voucher("2024-04", "四月记三月日", {dr("5001", "收入", "5"), cr("1002", "银行存款", "5")},
+                   LedgerFixture::State::live, "2024-03-31");
+
+    const DetailLedgerRows rows = ledger("1002", {"2024-03", "2024-04"});
+    EXPECT_EQ(printed(rows), (std::vector<Printed>{
+                                 {Kind::opening, "期初余额", 0, 0, 0, ""},
+                                 {Kind::entry, "三月", 10, 0, 10, "2024-03"},
+                                 {Kind::periodTotal, "本期合计", 10, 0, 10, "2024-03"},
+                                 {Kind::yearTotal, "本年合计", 10, 0, 10, "2024-03"},
+                                 {Kind::entry, "四月记三月日", 0, 5, 5, "2024-04"},
+                                 {Kind::periodTotal, "本期合计", 0, 5, 5, "2024-04"},
+                                 {Kind::yearTotal, "本年合计", 10, 5, 5, "2024-04"},
+                                 {Kind::entry, "三月记四月日", 20, 0, 25, "2024-03"},
+                                 {Kind::periodTotal, "本期合计", 20, 0, 25, "2024-03"},
+                                 {Kind::yearTotal, "本年合计", 30, 5, 25, "2024-03"},
+                             }));
+    EXPECT_EQ(rows[1].voucherNo, "记-1");
+    EXPECT_EQ(rows[4].voucherNo, "记-1");
+    EXPECT_EQ(rows[4].date, "2024-03-31");
+    EXPECT_EQ(rows[7].voucherNo, "记-2");
+    EXPECT_NE(rows[4].voucherId, rows[1].voucherId);
+    EXPECT_EQ(rows[9].voucherNo, "");
+    EXPECT_FALSE(rows[9].voucherId.has_value());
+}
+
+// Rows made elsewhere are handed back as given, whatever their kind holds.
+TEST(DetailLedgerRows, HandBackTheRowsTheyWereGiven)
+{
+    const std::vector<DetailLedgerRow> given = {
+        {Kind::opening, {}, QStringLiteral("记-3"), QStringLiteral("期初余额"), 10, 0, 10, std::nullopt, {}},
+        {Kind::entry, QStringLiteral("2024-02-15"), QStringLiteral("收-12"), QStringLiteral("[100201] 收款"), 0, 60, -50, 7,
+         QStringLiteral("2024-02")},
+        {Kind::entry, QStringLiteral("2024-02-15"), QStringLiteral("收-12"), QStringLiteral("[100201] 收款"), 5, 0, -45, 0,
+         QStringLiteral("2024-02")},
+        {Kind::yearTotal, {}, {}, QStringLiteral("本年合计"), 5, 60, -45, std::nullopt, QStringLiteral("2024-02")},
+    };
+    const DetailLedgerRows rows(given);
+    ASSERT_EQ(rows.size(), given.size());
+    std::vector<DetailLedgerRow> back(rows.begin(), rows.end());
+    EXPECT_EQ(back, given);
+    EXPECT_EQ(rows[2].voucherId, std::optional<qint64>(0));
 }
 
 TEST(DetailLedgerRow, BalanceLabels)
