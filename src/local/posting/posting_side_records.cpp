@@ -80,10 +80,8 @@ int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints,
         const QString tradeDate = VoucherDates::dateForAccountingPeriod(
             hint.tradeDate.isEmpty() ? context.taskDate : hint.tradeDate, context.bookPeriod);
         // The default group's voucher is never a flow's own.
-        const std::optional<qint64> voucherId =
-            !hint.skipPosting && !hint.group.isEmpty() && context.voucherOfGroup.contains(hint.group)
-                ? std::optional<qint64>(context.voucherOfGroup.value(hint.group))
-                : std::nullopt;
+        const bool booked = !hint.skipPosting && !hint.group.isEmpty() && context.voucherOfGroup.contains(hint.group);
+        const QVariant voucherId = booked ? QVariant(context.voucherOfGroup.value(hint.group)) : QVariant();
         const QString resume = !hint.resume.isEmpty() ? hint.resume : !hint.txType.isEmpty() ? hint.txType : context.taskSummary;
         db.insert(QStringLiteral("local_bank_flows"), {
             {QStringLiteral("tax_id"), context.taxId},
@@ -94,13 +92,13 @@ int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints,
             {QStringLiteral("counterpart"), hint.counterpart},
             {QStringLiteral("resume"), resume},
             {QStringLiteral("account_no"), hint.accountNo},
-            {QStringLiteral("voucher_id"), voucherId ? QVariant(*voucherId) : QVariant()},
+            {QStringLiteral("voucher_id"), voucherId},
             {QStringLiteral("match_type"), hint.matchType},
             {QStringLiteral("need_accrue"), hint.needAccrue ? 1 : 0},
             {QStringLiteral("source_posting_id"), context.postingId},
             {QStringLiteral("created_at"), context.createdAt},
         });
-        if (hint.skipPosting || !voucherId)
+        if (!booked)
             ++waiting;
     }
     return waiting;
