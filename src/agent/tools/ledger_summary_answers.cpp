@@ -82,67 +82,67 @@ AgentStepLocalResult LedgerSummaryAnswers::vouchers(const std::vector<LocalVouch
             .summary = {{"voucher_count", qint64(vouchers.size())}, {"recent", recent}}};
 }
 
-AgentStepLocalResult LedgerSummaryAnswers::invoices(const std::vector<LocalInvoice> &invoices)
-{
+namespace {
+
+// The summary keys of a tally by direction: the count of all, then count in, count out, amount in,
+// amount out.
+struct SummaryDirectionKeys {
+    const char *count, *inCount, *outCount, *inAmount, *outAmount;
+};
+
+// A month's invoices or bank flows counted and summed by direction, answered in one shape.
+struct SummaryDirectionTally {
     qint64 inCount = 0;
     qint64 outCount = 0;
     double inAmount = 0;
     double outAmount = 0;
-    for (const LocalInvoice &invoice : invoices) {
-        const double total = invoice.amount + invoice.taxAmount;
-        if (invoice.direction == 1) {
-            ++outCount;
-            outAmount += total;
-        } else {
-            ++inCount;
-            inAmount += total;
-        }
+
+    void add(bool in, double amount)
+    {
+        (in ? inCount : outCount) += 1;
+        (in ? inAmount : outAmount) += amount;
     }
-    const QString message = invoices.empty()
-        ? QStringLiteral("这个月发票台账还是空的")
-        : QStringLiteral("这个月发票：收到进项 %1 张（约 %2 元），开出销项 %3 张（约 %4 元）")
-              .arg(inCount)
-              .arg(money(inAmount))
-              .arg(outCount)
-              .arg(money(outAmount));
-    return {.ok = true,
-            .message = message,
-            .summary = {{"invoice_count", qint64(invoices.size())},
-                        {"in_count", inCount},
-                        {"out_count", outCount},
-                        {"in_amount", moneyValue(inAmount)},
-                        {"out_amount", moneyValue(outAmount)}}};
+
+    // `none` when nothing was counted, else `pattern` filled with count in, amount in, count out,
+    // amount out.
+    AgentStepLocalResult answer(const QString &none, const QString &pattern, const SummaryDirectionKeys &keys) const
+    {
+        const qint64 count = inCount + outCount;
+        const QString message = count == 0 ? none
+                                           : pattern.arg(inCount)
+                                                 .arg(LedgerSummaryAnswers::money(inAmount))
+                                                 .arg(outCount)
+                                                 .arg(LedgerSummaryAnswers::money(outAmount));
+        return {.ok = true,
+                .message = message,
+                .summary = {{keys.count, count},
+                            {keys.inCount, inCount},
+                            {keys.outCount, outCount},
+                            {keys.inAmount, LedgerSummaryAnswers::moneyValue(inAmount)},
+                            {keys.outAmount, LedgerSummaryAnswers::moneyValue(outAmount)}}};
+    }
+};
+
+} // namespace
+
+AgentStepLocalResult LedgerSummaryAnswers::invoices(const std::vector<LocalInvoice> &invoices)
+{
+    SummaryDirectionTally tally;
+    for (const LocalInvoice &invoice : invoices)
+        tally.add(invoice.direction != 1, invoice.amount + invoice.taxAmount);
+    return tally.answer(QStringLiteral("这个月发票台账还是空的"),
+                        QStringLiteral("这个月发票：收到进项 %1 张（约 %2 元），开出销项 %3 张（约 %4 元）"),
+                        {"invoice_count", "in_count", "out_count", "in_amount", "out_amount"});
 }
 
 AgentStepLocalResult LedgerSummaryAnswers::bankFlows(const std::vector<BankFlowItem> &flows)
 {
-    qint64 inCount = 0;
-    qint64 outCount = 0;
-    double inAmount = 0;
-    double outAmount = 0;
-    for (const BankFlowItem &flow : flows) {
-        if (flow.direction == 1) {
-            ++inCount;
-            inAmount += flow.amount;
-        } else {
-            ++outCount;
-            outAmount += flow.amount;
-        }
-    }
-    const QString message = flows.empty()
-        ? QStringLiteral("这个月还没有导入银行流水")
-        : QStringLiteral("这个月银行流水：进账 %1 笔约 %2 元，出账 %3 笔约 %4 元")
-              .arg(inCount)
-              .arg(money(inAmount))
-              .arg(outCount)
-              .arg(money(outAmount));
-    return {.ok = true,
-            .message = message,
-            .summary = {{"flow_count", qint64(flows.size())},
-                        {"income_count", inCount},
-                        {"expense_count", outCount},
-                        {"income_amount", moneyValue(inAmount)},
-                        {"expense_amount", moneyValue(outAmount)}}};
+    SummaryDirectionTally tally;
+    for (const BankFlowItem &flow : flows)
+        tally.add(flow.direction == 1, flow.amount);
+    return tally.answer(QStringLiteral("这个月还没有导入银行流水"),
+                        QStringLiteral("这个月银行流水：进账 %1 笔约 %2 元，出账 %3 笔约 %4 元"),
+                        {"flow_count", "income_count", "expense_count", "income_amount", "expense_amount"});
 }
 
 AgentStepLocalResult LedgerSummaryAnswers::monthClose(const MonthClosePreview &preview)
