@@ -81,11 +81,6 @@ PartyLead voucherLead(const MonthVoucher &voucher, const QString &party)
             .voucher = AgentAnswerText::voucherLabel(voucher.voucherWord, voucher.voucherNo)};
 }
 
-void sortLeadsByAmount(std::vector<PartyLead> &leads)
-{
-    std::stable_sort(leads.begin(), leads.end(), [](const PartyLead &a, const PartyLead &b) { return a.amount > b.amount; });
-}
-
 // "[source] 记-N date" before the rest of a lead's line.
 QString leadLineHead(const PartyLead &lead)
 {
@@ -110,6 +105,21 @@ OrderedJsonMap leadMap(const PartyLead &lead, bool withPeer)
 }
 
 constexpr size_t shownLeads = 15;
+
+// The leads biggest first, the first few as lines and hits; `withPeer` names the other company of
+// the books where a line names the party.
+CheckRoutines::ShownFindings shownLeadFindings(std::vector<PartyLead> &leads, bool withPeer)
+{
+    std::stable_sort(leads.begin(), leads.end(), [](const PartyLead &a, const PartyLead &b) { return a.amount > b.amount; });
+    return CheckRoutines::shownFindings(
+        leads, qsizetype(shownLeads),
+        [withPeer](const PartyLead &lead) -> QString {
+            const QString who = withPeer ? QString(QStringLiteral(" →") + lead.peer) : QString(QLatin1Char(' ') + lead.party);
+            return leadLineHead(lead) + who + QLatin1Char(' ') + lead.direction + QLatin1Char(' ') + twoDecimalText(lead.amount)
+                + QStringLiteral(" 元 ") + lead.resume;
+        },
+        [withPeer](const PartyLead &lead) { return leadMap(lead, withPeer); });
+}
 
 // The listed names of related persons: the legal person, the declaration partners, then the roster
 // persons of the month whose status or role marks an owner. Only names are read, never ID numbers
@@ -246,21 +256,13 @@ AgentStepLocalResult relatedParty(const LedgerCheckContext &context)
                                               + QStringLiteral("）扫描流水/发票/凭证，未见明显关联方往来命中。"),
                                           {{"check", check}, {"hit_count", 0}, {"party_names", names}});
     }
-    sortLeadsByAmount(leads);
-    QStringList lines;
-    OrderedJsonList hits;
-    for (size_t i = 0; i < leads.size() && i < shownLeads; ++i) {
-        const PartyLead &lead = leads[i];
-        lines << leadLineHead(lead) + QLatin1Char(' ') + lead.party + QLatin1Char(' ') + lead.direction + QLatin1Char(' ')
-                + twoDecimalText(lead.amount) + QStringLiteral(" 元 ") + lead.resume;
-        hits.push_back(leadMap(lead, false));
-    }
+    const CheckRoutines::ShownFindings shown = shownLeadFindings(leads, false);
     const QString headline = context.periodZh() + QStringLiteral("关联方往来线索 ") + QString::number(leads.size())
         + QStringLiteral(" 笔（名单：") + nameList + QStringLiteral("）");
     return LedgerCheckContext::answer(
-        LedgerCheckContext::withFindingLines(headline, lines)
+        LedgerCheckContext::withFindingLines(headline, shown.lines)
             + QStringLiteral("\n提示：仅按姓名/关键词匹配，可能有误报；涉税风险请结合合同与资金实质判断。"),
-        {{"check", check}, {"hit_count", qint64(leads.size())}, {"party_names", names}, {"hits", hits}});
+        {{"check", check}, {"hit_count", qint64(leads.size())}, {"party_names", names}, {"hits", shown.hits}});
 }
 
 AgentStepLocalResult crossCompany(const LedgerCheckContext &context)
@@ -317,21 +319,13 @@ AgentStepLocalResult crossCompany(const LedgerCheckContext &context)
                                               + QStringLiteral(" 家企业名称/税号扫描流水、发票、凭证，未见明显跨公司往来命中。"),
                                           {{"check", check}, {"hit_count", 0}, {"peer_count", peerCount}, {"peers", storedNames.mid(0, 8)}});
     }
-    sortLeadsByAmount(leads);
-    QStringList lines;
-    OrderedJsonList hits;
-    for (size_t i = 0; i < leads.size() && i < shownLeads; ++i) {
-        const PartyLead &lead = leads[i];
-        lines << leadLineHead(lead) + QStringLiteral(" →") + lead.peer + QLatin1Char(' ') + lead.direction + QLatin1Char(' ')
-                + twoDecimalText(lead.amount) + QStringLiteral(" 元 ") + lead.resume;
-        hits.push_back(leadMap(lead, true));
-    }
+    const CheckRoutines::ShownFindings shown = shownLeadFindings(leads, true);
     const QString headline = context.periodZh() + QStringLiteral("跨企业往来线索 ") + QString::number(leads.size())
         + QStringLiteral(" 笔（对照本地其他 ") + QString::number(peerCount) + QStringLiteral(" 家）");
     return LedgerCheckContext::answer(
-        LedgerCheckContext::withFindingLines(headline, lines)
+        LedgerCheckContext::withFindingLines(headline, shown.lines)
             + QStringLiteral("\n提示：按名称/税号关键词匹配，可能有同名误报；内部往来应核对是否双边入账。"),
-        {{"check", check}, {"hit_count", qint64(leads.size())}, {"peer_count", peerCount}, {"hits", hits}});
+        {{"check", check}, {"hit_count", qint64(leads.size())}, {"peer_count", peerCount}, {"hits", shown.hits}});
 }
 
 } // namespace CounterpartyChecks
