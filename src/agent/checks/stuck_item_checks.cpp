@@ -54,6 +54,19 @@ QString longNote(qint64 longCount, int min)
 
 const QString unknownAge = QStringLiteral("账龄未知(科目余额)");
 
+// How many entries are at least `min` months old.
+qint64 longCountOf(const std::vector<AgedEntry> &entries, int min)
+{
+    return std::count_if(entries.begin(), entries.end(), [min](const AgedEntry &e) { return e.ageMonths >= min; });
+}
+
+// The first 15 entries of a stuck-item list as age lines and as the hits `hitOf` makes.
+template <class HitOf> CheckRoutines::ShownFindings shownStuckEntries(const std::vector<AgedEntry> &entries, HitOf hitOf)
+{
+    return CheckRoutines::shownFindings(
+        entries, 15, [](const AgedEntry &entry) { return AgedItems::ageLine(entry, unknownAge); }, hitOf);
+}
+
 // Which of the three kinds a code, text and item type belong to, for the focus.
 bool matchFocus(const QString &focus, const QString &code, const QString &text, const QString &itemType = {})
 {
@@ -95,28 +108,24 @@ AgentStepLocalResult advanceStuck(const LedgerCheckContext &context)
     }
 
     AgedItems::sortOldestFirst(entries);
-    const qint64 longCount = std::count_if(entries.begin(), entries.end(), [min](const AgedEntry &e) { return e.ageMonths >= min; });
+    const qint64 longCount = longCountOf(entries, min);
     const double total = AgedItems::totalOf(entries);
-    QStringList lines;
-    OrderedJsonList hits;
-    for (size_t i = 0; i < entries.size() && i < 15; ++i) {
-        const AgedEntry &entry = entries[i];
-        lines << AgedItems::ageLine(entry, unknownAge);
-        hits.push_back(OrderedJsonMap{{"name", entry.name},
-                                      {"amount", roundedToCents(entry.amount)},
-                                      {"period", entry.period},
-                                      {"age_months", entry.ageMonths},
-                                      {"source", entry.fromBalance ? "balance" : "open_item"}});
-    }
+    const CheckRoutines::ShownFindings shown = shownStuckEntries(entries, [](const AgedEntry &entry) {
+        return OrderedJsonMap{{"name", entry.name},
+                              {"amount", roundedToCents(entry.amount)},
+                              {"period", entry.period},
+                              {"age_months", entry.ageMonths},
+                              {"source", entry.fromBalance ? "balance" : "open_item"}};
+    });
     const QString message = context.periodZh() + QStringLiteral("预收挂账关注 ") + QString::number(entries.size()) + QStringLiteral(" 项，合计约 ")
-        + twoDecimalText(total) + QStringLiteral(" 元") + longNote(longCount, min) + QStringLiteral("：\n") + lines.join(u'\n')
+        + twoDecimalText(total) + QStringLiteral(" 元") + longNote(longCount, min) + QStringLiteral("：\n") + shown.lines.join(u'\n')
         + QStringLiteral("\n建议核对是否应确认收入或退款。");
     return LedgerCheckContext::answer(message, {{"check", check},
                                                 {"hit_count", qint64(entries.size())},
                                                 {"long_count", longCount},
                                                 {"age_months_min", min},
                                                 {"total", roundedToCents(total)},
-                                                {"hits", hits}});
+                                                {"hits", shown.hits}});
 }
 
 AgentStepLocalResult suspenseStuck(const LedgerCheckContext &context)
@@ -142,13 +151,9 @@ AgentStepLocalResult suspenseStuck(const LedgerCheckContext &context)
     std::stable_sort(entries.begin(), entries.end(), [](const AgedEntry &a, const AgedEntry &b) {
         return a.ageMonths != b.ageMonths ? a.ageMonths > b.ageMonths : a.amount > b.amount;
     });
-    const qint64 longCount = std::count_if(entries.begin(), entries.end(), [min](const AgedEntry &e) { return e.ageMonths >= min; });
+    const qint64 longCount = longCountOf(entries, min);
     const double total = AgedItems::totalOf(entries);
-    QStringList lines;
-    OrderedJsonList hits;
-    for (size_t i = 0; i < entries.size() && i < 15; ++i) {
-        const AgedEntry &entry = entries[i];
-        lines << AgedItems::ageLine(entry, unknownAge);
+    const CheckRoutines::ShownFindings shown = shownStuckEntries(entries, [](const AgedEntry &entry) {
         OrderedJsonMap hit{{"name", entry.name},
                            {"class_name", entry.className},
                            {"amount", roundedToCents(entry.amount)},
@@ -157,18 +162,18 @@ AgentStepLocalResult suspenseStuck(const LedgerCheckContext &context)
                            {"source", entry.fromBalance ? "balance" : "open_item"}};
         if (entry.fromBalance)
             hit.set(QStringLiteral("side"), entry.net >= 0 ? QStringLiteral("借") : QStringLiteral("贷"));
-        hits.push_back(std::move(hit));
-    }
+        return hit;
+    });
     const QString message = context.periodZh() + QStringLiteral("其他往来/待处理挂账关注 ") + QString::number(entries.size())
         + QStringLiteral(" 项，合计约 ") + twoDecimalText(total) + QStringLiteral(" 元") + longNote(longCount, min) + QStringLiteral("：\n")
-        + lines.join(u'\n') + QStringLiteral("\n建议核对是否应清理、结转费用或收回/偿付。");
+        + shown.lines.join(u'\n') + QStringLiteral("\n建议核对是否应清理、结转费用或收回/偿付。");
     return LedgerCheckContext::answer(message, {{"check", check},
                                                 {"hit_count", qint64(entries.size())},
                                                 {"long_count", longCount},
                                                 {"age_months_min", min},
                                                 {"focus", focus},
                                                 {"total", roundedToCents(total)},
-                                                {"hits", hits}});
+                                                {"hits", shown.hits}});
 }
 
 AgentStepLocalResult employeeLoan(const LedgerCheckContext &context)
