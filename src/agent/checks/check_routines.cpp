@@ -62,32 +62,28 @@ std::vector<const SubjectBalanceRow *> leafRows(const std::vector<const SubjectB
     return out;
 }
 
-namespace {
-
 bool startsWithAnyCode(const QString &code, std::initializer_list<const char *> prefixes)
 {
     return std::any_of(prefixes.begin(), prefixes.end(),
                        [&code](const char *prefix) { return code.startsWith(QLatin1String(prefix)); });
 }
 
-bool containsAnyName(const QString &name, std::initializer_list<const char *> words)
+bool containsAnyWord(const QString &text, std::initializer_list<const char *> words)
 {
     return std::any_of(words.begin(), words.end(),
-                       [&name](const char *word) { return name.contains(QString::fromUtf8(word)); });
+                       [&text](const char *word) { return text.contains(QString::fromUtf8(word)); });
 }
-
-} // namespace
 
 bool isRevenueSubject(const QString &classId, const QString &className)
 {
     return startsWithAnyCode(classId, {"5001", "5051", "6001", "6051"})
-        || containsAnyName(className, {"主营业务收入", "其他业务收入", "营业收入"});
+        || containsAnyWord(className, {"主营业务收入", "其他业务收入", "营业收入"});
 }
 
 bool isCogsSubject(const QString &classId, const QString &className)
 {
     return startsWithAnyCode(classId, {"5401", "5402", "6401", "6402"})
-        || containsAnyName(className, {"主营业务成本", "其他业务成本", "营业成本"});
+        || containsAnyWord(className, {"主营业务成本", "其他业务成本", "营业成本"});
 }
 
 bool isPlClassId(const QString &code)
@@ -184,10 +180,10 @@ void LeafCodes::addCode(const QString &code)
 bool looksLikePrivateTransfer(const QString &counterpart, const QString &resume)
 {
     const QString text = counterpart + resume;
-    if (containsAnyName(text, {"私", "个人", "工资", "报销", "借款", "公转私"}))
+    if (containsAnyWord(text, {"私", "个人", "工资", "报销", "借款", "公转私"}))
         return true;
     const QString party = counterpart.trimmed();
-    if (party.isEmpty() || containsAnyName(party, {"公司", "有限", "银行", "税务"}))
+    if (party.isEmpty() || containsAnyWord(party, {"公司", "有限", "银行", "税务"}))
         return false;
     static const QRegularExpression personalName(QStringLiteral("^[\\x{4e00}-\\x{9fff}]{2,4}$"));
     return personalName.match(party).hasMatch();

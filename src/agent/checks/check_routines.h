@@ -75,6 +75,11 @@ template <class Pick> double leafSideSum(const std::vector<SubjectBalanceRow> &t
     return sum;
 }
 
+// Whether the code begins with one of the prefixes.
+bool startsWithAnyCode(const QString &code, std::initializer_list<const char *> prefixes);
+// Whether the text contains one of the words (UTF-8).
+bool containsAnyWord(const QString &text, std::initializer_list<const char *> words);
+
 // Revenue subject (5001, 5051, 6001, 6051, or a revenue name); the caller tests the credit side.
 bool isRevenueSubject(const QString &classId, const QString &className);
 template <class Line> bool isRevenueCredit(const Line &line) { return isRevenueSubject(line.classId, line.className); }

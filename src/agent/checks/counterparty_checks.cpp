@@ -15,6 +15,7 @@ namespace CounterpartyChecks {
 
 namespace {
 
+using CheckRoutines::containsAnyWord;
 using CheckRoutines::flowDirectionZh;
 
 // One lead of related_party or cross_company, from a flow, an invoice or a voucher.
@@ -38,11 +39,6 @@ QString invoiceResumeOf(const LocalInvoice &invoice)
 {
     const QString goods = invoice.goodsName.trimmed();
     return goods.isEmpty() ? invoice.resume.trimmed() : goods;
-}
-
-bool containsAnyOf(const QString &text, std::initializer_list<const char *> words)
-{
-    return std::any_of(words.begin(), words.end(), [&text](const char *word) { return text.contains(QString::fromUtf8(word)); });
 }
 
 std::vector<LocalInvoice> monthInvoices(const LedgerCheckContext &context)
@@ -141,7 +137,7 @@ QStringList relatedPartyNames(const LedgerCheckContext &context)
         {taxId, context.period().trimmed()});
     for (const SqlRow &row : roster) {
         const QString standing = row.text(QStringLiteral("sfgy")) + row.text(QStringLiteral("role"));
-        if (containsAnyOf(standing, {"股东", "法人", "合伙人", "老板", "shareholder", "legal"}))
+        if (containsAnyWord(standing, {"股东", "法人", "合伙人", "老板", "shareholder", "legal"}))
             add(row.text(QStringLiteral("xm")));
     }
     return names;
@@ -236,7 +232,7 @@ AgentStepLocalResult relatedParty(const LedgerCheckContext &context)
     for (const BankFlowItem &flow : BankFlows::listBankFlows(context.db(), context.taxId(), context.period())) {
         const QString text = flow.counterpart + flow.resume;
         const bool related = namesPerson(text) || text.contains(QStringLiteral("关联方"))
-            || (text.contains(QStringLiteral("关联")) && containsAnyOf(text, {"股东", "法人借款"}));
+            || (text.contains(QStringLiteral("关联")) && containsAnyWord(text, {"股东", "法人借款"}));
         if (related)
             leads.push_back(flowLead(flow));
     }
@@ -246,7 +242,7 @@ AgentStepLocalResult relatedParty(const LedgerCheckContext &context)
     }
     for (const MonthVoucher &voucher : context.vouchers()) {
         const QString text = CheckRoutines::voucherSearchText(voucher);
-        if (namesPerson(text) || containsAnyOf(text, {"关联方", "股东借款", "法人借款"}))
+        if (namesPerson(text) || containsAnyWord(text, {"关联方", "股东借款", "法人借款"}))
             leads.push_back(voucherLead(voucher, firstNameIn(text)));
     }
 

@@ -16,6 +16,7 @@ namespace ExpenseStructureChecks {
 namespace {
 
 using CheckRoutines::fixedText;
+using CheckRoutines::startsWithAnyCode;
 using CheckRoutines::zeroTolerance;
 
 bool expenseIsZero(double value)
@@ -23,33 +24,24 @@ bool expenseIsZero(double value)
     return std::abs(value) < zeroTolerance;
 }
 
-bool startsWithAny(const QString &code, std::initializer_list<const char *> prefixes)
-{
-    for (const char *prefix : prefixes) {
-        if (code.startsWith(QLatin1String(prefix)))
-            return true;
-    }
-    return false;
-}
-
 bool isSellingLine(const MonthVoucherLine &line)
 {
-    return startsWithAny(line.classId, {"5601", "6601"}) || line.className.contains(QStringLiteral("销售费用"));
+    return startsWithAnyCode(line.classId, {"5601", "6601"}) || line.className.contains(QStringLiteral("销售费用"));
 }
 
 bool isAdminLine(const MonthVoucherLine &line)
 {
-    return startsWithAny(line.classId, {"5602", "6602"}) || line.className.contains(QStringLiteral("管理费用"));
+    return startsWithAnyCode(line.classId, {"5602", "6602"}) || line.className.contains(QStringLiteral("管理费用"));
 }
 
 bool isFinanceLine(const MonthVoucherLine &line)
 {
-    return startsWithAny(line.classId, {"5603", "6603"}) || line.className.contains(QStringLiteral("财务费用"));
+    return startsWithAnyCode(line.classId, {"5603", "6603"}) || line.className.contains(QStringLiteral("财务费用"));
 }
 
 bool isExpenseShareRow(const SubjectBalanceRow &row)
 {
-    return startsWithAny(row.classId, {"5601", "5602", "5603", "6601", "6602", "6603"}) || row.name.contains(QStringLiteral("销售费用"))
+    return startsWithAnyCode(row.classId, {"5601", "5602", "5603", "6601", "6602", "6603"}) || row.name.contains(QStringLiteral("销售费用"))
         || row.name.contains(QStringLiteral("管理费用")) || row.name.contains(QStringLiteral("财务费用"));
 }
 

@@ -14,11 +14,7 @@ namespace ReceivableAgingChecks {
 namespace {
 
 using AgedItems::AgedEntry;
-
-bool startsWithAnyOf(const QString &code, std::initializer_list<const char *> prefixes)
-{
-    return std::any_of(prefixes.begin(), prefixes.end(), [&code](const char *prefix) { return code.startsWith(QLatin1String(prefix)); });
-}
+using CheckRoutines::startsWithAnyCode;
 
 // Counterparty amounts in the order the counterparties were first stored; a later amount replaces
 // an earlier one in place.
@@ -94,7 +90,7 @@ AgentStepLocalResult aging(const LedgerCheckContext &context)
     }
     if (entries.empty()) {
         entries = AgedItems::balanceEntries(rows, context.period(), [](const SubjectBalanceRow &row) {
-            return startsWithAnyOf(row.classId, {"1122", "1123", "1221", "2202", "2203", "2241"});
+            return startsWithAnyCode(row.classId, {"1122", "1123", "1221", "2202", "2203", "2241"});
         });
     }
     if (entries.empty())
@@ -194,8 +190,8 @@ AgentStepLocalResult arConcentration(const LedgerCheckContext &context)
     const int topN = CheckArgs::integer(context.args(), QStringLiteral("top_n"), 5, 3, 15);
     const QString label = focus == u"payable" ? QStringLiteral("应付") : focus == u"both" ? QStringLiteral("往来") : QStringLiteral("应收");
     const auto matchId = [&focus](const QString &code) {
-        const bool receivable = startsWithAnyOf(code, {"1122", "1123", "1221"});
-        const bool payable = startsWithAnyOf(code, {"2202", "2203", "2241"});
+        const bool receivable = startsWithAnyCode(code, {"1122", "1123", "1221"});
+        const bool payable = startsWithAnyCode(code, {"2202", "2203", "2241"});
         if (focus == u"payable")
             return payable;
         if (focus == u"both")

@@ -12,16 +12,12 @@ namespace StuckItemChecks {
 namespace {
 
 using AgedItems::AgedEntry;
+using CheckRoutines::containsAnyWord;
 
 // The text the item tests search: subject name, summary and counterpart.
 QString stuckItemText(const OpenItem &item)
 {
     return item.className + item.resume + item.counterpart;
-}
-
-bool textHasAnyOf(const QString &text, std::initializer_list<const char *> words)
-{
-    return std::any_of(words.begin(), words.end(), [&text](const char *word) { return text.contains(QString::fromUtf8(word)); });
 }
 
 int ageMonthsMin(const LedgerCheckContext &context)
@@ -184,7 +180,7 @@ AgentStepLocalResult employeeLoan(const LedgerCheckContext &context)
     std::vector<AgedEntry> entries;
     for (const OpenItem &item : items) {
         const QString text = item.counterpart + item.resume + item.className;
-        if (!textHasAnyOf(text, {"借款", "备用金"}) && !item.classId.startsWith(QLatin1String("1221")))
+        if (!containsAnyWord(text, {"借款", "备用金"}) && !item.classId.startsWith(QLatin1String("1221")))
             continue;
         AgedEntry entry = AgedItems::entryOfItem(item, context.period());
         if (entry.ageMonths >= 12)
@@ -193,7 +189,7 @@ AgentStepLocalResult employeeLoan(const LedgerCheckContext &context)
     if (entries.empty()) {
         entries = AgedItems::balanceEntries(rows, context.period(), [](const SubjectBalanceRow &row) {
             return (row.classId.startsWith(QLatin1String("1221")) || row.name.contains(QStringLiteral("其他应收")))
-                && textHasAnyOf(row.name, {"借款", "备用金", "员工", "个人"});
+                && containsAnyWord(row.name, {"借款", "备用金", "员工", "个人"});
         });
     }
     if (entries.empty())

@@ -11,14 +11,10 @@ namespace VatChecks {
 
 namespace {
 
+using CheckRoutines::containsAnyWord;
 using CheckRoutines::LeafCodes;
 using CheckRoutines::rowNet;
 using CheckRoutines::zeroTolerance;
-
-bool vatNameHasAny(const QString &name, std::initializer_list<const char *> words)
-{
-    return std::any_of(words.begin(), words.end(), [&name](const char *word) { return name.contains(QString::fromUtf8(word)); });
-}
 
 // A tax row is listed with a net balance, or with a closing amount on either side.
 bool taxRowCarriesBalance(const SubjectBalanceRow &row)
@@ -83,7 +79,7 @@ AgentStepLocalResult taxPayable(const LedgerCheckContext &context)
     std::vector<SubjectBalanceRow> taxRows = context.balances();
     std::erase_if(taxRows, [](const SubjectBalanceRow &row) {
         return !row.classId.startsWith(QStringLiteral("2221"))
-            && !vatNameHasAny(row.name, {"应交税费", "应交增值税", "进项税额", "销项税额", "未交增值税", "进项税额转出", "已交税金"});
+            && !containsAnyWord(row.name, {"应交税费", "应交增值税", "进项税额", "销项税额", "未交增值税", "进项税额转出", "已交税金"});
     });
     if (taxRows.empty()) {
         return LedgerCheckContext::answer(context.empty(context.periodZh() + QStringLiteral("账上暂无应交税费相关科目")),
