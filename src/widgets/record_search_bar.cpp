@@ -2,11 +2,18 @@
 
 #include "widgets/mac_button.h"
 #include "widgets/period_range_bar.h"
-#include "widgets/period_search_tool_row.h"
 #include "widgets/search_field.h"
+#include "widgets/wrapping_tool_row.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+
+namespace {
+
+// The field's padding, frame and the magnifying glass beside the hint.
+constexpr int kSearchChrome = 64;
+
+} // namespace
 
 RecordSearchBar::RecordSearchBar(const Look &look, std::function<void()> search, QWidget *parent) : QWidget(parent)
 {
@@ -14,11 +21,17 @@ RecordSearchBar::RecordSearchBar(const Look &look, std::function<void()> search,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     if (look.rangeMonth) {
-        auto *tools = new PeriodSearchToolRow(look.hint, {}, this);
-        _range = tools->rangeBar();
+        // The field gives way first, down to the width that shows its hint whole; narrower than
+        // that, the field and the buttons move below the range.
+        auto *tools = new WrappingToolRow(WrappingToolRow::Grows::tail, 10, this);
+        _range = new PeriodRangeBar(tools);
         _range->setRange(*look.rangeMonth, *look.rangeMonth);
         connect(_range, &PeriodRangeBar::changed, this, search);
-        _field = tools->searchField();
+        tools->lead()->addWidget(_range);
+        tools->lead()->addStretch(1);
+        _field = new SearchField(look.hint, tools);
+        _field->setMinimumWidth(_field->lineEdit()->fontMetrics().horizontalAdvance(look.hint) + kSearchChrome);
+        tools->tail()->addWidget(_field, 1);
         _buttons = tools->tail();
         row->addWidget(tools);
     } else {

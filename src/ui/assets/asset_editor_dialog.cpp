@@ -6,6 +6,7 @@
 #include "widgets/mac_text_field.h"
 #include "widgets/form_sheet.h"
 #include "widgets/plain_label.h"
+#include "widgets/sheet_scroll_area.h"
 #include "widgets/year_month_period_dialog.h"
 
 #include <QFrame>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -92,17 +92,9 @@ QCoro::Task<std::optional<AssetEditorTexts>> showAssetEditor(QWidget *context, s
     outer->setSpacing(12);
     outer->addWidget(wrappedLabel(existing ? QStringLiteral("编辑资产") : QStringLiteral("新增资产"), "dialogTitle", content));
 
-    auto *scroll = new QScrollArea(content);
-    scroll->setObjectName(QStringLiteral("sheetScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("sheetScrollBody"));
-    body->setAutoFillBackground(false);
+    auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 10, 0); // clear of the scroll bar
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (existing)
         column->addWidget(wrappedLabel(QStringLiteral("资产编号 ") + existing->assetNo
@@ -168,10 +160,8 @@ QCoro::Task<std::optional<AssetEditorTexts>> showAssetEditor(QWidget *context, s
         form->redrawPreview();
     });
     form->redrawPreview();
-    scroll->setWidget(body);
-    body->adjustSize();
-    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 580));
-    outer->addWidget(scroll, 1);
+    // The fields scroll between the title and the buttons when the window is short.
+    outer->addWidget(new SheetScrollArea(body, content), 1);
 
     auto answering = runFormSheet<AssetEditorTexts>(
         context, content, outer, QStringLiteral("保存"), [form] { return form->texts(); },

@@ -103,9 +103,15 @@ public:
 
     BooksCell cell(int row, int column) const override
     {
-        const DetailLedgerRow line = (*_rows)[std::size_t(row)];
-        const bool entry = line.kind == DetailLedgerRowKind::entry;
+        const DetailLedgerRows::Entry &held = _rows->entry(std::size_t(row));
+        const bool entry = held.kind == DetailLedgerRowKind::entry;
         const Weight strong = entry ? Weight::regular : Weight::semiBold;
+        // The amounts read the held numbers; only the text columns need the row made whole.
+        if (column >= 3)
+            return amount(ledgerAmountText(column - 3, held.kind == DetailLedgerRowKind::opening, held.debit,
+                                           held.credit, held.balance),
+                          strong);
+        const DetailLedgerRow line = (*_rows)[std::size_t(row)];
         switch (column) {
         case 0: return text(entry ? line.date : QString(), strong);
         case 1: {
@@ -113,11 +119,7 @@ public:
             voucher.link = entry && line.voucherId.has_value();
             return voucher;
         }
-        case 2: return text(line.resume, entry ? Weight::regular : Weight::bold);
-        default:
-            return amount(ledgerAmountText(column - 3, line.kind == DetailLedgerRowKind::opening, line.debit,
-                                           line.credit, line.balance),
-                          strong);
+        default: return text(line.resume, entry ? Weight::regular : Weight::bold);
         }
     }
 

@@ -5,11 +5,11 @@
 #include "widgets/mac_check_box.h"
 #include "widgets/modal_sheet.h"
 #include "widgets/plain_label.h"
+#include "widgets/sheet_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,15 +68,7 @@ QCoro::Task<std::optional<QStringList>> showReopenMonthsDialog(QWidget *context,
     column->addWidget(wrappedLabel(QStringLiteral("月度反结账"), "dialogTitle", content));
     column->addWidget(wrappedLabel(QStringLiteral("可多选；将按从新到旧依次反结账，并作废对应结转/折旧凭证。"), "dialogBody", content));
 
-    auto *scroll = new QScrollArea(content);
-    scroll->setObjectName(QStringLiteral("sheetScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *list = new QWidget(scroll);
-    list->setObjectName(QStringLiteral("sheetScrollBody"));
-    list->setAutoFillBackground(false);
+    auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -113,7 +105,7 @@ QCoro::Task<std::optional<QStringList>> showReopenMonthsDialog(QWidget *context,
         rows->addWidget(row);
     }
     rows->addStretch(1);
-    scroll->setWidget(list);
+    auto *scroll = new SheetScrollArea(list, content);
     list->adjustSize();
     scroll->setFixedHeight(std::min(kReopenListMaxHeight, list->sizeHint().height()));
     column->addWidget(scroll);

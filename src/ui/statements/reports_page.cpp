@@ -13,16 +13,12 @@
 #include "documents/report_excel_export.h"
 #include "documents/save_local_file.h"
 #include "util/service_registry.h"
-#include "widgets/app_theme.h"
 #include "widgets/circular_spinner.h"
 #include "widgets/mac_button.h"
-#include "widgets/mac_icons.h"
-#include "widgets/mac_text_field.h"
+#include "widgets/search_field.h"
 #include "widgets/top_toast.h"
 
-#include <QAction>
 #include <QDate>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,11 +45,6 @@ QLabel *styledLabel(const QString &text, const char *objectName)
     return label;
 }
 
-QIcon searchIcon()
-{
-    return QIcon(mac_icons::pixmap(MacIcon::magnifyingGlass, 16, MacColors::of(nullptr).textTertiary, 2));
-}
-
 } // namespace
 
 ReportsPage::ReportsPage(QWidget *parent)
@@ -70,13 +61,6 @@ ReportsPage::ReportsPage(QWidget *parent)
     }
 }
 
-void ReportsPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::StyleChange && _searchIcon)
-        _searchIcon->setIcon(searchIcon()); // the icon is drawn in the palette of its time
-}
-
 void ReportsPage::buildLayout()
 {
     auto *column = new QVBoxLayout(this);
@@ -85,10 +69,8 @@ void ReportsPage::buildLayout()
 
     auto *searchRow = new QHBoxLayout;
     searchRow->setSpacing(8);
-    auto *searchField = new MacTextField;
-    searchField->setHint(QStringLiteral("搜索报表项目 / 行次 / 金额"));
+    auto *searchField = new SearchField(QStringLiteral("搜索报表项目 / 行次 / 金额"));
     _search = searchField->lineEdit();
-    _searchIcon = _search->addAction(searchIcon(), QLineEdit::LeadingPosition);
     connect(_search, &QLineEdit::textChanged, this, [this] { applyFilter(); });
     connect(_search, &QLineEdit::returnPressed, this, [this] { applyFilter(); });
     _searchButton = new MacButton(QStringLiteral("搜索"), MacButtonStyle::surface);

@@ -11,7 +11,6 @@
 #include <vector>
 
 class AppSession;
-class QAction;
 class MacButton;
 class MonthPickerField;
 class QLabel;
@@ -62,9 +61,6 @@ public:
     // Asks for a period, builds that statement, shows it and saves it as a workbook.
     QCoro::Task<> exportExcel();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void buildLayout();
     QWidget *buildPeriodControls();
@@ -98,7 +94,6 @@ private:
     std::optional<QString> _lastTaxId;
 
     QLineEdit *_search = nullptr;
-    QAction *_searchIcon = nullptr;
     MacButton *_searchButton = nullptr;
     MacButton *_refreshButton = nullptr;
     MacButton *_exportButton = nullptr;

@@ -11,13 +11,12 @@
 #include "util/error_wording.h"
 #include "util/period_util.h"
 #include "util/service_registry.h"
-#include "widgets/app_theme.h"
 #include "widgets/circular_spinner.h"
 #include "widgets/elided_label.h"
 #include "widgets/mac_button.h"
-#include "widgets/mac_icons.h"
 #include "widgets/wrapping_tool_row.h"
 #include "widgets/period_range_bar.h"
+#include "widgets/search_field.h"
 #include "widgets/top_toast.h"
 #include "widgets/voucher_entries_table.h"
 
@@ -129,15 +128,14 @@ void VouchersPage::buildToolRow(QVBoxLayout *column)
     row->addWidget(_trashChip);
     row->addSpacing(6);
 
-    _search = new QLineEdit(this);
+    // The hint follows the tab.
+    auto *searchField = new SearchField(QString(), this);
+    searchField->setMinimumWidth(220);
+    searchField->setMaximumWidth(340);
+    _search = searchField->lineEdit();
     _search->setObjectName(QStringLiteral("voucherSearch"));
-    _search->addAction(QIcon(mac_icons::pixmap(MacIcon::magnifyingGlass, 16, MacColors::of(this).textTertiary,
-                                               devicePixelRatioF())),
-                       QLineEdit::LeadingPosition);
-    _search->setMinimumWidth(220);
-    _search->setMaximumWidth(340);
     connect(_search, &QLineEdit::returnPressed, this, [this] { load(); });
-    row->addWidget(_search, 1);
+    row->addWidget(searchField, 1);
 
     _searchButton = new MacButton(QStringLiteral("搜索"), MacButtonStyle::secondary, this);
     _searchButton->setOnPressed([this] { load(); });

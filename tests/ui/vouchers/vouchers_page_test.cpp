@@ -9,6 +9,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/mac_button.h"
 #include "widgets/mac_icon_button.h"
+#include "widgets/mac_icons.h"
 #include "widgets/mac_text_field.h"
 #include "widgets/period_range_bar.h"
 #include "widgets/top_toast.h"
@@ -19,6 +20,8 @@
 #include "support/vouchers_page_fixture.h"
 #include "support/widget_screenshot.h"
 
+#include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -57,6 +60,21 @@ TEST_F(VouchersPageTest, WithoutACompanyOnlyTheSearchToolsShowAndTheNoticeAsksFo
     EXPECT_EQ(page->headerLabel()->text(), QStringLiteral("凭证回收站"));
     EXPECT_EQ(page->emptyListLabel()->text(), QStringLiteral("回收站为空"));
     EXPECT_EQ(page->searchField()->placeholderText(), QStringLiteral("搜索回收站凭证号 / 摘要 / 期间"));
+}
+
+// A change of look redraws the search field's magnifying glass in the new palette.
+TEST_F(VouchersPageTest, SearchIconFollowsAChangeOfLook)
+{
+    open();
+    AppTheme::dark().apply();
+    settle();
+    const QList<QAction *> actions = page->searchField()->actions();
+    ASSERT_EQ(actions.size(), 1);
+    const QImage shown = actions.front()->icon().pixmap(QSize(16, 16), 2.0).toImage();
+    const QImage dark =
+        mac_icons::pixmap(MacIcon::magnifyingGlass, 16, MacPalette::dark().textTertiary, 2).toImage();
+    AppTheme::light().apply();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), dark.convertToFormat(QImage::Format_ARGB32));
 }
 
 // The day's work: a voucher of three lines through the editor, found again, corrected, sent to the
