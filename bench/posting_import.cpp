@@ -9,18 +9,9 @@
 #include "local/posting/posting_import.h"
 #include "support/bench_ledger.h"
 
-#include <cstdlib>
-
 namespace {
 
 constexpr int taskVouchers = 50;
-
-int bookVouchers()
-{
-    const char *size = std::getenv("ORVANE_BENCH_VOUCHERS");
-    const int chosen = size ? std::atoi(size) : 0;
-    return chosen > 0 ? chosen : 100000;
-}
 
 QString amountOf(int i)
 {
@@ -120,7 +111,7 @@ void ImportFiftyVouchers(benchmark::State &state)
 int main(int argc, char **argv)
 {
     // The argument names the size of the books, for the ratio to the floor of the same size.
-    const int size = bookVouchers();
+    const int size = benchVouchers(100000);
     benchmark::RegisterBenchmark("Floor", Floor)->Arg(size)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ImportFiftyVouchers", ImportFiftyVouchers)->Arg(size)->Unit(benchmark::kMillisecond);
     return runBenchmarksAgainstFloor(argc, argv, {std::to_string(size)});

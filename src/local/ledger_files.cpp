@@ -122,8 +122,11 @@ std::optional<QString> LedgerFiles::remapAttachmentsPath(const QString &path, co
     return result;
 }
 
-int LedgerFiles::remapStoredAttachmentPaths(SqliteDatabase &db, const QString &newRoot)
+int LedgerFiles::remapStoredAttachmentPaths(SqliteDatabase &db, const QString &newRootAsGiven)
 {
+    const QString newRoot = newRootAsGiven.trimmed();
+    if (newRoot.isEmpty())
+        return 0;
     // Only a value with a separator can hold an attachments folder; the rows are read a batch at a
     // time, so memory stays the same however large the books are.
     constexpr int batchRows = 512;

@@ -34,8 +34,8 @@ inline constexpr std::array<std::pair<const char *, const char *>, 5> attachment
     {"local_invoices", "pdf_path"},
 }};
 
-// Applies remapAttachmentsPath to every stored attachment path of the books in one transaction;
-// returns the number of rows changed.
+// Applies remapAttachmentsPath with newRoot, trimmed, to every stored attachment path of the books
+// in one transaction; returns the number of rows changed (none for a blank root).
 int remapStoredAttachmentPaths(SqliteDatabase &db, const QString &newRoot);
 
 } // namespace LedgerFiles

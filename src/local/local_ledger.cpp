@@ -65,11 +65,6 @@ QString LocalLedger::attachmentsDirNameForUid(int uid)
     return LedgerFiles::attachmentsDirNameForUid(uid);
 }
 
-std::optional<QString> LocalLedger::remapAttachmentsPath(const QString &path, const QString &newRoot)
-{
-    return LedgerFiles::remapAttachmentsPath(path, newRoot);
-}
-
 QString LocalLedger::databaseFilePath() const
 {
     return QDir(_supportDirectory).filePath(dbFileNameForUid(_ownerUid));
@@ -203,14 +198,4 @@ QCoro::Task<void> LocalLedger::clearAllLocalData()
     });
     co_await deleting;
     co_await init();
-}
-
-QCoro::Task<int> LocalLedger::remapAttachmentAbsolutePaths(QString newRoot)
-{
-    co_await init();
-    const QString root = newRoot.trimmed();
-    if (root.isEmpty() || !_initialized)
-        co_return 0;
-    auto remapping = withDb([root](SqliteDatabase &db) { return LedgerFiles::remapStoredAttachmentPaths(db, root); });
-    co_return co_await remapping;
 }

@@ -97,15 +97,12 @@ public:
     QCoro::Task<void> checkpointWal();
     // Deletes the bound user's database (and its companions) and opens an empty one.
     QCoro::Task<void> clearAllLocalData();
-    // After a restore: points stored attachment paths below newRoot; returns the rows changed.
-    QCoro::Task<int> remapAttachmentAbsolutePaths(QString newRoot);
 
     static inline const QString ownerLockedText =
         QStringLiteral("本地账簿已在另一个窗口中打开，请关闭该窗口后重试");
 
     static QString dbFileNameForUid(int uid);
     static QString attachmentsDirNameForUid(int uid);
-    static std::optional<QString> remapAttachmentsPath(const QString &path, const QString &newRoot);
 
     // The companies' credentials live in the secure store, outside the file; their owner tells the
     // ledger how to remove them when all local data is cleared (owner uid, the companies' tax ids).

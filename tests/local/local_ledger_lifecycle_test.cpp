@@ -109,6 +109,12 @@ void makeLedgerFile(const QString &path, int version, const char *change)
     db->setUserVersion(version);
 }
 
+// The stored attachment paths of the open books pointed below root; the rows changed.
+int remapStoredPaths(LocalLedger &ledger, const QString &root)
+{
+    return await(ledger.withDb([root](SqliteDatabase &db) { return LedgerFiles::remapStoredAttachmentPaths(db, root); }));
+}
+
 } // namespace
 
 class LocalLedgerLifecycleTest : public ::testing::Test {
@@ -276,7 +282,7 @@ TEST_F(LocalLedgerLifecycleTest, StoredAttachmentPathsFollowARestoredRoot)
         {"/old/attachments//T1//b.pdf", "/new/root/T1/b.pdf"},
     };
     for (const auto &c : cases) {
-        const auto result = LocalLedger::remapAttachmentsPath(QString::fromUtf8(c.stored), "/new/root");
+        const auto result = LedgerFiles::remapAttachmentsPath(QString::fromUtf8(c.stored), "/new/root");
         EXPECT_EQ(result.value_or(QString()), QString::fromUtf8(c.remapped)) << c.stored;
     }
 
@@ -288,7 +294,7 @@ TEST_F(LocalLedgerLifecycleTest, StoredAttachmentPathsFollowARestoredRoot)
         db.execute("INSERT INTO local_bank_receipts (tax_id, period, trade_date, created_at, file_path) "
                    "VALUES ('T', '2024-01', '2024-01-01', 't', '/elsewhere/r.pdf')");
     }));
-    EXPECT_EQ(await(ledger.remapAttachmentAbsolutePaths("  /new/root ")), 1);
+    EXPECT_EQ(remapStoredPaths(ledger, "  /new/root "), 1);
     EXPECT_EQ(await(ledger.withDb([](SqliteDatabase &db) { return db.scalar("SELECT pdf_path FROM local_invoices").toString(); })),
               "/new/root/T/i.pdf");
 }
@@ -332,7 +338,7 @@ TEST_F(LocalLedgerLifecycleTest, RemappingStoredPathsMatchesRemappingEachRow)
     for (const QString &row : contents()) {
         const qsizetype cut = row.indexOf('/', row.indexOf('/') + 1);
         const QString value = row.mid(cut + 1).trimmed();
-        const std::optional<QString> remapped = value.isEmpty() ? std::nullopt : LocalLedger::remapAttachmentsPath(value, "/new/root");
+        const std::optional<QString> remapped = value.isEmpty() ? std::nullopt : LedgerFiles::remapAttachmentsPath(value, "/new/root");
         if (remapped && *remapped != value) {
             expected << row.left(cut + 1) + *remapped;
             ++expectedChanges;
@@ -340,7 +346,7 @@ TEST_F(LocalLedgerLifecycleTest, RemappingStoredPathsMatchesRemappingEachRow)
             expected << row;
         }
     }
-    EXPECT_EQ(await(ledger.remapAttachmentAbsolutePaths("/new/root")), expectedChanges);
+    EXPECT_EQ(remapStoredPaths(ledger, "/new/root"), expectedChanges);
     EXPECT_EQ(contents(), expected);
     EXPECT_GT(expectedChanges, 600);
 }

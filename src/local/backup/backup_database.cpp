@@ -87,7 +87,7 @@ void BackupDatabase::checkUnpackedCopy(const QString &path)
 int BackupDatabase::prepareRestoredCopy(const QString &path, const QString &attachmentsRoot)
 {
     std::unique_ptr<SqliteDatabase> db = openLedgerDatabase(path);
-    const int remapped = LedgerFiles::remapStoredAttachmentPaths(*db, attachmentsRoot.trimmed());
+    const int remapped = LedgerFiles::remapStoredAttachmentPaths(*db, attachmentsRoot);
     // All of it in the main file, so that the file alone is the restored books.
     db->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return remapped;

@@ -17,12 +17,14 @@ int createFixedAssetsFromPosting(SqliteDatabase &db, const PostingTaskDetail &ta
         return 0;
     const QString startUseDate = VoucherDates::periodEndDate(bookPeriod);
     const QString tag = QStringLiteral("智能分录:") + postingId;
+    // The tag ends at a blank: the asset of task "12" is no asset of task "1".
+    const QString taggedMark = tag + QLatin1Char(' ');
     const std::vector<LocalFixedAsset> registered =
         FixedAssets::list(db, FixedAssetQuery{.taxId = taxId, .includeDisposed = true});
     int added = 0;
     for (const PostingSideRecords::FixedAssetHint &hint : hints) {
         const bool known = std::any_of(registered.begin(), registered.end(), [&](const LocalFixedAsset &asset) {
-            return asset.remark.contains(tag)
+            return asset.remark.contains(taggedMark) || asset.remark.endsWith(tag)
                    || (asset.name == hint.name && std::fabs(asset.originalValue - hint.value) < 0.02
                        && asset.startUseDate.startsWith(bookPeriod));
         });

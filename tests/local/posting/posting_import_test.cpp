@@ -287,6 +287,14 @@ TEST_F(PostingImportTest, AssetsAreRegisteredWithTheVouchersOnce)
     refused.fixedAssets = {{"赠送设备", "machine", 0, 0, "1601", "固定资产", ""}};
     EXPECT_EQ(sync(refused).message, "已入库：记-3，固定资产登记失败：原值必须大于 0");
     EXPECT_EQ(count("local_vouchers", "posting_id = 'P-Z'"), 1);
+
+    // The asset of a task whose id begins with this one's ("P-10" of "P-1") does not stand for its own.
+    db->execute("DELETE FROM local_fixed_assets");
+    PostingTaskDetail server = doneTask("P-10", taxId, {line("1601", "固定资产", 0, "20000"), line("1002", "银行存款", 1, "20000")});
+    server.fixedAssets = {{"服务器", "electronics", 20000, 3, "1601", "固定资产", "购入服务器"}};
+    sync(server);
+    EXPECT_EQ(sync(payrollTask("P-1", taxId)).message, "已入库（凭证已存在）");
+    EXPECT_EQ(count("local_fixed_assets", "remark LIKE '智能分录:P-1 %' AND name = '购入笔记本电脑'"), 1);
 }
 
 TEST_F(PostingImportTest, TheResultAndTheCacheNameVouchersByRowId)
