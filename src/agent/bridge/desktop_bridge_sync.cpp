@@ -46,8 +46,8 @@ QCoro::Task<> DesktopBridgeService::_applyDesktopSync(DesktopSyncPendingItem ite
     if (item.hasFile && !item.uploadId.trimmed().isEmpty() && !item.taxId.trimmed().isEmpty()) {
         try {
             // Seen again after a failed acknowledgement: the books already hold it, keep no second copy.
-            auto checking = _ledger.withDb([taxId = item.taxId, postingId](SqliteDatabase &db) {
-                return PostingRecords::anyRecord(db, taxId.trimmed(), postingId);
+            auto checking = _ledger.withDb([taxId = item.taxId, postingId, hasLines = !task.entries.empty()](SqliteDatabase &db) {
+                return PostingRecords::foundInBooks(db, taxId.trimmed(), postingId, hasLines);
             });
             const bool alreadyBooked = co_await checking;
             if (!alreadyBooked && !alive.expired()) {
