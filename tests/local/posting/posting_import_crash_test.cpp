@@ -207,6 +207,10 @@ TEST(PostingImportCrashTest, AReimportKilledAfterAnyOfItsTransactionsBooksTheTas
 {
     const QString live = QStringLiteral(" (v.deleted_at IS NULL OR v.deleted_at = '')");
     const QString ownVouchers = QStringLiteral(" v.posting_id IN ('P-1#A', 'P-1#B', 'P-1#BF1')");
+    const auto liveVouchersOfTheTask = [&](SqliteDatabase &db) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_vouchers v WHERE") + ownVouchers + QStringLiteral(" AND") + live)
+            .toLongLong();
+    };
     for (const bool deletedForGood : {false, true}) {
         const std::string state = deletedForGood ? "deleted for good" : "in the bin";
         QTemporaryDir dir;
@@ -228,6 +232,7 @@ TEST(PostingImportCrashTest, AReimportKilledAfterAnyOfItsTransactionsBooksTheTas
             const auto db = openLedgerDatabase(whole);
             syncKind(*db, QStringLiteral("all"));
             once = booksText(*db);
+            EXPECT_EQ(liveVouchersOfTheTask(*db), 3) << state;
         }
 
         int kills = 0;
@@ -241,9 +246,7 @@ TEST(PostingImportCrashTest, AReimportKilledAfterAnyOfItsTransactionsBooksTheTas
             EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
             EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM local_bank_flows")).toLongLong(), 3)
                 << state << ", killed after commit " << commits;
-            const qint64 liveVouchers =
-                db->scalar(QStringLiteral("SELECT COUNT(*) FROM local_vouchers v WHERE") + ownVouchers + QStringLiteral(" AND") + live)
-                    .toLongLong();
+            const qint64 liveVouchers = liveVouchersOfTheTask(*db);
             const qint64 flowsWithLiveVouchers =
                 db->scalar(QStringLiteral("SELECT COUNT(*) FROM local_bank_flows f JOIN local_vouchers v ON v.id = f.voucher_id WHERE")
                            + live)
