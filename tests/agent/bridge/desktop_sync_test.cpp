@@ -198,7 +198,9 @@ TEST_F(DesktopSyncTest, APostingSyncedAgainAfterItsVoucherWasDeletedForGoodGetsI
     EXPECT_EQ(desk.count(Call::download), 2);
     EXPECT_EQ(vouchersOf("P1"), QStringList{stored});
     EXPECT_EQ(storedFiles(), QStringList{QString::fromLatin1(taxA) + "/P1/bill.pdf"});
-    auto flows = ledger.withDb([](SqliteDatabase &db) { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_bank_flows")).toLongLong(); });
+    auto flows = ledger.withDb([](SqliteDatabase &db) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_bank_flows")).toLongLong();
+    });
     EXPECT_EQ(await(std::move(flows)), 1);
 }
 

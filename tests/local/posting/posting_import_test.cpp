@@ -159,13 +159,14 @@ TEST_F(PostingImportTest, ATaskImportedAgainAfterItsVouchersWentIsBookedOnce)
          {true, 1, "P-1", "已入库：共 3 张", 3}},
     };
     const QString live = QStringLiteral("(v.deleted_at IS NULL OR v.deleted_at = '')");
+    const QString ownVouchers = QStringLiteral("v.posting_id IN ('P-1#A', 'P-1#B', 'P-1#BF1')");
     // The task's live vouchers with their lines, without their numbers.
     const auto liveVouchersOfTheTask = [&] {
         QStringList texts;
         for (const SqlRow &row : db->query("SELECT v.posting_id, v.date_record, group_concat(e.class_id || ' ' || e.class_side"
                                            " || ' ' || e.amount, '; ') AS lines FROM local_vouchers v JOIN local_voucher_entries e"
-                                           " ON e.voucher_id = v.id WHERE v.posting_id IN ('P-1', 'P-1#A', 'P-1#B', 'P-1#BF1') AND "
-                                           + live + " GROUP BY v.id ORDER BY v.id"))
+                                           " ON e.voucher_id = v.id WHERE " + ownVouchers + " AND " + live
+                                           + " GROUP BY v.id ORDER BY v.id"))
             texts << row.text("posting_id") + " " + row.text("date_record") + " | " + row.text("lines");
         return texts;
     };
@@ -174,12 +175,11 @@ TEST_F(PostingImportTest, ATaskImportedAgainAfterItsVouchersWentIsBookedOnce)
         ASSERT_EQ(sync(task).message, "已入库：共 3 张，并生成 2 条待核销开放项，待核销流水 3 笔，已自动核销 3 笔") << c.name;
         const QStringList vouchersOfTheTask = liveVouchersOfTheTask();
         ASSERT_EQ(vouchersOfTheTask.size(), 3);
-        for (const SqlRow &row : db->query("SELECT id FROM local_vouchers WHERE posting_id IN ('P-1#A', 'P-1#B', 'P-1#BF1')"))
+        for (const SqlRow &row : db->query("SELECT id FROM local_vouchers v WHERE " + ownVouchers))
             c.whatBecameOfEachVoucher(row.integer("id"));
 
         ImportPostingResult again = sync(task);
-        const qint64 firstLive =
-            db->scalar("SELECT MIN(id) FROM local_vouchers v WHERE posting_id IN ('P-1#A', 'P-1#B', 'P-1#BF1') AND " + live).toLongLong();
+        const qint64 firstLive = db->scalar("SELECT MIN(id) FROM local_vouchers v WHERE " + ownVouchers + " AND " + live).toLongLong();
         EXPECT_EQ(again.voucherId, firstLive) << c.name;
         again.voucherId = 1;
         EXPECT_EQ(again, c.again) << c.name;
