@@ -46,8 +46,10 @@ QCoro::Task<> DesktopBridgeService::_applyDesktopSync(DesktopSyncPendingItem ite
     if (item.hasFile && !item.uploadId.trimmed().isEmpty() && !item.taxId.trimmed().isEmpty()) {
         try {
             // Seen again after a failed acknowledgement: the books already hold it, keep no second copy.
-            auto checking = _ledger.withDb([taxId = item.taxId, postingId](SqliteDatabase &db) {
-                return PostingRecords::anyRecord(db, taxId.trimmed(), postingId);
+            // A posting whose vouchers went is booked again, and its file is fetched again for them.
+            const bool hasLines = !task.entries.empty();
+            auto checking = _ledger.withDb([taxId = item.taxId, postingId, hasLines](SqliteDatabase &db) {
+                return PostingRecords::foundInBooks(db, taxId.trimmed(), postingId, hasLines);
             });
             const bool alreadyBooked = co_await checking;
             if (!alreadyBooked && !alive.expired()) {

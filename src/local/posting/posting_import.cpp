@@ -191,8 +191,7 @@ PostingImport::TransactionOutcome PostingImport::importTransaction(SqliteDatabas
         const int added = topUp(*own);
         return {{false, *own, import.postingId, foundMessage(QStringLiteral("已入库（凭证已存在）"), added), 1}, true};
     }
-    // Made no voucher before, only flows or open items: those are what show the task went in.
-    if (PostingRecords::importedWithoutVouchers(db, import.taxId, import.postingId)) {
+    if (PostingRecords::importedWithoutVouchers(db, import.taxId, import.postingId, !import.task.entries.empty())) {
         bind(0);
         const int added = topUp(0);
         return {{false, 0, import.postingId, foundMessage(QStringLiteral("已入库"), added), 1}, true};

@@ -18,8 +18,10 @@ struct TaskJson;
 // vouchers, bank flows, open items and the task's binding in one transaction; then the company's
 // bank subjects and the automatic write-off of the month. A trial-balance task becomes opening
 // balances instead. A task's own vouchers carry its posting id ("id" or "id#group"), its flows and
-// open items the id itself: whichever of them an earlier import left keeps a second import from
-// making a second set. Plain synchronous code on the ledger's worker.
+// open items the id itself: a live voucher of it (for a task without lines, a flow or an open item)
+// keeps a second import from making a second set. A task whose vouchers went to the recycle bin or
+// were deleted for good is booked again, over the flows and open items it left, which are not
+// written twice. Plain synchronous code on the ledger's worker.
 class PostingImport {
 public:
     // The lines of one voucher to be made.

@@ -5,28 +5,13 @@
 
 namespace PostingRecords {
 
-namespace {
-
-std::optional<qint64> firstVoucherOf(SqliteDatabase &db, const QString &taxId, const QString &postingId,
-                                     const QString &extraCondition)
+std::optional<qint64> firstLiveVoucher(SqliteDatabase &db, const QString &taxId, const QString &postingId)
 {
     const PostingIdMatch match = PostingIdMatch::ownOrGrouped(QStringLiteral("posting_id"), postingId);
     const QVariant id = db.scalar(QStringLiteral("SELECT id FROM local_vouchers WHERE tax_id = ? AND ") + match.condition
-                                      + extraCondition + QStringLiteral(" ORDER BY id LIMIT 1"),
+                                      + QStringLiteral(" AND (deleted_at IS NULL OR deleted_at = '') ORDER BY id LIMIT 1"),
                                   QVariantList{taxId} + match.params);
     return id.isNull() ? std::nullopt : std::optional<qint64>(id.toLongLong());
-}
-
-} // namespace
-
-std::optional<qint64> firstLiveVoucher(SqliteDatabase &db, const QString &taxId, const QString &postingId)
-{
-    return firstVoucherOf(db, taxId, postingId, QStringLiteral(" AND (deleted_at IS NULL OR deleted_at = '')"));
-}
-
-bool anyVoucher(SqliteDatabase &db, const QString &taxId, const QString &postingId)
-{
-    return firstVoucherOf(db, taxId, postingId, {}).has_value();
 }
 
 bool anyFlowOrOpenItem(SqliteDatabase &db, const QString &taxId, const QString &postingId)
@@ -39,14 +24,14 @@ bool anyFlowOrOpenItem(SqliteDatabase &db, const QString &taxId, const QString &
         .has_value();
 }
 
-bool anyRecord(SqliteDatabase &db, const QString &taxId, const QString &postingId)
+bool importedWithoutVouchers(SqliteDatabase &db, const QString &taxId, const QString &postingId, bool taskHasLines)
 {
-    return anyVoucher(db, taxId, postingId) || anyFlowOrOpenItem(db, taxId, postingId);
+    return !taskHasLines && anyFlowOrOpenItem(db, taxId, postingId);
 }
 
-bool importedWithoutVouchers(SqliteDatabase &db, const QString &taxId, const QString &postingId)
+bool foundInBooks(SqliteDatabase &db, const QString &taxId, const QString &postingId, bool taskHasLines)
 {
-    return !anyVoucher(db, taxId, postingId) && anyFlowOrOpenItem(db, taxId, postingId);
+    return firstLiveVoucher(db, taxId, postingId) || importedWithoutVouchers(db, taxId, postingId, taskHasLines);
 }
 
 } // namespace PostingRecords

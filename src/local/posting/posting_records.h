@@ -13,16 +13,15 @@ namespace PostingRecords {
 
 // The task's first live voucher (not in the recycle bin), by id.
 std::optional<qint64> firstLiveVoucher(SqliteDatabase &db, const QString &taxId, const QString &postingId);
-// Whether any voucher of the task exists, in the recycle bin or not.
-bool anyVoucher(SqliteDatabase &db, const QString &taxId, const QString &postingId);
 // Whether a bank flow or an open item of the task exists.
 bool anyFlowOrOpenItem(SqliteDatabase &db, const QString &taxId, const QString &postingId);
-// Whether the task left any record at all: a voucher (in the recycle bin or not), a flow or an item.
-bool anyRecord(SqliteDatabase &db, const QString &taxId, const QString &postingId);
 
-// A task imported earlier that made no voucher (only flows or open items): none of its vouchers
-// exists, and a flow or open item does. A task whose vouchers all went to the recycle bin is not
-// one: importing it again makes its vouchers again.
-bool importedWithoutVouchers(SqliteDatabase &db, const QString &taxId, const QString &postingId);
+// A task without lines makes no voucher: the flows or open items it left show that it went in. A
+// task with lines is in the books only while a voucher of it is live: when its vouchers went to the
+// recycle bin or were deleted for good, what they left beside them does not keep it from being
+// booked again.
+bool importedWithoutVouchers(SqliteDatabase &db, const QString &taxId, const QString &postingId, bool taskHasLines);
+// Whether an import of the task would find it in the books instead of booking it.
+bool foundInBooks(SqliteDatabase &db, const QString &taxId, const QString &postingId, bool taskHasLines);
 
 } // namespace PostingRecords

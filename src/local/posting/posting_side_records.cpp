@@ -9,6 +9,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <optional>
+
 namespace PostingSideRecords {
 
 namespace {
@@ -69,32 +72,124 @@ QString duePeriodOf(const QString &kind, const QString &period)
     return PaymentKinds::nextPeriod(period);
 }
 
+// The columns of a flow that its statement line gives, as the import writes them. The trade date
+// is not among them: it is placed into the book period, which a later import of the task may name
+// differently, and the line is the same line all the same.
+struct FlowLine {
+    qint64 direction = 0;
+    double amount = 0;
+    QString counterpart;
+    QString resume;
+    QString accountNo;
+    QString matchType;
+    qint64 needAccrue = 0;
+
+    bool operator==(const FlowLine &) const = default;
+};
+
+// A flow of the task that an earlier import left.
+struct StoredFlow {
+    qint64 id = 0;
+    FlowLine line;
+    bool linked = false;      // to a voucher, which may be gone
+    bool voucherLive = false; // to a voucher outside the recycle bin
+    bool taken = false;       // stands for a line of this import
+};
+
+// One read on the index of the company and the posting id, whatever the size of the books.
+std::vector<StoredFlow> storedFlowsOf(SqliteDatabase &db, const QString &taxId, const QString &postingId)
+{
+    std::vector<StoredFlow> flows;
+    for (const SqlRow &row : db.query(
+             QStringLiteral("SELECT f.id, f.direction, f.amount, f.counterpart, f.resume, f.account_no, f.match_type,"
+                            " f.need_accrue, f.voucher_id >= 1 AS linked, EXISTS (SELECT 1 FROM local_vouchers v"
+                            " WHERE v.id = f.voucher_id AND (v.deleted_at IS NULL OR v.deleted_at = '')) AS voucher_live"
+                            " FROM local_bank_flows f WHERE f.tax_id = ? AND f.source_posting_id = ? ORDER BY f.id"),
+             {taxId, postingId}))
+        flows.push_back({.id = row.integer(QStringLiteral("id")),
+                         .line = {.direction = row.integer(QStringLiteral("direction")),
+                                  .amount = row.real(QStringLiteral("amount")),
+                                  .counterpart = row.text(QStringLiteral("counterpart")),
+                                  .resume = row.text(QStringLiteral("resume")),
+                                  .accountNo = row.text(QStringLiteral("account_no")),
+                                  .matchType = row.text(QStringLiteral("match_type")),
+                                  .needAccrue = row.integer(QStringLiteral("need_accrue"))},
+                         .linked = row.integer(QStringLiteral("linked")) == 1,
+                         .voucherLive = row.integer(QStringLiteral("voucher_live")) == 1});
+    return flows;
+}
+
+// The oldest stored flow of the line not yet taken: two equal lines of one task stand for two flows.
+StoredFlow *firstUntaken(std::vector<StoredFlow> &flows, const FlowLine &line)
+{
+    const auto found = std::find_if(flows.begin(), flows.end(),
+                                    [&](const StoredFlow &flow) { return !flow.taken && flow.line == line; });
+    return found == flows.end() ? nullptr : &*found;
+}
+
+// The task is imported again after its vouchers went to the recycle bin or were deleted for good:
+// its statement lines are in the books already, and a second row of one would be paid and written
+// off a second time. The stored flow stands for the line: a booked one moves to its group's new
+// voucher, one written off keeps its write-off. Returns whether it waits for a write-off, or none
+// when no stored flow stands for the line.
+std::optional<bool> takeStoredFlow(SqliteDatabase &db, std::vector<StoredFlow> &stored, const FlowLine &line,
+                                   const QVariant &newVoucher)
+{
+    StoredFlow *same = firstUntaken(stored, line);
+    if (!same)
+        return std::nullopt;
+    same->taken = true;
+    if (newVoucher.isValid() && !same->voucherLive) {
+        db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {newVoucher, same->id});
+        same->linked = true;
+    }
+    return !same->linked;
+}
+
+FlowLine flowLineOf(const BankFlowTxHint &hint, const QString &taskSummary)
+{
+    return {
+        .direction = hint.direction,
+        .amount = hint.amount,
+        .counterpart = hint.counterpart,
+        .resume = !hint.resume.isEmpty() ? hint.resume : !hint.txType.isEmpty() ? hint.txType : taskSummary,
+        .accountNo = hint.accountNo,
+        .matchType = hint.matchType,
+        .needAccrue = hint.needAccrue ? 1 : 0,
+    };
+}
+
 } // namespace
 
 int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints, const FlowContext &context)
 {
+    std::vector<StoredFlow> stored = storedFlowsOf(db, context.taxId, context.postingId);
     int waiting = 0;
     for (const BankFlowTxHint &hint : hints) {
         if (!(hint.amount > 0))
             continue;
-        const QString tradeDate = VoucherDates::dateForAccountingPeriod(
-            hint.tradeDate.isEmpty() ? context.taskDate : hint.tradeDate, context.bookPeriod);
         // The default group's voucher is never a flow's own.
         const bool booked = !hint.skipPosting && !hint.group.isEmpty() && context.voucherOfGroup.contains(hint.group);
         const QVariant voucherId = booked ? QVariant(context.voucherOfGroup.value(hint.group)) : QVariant();
-        const QString resume = !hint.resume.isEmpty() ? hint.resume : !hint.txType.isEmpty() ? hint.txType : context.taskSummary;
+        const FlowLine line = flowLineOf(hint, context.taskSummary);
+        if (const std::optional<bool> storedWaits = takeStoredFlow(db, stored, line, voucherId)) {
+            waiting += *storedWaits ? 1 : 0;
+            continue;
+        }
+        const QString tradeDate = VoucherDates::dateForAccountingPeriod(
+            hint.tradeDate.isEmpty() ? context.taskDate : hint.tradeDate, context.bookPeriod);
         db.insert(QStringLiteral("local_bank_flows"), {
             {QStringLiteral("tax_id"), context.taxId},
             {QStringLiteral("trade_date"), tradeDate},
-            {QStringLiteral("direction"), hint.direction},
-            {QStringLiteral("amount"), hint.amount},
+            {QStringLiteral("direction"), line.direction},
+            {QStringLiteral("amount"), line.amount},
             {QStringLiteral("balance"), 0.0},
-            {QStringLiteral("counterpart"), hint.counterpart},
-            {QStringLiteral("resume"), resume},
-            {QStringLiteral("account_no"), hint.accountNo},
+            {QStringLiteral("counterpart"), line.counterpart},
+            {QStringLiteral("resume"), line.resume},
+            {QStringLiteral("account_no"), line.accountNo},
             {QStringLiteral("voucher_id"), voucherId},
-            {QStringLiteral("match_type"), hint.matchType},
-            {QStringLiteral("need_accrue"), hint.needAccrue ? 1 : 0},
+            {QStringLiteral("match_type"), line.matchType},
+            {QStringLiteral("need_accrue"), line.needAccrue},
             {QStringLiteral("source_posting_id"), context.postingId},
             {QStringLiteral("created_at"), context.createdAt},
         });

@@ -24,7 +24,9 @@ struct FlowContext {
     QHash<QString, qint64> voucherOfGroup;
 };
 // One row per hint with an amount, dated inside the book period, linked to its group's voucher unless
-// it is to be written off. Returns the number left waiting for a write-off.
+// it is to be written off. A line that an earlier import of the task left is not written again: the
+// stored flow stands for it, linked to its group's new voucher when its own is in the recycle bin or
+// gone. Returns the number left waiting for a write-off.
 int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints, const FlowContext &context);
 
 // The posting's open items, from its hints or derived from its credit lines, once per posting: none

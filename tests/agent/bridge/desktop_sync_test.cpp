@@ -173,4 +173,35 @@ TEST_F(DesktopSyncTest, AFailedAcknowledgementImportsNothingTwiceAndStoresOneFil
     EXPECT_EQ(desk.count(Call::download), 1);
 }
 
+// A posting whose voucher was deleted for good, its stored source file with it, comes again: its bank
+// flow stayed in the books, yet the posting is booked again and its file fetched once more.
+TEST_F(DesktopSyncTest, APostingSyncedAgainAfterItsVoucherWasDeletedForGoodGetsItsFileAgain)
+{
+    QJsonObject posting = task("P1", taxA);
+    posting["bank_flows"] = QJsonArray{QJsonObject{{"trade_date", "2024-03-05"}, {"amount", 30}, {"resume", "办公费"}}};
+    desk.addSync(item("S1", "P1", posting, "2024-03", "U1", "bill.pdf"), "bill");
+    runUntilAcked(1);
+    const QString stored = "2024-03 " + QString::fromLatin1(taxA) + "/P1/bill.pdf";
+    ASSERT_EQ(vouchersOf("P1"), QStringList{stored});
+    auto reading = ledger.withDb([](SqliteDatabase &db) {
+        return db.scalar(QStringLiteral("SELECT id FROM local_vouchers WHERE posting_id = 'P1'")).toLongLong();
+    });
+    const qint64 voucherId = await(std::move(reading));
+    await(ledger.moveVoucherToTrash(QStringLiteral("会计"), voucherId));
+    await(ledger.permanentlyDeleteVoucher(QStringLiteral("会计"), voucherId));
+    ASSERT_TRUE(storedFiles().isEmpty());
+
+    desk.addSync(item("S2", "P1", posting, "2024-03", "U1", "bill.pdf"));
+    elapse(4);
+    ASSERT_TRUE(runUntil([&] { return desk.count(Call::ack) == 2; }));
+    settle();
+    EXPECT_EQ(desk.count(Call::download), 2);
+    EXPECT_EQ(vouchersOf("P1"), QStringList{stored});
+    EXPECT_EQ(storedFiles(), QStringList{QString::fromLatin1(taxA) + "/P1/bill.pdf"});
+    auto flows = ledger.withDb([](SqliteDatabase &db) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_bank_flows")).toLongLong();
+    });
+    EXPECT_EQ(await(std::move(flows)), 1);
+}
+
 } // namespace

@@ -1,10 +1,12 @@
 #include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
 #include "local/posting/posting_import.h"
+#include "local/trash/voucher_trash.h"
 
 #include "support/posting_crash_task.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -193,6 +195,69 @@ TEST(PostingImportCrashTest, ATaskKilledAfterAnyOfItsTransactionsIsBookedOnceWhe
             EXPECT_EQ(booksText(*db), once) << kind.toStdString() << ": killed after commit " << commits << ", synced twice";
         }
         EXPECT_GE(kills, 2) << kind.toStdString();
+    }
+}
+
+// The task's vouchers moved to the recycle bin, or deleted for good, after its flows were written
+// off; then the task imported again and killed right after any one of its transactions. At every
+// kill its statement lines are in the books once, and its live vouchers are none (the booked line
+// still with its old voucher) or the whole new set (the booked line with its new voucher); the
+// import done once more leaves the books of a re-import that ran to its end.
+TEST(PostingImportCrashTest, AReimportKilledAfterAnyOfItsTransactionsBooksTheTaskOnce)
+{
+    const QString live = QStringLiteral(" (v.deleted_at IS NULL OR v.deleted_at = '')");
+    const QString ownVouchers = QStringLiteral(" v.posting_id IN ('P-1#A', 'P-1#B', 'P-1#BF1')");
+    const auto liveVouchersOfTheTask = [&](SqliteDatabase &db) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_vouchers v WHERE") + ownVouchers + QStringLiteral(" AND") + live)
+            .toLongLong();
+    };
+    for (const bool deletedForGood : {false, true}) {
+        const std::string state = deletedForGood ? "deleted for good" : "in the bin";
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("base.db"));
+        {
+            const auto db = openLedgerDatabase(base);
+            syncKind(*db, QStringLiteral("all"));
+            for (const SqlRow &row : db->query(QStringLiteral("SELECT id FROM local_vouchers v WHERE") + ownVouchers)) {
+                VoucherTrash::moveToTrash(*db, QStringLiteral("会计"), row.integer(QStringLiteral("id")));
+                if (deletedForGood)
+                    VoucherTrash::purge(*db, QStringLiteral("会计"), row.integer(QStringLiteral("id")));
+            }
+        }
+        ASSERT_FALSE(QFile::exists(base + QStringLiteral("-wal"))); // the file alone holds the books
+        QStringList once;
+        {
+            const QString whole = dir.filePath(QStringLiteral("whole.db"));
+            ASSERT_TRUE(QFile::copy(base, whole));
+            const auto db = openLedgerDatabase(whole);
+            syncKind(*db, QStringLiteral("all"));
+            once = booksText(*db);
+            EXPECT_EQ(liveVouchersOfTheTask(*db), 3) << state;
+        }
+
+        int kills = 0;
+        for (int commits = 1; commits < 40; ++commits) {
+            const QString killed = dir.filePath(QStringLiteral("killed-%1.db").arg(commits));
+            ASSERT_TRUE(QFile::copy(base, killed));
+            if (!importKilledAfterCommit(killed, QStringLiteral("all"), commits))
+                break;
+            ++kills;
+            const auto db = openLedgerDatabase(killed);
+            EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM local_bank_flows")).toLongLong(), 3)
+                << state << ", killed after commit " << commits;
+            const qint64 liveVouchers = liveVouchersOfTheTask(*db);
+            const qint64 flowsWithLiveVouchers =
+                db->scalar(QStringLiteral("SELECT COUNT(*) FROM local_bank_flows f JOIN local_vouchers v ON v.id = f.voucher_id WHERE")
+                           + live)
+                    .toLongLong();
+            EXPECT_EQ(QString::number(liveVouchers) + QLatin1Char('/') + QString::number(flowsWithLiveVouchers),
+                      liveVouchers == 0 ? QStringLiteral("0/2") : QStringLiteral("3/3"))
+                << state << ", killed after commit " << commits;
+            syncKind(*db, QStringLiteral("all"));
+            EXPECT_EQ(booksText(*db), once) << state << ", killed after commit " << commits;
+        }
+        EXPECT_GE(kills, 2) << state;
     }
 }
 

@@ -1,10 +1,13 @@
 #include "local/local_ledger.h"
 #include "local/posting/posting_import.h"
 #include "local/posting/posting_task_cache.h"
+#include "local/trash/voucher_trash.h"
+#include "util/amount.h"
 
 #include "posting_fixture.h"
 #include "support/async.h"
 #include "support/ledger_fixture.h"
+#include "support/posting_crash_task.h"
 
 #include <functional>
 
@@ -72,7 +75,7 @@ TEST_F(PostingImportTest, ATaskGoesIntoTheBooksExactlyOnce)
              db->execute("UPDATE local_vouchers SET voided = 1, deleted_at = '2024-04-01T00:00:00.000'");
              return sync(task);
          },
-         "4/12/4/1/1", true, "已入库：共 2 张，待核销流水 1 笔"},
+         "4/12/2/1/1", true, "已入库：共 2 张，待核销流水 1 笔"},
         {"the same file under another task",
          [&] {
              PostingTaskCache::savePostingSourceFile(*db, "工资表.xlsx", "/att/工资表.xlsx", "P-1", taxId, "ABC", 0, 1);
@@ -128,6 +131,80 @@ TEST_F(PostingImportTest, ATaskGoesIntoTheBooksExactlyOnce)
         EXPECT_EQ(counts(), c.counts) << c.name;
         EXPECT_EQ(result.created, c.created) << c.name;
         EXPECT_EQ(result.message, QString(c.message).replace("#first", QString::number(first))) << c.name;
+    }
+}
+
+// A month's statement: wages and income tax accrued, a payment booked by a voucher of its own, and
+// three flows written off after the import (the wages and the tax against the open items that the
+// accruals leave, a late fee to expense). Then the task's vouchers are left, moved to the bin or
+// deleted for good, and the task is synced again.
+TEST_F(PostingImportTest, ATaskImportedAgainAfterItsVouchersWentIsBookedOnce)
+{
+    PostingTaskDetail task = postingCrashTask("P-1");
+    task.bankFlows.push_back(crashTaskFlow({}, 30, "税收滞纳金", true, "late_fee"));
+    const auto moveToBin = [&](qint64 id) { VoucherTrash::moveToTrash(*db, "会计", id); };
+    struct Case {
+        const char *name;
+        std::function<void(qint64 voucherId)> whatBecameOfEachVoucher;
+        ImportPostingResult again; // "voucherId" 1 stands for the task's first live voucher
+    };
+    const Case cases[] = {
+        {"left", [](qint64) {}, {false, 1, "P-1", "已入库（凭证已存在）", 1}},
+        {"moved to the bin", moveToBin, {true, 1, "P-1", "已入库：共 3 张", 3}},
+        {"deleted for good",
+         [&](qint64 id) {
+             moveToBin(id);
+             VoucherTrash::purge(*db, "会计", id);
+         },
+         {true, 1, "P-1", "已入库：共 3 张", 3}},
+    };
+    const QString live = QStringLiteral("(v.deleted_at IS NULL OR v.deleted_at = '')");
+    const QString ownVouchers = QStringLiteral("v.posting_id IN ('P-1#A', 'P-1#B', 'P-1#BF1')");
+    // The task's live vouchers with their lines, without their numbers.
+    const auto liveVouchersOfTheTask = [&] {
+        QStringList texts;
+        for (const SqlRow &row : db->query("SELECT v.posting_id, v.date_record, group_concat(e.class_id || ' ' || e.class_side"
+                                           " || ' ' || e.amount, '; ') AS lines FROM local_vouchers v JOIN local_voucher_entries e"
+                                           " ON e.voucher_id = v.id WHERE " + ownVouchers + " AND " + live
+                                           + " GROUP BY v.id ORDER BY v.id"))
+            texts << row.text("posting_id") + " " + row.text("date_record") + " | " + row.text("lines");
+        return texts;
+    };
+    for (const Case &c : cases) {
+        clearBooks();
+        ASSERT_EQ(sync(task).message, "已入库：共 3 张，并生成 2 条待核销开放项，待核销流水 3 笔，已自动核销 3 笔") << c.name;
+        const QStringList vouchersOfTheTask = liveVouchersOfTheTask();
+        ASSERT_EQ(vouchersOfTheTask.size(), 3);
+        for (const SqlRow &row : db->query("SELECT id FROM local_vouchers v WHERE " + ownVouchers))
+            c.whatBecameOfEachVoucher(row.integer("id"));
+
+        ImportPostingResult again = sync(task);
+        const qint64 firstLive = db->scalar("SELECT MIN(id) FROM local_vouchers v WHERE " + ownVouchers + " AND " + live).toLongLong();
+        EXPECT_EQ(again.voucherId, firstLive) << c.name;
+        again.voucherId = 1;
+        EXPECT_EQ(again, c.again) << c.name;
+
+        // One set of live vouchers of the task, as the first import made them.
+        EXPECT_EQ(liveVouchersOfTheTask(), vouchersOfTheTask) << c.name;
+        // Each statement line once, the booked one with the task's live voucher, each written off
+        // once: by a live voucher of its own, the open items settled once.
+        QStringList flows;
+        for (const SqlRow &row : db->query("SELECT f.amount, f.resume, v.posting_id, v.resume AS summary, " + live
+                                           + " AS live FROM local_bank_flows f LEFT JOIN local_vouchers v ON v.id = f.voucher_id"
+                                             " ORDER BY f.id"))
+            flows << row.text("amount") + " " + row.text("resume") + " -> " + row.text("posting_id") + " "
+                         + row.text("summary") + (row.integer("live") == 1 ? "" : " (gone)");
+        EXPECT_EQ(flows, (QStringList{"500.0 还款 -> P-1#BF1 三月工资", "3000.0 代发工资 ->  核销实发工资：代发工资",
+                                      "45.0 缴个税 ->  核销个人所得税：缴个税", "30.0 税收滞纳金 ->  税费未明归属：税收滞纳金"}))
+            << c.name;
+        EXPECT_EQ(count("local_vouchers v", live + " AND COALESCE(posting_id, '') = ''"), 3) << c.name;
+        EXPECT_EQ(count("local_open_items", "remaining = 0 AND status = 2"), 2) << c.name;
+        // The bank moved by the statement's amounts once: 500 + 3000 + 45 + 30 out.
+        double bank = 0;
+        for (const SqlRow &row : db->query("SELECT e.class_side, e.amount FROM local_voucher_entries e JOIN local_vouchers v"
+                                           " ON v.id = e.voucher_id WHERE substr(e.class_id, 1, 4) = '1002' AND " + live))
+            bank += (row.integer("class_side") == 1 ? 1 : -1) * parseAmount(row.text("amount"));
+        EXPECT_DOUBLE_EQ(bank, 3575) << c.name;
     }
 }
 

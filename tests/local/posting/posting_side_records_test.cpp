@@ -28,6 +28,46 @@ TEST_F(PostingSideRecordsTest, FlowsAreLinkedToTheirGroupsVoucherOrWait)
                                  "2024-03-09 300.0 三月流水   0 P-F T0", "2024-03-31 400.0 三月流水   1 P-F T0"}));
 }
 
+// A task imported again: a line that a flow of the task stands for is not written again (equal lines
+// pair off one to one, in order; the trade date is the book period's, not the line's); a booked one
+// moves to its group's new voucher when its own is in the bin or gone, one written off keeps its
+// write-off.
+TEST_F(PostingSideRecordsTest, LinesAnEarlierImportOfTheTaskLeftAreNotWrittenAgain)
+{
+    db->execute("INSERT INTO local_vouchers (id, tax_id, period, voucher_no, date_record, created_at, voided, deleted_at)"
+                " VALUES (11, ?1, '2024-03', 1, '2024-03-05', 'T0', 1, '2024-04-01T00:00:00.000'),"
+                " (12, ?1, '2024-03', 2, '2024-03-31', 'T0', 0, ''), (13, ?1, '2024-04', 1, '2024-04-05', 'T1', 0, NULL)",
+                {taxId});
+    const BankFlowTxHint inTheBin = flowHint("2024-03-05", 100, "收款", false, {}, "BF1");
+    const BankFlowTxHint gone = flowHint("2024-03-05", 100, "收款", false, {}, "BF2");
+    const BankFlowTxHint live = flowHint("2024-03-05", 200, "收款", false, {}, "BF3");
+    const BankFlowTxHint fee = flowHint("2024-03-06", 30, "税收滞纳金", true, "late_fee");
+    BankFlowTxHint otherPayee = fee;
+    otherPayee.counterpart = "某税务局";
+    // Another task's equal line stands for nothing of this one.
+    PostingSideRecords::writeBankFlows(*db, {fee}, {taxId, "P_F", "2024-03", "2024-03-31", "", "T0", {}});
+    EXPECT_EQ(PostingSideRecords::writeBankFlows(*db, {inTheBin, gone, live, fee, fee},
+                                                 {taxId, "P-F", "2024-03", "2024-03-31", "", "T0",
+                                                  {{"BF1", 11}, {"BF2", 99}, {"BF3", 12}}}),
+              2);
+    db->execute("UPDATE local_bank_flows SET voucher_id = 12 WHERE id = (SELECT MIN(id) FROM local_bank_flows"
+                " WHERE source_posting_id = 'P-F' AND amount = 30)"); // written off
+
+    // Into April, with a third fee and one to another payee that the first import did not have.
+    EXPECT_EQ(PostingSideRecords::writeBankFlows(*db, {inTheBin, gone, live, fee, fee, fee, otherPayee},
+                                                 {taxId, "P-F", "2024-04", "2024-04-30", "", "T1",
+                                                  {{"BF1", 13}, {"BF2", 14}, {"BF3", 13}}}),
+              3);
+    QStringList rows;
+    for (const SqlRow &row : db->query("SELECT * FROM local_bank_flows ORDER BY id"))
+        rows << QStringList{row.text("source_posting_id"), row.text("trade_date"), row.text("amount"), row.text("counterpart"),
+                            row.text("voucher_id"), row.text("created_at")}
+                    .join(' ');
+    EXPECT_EQ(rows, (QStringList{"P_F 2024-03-06 30.0   T0", "P-F 2024-03-05 100.0  13 T0", "P-F 2024-03-05 100.0  14 T0",
+                                 "P-F 2024-03-05 200.0  12 T0", "P-F 2024-03-06 30.0  12 T0", "P-F 2024-03-06 30.0   T0",
+                                 "P-F 2024-04-06 30.0   T1", "P-F 2024-04-06 30.0 某税务局  T1"}));
+}
+
 TEST_F(PostingSideRecordsTest, OpenItemsDerivedFromCreditLines)
 {
     PostingTaskDetail task = doneTask("P-O", taxId,

@@ -280,6 +280,7 @@ TEST_F(InvoicesPageTest, IssuedRatesAndAmountsReachTheServerAsFractionsAndNumber
     };
     const std::vector<Case> cases = {
         {"1000", "13", 1000, 0.13}, {"1,000", "1", 1000, 0.01}, {"￥88.5", "0.06", 88.5, 0.06}, {"20", "17", 20, 0.17},
+        {"20", "0.17", 20, 0.17},
     };
     for (const Case &c : cases) {
         clearToast();
@@ -292,7 +293,7 @@ TEST_F(InvoicesPageTest, IssuedRatesAndAmountsReachTheServerAsFractionsAndNumber
         EXPECT_EQ(sent["tax_id"].toString(), kTaxId);
         EXPECT_EQ(sent["goods_name"].toString(), QStringLiteral("技术服务费"));
     }
-    EXPECT_EQ(declare.invoices().size(), 4);
+    EXPECT_EQ(declare.invoices().size(), 5);
     EXPECT_TRUE(page()->rows().empty()); // nothing is written into the register
 }
 
@@ -322,6 +323,10 @@ TEST_F(InvoicesPageTest, IssueChecksRefuseBeforeAnythingIsSent)
         {"宁波示例", "91330100MA0000009Z", "100", "", "税率格式不正确", true},
         {"宁波示例", "91330100MA0000009Z", "100", "-3", "税率格式不正确", true},
         {"宁波示例", "91330100MA0000009Z", "100", "150", "税率格式不正确", true},
+        // Just above the highest rate, typed as a percentage or as a fraction.
+        {"宁波示例", "91330100MA0000009Z", "100", "18", "税率格式不正确", true},
+        {"宁波示例", "91330100MA0000009Z", "100", "17.01", "税率格式不正确", true},
+        {"宁波示例", "91330100MA0000009Z", "100", "0.171", "税率格式不正确", true},
         {"宁波示例", "91330100MA0000009Z", "100", "0.5", "税率格式不正确", true},
     };
     for (const Case &c : cases) {
