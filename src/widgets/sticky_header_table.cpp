@@ -4,9 +4,11 @@
 
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <array>
 #include <cmath>
@@ -57,6 +59,22 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         return QStyledItemDelegate::sizeHint(option, index) + QSize(2 * kExtraPadding, 0);
+    }
+
+    // A text cut with "…" shows whole as the cell's tooltip, unless the model gives one of its own.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || index.data(Qt::ToolTipRole).isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        if (cell.text.isEmpty() || cell.fontMetrics.horizontalAdvance(cell.text) <= option.rect.width() - 2 * kCellPaddingX) {
+            QToolTip::hideText();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), cell.text, view, view->visualRect(index));
+        return true;
     }
 
 protected:
@@ -217,7 +235,7 @@ int StickyHeaderTable::fixedColumnsWidth(const TableColumnWidths &widths)
     for (const TableColumnWidth &width : widths) {
         switch (width.kind) {
         case TableColumnWidth::Kind::fixed:
-            total += width.value;
+            total += width.reserve > 0 ? std::min(width.reserve, width.value) : width.value;
             break;
         case TableColumnWidth::Kind::flex:
             total += width.reserve > 0 ? width.reserve : kFlexColumnReserve;
@@ -241,25 +259,39 @@ void StickyHeaderTable::layoutColumns()
     std::vector<double> widths(columns, 0);
     double used = 0;
     double shares = 0;
+    double flexReserves = 0;
+    double canGive = 0; // how much the fixed columns with a least width can narrow
     for (int column = 0; column < columns; ++column) {
         const TableColumnWidth width = _columnWidths.value(column, TableColumnWidth::flex());
-        if (width.kind == TableColumnWidth::Kind::fixed)
+        if (width.kind == TableColumnWidth::Kind::fixed) {
             widths[column] = width.value;
-        else if (width.kind == TableColumnWidth::Kind::content)
+            if (width.reserve > 0)
+                canGive += std::max(0.0, width.value - width.reserve);
+        } else if (width.kind == TableColumnWidth::Kind::content) {
             widths[column] = std::max(sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column));
-        else
+        } else {
             shares += width.value;
+            flexReserves += width.reserve > 0 ? width.reserve : kFlexColumnReserve;
+        }
         used += widths[column];
     }
     const double leftover = std::max(0.0, _tableWidth - used);
+    // Short of room: the flex columns are down to their reserve, and the fixed columns that may
+    // give way share the rest of the shortfall by how much each can give.
+    const double shortBy = std::max(0.0, used + flexReserves - _tableWidth);
+    const bool shortOfRoom = shortBy > 0;
+    const double giveShare = canGive > 0 ? std::min(1.0, shortBy / canGive) : 0;
     // Whole pixels: the last flex column takes what rounding left, so the columns fill the table.
     int placed = 0;
     int lastFlex = -1;
     for (int column = 0; column < columns; ++column) {
         const TableColumnWidth width = _columnWidths.value(column, TableColumnWidth::flex());
         if (width.kind == TableColumnWidth::Kind::flex && shares > 0) {
-            widths[column] = leftover * width.value / shares;
+            const double reserve = width.reserve > 0 ? width.reserve : kFlexColumnReserve;
+            widths[column] = shortOfRoom ? reserve : leftover * width.value / shares;
             lastFlex = column;
+        } else if (width.kind == TableColumnWidth::Kind::fixed && width.reserve > 0) {
+            widths[column] -= std::max(0.0, width.value - width.reserve) * giveShare;
         }
         const int pixels = static_cast<int>(std::floor(widths[column]));
         setColumnWidth(column, pixels);

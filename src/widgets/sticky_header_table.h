@@ -13,10 +13,12 @@ struct TableColumnWidth {
     enum class Kind { fixed, flex, content };
     Kind kind = Kind::flex;
     double value = 1;
-    // A flex column's least width; 0 keeps the table's usual reserve.
+    // A column's least width when the table is short of room: flex columns give way first, down to
+    // this (0 keeps the table's usual reserve), then the fixed columns that have one (0 keeps the
+    // width), their text cut with "…" and whole in the tooltip.
     double reserve = 0;
 
-    static TableColumnWidth fixed(double width) { return {Kind::fixed, width}; }
+    static TableColumnWidth fixed(double width, double least = 0) { return {Kind::fixed, width, least}; }
     static TableColumnWidth flex(double share = 1, double reserve = 0) { return {Kind::flex, share, reserve}; }
     static TableColumnWidth content() { return {Kind::content, 0}; }
     bool operator==(const TableColumnWidth &other) const = default;
@@ -60,8 +62,8 @@ public:
 
     // The width all columns add up to after the last layout.
     int tableWidth() const { return _tableWidth; }
-    // The smallest width the columns need: fixed columns their width, flex columns 160 each
-    // whatever their share, content columns 80 each.
+    // The smallest width the columns need: fixed columns their width or their least, flex columns
+    // their reserve or else 160 each whatever their share, content columns 80 each.
     static int fixedColumnsWidth(const TableColumnWidths &widths);
 
 protected:

@@ -11,6 +11,10 @@
 #include "ui/agent/window_agent_dialog_host.h"
 #include "ui/assets/asset_editor_dialog.h"
 #include "ui/bank_flow/write_off_candidates_dialog.h"
+#include "ui/books/books_table_model.h"
+#include "ui/books/books_table_view.h"
+#include "ui/books/ledger_books_page.h"
+#include "ui/books/subject_balance_page.h"
 #include "ui/books/voucher_preview_dialog.h"
 #include "ui/close/reopen_months_dialog.h"
 #include "ui/companies/company_editor_dialog.h"
@@ -69,6 +73,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -476,6 +482,99 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
             EXPECT_EQ(sidewaysScrolling(reports), QStringList());
             saveWidgetScreenshot(window.get(), shot + QStringLiteral("balance_sheet"));
         }
+    }
+}
+
+// The amount columns of an account book table, from `first` to the last column: every one as wide
+// as its widest figure, every figure of the rows in view whole within its column, and the last
+// column wholly in view at the end of a sideways scroll.
+void expectAmountsWhole(BooksTableView *table, int first)
+{
+    const int columns = table->booksModel()->columnCount();
+    ASSERT_GT(columns, first);
+    const int lastRow = table->rowAt(table->viewport()->height() - 1);
+    ASSERT_GE(table->rowAt(0), 0);
+    for (int column = first; column < columns; ++column) {
+        SCOPED_TRACE(table->booksModel()->headerData(column, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(table->columnWidth(column), int(table->amountWidth().value));
+        for (int row = table->rowAt(0); row <= (lastRow < 0 ? table->booksModel()->rowCount() - 1 : lastRow); ++row) {
+            const QModelIndex cell = table->booksModel()->index(row, column);
+            const QString text = cell.data(Qt::DisplayRole).toString();
+            // The cells keep 8 pixels of air on either side of their text.
+            const int textWidth = QFontMetrics(cell.data(Qt::FontRole).value<QFont>()).horizontalAdvance(text);
+            EXPECT_LE(textWidth, table->columnWidth(column) - 16) << text.toStdString() << " in row " << row;
+        }
+    }
+    QScrollBar *sideways = table->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    EXPECT_LE(table->columnViewportPosition(columns - 1) + table->columnWidth(columns - 1), table->viewport()->width());
+    EXPECT_GE(table->columnViewportPosition(first), 0) << "the amounts do not fit side by side";
+    sideways->setValue(0);
+}
+
+// Figures up to 99,999,999.99 in 总账, 明细账 and 科目余额 at the runner's default and smallest windows:
+// the amounts show whole, the names give way; at the default size nothing scrolls sideways.
+TEST_F(RootWalkthroughTest, TheAccountBooksShowEveryAmountWholeAtTheDefaultAndSmallestWindows)
+{
+    WorkspacePage *workspace = signIn();
+    ASSERT_TRUE(workspace);
+    seedCompany();
+    await(root->ledger().withDb([](SqliteDatabase &db) {
+        LedgerFixture books(db, kWalkTaxId);
+        const char *bank = "中国工商银行股份有限公司杭州西湖支行基本存款账户";
+        books.voucher("2024-04", "股东投入资本金", {dr("100201", bank, "50,000,000.00"), cr("3001", "实收资本", "50,000,000.00")});
+        books.voucher("2024-05", "收到杭州远山贸易有限公司支付的年度技术服务费",
+                      {dr("100201", bank, "49,998,749.49"), cr("5001", "主营业务收入", "49,998,749.49")});
+    }));
+    ShellPage *shell = workspace->shell();
+    for (const auto &[size, name] : kWalkSizes) {
+        SCOPED_TRACE(name);
+        window->resize(size);
+        QTest::qWait(50);
+        ASSERT_EQ(window->size(), size);
+        const bool roomy = size == MainWindow::kDefaultSize;
+
+        shell->selectNav(QStringLiteral("ledger_books"));
+        auto *books = qobject_cast<LedgerBooksPage *>(shell->currentScreen());
+        ASSERT_TRUE(books);
+        books->switchTab(LedgerBooksPage::Tab::general);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !books->isLoading() && !books->shownGeneralRows().empty(); }, 5000));
+        QTest::qWait(20);
+        {
+            SCOPED_TRACE("总账");
+            const auto closing = std::find_if(books->shownGeneralRows().begin(), books->shownGeneralRows().end(),
+                                              [](const GeneralLedgerRow &row) { return row.balance > 99999999.98; });
+            EXPECT_NE(closing, books->shownGeneralRows().end()) << "the books hold no 99999999.99";
+            expectAmountsWhole(books->table(), 4);
+            if (roomy)
+                EXPECT_EQ(books->table()->horizontalScrollBar()->maximum(), 0);
+        }
+        saveWidgetScreenshot(window.get(), QStringLiteral("books_amounts_%1_general").arg(QString::fromLatin1(name)));
+
+        books->chooseSubject(QStringLiteral("1002"));
+        books->switchTab(LedgerBooksPage::Tab::detail);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !books->isLoading() && !books->detailRows().empty(); }, 5000));
+        QTest::qWait(20);
+        {
+            SCOPED_TRACE("明细账");
+            expectAmountsWhole(books->table(), 3);
+            if (roomy)
+                EXPECT_EQ(books->table()->horizontalScrollBar()->maximum(), 0);
+        }
+        saveWidgetScreenshot(window.get(), QStringLiteral("books_amounts_%1_detail").arg(QString::fromLatin1(name)));
+
+        shell->selectNav(QStringLiteral("subject_balance"));
+        auto *balances = qobject_cast<SubjectBalancePage *>(shell->currentScreen());
+        ASSERT_TRUE(balances);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !balances->isLoading() && !balances->shownRows().empty(); }, 5000));
+        QTest::qWait(20);
+        {
+            SCOPED_TRACE("科目余额");
+            expectAmountsWhole(balances->table(), 3);
+            if (roomy)
+                EXPECT_EQ(balances->table()->horizontalScrollBar()->maximum(), 0);
+        }
+        saveWidgetScreenshot(window.get(), QStringLiteral("books_amounts_%1_balance").arg(QString::fromLatin1(name)));
     }
 }
 

@@ -11,6 +11,14 @@ using Align = BooksCell::Align;
 constexpr double kBalanceThreshold = 0.0000001;
 constexpr double kMinimumAmountWidth = 96;
 constexpr double kTotalFill = 0.55;
+// What the other columns narrow to before the amounts would leave the view: a level digit, a
+// 10-digit code, 2024-03, 2024-03-31, and four characters of a name or summary, each with the
+// cells' air.
+constexpr double kLevelLeast = 40;
+constexpr double kCodeLeast = 96;
+constexpr double kMonthLeast = 76;
+constexpr double kDateLeast = 92;
+constexpr double kTextLeast = 72;
 
 const QStringList &amountHeads()
 {
@@ -161,12 +169,11 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         cellRows.push_back(std::move(row));
     }
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
-    table.widths = {{0, TableColumnWidth::fixed(110)},
-                    {1, TableColumnWidth::flex(2.4)},
-                    {2, TableColumnWidth::fixed(88)},
-                    {3, TableColumnWidth::fixed(88)}};
+    table.widths = {{0, TableColumnWidth::fixed(110, kCodeLeast)},
+                    {1, TableColumnWidth::flex(2.4, kTextLeast)},
+                    {2, TableColumnWidth::fixed(88, kMonthLeast)},
+                    {3, TableColumnWidth::fixed(88, kTextLeast)}};
     setAmountColumns(table, 4, meter);
-    table.minimumWidth = 1100;
     return table;
 }
 
@@ -183,9 +190,10 @@ BooksTable layoutDetailLedger(std::shared_ptr<const DetailLedgerRows> rows)
             meter.add(ledgerAmountText(column, opening, line.debit, line.credit, line.balance));
     }
     table.rows = std::make_shared<DetailLedgerCells>(std::move(rows));
-    table.widths = {{0, TableColumnWidth::fixed(100)}, {1, TableColumnWidth::fixed(90)}, {2, TableColumnWidth::flex(3)}};
+    table.widths = {{0, TableColumnWidth::fixed(100, kDateLeast)},
+                    {1, TableColumnWidth::fixed(90, kTextLeast)},
+                    {2, TableColumnWidth::flex(3, kTextLeast)}};
     setAmountColumns(table, 3, meter);
-    table.minimumWidth = 980;
     return table;
 }
 
@@ -220,8 +228,9 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     appendAmounts(total, subjectBalanceTotal(rows), Weight::bold);
     cellRows.push_back(std::move(total));
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
-    table.widths = {{0, TableColumnWidth::fixed(52)}, {1, TableColumnWidth::fixed(110)}, {2, TableColumnWidth::flex(3)}};
+    table.widths = {{0, TableColumnWidth::fixed(52, kLevelLeast)},
+                    {1, TableColumnWidth::fixed(110, kCodeLeast)},
+                    {2, TableColumnWidth::flex(3, kTextLeast)}};
     setAmountColumns(table, 3, meter);
-    table.minimumWidth = 960;
     return table;
 }
