@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kContentColumnReserve = 80;
 constexpr int kFlexColumnReserve = 160;
-constexpr int kCellPaddingX = 8;
+constexpr int kCellPaddingX = StickyHeaderTable::kCellPaddingX;
 
 // Lines are drawn aliased on whole pixels: a horizontal line covers `width` pixel rows that end
 // on row y (or start there, for a top line); vertical lines likewise.
@@ -127,13 +127,17 @@ protected:
 
         const QVariant ink = model()->headerData(logicalIndex, orientation(), Qt::ForegroundRole);
         painter->setPen(ink.isValid() ? ink.value<QBrush>().color() : colors.textSecondary);
-        painter->setFont(headerFont(logicalIndex));
+        const QFont font = headerFont(logicalIndex);
+        painter->setFont(font);
         const QVariant align = model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole);
         Qt::Alignment alignment = align.isValid() ? Qt::Alignment(align.toInt()) : Qt::AlignLeft;
         if (!(alignment & Qt::AlignVertical_Mask))
             alignment |= _table->cellVerticalAlignment();
-        painter->drawText(rect.adjusted(kCellPaddingX, 0, -kCellPaddingX, 0), alignment,
-                          model()->headerData(logicalIndex, orientation()).toString());
+        // A column narrowed past its title cuts the title with "…" as it does its cells.
+        const QRect textRect = rect.adjusted(kCellPaddingX, 0, -kCellPaddingX, 0);
+        const QString title = QFontMetrics(font).elidedText(model()->headerData(logicalIndex, orientation()).toString(),
+                                                            Qt::ElideRight, textRect.width());
+        painter->drawText(textRect, alignment, title);
 
         if (!_table->border())
             return;
@@ -350,7 +354,7 @@ QFont amountFont(double fontSize)
 // Screens measure every amount of a table on each redraw, often hundreds of thousands: plain
 // ASCII texts add up cached advances of their characters (the monospace font has no kerning),
 // anything else is laid out in full.
-double measureAmountColumnWidth(const QStringList &texts, double fontSize, double minWidth)
+double widestAmountText(const QStringList &texts, double fontSize)
 {
     const QFontMetricsF metrics(amountFont(fontSize));
     std::array<double, 128> advances;
@@ -374,7 +378,21 @@ double measureAmountColumnWidth(const QStringList &texts, double fontSize, doubl
         }
         widest = std::max(widest, width);
     }
-    return std::max(widest + 24, minWidth);
+    return widest;
+}
+
+double measureAmountColumnWidth(const QStringList &texts, double fontSize, double minWidth)
+{
+    return std::max(widestAmountText(texts, fontSize) + 24, minWidth);
+}
+
+double wholeTextColumnWidth(const QStringList &texts, const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString &text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    return std::ceil(widest) + 2 * kCellPaddingX;
 }
 
 TableColumnWidth amountColumnWidthFor(const QStringList &texts, double minWidth, double fontSize)

@@ -46,6 +46,8 @@ class StickyHeaderTable : public QTableView {
     Q_OBJECT
 public:
     static constexpr int kDefaultRowHeight = 36;
+    // The air either side of a cell's text.
+    static constexpr int kCellPaddingX = 8;
 
     explicit StickyHeaderTable(QWidget *parent = nullptr);
 
@@ -83,8 +85,13 @@ private:
 // The font of amounts in tables: bold monospace at fontSize, the user's text scale not applied,
 // so columns sized by measureAmountColumnWidth fit them.
 QFont amountFont(double fontSize = 13);
-// The width in pixels that fits the widest of the amount texts on one line (bold monospace at
-// fontSize, the user's text scale not applied) plus 24, and at least minWidth. Blank texts are skipped.
+// The width in pixels of the widest of the amount texts on one line (bold monospace at fontSize, the
+// user's text scale not applied). Blank texts are skipped.
+double widestAmountText(const QStringList &texts, double fontSize);
+// That width plus 24, and at least minWidth.
 double measureAmountColumnWidth(const QStringList &texts, double fontSize, double minWidth);
+// The least width of a column whose texts must show whole in the given font: the widest text and
+// the cells' air, in whole pixels.
+double wholeTextColumnWidth(const QStringList &texts, const QFont &font);
 // The same as a fixed column width, for every money column of a table.
 TableColumnWidth amountColumnWidthFor(const QStringList &texts, double minWidth, double fontSize = 13);

@@ -56,6 +56,7 @@
 #include "widgets/voucher_entries_table.h"
 #include "theme/theme_controller.h"
 #include "ui/statements/statement_export_dialog.h"
+#include "util/amount.h"
 #include "util/preferences.h"
 #include "util/secure_store.h"
 #include "widgets/mac_button.h"
@@ -485,9 +486,9 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
     }
 }
 
-// The amount columns of an account book table, from `first` to the last column: every one as wide
-// as its widest figure, every figure of the rows in view whole within its column, and the last
-// column wholly in view at the end of a sideways scroll.
+// The amount columns of an account book table, from `first` to the last column: every figure of the
+// rows in view whole within its column, and the last column wholly in view at the end of a
+// sideways scroll.
 void expectAmountsWhole(BooksTableView *table, int first)
 {
     const int columns = table->booksModel()->columnCount();
@@ -496,7 +497,6 @@ void expectAmountsWhole(BooksTableView *table, int first)
     ASSERT_GE(table->rowAt(0), 0);
     for (int column = first; column < columns; ++column) {
         SCOPED_TRACE(table->booksModel()->headerData(column, Qt::Horizontal).toString().toStdString());
-        EXPECT_GE(table->columnWidth(column), int(table->amountWidth().value));
         for (int row = table->rowAt(0); row <= (lastRow < 0 ? table->booksModel()->rowCount() - 1 : lastRow); ++row) {
             const QModelIndex cell = table->booksModel()->index(row, column);
             const QString text = cell.data(Qt::DisplayRole).toString();
@@ -512,13 +512,51 @@ void expectAmountsWhole(BooksTableView *table, int first)
     sideways->setValue(0);
 }
 
-// Figures up to 99,999,999.99 in 总账, 明细账 and 科目余额 at the runner's default and smallest windows:
-// the amounts show whole, the names give way; at the default size nothing scrolls sideways.
+// 总账, 明细账 and 科目余额 at the runner's default and smallest windows: their amounts show whole;
+// the names give way first, so the tables scroll sideways only when the figures alone leave too
+// little room: never at the smallest window with everyday figures, nor at the default one with
+// figures up to 99,999,999.99.
 TEST_F(RootWalkthroughTest, TheAccountBooksShowEveryAmountWholeAtTheDefaultAndSmallestWindows)
 {
     WorkspacePage *workspace = signIn();
     ASSERT_TRUE(workspace);
     seedCompany();
+    ShellPage *shell = workspace->shell();
+    const auto walkBooks = [&](const QSize &size, bool sidewaysAllowed, const QString &shot) {
+        SCOPED_TRACE(shot.toStdString());
+        window->resize(size);
+        QTest::qWait(50);
+        ASSERT_EQ(window->size(), size);
+        const auto check = [&](BooksTableView *table, int firstAmount, const QString &book) {
+            SCOPED_TRACE(book.toStdString());
+            QTest::qWait(20);
+            expectAmountsWhole(table, firstAmount);
+            if (!sidewaysAllowed)
+                EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+            saveWidgetScreenshot(window.get(), shot + book);
+        };
+
+        shell->selectNav(QStringLiteral("ledger_books"));
+        auto *books = qobject_cast<LedgerBooksPage *>(shell->currentScreen());
+        ASSERT_TRUE(books);
+        books->switchTab(LedgerBooksPage::Tab::general);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !books->isLoading() && !books->shownGeneralRows().empty(); }, 5000));
+        check(books->table(), 4, QStringLiteral("general"));
+        books->chooseSubject(QStringLiteral("1002"));
+        books->switchTab(LedgerBooksPage::Tab::detail);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !books->isLoading() && !books->detailRows().empty(); }, 5000));
+        check(books->table(), 3, QStringLiteral("detail"));
+
+        shell->selectNav(QStringLiteral("subject_balance"));
+        auto *balances = qobject_cast<SubjectBalancePage *>(shell->currentScreen());
+        ASSERT_TRUE(balances);
+        QTest::mouseClick(balances->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !balances->isLoading() && !balances->shownRows().empty(); }, 5000));
+        check(balances->table(), 3, QStringLiteral("balance"));
+    };
+
+    walkBooks({MainWindow::kMinWidth, MainWindow::kMinHeight}, false, QStringLiteral("books_everyday_smallest_"));
+
     await(root->ledger().withDb([](SqliteDatabase &db) {
         LedgerFixture books(db, kWalkTaxId);
         const char *bank = "中国工商银行股份有限公司杭州西湖支行基本存款账户";
@@ -526,56 +564,16 @@ TEST_F(RootWalkthroughTest, TheAccountBooksShowEveryAmountWholeAtTheDefaultAndSm
         books.voucher("2024-05", "收到杭州远山贸易有限公司支付的年度技术服务费",
                       {dr("100201", bank, "49,998,749.49"), cr("5001", "主营业务收入", "49,998,749.49")});
     }));
-    ShellPage *shell = workspace->shell();
-    for (const auto &[size, name] : kWalkSizes) {
-        SCOPED_TRACE(name);
-        window->resize(size);
-        QTest::qWait(50);
-        ASSERT_EQ(window->size(), size);
-        const bool roomy = size == MainWindow::kDefaultSize;
-
-        shell->selectNav(QStringLiteral("ledger_books"));
-        auto *books = qobject_cast<LedgerBooksPage *>(shell->currentScreen());
-        ASSERT_TRUE(books);
-        books->switchTab(LedgerBooksPage::Tab::general);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !books->isLoading() && !books->shownGeneralRows().empty(); }, 5000));
-        QTest::qWait(20);
-        {
-            SCOPED_TRACE("总账");
-            const auto closing = std::find_if(books->shownGeneralRows().begin(), books->shownGeneralRows().end(),
-                                              [](const GeneralLedgerRow &row) { return row.balance > 99999999.98; });
-            EXPECT_NE(closing, books->shownGeneralRows().end()) << "the books hold no 99999999.99";
-            expectAmountsWhole(books->table(), 4);
-            if (roomy)
-                EXPECT_EQ(books->table()->horizontalScrollBar()->maximum(), 0);
-        }
-        saveWidgetScreenshot(window.get(), QStringLiteral("books_amounts_%1_general").arg(QString::fromLatin1(name)));
-
-        books->chooseSubject(QStringLiteral("1002"));
-        books->switchTab(LedgerBooksPage::Tab::detail);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !books->isLoading() && !books->detailRows().empty(); }, 5000));
-        QTest::qWait(20);
-        {
-            SCOPED_TRACE("明细账");
-            expectAmountsWhole(books->table(), 3);
-            if (roomy)
-                EXPECT_EQ(books->table()->horizontalScrollBar()->maximum(), 0);
-        }
-        saveWidgetScreenshot(window.get(), QStringLiteral("books_amounts_%1_detail").arg(QString::fromLatin1(name)));
-
-        shell->selectNav(QStringLiteral("subject_balance"));
-        auto *balances = qobject_cast<SubjectBalancePage *>(shell->currentScreen());
-        ASSERT_TRUE(balances);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !balances->isLoading() && !balances->shownRows().empty(); }, 5000));
-        QTest::qWait(20);
-        {
-            SCOPED_TRACE("科目余额");
-            expectAmountsWhole(balances->table(), 3);
-            if (roomy)
-                EXPECT_EQ(balances->table()->horizontalScrollBar()->maximum(), 0);
-        }
-        saveWidgetScreenshot(window.get(), QStringLiteral("books_amounts_%1_balance").arg(QString::fromLatin1(name)));
-    }
+    for (const auto &[size, name] : kWalkSizes)
+        walkBooks(size, size != MainWindow::kDefaultSize, QStringLiteral("books_large_%1_").arg(QString::fromLatin1(name)));
+    ASSERT_FALSE(HasFatalFailure());
+    auto *balances = qobject_cast<SubjectBalancePage *>(shell->currentScreen());
+    ASSERT_TRUE(balances);
+    const auto largest = std::max_element(balances->shownRows().begin(), balances->shownRows().end(),
+                                          [](const SubjectBalanceRow &a, const SubjectBalanceRow &b) {
+                                              return a.closingDebit < b.closingDebit;
+                                          });
+    EXPECT_EQ(twoDecimalText(largest->closingDebit), QStringLiteral("99999999.99"));
 }
 
 // Every screen of the workspace and every dialog its section opens is whole at the runner's default

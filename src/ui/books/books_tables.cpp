@@ -2,6 +2,9 @@
 
 #include "models/subject_balance_totals.h"
 #include "util/amount.h"
+#include "widgets/app_theme.h"
+
+#include <cmath>
 
 namespace books_tables {
 
@@ -11,14 +14,24 @@ using Align = BooksCell::Align;
 constexpr double kBalanceThreshold = 0.0000001;
 constexpr double kMinimumAmountWidth = 96;
 constexpr double kTotalFill = 0.55;
-// What the other columns narrow to before the amounts would leave the view: a level digit, a
-// 10-digit code, 2024-03, 2024-03-31, and four characters of a name or summary, each with the
-// cells' air.
-constexpr double kLevelLeast = 40;
-constexpr double kCodeLeast = 96;
-constexpr double kMonthLeast = 76;
-constexpr double kDateLeast = 92;
-constexpr double kTextLeast = 72;
+// What a subject's name narrows to before the amounts would leave the view: two characters and
+// the ellipsis.
+constexpr double kTextLeast = 48;
+const QString kTotalLabel = QStringLiteral("合  计");
+
+// The summaries of the opening and total rows, which stay whole when an entry's summary is cut.
+QStringList rowLabels()
+{
+    return {QStringLiteral("期初余额"), QStringLiteral("本期合计"), QStringLiteral("本年合计")};
+}
+
+// The least width of a column whose cells show whole: its header and its widest text, in the
+// heaviest weight the column uses.
+double wholeColumn(const QString &header, QStringList texts, const QFont &font = appFont(13, QFont::Bold))
+{
+    texts << header;
+    return wholeTextColumnWidth(texts, font);
+}
 
 const QStringList &amountHeads()
 {
@@ -66,10 +79,12 @@ public:
         if (_batch.size() >= kBatch)
             measureBatch();
     }
+    // At least 96 with room to spare; short of room, no narrower than the widest figure.
     TableColumnWidth width()
     {
         measureBatch();
-        return TableColumnWidth::fixed(_widest);
+        return TableColumnWidth::fixed(std::max(_widest + 24, kMinimumAmountWidth),
+                                       std::ceil(_widest) + 2 * StickyHeaderTable::kCellPaddingX);
     }
 
 private:
@@ -77,12 +92,12 @@ private:
 
     void measureBatch()
     {
-        _widest = std::max(_widest, measureAmountColumnWidth(_batch, 13, kMinimumAmountWidth));
+        _widest = std::max(_widest, widestAmountText(_batch, 13));
         _batch.clear();
     }
 
     QStringList _batch;
-    double _widest = kMinimumAmountWidth;
+    double _widest = 0;
 };
 
 // The six amounts of a ledger row; every text also widens the columns.
@@ -152,6 +167,7 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         + amountHeads();
     std::vector<BooksRow> cellRows;
     cellRows.reserve(rows.size());
+    QStringList codes;
     AmountWidthMeter meter;
     for (const GeneralLedgerRow &line : rows) {
         const bool opening = line.kind == GeneralLedgerRowKind::opening;
@@ -160,6 +176,8 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         row.cells.reserve(10);
         const Weight label = opening ? Weight::semiBold : Weight::regular;
         const Weight figures = opening ? Weight::regular : Weight::semiBold;
+        if (codes.isEmpty() || codes.back() != line.classId)
+            codes << line.classId;
         row.cells.push_back(text(line.classId, label));
         row.cells.push_back(text(line.className, label));
         row.cells.push_back(amount(line.period, figures));
@@ -169,10 +187,10 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         cellRows.push_back(std::move(row));
     }
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
-    table.widths = {{0, TableColumnWidth::fixed(110, kCodeLeast)},
+    table.widths = {{0, TableColumnWidth::fixed(110, wholeColumn(table.header[0], codes))},
                     {1, TableColumnWidth::flex(2.4, kTextLeast)},
-                    {2, TableColumnWidth::fixed(88, kMonthLeast)},
-                    {3, TableColumnWidth::fixed(88, kTextLeast)}};
+                    {2, TableColumnWidth::fixed(88, wholeColumn(table.header[2], {QStringLiteral("2024-12")}, amountFont(13)))},
+                    {3, TableColumnWidth::fixed(88, wholeColumn(table.header[3], rowLabels()))}};
     setAmountColumns(table, 4, meter);
     return table;
 }
@@ -190,9 +208,9 @@ BooksTable layoutDetailLedger(std::shared_ptr<const DetailLedgerRows> rows)
             meter.add(ledgerAmountText(column, opening, line.debit, line.credit, line.balance));
     }
     table.rows = std::make_shared<DetailLedgerCells>(std::move(rows));
-    table.widths = {{0, TableColumnWidth::fixed(100, kDateLeast)},
-                    {1, TableColumnWidth::fixed(90, kTextLeast)},
-                    {2, TableColumnWidth::flex(3, kTextLeast)}};
+    table.widths = {{0, TableColumnWidth::fixed(100, wholeColumn(table.header[0], {QStringLiteral("2024-12-31")}))},
+                    {1, TableColumnWidth::fixed(90, wholeColumn(table.header[1], {QStringLiteral("记-9999")}))},
+                    {2, TableColumnWidth::flex(3, wholeColumn(table.header[2], rowLabels()))}};
     setAmountColumns(table, 3, meter);
     return table;
 }
@@ -204,6 +222,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     table.header = QStringList{QStringLiteral("级次"), QStringLiteral("科目编码"), QStringLiteral("科目名称")} + amountHeads();
     std::vector<BooksRow> cellRows;
     cellRows.reserve(rows.size() + 1);
+    QStringList codes;
     AmountWidthMeter meter;
     const auto appendAmounts = [&meter](BooksRow &row, const SubjectBalanceRow &line, Weight weight) {
         for (double value : {line.openingDebit, line.openingCredit, line.periodDebit, line.periodCredit,
@@ -217,6 +236,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
         BooksRow row;
         row.cells.reserve(9);
         row.cells.push_back(text(QString::number(line.effectiveLevel()), Weight::regular, Align::center));
+        codes << line.classId;
         row.cells.push_back(text(line.classId));
         row.cells.push_back(text(line.name));
         appendAmounts(row, line, Weight::regular);
@@ -224,13 +244,14 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     }
     BooksRow total;
     total.fill = 1;
-    total.cells = {text({}), text({}), text(QStringLiteral("合  计"), Weight::bold)};
+    total.cells = {text({}), text({}), text(kTotalLabel, Weight::bold)};
     appendAmounts(total, subjectBalanceTotal(rows), Weight::bold);
     cellRows.push_back(std::move(total));
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
-    table.widths = {{0, TableColumnWidth::fixed(52, kLevelLeast)},
-                    {1, TableColumnWidth::fixed(110, kCodeLeast)},
-                    {2, TableColumnWidth::flex(3, kTextLeast)}};
+    const double nameLeast = std::max(kTextLeast, wholeTextColumnWidth({kTotalLabel}, appFont(13, QFont::Bold)));
+    table.widths = {{0, TableColumnWidth::fixed(52, wholeColumn(table.header[0], {QStringLiteral("5")}))},
+                    {1, TableColumnWidth::fixed(110, wholeColumn(table.header[1], codes))},
+                    {2, TableColumnWidth::flex(3, nameLeast)}};
     setAmountColumns(table, 3, meter);
     return table;
 }
