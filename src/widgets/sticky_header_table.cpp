@@ -69,7 +69,8 @@ public:
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         QStyleOptionViewItem cell(option);
         initStyleOption(&cell, index);
-        if (cell.text.isEmpty() || cell.fontMetrics.horizontalAdvance(cell.text) <= option.rect.width() - 2 * kCellPaddingX) {
+        const int room = option.rect.width() - 2 * kCellPaddingX;
+        if (cell.text.isEmpty() || cell.fontMetrics.horizontalAdvance(cell.text) <= room) {
             QToolTip::hideText();
             return false;
         }
@@ -135,8 +136,8 @@ protected:
             alignment |= _table->cellVerticalAlignment();
         // A column narrowed past its title cuts the title with "…" as it does its cells.
         const QRect textRect = rect.adjusted(kCellPaddingX, 0, -kCellPaddingX, 0);
-        const QString title = QFontMetrics(font).elidedText(model()->headerData(logicalIndex, orientation()).toString(),
-                                                            Qt::ElideRight, textRect.width());
+        const QString whole = model()->headerData(logicalIndex, orientation()).toString();
+        const QString title = QFontMetrics(font).elidedText(whole, Qt::ElideRight, textRect.width());
         painter->drawText(textRect, alignment, title);
 
         if (!_table->border())

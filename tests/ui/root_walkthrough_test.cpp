@@ -531,8 +531,9 @@ TEST_F(RootWalkthroughTest, TheAccountBooksShowEveryAmountWholeAtTheDefaultAndSm
             SCOPED_TRACE(book.toStdString());
             QTest::qWait(20);
             expectAmountsWhole(table, firstAmount);
-            if (!sidewaysAllowed)
+            if (!sidewaysAllowed) {
                 EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+            }
             saveWidgetScreenshot(window.get(), shot + book);
         };
 

@@ -19,6 +19,14 @@ constexpr double kTotalFill = 0.55;
 constexpr double kTextLeast = 48;
 const QString kTotalLabel = QStringLiteral("合  计");
 
+// Codes are digits, all of one width in the table's font: the longest is the widest, and measuring
+// it alone keeps a long book's layout from measuring every row.
+void keepLongest(QString &longest, const QString &code)
+{
+    if (code.size() > longest.size())
+        longest = code;
+}
+
 // The summaries of the opening and total rows, which stay whole when an entry's summary is cut.
 QStringList rowLabels()
 {
@@ -167,7 +175,7 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         + amountHeads();
     std::vector<BooksRow> cellRows;
     cellRows.reserve(rows.size());
-    QStringList codes;
+    QString longestCode;
     AmountWidthMeter meter;
     for (const GeneralLedgerRow &line : rows) {
         const bool opening = line.kind == GeneralLedgerRowKind::opening;
@@ -176,8 +184,7 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         row.cells.reserve(10);
         const Weight label = opening ? Weight::semiBold : Weight::regular;
         const Weight figures = opening ? Weight::regular : Weight::semiBold;
-        if (codes.isEmpty() || codes.back() != line.classId)
-            codes << line.classId;
+        keepLongest(longestCode, line.classId);
         row.cells.push_back(text(line.classId, label));
         row.cells.push_back(text(line.className, label));
         row.cells.push_back(amount(line.period, figures));
@@ -187,9 +194,10 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         cellRows.push_back(std::move(row));
     }
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
-    table.widths = {{0, TableColumnWidth::fixed(110, wholeColumn(table.header[0], codes))},
+    table.widths = {{0, TableColumnWidth::fixed(110, wholeColumn(table.header[0], {longestCode}))},
                     {1, TableColumnWidth::flex(2.4, kTextLeast)},
-                    {2, TableColumnWidth::fixed(88, wholeColumn(table.header[2], {QStringLiteral("2024-12")}, amountFont(13)))},
+                    {2, TableColumnWidth::fixed(88, wholeColumn(table.header[2], {QStringLiteral("2024-12")},
+                                                                amountFont(13)))},
                     {3, TableColumnWidth::fixed(88, wholeColumn(table.header[3], rowLabels()))}};
     setAmountColumns(table, 4, meter);
     return table;
@@ -222,7 +230,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     table.header = QStringList{QStringLiteral("级次"), QStringLiteral("科目编码"), QStringLiteral("科目名称")} + amountHeads();
     std::vector<BooksRow> cellRows;
     cellRows.reserve(rows.size() + 1);
-    QStringList codes;
+    QString longestCode;
     AmountWidthMeter meter;
     const auto appendAmounts = [&meter](BooksRow &row, const SubjectBalanceRow &line, Weight weight) {
         for (double value : {line.openingDebit, line.openingCredit, line.periodDebit, line.periodCredit,
@@ -236,7 +244,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
         BooksRow row;
         row.cells.reserve(9);
         row.cells.push_back(text(QString::number(line.effectiveLevel()), Weight::regular, Align::center));
-        codes << line.classId;
+        keepLongest(longestCode, line.classId);
         row.cells.push_back(text(line.classId));
         row.cells.push_back(text(line.name));
         appendAmounts(row, line, Weight::regular);
@@ -250,7 +258,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
     const double nameLeast = std::max(kTextLeast, wholeTextColumnWidth({kTotalLabel}, appFont(13, QFont::Bold)));
     table.widths = {{0, TableColumnWidth::fixed(52, wholeColumn(table.header[0], {QStringLiteral("5")}))},
-                    {1, TableColumnWidth::fixed(110, wholeColumn(table.header[1], codes))},
+                    {1, TableColumnWidth::fixed(110, wholeColumn(table.header[1], {longestCode}))},
                     {2, TableColumnWidth::flex(3, nameLeast)}};
     setAmountColumns(table, 3, meter);
     return table;
