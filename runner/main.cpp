@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
     MainWindow window;
     window.setWindowTitle(root.config().appName);
     window.setCentralWidget(root.build(&window));
+    window.fitToScreen();
     window.show();
     return app.exec();
 }

@@ -2,10 +2,13 @@
 
 #include "config/app_config.h"
 #include "theme/window_theme_channel.h"
+#include "window_placement.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -44,6 +47,38 @@ MainWindow::MainWindow(QSize initialSize, QWidget *parent) : QMainWindow(parent)
         .setHandler([window](const QString &method, const QVariant &arguments) {
             return answerWindowTheme(window, method, arguments);
         });
+}
+
+void MainWindow::fitToScreen()
+{
+    const QMargins frame = frameMargins();
+    const WindowPlacement placement = WindowPlacement::within(screen()->availableGeometry(), frame, kDefaultSize,
+                                                              QSize(kMinWidth, kMinHeight));
+    setMinimumSize(placement.minimum);
+    resize(placement.geometry.size());
+    move(placement.framePosition(frame));
+    // Before the window manager has framed the window its frame is unknown on most desktops.
+    _awaitingFrame = frame.isNull();
+}
+
+QMargins MainWindow::frameMargins() const
+{
+    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    const QEvent::Type type = event->type();
+    if (_awaitingFrame && (type == QEvent::Move || type == QEvent::Resize) && !frameMargins().isNull()) {
+        _awaitingFrame = false;
+        // Not from within the window manager's own move or resize.
+        QTimer::singleShot(0, this, [this] {
+            if (windowState() == Qt::WindowNoState)
+                fitToScreen();
+        });
+    }
+    return handled;
 }
 
 MethodResult MainWindow::answerWindowTheme(const QPointer<MainWindow> &window, const QString &method,

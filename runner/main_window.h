@@ -6,8 +6,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
-// The program's one main window. It keeps at least 1024 x 768, starts on the light background, and
-// answers the window-theme channel: "setTheme" and "toggleZoom", each applied after the reply.
+// The program's one main window. It keeps at least 1024 x 768 where the screen has room for that,
+// starts on the light background, and answers the window-theme channel: "setTheme" and
+// "toggleZoom", each applied after the reply.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -26,6 +27,11 @@ public:
     // A frame smaller than the minimum grows to it; the origin stays.
     explicit MainWindow(QSize initialSize = kDefaultSize, QWidget *parent = nullptr);
 
+    // Sizes and centres the window within its screen's available area, the window manager's frame
+    // counted; the minimum shrinks to that room too. Once shown, the window fits itself again when
+    // the window manager first tells its frame.
+    void fitToScreen();
+
     Appearance appearance() const { return _appearance; }
     QColor backgroundColor() const { return _background; }
 
@@ -36,11 +42,15 @@ public:
 protected:
     // The window moves when its empty background is dragged.
     void mousePressEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void applyTheme(const QString &mode);
     void setBackground(const QColor &color);
 
+    QMargins frameMargins() const;
+
     Appearance _appearance = Appearance::system;
+    bool _awaitingFrame = false;
     QColor _background;
 };

@@ -4,9 +4,11 @@
 
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <array>
 #include <cmath>
@@ -15,7 +17,7 @@ namespace {
 
 constexpr int kContentColumnReserve = 80;
 constexpr int kFlexColumnReserve = 160;
-constexpr int kCellPaddingX = 8;
+constexpr int kCellPaddingX = StickyHeaderTable::kCellPaddingX;
 
 // Lines are drawn aliased on whole pixels: a horizontal line covers `width` pixel rows that end
 // on row y (or start there, for a top line); vertical lines likewise.
@@ -57,6 +59,23 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         return QStyledItemDelegate::sizeHint(option, index) + QSize(2 * kExtraPadding, 0);
+    }
+
+    // A text cut with "…" shows whole as the cell's tooltip, unless the model gives one of its own.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || index.data(Qt::ToolTipRole).isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        const int room = option.rect.width() - 2 * kCellPaddingX;
+        if (cell.text.isEmpty() || cell.fontMetrics.horizontalAdvance(cell.text) <= room) {
+            QToolTip::hideText();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), cell.text, view, view->visualRect(index));
+        return true;
     }
 
 protected:
@@ -109,13 +128,17 @@ protected:
 
         const QVariant ink = model()->headerData(logicalIndex, orientation(), Qt::ForegroundRole);
         painter->setPen(ink.isValid() ? ink.value<QBrush>().color() : colors.textSecondary);
-        painter->setFont(headerFont(logicalIndex));
+        const QFont font = headerFont(logicalIndex);
+        painter->setFont(font);
         const QVariant align = model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole);
         Qt::Alignment alignment = align.isValid() ? Qt::Alignment(align.toInt()) : Qt::AlignLeft;
         if (!(alignment & Qt::AlignVertical_Mask))
             alignment |= _table->cellVerticalAlignment();
-        painter->drawText(rect.adjusted(kCellPaddingX, 0, -kCellPaddingX, 0), alignment,
-                          model()->headerData(logicalIndex, orientation()).toString());
+        // A column narrowed past its title cuts the title with "…" as it does its cells.
+        const QRect textRect = rect.adjusted(kCellPaddingX, 0, -kCellPaddingX, 0);
+        const QString whole = model()->headerData(logicalIndex, orientation()).toString();
+        const QString title = QFontMetrics(font).elidedText(whole, Qt::ElideRight, textRect.width());
+        painter->drawText(textRect, alignment, title);
 
         if (!_table->border())
             return;
@@ -217,7 +240,7 @@ int StickyHeaderTable::fixedColumnsWidth(const TableColumnWidths &widths)
     for (const TableColumnWidth &width : widths) {
         switch (width.kind) {
         case TableColumnWidth::Kind::fixed:
-            total += width.value;
+            total += width.reserve > 0 ? std::min(width.reserve, width.value) : width.value;
             break;
         case TableColumnWidth::Kind::flex:
             total += width.reserve > 0 ? width.reserve : kFlexColumnReserve;
@@ -241,25 +264,39 @@ void StickyHeaderTable::layoutColumns()
     std::vector<double> widths(columns, 0);
     double used = 0;
     double shares = 0;
+    double flexReserves = 0;
+    double canGive = 0; // how much the fixed columns with a least width can narrow
     for (int column = 0; column < columns; ++column) {
         const TableColumnWidth width = _columnWidths.value(column, TableColumnWidth::flex());
-        if (width.kind == TableColumnWidth::Kind::fixed)
+        if (width.kind == TableColumnWidth::Kind::fixed) {
             widths[column] = width.value;
-        else if (width.kind == TableColumnWidth::Kind::content)
+            if (width.reserve > 0)
+                canGive += std::max(0.0, width.value - width.reserve);
+        } else if (width.kind == TableColumnWidth::Kind::content) {
             widths[column] = std::max(sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column));
-        else
+        } else {
             shares += width.value;
+            flexReserves += width.reserve > 0 ? width.reserve : kFlexColumnReserve;
+        }
         used += widths[column];
     }
     const double leftover = std::max(0.0, _tableWidth - used);
+    // Short of room: the flex columns are down to their reserve, and the fixed columns that may
+    // give way share the rest of the shortfall by how much each can give.
+    const double shortBy = std::max(0.0, used + flexReserves - _tableWidth);
+    const bool shortOfRoom = shortBy > 0;
+    const double giveShare = canGive > 0 ? std::min(1.0, shortBy / canGive) : 0;
     // Whole pixels: the last flex column takes what rounding left, so the columns fill the table.
     int placed = 0;
     int lastFlex = -1;
     for (int column = 0; column < columns; ++column) {
         const TableColumnWidth width = _columnWidths.value(column, TableColumnWidth::flex());
         if (width.kind == TableColumnWidth::Kind::flex && shares > 0) {
-            widths[column] = leftover * width.value / shares;
+            const double reserve = width.reserve > 0 ? width.reserve : kFlexColumnReserve;
+            widths[column] = shortOfRoom ? reserve : leftover * width.value / shares;
             lastFlex = column;
+        } else if (width.kind == TableColumnWidth::Kind::fixed && width.reserve > 0) {
+            widths[column] -= std::max(0.0, width.value - width.reserve) * giveShare;
         }
         const int pixels = static_cast<int>(std::floor(widths[column]));
         setColumnWidth(column, pixels);
@@ -318,7 +355,7 @@ QFont amountFont(double fontSize)
 // Screens measure every amount of a table on each redraw, often hundreds of thousands: plain
 // ASCII texts add up cached advances of their characters (the monospace font has no kerning),
 // anything else is laid out in full.
-double measureAmountColumnWidth(const QStringList &texts, double fontSize, double minWidth)
+double widestAmountText(const QStringList &texts, double fontSize)
 {
     const QFontMetricsF metrics(amountFont(fontSize));
     std::array<double, 128> advances;
@@ -342,7 +379,21 @@ double measureAmountColumnWidth(const QStringList &texts, double fontSize, doubl
         }
         widest = std::max(widest, width);
     }
-    return std::max(widest + 24, minWidth);
+    return widest;
+}
+
+double measureAmountColumnWidth(const QStringList &texts, double fontSize, double minWidth)
+{
+    return std::max(widestAmountText(texts, fontSize) + 24, minWidth);
+}
+
+double wholeTextColumnWidth(const QStringList &texts, const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString &text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    return std::ceil(widest) + 2 * kCellPaddingX;
 }
 
 TableColumnWidth amountColumnWidthFor(const QStringList &texts, double minWidth, double fontSize)

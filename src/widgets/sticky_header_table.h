@@ -13,10 +13,12 @@ struct TableColumnWidth {
     enum class Kind { fixed, flex, content };
     Kind kind = Kind::flex;
     double value = 1;
-    // A flex column's least width; 0 keeps the table's usual reserve.
+    // A column's least width when the table is short of room: flex columns give way first, down to
+    // this (0 keeps the table's usual reserve), then the fixed columns that have one (0 keeps the
+    // width), their text cut with "…" and whole in the tooltip.
     double reserve = 0;
 
-    static TableColumnWidth fixed(double width) { return {Kind::fixed, width}; }
+    static TableColumnWidth fixed(double width, double least = 0) { return {Kind::fixed, width, least}; }
     static TableColumnWidth flex(double share = 1, double reserve = 0) { return {Kind::flex, share, reserve}; }
     static TableColumnWidth content() { return {Kind::content, 0}; }
     bool operator==(const TableColumnWidth &other) const = default;
@@ -44,6 +46,8 @@ class StickyHeaderTable : public QTableView {
     Q_OBJECT
 public:
     static constexpr int kDefaultRowHeight = 36;
+    // The air either side of a cell's text.
+    static constexpr int kCellPaddingX = 8;
 
     explicit StickyHeaderTable(QWidget *parent = nullptr);
 
@@ -60,8 +64,8 @@ public:
 
     // The width all columns add up to after the last layout.
     int tableWidth() const { return _tableWidth; }
-    // The smallest width the columns need: fixed columns their width, flex columns 160 each
-    // whatever their share, content columns 80 each.
+    // The smallest width the columns need: fixed columns their width or their least, flex columns
+    // their reserve or else 160 each whatever their share, content columns 80 each.
     static int fixedColumnsWidth(const TableColumnWidths &widths);
 
 protected:
@@ -81,8 +85,13 @@ private:
 // The font of amounts in tables: bold monospace at fontSize, the user's text scale not applied,
 // so columns sized by measureAmountColumnWidth fit them.
 QFont amountFont(double fontSize = 13);
-// The width in pixels that fits the widest of the amount texts on one line (bold monospace at
-// fontSize, the user's text scale not applied) plus 24, and at least minWidth. Blank texts are skipped.
+// The width in pixels of the widest of the amount texts on one line (bold monospace at fontSize, the
+// user's text scale not applied). Blank texts are skipped.
+double widestAmountText(const QStringList &texts, double fontSize);
+// That width plus 24, and at least minWidth.
 double measureAmountColumnWidth(const QStringList &texts, double fontSize, double minWidth);
+// The least width of a column whose texts must show whole in the given font: the widest text and
+// the cells' air, in whole pixels.
+double wholeTextColumnWidth(const QStringList &texts, const QFont &font);
 // The same as a fixed column width, for every money column of a table.
 TableColumnWidth amountColumnWidthFor(const QStringList &texts, double minWidth, double fontSize = 13);

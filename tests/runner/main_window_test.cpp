@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "window_placement.h"
 
 #include "theme/theme_controller.h"
 #include "theme/window_theme_method_channel.h"
@@ -7,6 +8,8 @@
 #include "support/async.h"
 
 #include <QApplication>
+#include <cstdlib>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -41,6 +44,57 @@ TEST(MainWindow, NeverOpensBelowTheMinimumSize)
         EXPECT_EQ(window.size(), c.opened);
         EXPECT_EQ(window.minimumSize(), QSize(1024, 768));
     }
+}
+
+// The screens bookkeepers have, less their panels, with and without a window manager's frame: the
+// framed window and its minimum stay inside the area; 1280 x 800 and 1024 x 768 where they fit.
+TEST(WindowPlacement, KeepsTheFramedWindowAndItsMinimumInsideTheAvailableArea)
+{
+    struct Case {
+        QRect available;
+        QMargins frame;
+        QSize size;
+        QSize minimum;
+    };
+    const QMargins titleBar(1, 29, 1, 1);
+    const Case cases[] = {
+        {{0, 28, 1024, 740}, titleBar, {1022, 710}, {1022, 710}},
+        {{0, 28, 1024, 740}, {}, {1024, 740}, {1024, 740}},
+        {{0, 0, 1366, 740}, titleBar, {1280, 710}, {1024, 710}},
+        {{0, 0, 1280, 770}, {}, {1280, 770}, {1024, 768}},
+        {{0, 0, 1280, 770}, titleBar, {1278, 740}, {1024, 740}},
+        {{70, 30, 1920, 1050}, titleBar, {1280, 800}, {1024, 768}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.available.width() << "x" << c.available.height() << " frame "
+                                        << c.frame.top());
+        const WindowPlacement placement = WindowPlacement::within(c.available, c.frame, MainWindow::kDefaultSize,
+                                                                  {MainWindow::kMinWidth, MainWindow::kMinHeight});
+        EXPECT_EQ(placement.geometry.size(), c.size);
+        EXPECT_EQ(placement.minimum, c.minimum);
+        const QRect framed = placement.geometry.marginsAdded(c.frame);
+        EXPECT_TRUE(c.available.contains(framed)) << framed.x() << "," << framed.y();
+        EXPECT_EQ(QRect(placement.framePosition(c.frame), framed.size()), framed);
+        // Centred: the room left over is split evenly.
+        EXPECT_LE(std::abs((framed.left() - c.available.left()) - (c.available.right() - framed.right())), 1);
+        EXPECT_LE(std::abs((framed.top() - c.available.top()) - (c.available.bottom() - framed.bottom())), 1);
+    }
+}
+
+TEST(MainWindow, FitsTheAvailableAreaOfItsScreen)
+{
+    MainWindow window;
+    window.fitToScreen();
+    const QRect available = window.screen()->availableGeometry();
+    const WindowPlacement placement = WindowPlacement::within(available, {}, MainWindow::kDefaultSize,
+                                                              {MainWindow::kMinWidth, MainWindow::kMinHeight});
+    EXPECT_EQ(window.size(), placement.geometry.size());
+    EXPECT_EQ(window.minimumSize(), placement.minimum);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(available.contains(window.frameGeometry())) << window.frameGeometry().width();
+    EXPECT_LE(window.minimumWidth(), available.width());
+    EXPECT_LE(window.minimumHeight(), available.height());
 }
 
 TEST(MainWindow, StartsLightEvenUnderTheApplicationStyleSheet)

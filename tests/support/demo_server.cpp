@@ -178,6 +178,44 @@ QJsonObject demoSync(const QString &syncId, const QString &postingId, qint64 rem
             {"file_name", fileName},    {"posting", posting}};
 }
 
+// One subject of the demo's chart; class types as the server numbers them: 1 assets,
+// 2 liabilities, 4 equity, 6 profit and loss.
+QJsonObject demoSubject(const QString &code, const QStringList &names, int side, int type)
+{
+    static const char *const nameKeys[] = {"class_name_one", "class_name_two", "class_name_three"};
+    QJsonObject subject{{"class_id", code},   {"class_level", int(names.size())},
+                        {"class_side", side}, {"class_type", type},
+                        {"standard_type", 0}, {"status", 0}};
+    for (qsizetype level = 0; level < names.size(); ++level)
+        subject.insert(QLatin1String(nameKeys[level]), names[level]);
+    return subject;
+}
+
+// The standard chart the demo's books use: the parents of every code its postings book to.
+QJsonArray demoBaseChart()
+{
+    return {demoSubject("1001", {"库存现金"}, 0, 1),     demoSubject("1002", {"银行存款"}, 0, 1),
+            demoSubject("1122", {"应收账款"}, 0, 1),     demoSubject("2211", {"应付职工薪酬"}, 1, 2),
+            demoSubject("3001", {"实收资本"}, 1, 4),     demoSubject("6001", {"主营业务收入"}, 1, 6),
+            demoSubject("6602", {"管理费用"}, 0, 6)};
+}
+
+// The first company's own subjects below the standard ones.
+QJsonArray demoCompanyChart()
+{
+    return {demoSubject("2211001", {"应付职工薪酬", "工资"}, 1, 2),
+            demoSubject("2211002", {"应付职工薪酬", "社保（个人部分）"}, 1, 2),
+            demoSubject("2211003", {"应付职工薪酬", "社保（企业部分）"}, 1, 2),
+            demoSubject("6602001", {"管理费用", "工资"}, 0, 6),
+            demoSubject("6602002", {"管理费用", "社保"}, 0, 6),
+            demoSubject("6602003", {"管理费用", "办公费"}, 0, 6)};
+}
+
+QJsonObject demoSubjectPage(const QJsonArray &list)
+{
+    return {{"list", list}, {"total", list.size()}};
+}
+
 } // namespace
 
 DemoServer::DemoServer(TestServer &server)
@@ -210,6 +248,13 @@ DemoServer::DemoServer(TestServer &server)
               signedIn([&state](const RecordedRequest &r) { return state.upsert(r.json()); }));
     server.on("POST", "/api/v1/company/delete", signedIn([&state](const RecordedRequest &r) {
                   return state.remove(r.json().value("tax_id").toString().trimmed());
+              }));
+
+    server.on("GET", "/api/v1/subjects/base",
+              signedIn([](const RecordedRequest &) { return TestReply::envelope(demoSubjectPage(demoBaseChart())); }));
+    server.on("GET", "/api/v1/subjects/company", signedIn([](const RecordedRequest &r) {
+                  const bool first = r.query.value("tax_id") == DemoServer::taxId;
+                  return TestReply::envelope(demoSubjectPage(first ? demoCompanyChart() : QJsonArray{}));
               }));
 
     // Declaration states of the demo companies, and blue invoices that the demo bureau issues at once.
@@ -251,7 +296,7 @@ void DemoServer::queueDeskWork()
 
     // Office supplies, with the invoice it was read from.
     _desk.addSync(demoSync("demo-sync-1", "demo-posting-1", 9001,
-                           QJsonArray{PostingServer::line("6602", "管理费用", 0, "860.00", "购买办公用品"),
+                           QJsonArray{PostingServer::line("6602003", "管理费用-办公费", 0, "860.00", "购买办公用品"),
                                       PostingServer::line("1002", "银行存款", 1, "860.00", "购买办公用品")},
                            QStringLiteral("购买办公用品"), {}, {}, QStringLiteral("办公用品发票.txt")),
                   QStringLiteral("办公用品发票 860.00 元").toUtf8());
@@ -263,7 +308,7 @@ void DemoServer::queueDeskWork()
     const QString accrual = QStringLiteral("计提本月工资");
     const QString income = QStringLiteral("收到杭州客户贸易有限公司货款");
     _desk.addSync(demoSync("demo-sync-2", "demo-posting-2", 9002,
-                           QJsonArray{PostingServer::line("6602", "管理费用-工资", 0, "10000.00", accrual, demoDate(5), "G1"),
+                           QJsonArray{PostingServer::line("6602001", "管理费用-工资", 0, "10000.00", accrual, demoDate(5), "G1"),
                                       PostingServer::line("2211001", "应付职工薪酬-工资", 1, "10000.00", accrual, demoDate(5), "G1"),
                                       PostingServer::line("1002", "银行存款", 0, "30000.00", income, demoDate(8), "BF1"),
                                       PostingServer::line("1122", "应收账款", 1, "30000.00", income, demoDate(8), "BF1")},
@@ -280,7 +325,7 @@ void DemoServer::queueDeskWork()
     // can now be written off against it by hand.
     const QString insurance = QStringLiteral("计提本月企业社保");
     _desk.addSync(demoSync("demo-sync-3", "demo-posting-3", 9003,
-                           QJsonArray{PostingServer::line("6602", "管理费用-社保", 0, "3200.00", insurance, demoDate(15)),
+                           QJsonArray{PostingServer::line("6602002", "管理费用-社保", 0, "3200.00", insurance, demoDate(15)),
                                       PostingServer::line("2211003", "应付职工薪酬-社保（企业部分）", 1, "3200.00", insurance,
                                                           demoDate(15))},
                            insurance));

@@ -9,8 +9,8 @@
 #include <memory>
 
 // The demo account that the test server program serves (scripts/run), on any TestServer: a user who
-// signs in, two companies on the server, declarations and payroll, smart posting of uploads, and
-// the work the server queues for the desktop:
+// signs in, two companies on the server, the chart of accounts of the first, declarations and
+// payroll, smart posting of uploads, and the work the server queues for the desktop:
 // - three postings finished elsewhere: office supplies with its source file; a bank statement with
 //   the month's payroll accrual, an income booked by its own voucher, a salary payment written off
 //   automatically and a social-insurance payment left waiting; then the social-insurance accrual

@@ -8,6 +8,7 @@
 #include "support/screen_input.h"
 #include "support/sheet_input.h"
 #include "ui/bank_flow/bank_flow_page.h"
+#include "ui/books/subject_balance_page.h"
 #include "ui/companies/companies_page.h"
 #include "ui/companies/company_list_tile.h"
 #include "ui/shell/shell_page.h"
@@ -158,6 +159,19 @@ TEST_F(DemoFirstSignInTest, TheJobsDialogsComeFirstThenTheSyncedCompanyAndItsBan
     screen_input::waitToast(QStringLiteral("已核销并生成凭证 记-6"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flows->isLoading() && flows->openItemChips().isEmpty(); }, 5000));
     EXPECT_EQ(BankFlowPage::chipLabelOf(flows->flows().front()), QStringLiteral("已核销"));
+
+    // The company's chart, synced from the demo, names the parents the postings only imply, and
+    // each subject has one name.
+    shell->selectNav(QStringLiteral("subject_balance"));
+    auto *balances = qobject_cast<SubjectBalancePage *>(shell->currentScreen());
+    ASSERT_TRUE(balances);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !balances->isLoading() && !balances->rows().empty(); }, 5000));
+    QStringList named;
+    for (const SubjectBalanceRow &row : balances->rows())
+        named << row.classId + u' ' + row.name;
+    EXPECT_EQ(named, (QStringList{"1002 银行存款", "1122 应收账款", "2211 应付职工薪酬", "2211001 应付职工薪酬-工资",
+                                  "2211003 应付职工薪酬-社保（企业部分）", "6602 管理费用", "6602001 管理费用-工资",
+                                  "6602002 管理费用-社保", "6602003 管理费用-办公费"}));
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 #include "ui/agent/window_agent_dialog_host.h"
 #include "ui/assets/asset_editor_dialog.h"
 #include "ui/bank_flow/write_off_candidates_dialog.h"
+#include "ui/books/books_table_model.h"
+#include "ui/books/books_table_view.h"
+#include "ui/books/ledger_books_page.h"
+#include "ui/books/subject_balance_page.h"
 #include "ui/books/voucher_preview_dialog.h"
 #include "ui/close/reopen_months_dialog.h"
 #include "ui/companies/company_editor_dialog.h"
@@ -52,6 +56,7 @@
 #include "widgets/voucher_entries_table.h"
 #include "theme/theme_controller.h"
 #include "ui/statements/statement_export_dialog.h"
+#include "util/amount.h"
 #include "util/preferences.h"
 #include "util/secure_store.h"
 #include "widgets/mac_button.h"
@@ -69,6 +74,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -477,6 +484,97 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
             saveWidgetScreenshot(window.get(), shot + QStringLiteral("balance_sheet"));
         }
     }
+}
+
+// The amount columns of an account book table, from `first` to the last column: every figure of the
+// rows in view whole within its column, and the last column wholly in view at the end of a
+// sideways scroll.
+void expectAmountsWhole(BooksTableView *table, int first)
+{
+    const int columns = table->booksModel()->columnCount();
+    ASSERT_GT(columns, first);
+    const int lastRow = table->rowAt(table->viewport()->height() - 1);
+    ASSERT_GE(table->rowAt(0), 0);
+    for (int column = first; column < columns; ++column) {
+        SCOPED_TRACE(table->booksModel()->headerData(column, Qt::Horizontal).toString().toStdString());
+        for (int row = table->rowAt(0); row <= (lastRow < 0 ? table->booksModel()->rowCount() - 1 : lastRow); ++row) {
+            const QModelIndex cell = table->booksModel()->index(row, column);
+            const QString text = cell.data(Qt::DisplayRole).toString();
+            // The cells keep 8 pixels of air on either side of their text.
+            const int textWidth = QFontMetrics(cell.data(Qt::FontRole).value<QFont>()).horizontalAdvance(text);
+            EXPECT_LE(textWidth, table->columnWidth(column) - 16) << text.toStdString() << " in row " << row;
+        }
+    }
+    QScrollBar *sideways = table->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    EXPECT_LE(table->columnViewportPosition(columns - 1) + table->columnWidth(columns - 1), table->viewport()->width());
+    EXPECT_GE(table->columnViewportPosition(first), 0) << "the amounts do not fit side by side";
+    sideways->setValue(0);
+}
+
+// 总账, 明细账 and 科目余额 at the runner's default and smallest windows: their amounts show whole;
+// the names give way first, so the tables scroll sideways only when the figures alone leave too
+// little room: never at the smallest window with everyday figures, nor at the default one with
+// figures up to 99,999,999.99.
+TEST_F(RootWalkthroughTest, TheAccountBooksShowEveryAmountWholeAtTheDefaultAndSmallestWindows)
+{
+    WorkspacePage *workspace = signIn();
+    ASSERT_TRUE(workspace);
+    seedCompany();
+    ShellPage *shell = workspace->shell();
+    const auto walkBooks = [&](const QSize &size, bool sidewaysAllowed, const QString &shot) {
+        SCOPED_TRACE(shot.toStdString());
+        window->resize(size);
+        QTest::qWait(50);
+        ASSERT_EQ(window->size(), size);
+        const auto check = [&](BooksTableView *table, int firstAmount, const QString &book) {
+            SCOPED_TRACE(book.toStdString());
+            QTest::qWait(20);
+            expectAmountsWhole(table, firstAmount);
+            if (!sidewaysAllowed) {
+                EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+            }
+            saveWidgetScreenshot(window.get(), shot + book);
+        };
+
+        shell->selectNav(QStringLiteral("ledger_books"));
+        auto *books = qobject_cast<LedgerBooksPage *>(shell->currentScreen());
+        ASSERT_TRUE(books);
+        books->switchTab(LedgerBooksPage::Tab::general);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !books->isLoading() && !books->shownGeneralRows().empty(); }, 5000));
+        check(books->table(), 4, QStringLiteral("general"));
+        books->chooseSubject(QStringLiteral("1002"));
+        books->switchTab(LedgerBooksPage::Tab::detail);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !books->isLoading() && !books->detailRows().empty(); }, 5000));
+        check(books->table(), 3, QStringLiteral("detail"));
+
+        shell->selectNav(QStringLiteral("subject_balance"));
+        auto *balances = qobject_cast<SubjectBalancePage *>(shell->currentScreen());
+        ASSERT_TRUE(balances);
+        QTest::mouseClick(balances->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !balances->isLoading() && !balances->shownRows().empty(); }, 5000));
+        check(balances->table(), 3, QStringLiteral("balance"));
+    };
+
+    walkBooks({MainWindow::kMinWidth, MainWindow::kMinHeight}, false, QStringLiteral("books_everyday_smallest_"));
+
+    await(root->ledger().withDb([](SqliteDatabase &db) {
+        LedgerFixture books(db, kWalkTaxId);
+        const char *bank = "中国工商银行股份有限公司杭州西湖支行基本存款账户";
+        books.voucher("2024-04", "股东投入资本金", {dr("100201", bank, "50,000,000.00"), cr("3001", "实收资本", "50,000,000.00")});
+        books.voucher("2024-05", "收到杭州远山贸易有限公司支付的年度技术服务费",
+                      {dr("100201", bank, "49,998,749.49"), cr("5001", "主营业务收入", "49,998,749.49")});
+    }));
+    for (const auto &[size, name] : kWalkSizes)
+        walkBooks(size, size != MainWindow::kDefaultSize, QStringLiteral("books_large_%1_").arg(QString::fromLatin1(name)));
+    ASSERT_FALSE(HasFatalFailure());
+    auto *balances = qobject_cast<SubjectBalancePage *>(shell->currentScreen());
+    ASSERT_TRUE(balances);
+    const auto largest = std::max_element(balances->shownRows().begin(), balances->shownRows().end(),
+                                          [](const SubjectBalanceRow &a, const SubjectBalanceRow &b) {
+                                              return a.closingDebit < b.closingDebit;
+                                          });
+    EXPECT_EQ(twoDecimalText(largest->closingDebit), QStringLiteral("99999999.99"));
 }
 
 // Every screen of the workspace and every dialog its section opens is whole at the runner's default

@@ -3,9 +3,11 @@
 #include "widgets/app_theme.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,57 @@ TEST_F(StickyHeaderTableTest, NarrowFixedColumnsKeepTheirWidthAndTheTableFitsIts
     EXPECT_EQ(table.columnWidth(1), 24);
     EXPECT_EQ(table.horizontalHeader()->length(), table.viewport()->width());
     EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
+}
+
+// A code column of 100 that may narrow to 60, a name column with a reserve of 50 and three amounts
+// of 120: the name gives way first, then the code; the amounts never, so the table scrolls only
+// once everything else is at its least (60 + 50 + 360 = 470).
+TEST_F(StickyHeaderTableTest, TheNameGivesWayFirstThenTheCodeAndTheAmountsNever)
+{
+    const TableColumnWidths widths{{0, TableColumnWidth::fixed(100, 60)}, {1, TableColumnWidth::flex(1, 50)},
+                                   {2, TableColumnWidth::fixed(120)},     {3, TableColumnWidth::fixed(120)},
+                                   {4, TableColumnWidth::fixed(120)}};
+    EXPECT_EQ(StickyHeaderTable::fixedColumnsWidth(widths), 470);
+    table.setModel(ledgerModel(3, 5, &table));
+    table.setColumnWidths(widths);
+    struct Case {
+        int width, code, name;
+        bool scrolls;
+    };
+    for (const Case &c : {Case{800, 100, 340, false}, Case{520, 100, 60, false}, Case{510, 100, 50, false},
+                          Case{490, 80, 50, false}, Case{470, 60, 50, false}, Case{400, 60, 50, true}}) {
+        SCOPED_TRACE(c.width);
+        showAt(c.width, 400);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(table.viewport()->width(), c.width);
+        EXPECT_EQ(table.columnWidth(0), c.code);
+        EXPECT_EQ(table.columnWidth(1), c.name);
+        for (int amount = 2; amount < 5; ++amount)
+            EXPECT_EQ(table.columnWidth(amount), 120);
+        EXPECT_EQ(table.horizontalScrollBar()->maximum() > 0, c.scrolls);
+    }
+}
+
+// A text the column cuts with "…" shows whole as the tooltip; one that fits shows none.
+TEST_F(StickyHeaderTableTest, ACutTextShowsWholeAsTheTooltip)
+{
+    auto *model = new QStandardItemModel(2, 2, &table);
+    const QString longName = QStringLiteral("中国工商银行股份有限公司杭州西湖支行基本存款账户");
+    model->setItem(0, 0, new QStandardItem(longName));
+    model->setItem(1, 0, new QStandardItem(QStringLiteral("现金")));
+    table.setModel(model);
+    table.setColumnWidths({{0, TableColumnWidth::fixed(90)}, {1, TableColumnWidth::flex()}});
+    showAt(400, 200);
+
+    const auto tooltipAt = [&](int row) {
+        const QRect cell = table.visualRect(model->index(row, 0));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), table.viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(table.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltipAt(1), QString());
+    EXPECT_EQ(tooltipAt(0), longName);
+    QToolTip::hideText();
 }
 
 TEST_F(StickyHeaderTableTest, HeaderScrollsSidewaysWithTheRowsButStaysWhileTheyScrollDown)

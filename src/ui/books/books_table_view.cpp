@@ -17,7 +17,6 @@ void BooksTableView::showTable(BooksTable table)
 {
     _amountWidth = table.amountWidth;
     setColumnWidths(table.widths);
-    setMinimumTableWidth(table.minimumWidth);
     _model->setContent(std::move(table.header), std::move(table.rows));
 }
 

@@ -2,6 +2,9 @@
 
 #include "models/subject_balance_totals.h"
 #include "util/amount.h"
+#include "widgets/app_theme.h"
+
+#include <cmath>
 
 namespace books_tables {
 
@@ -11,6 +14,32 @@ using Align = BooksCell::Align;
 constexpr double kBalanceThreshold = 0.0000001;
 constexpr double kMinimumAmountWidth = 96;
 constexpr double kTotalFill = 0.55;
+// What a subject's name narrows to before the amounts would leave the view: two characters and
+// the ellipsis.
+constexpr double kTextLeast = 48;
+const QString kTotalLabel = QStringLiteral("合  计");
+
+// Codes are digits, all of one width in the table's font: the longest is the widest, and measuring
+// it alone keeps a long book's layout from measuring every row.
+void keepLongest(QString &longest, const QString &code)
+{
+    if (code.size() > longest.size())
+        longest = code;
+}
+
+// The summaries of the opening and total rows, which stay whole when an entry's summary is cut.
+QStringList rowLabels()
+{
+    return {QStringLiteral("期初余额"), QStringLiteral("本期合计"), QStringLiteral("本年合计")};
+}
+
+// The least width of a column whose cells show whole: its header and its widest text, in the
+// heaviest weight the column uses.
+double wholeColumn(const QString &header, QStringList texts, const QFont &font = appFont(13, QFont::Bold))
+{
+    texts << header;
+    return wholeTextColumnWidth(texts, font);
+}
 
 const QStringList &amountHeads()
 {
@@ -58,10 +87,12 @@ public:
         if (_batch.size() >= kBatch)
             measureBatch();
     }
+    // At least 96 with room to spare; short of room, no narrower than the widest figure.
     TableColumnWidth width()
     {
         measureBatch();
-        return TableColumnWidth::fixed(_widest);
+        return TableColumnWidth::fixed(std::max(_widest + 24, kMinimumAmountWidth),
+                                       std::ceil(_widest) + 2 * StickyHeaderTable::kCellPaddingX);
     }
 
 private:
@@ -69,12 +100,12 @@ private:
 
     void measureBatch()
     {
-        _widest = std::max(_widest, measureAmountColumnWidth(_batch, 13, kMinimumAmountWidth));
+        _widest = std::max(_widest, widestAmountText(_batch, 13));
         _batch.clear();
     }
 
     QStringList _batch;
-    double _widest = kMinimumAmountWidth;
+    double _widest = 0;
 };
 
 // The six amounts of a ledger row; every text also widens the columns.
@@ -144,6 +175,7 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         + amountHeads();
     std::vector<BooksRow> cellRows;
     cellRows.reserve(rows.size());
+    QString longestCode;
     AmountWidthMeter meter;
     for (const GeneralLedgerRow &line : rows) {
         const bool opening = line.kind == GeneralLedgerRowKind::opening;
@@ -152,6 +184,7 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         row.cells.reserve(10);
         const Weight label = opening ? Weight::semiBold : Weight::regular;
         const Weight figures = opening ? Weight::regular : Weight::semiBold;
+        keepLongest(longestCode, line.classId);
         row.cells.push_back(text(line.classId, label));
         row.cells.push_back(text(line.className, label));
         row.cells.push_back(amount(line.period, figures));
@@ -161,12 +194,12 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         cellRows.push_back(std::move(row));
     }
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
-    table.widths = {{0, TableColumnWidth::fixed(110)},
-                    {1, TableColumnWidth::flex(2.4)},
-                    {2, TableColumnWidth::fixed(88)},
-                    {3, TableColumnWidth::fixed(88)}};
+    table.widths = {{0, TableColumnWidth::fixed(110, wholeColumn(table.header[0], {longestCode}))},
+                    {1, TableColumnWidth::flex(2.4, kTextLeast)},
+                    {2, TableColumnWidth::fixed(88, wholeColumn(table.header[2], {QStringLiteral("2024-12")},
+                                                                amountFont(13)))},
+                    {3, TableColumnWidth::fixed(88, wholeColumn(table.header[3], rowLabels()))}};
     setAmountColumns(table, 4, meter);
-    table.minimumWidth = 1100;
     return table;
 }
 
@@ -183,9 +216,10 @@ BooksTable layoutDetailLedger(std::shared_ptr<const DetailLedgerRows> rows)
             meter.add(ledgerAmountText(column, opening, line.debit, line.credit, line.balance));
     }
     table.rows = std::make_shared<DetailLedgerCells>(std::move(rows));
-    table.widths = {{0, TableColumnWidth::fixed(100)}, {1, TableColumnWidth::fixed(90)}, {2, TableColumnWidth::flex(3)}};
+    table.widths = {{0, TableColumnWidth::fixed(100, wholeColumn(table.header[0], {QStringLiteral("2024-12-31")}))},
+                    {1, TableColumnWidth::fixed(90, wholeColumn(table.header[1], {QStringLiteral("记-9999")}))},
+                    {2, TableColumnWidth::flex(3, wholeColumn(table.header[2], rowLabels()))}};
     setAmountColumns(table, 3, meter);
-    table.minimumWidth = 980;
     return table;
 }
 
@@ -196,6 +230,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     table.header = QStringList{QStringLiteral("级次"), QStringLiteral("科目编码"), QStringLiteral("科目名称")} + amountHeads();
     std::vector<BooksRow> cellRows;
     cellRows.reserve(rows.size() + 1);
+    QString longestCode;
     AmountWidthMeter meter;
     const auto appendAmounts = [&meter](BooksRow &row, const SubjectBalanceRow &line, Weight weight) {
         for (double value : {line.openingDebit, line.openingCredit, line.periodDebit, line.periodCredit,
@@ -209,6 +244,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
         BooksRow row;
         row.cells.reserve(9);
         row.cells.push_back(text(QString::number(line.effectiveLevel()), Weight::regular, Align::center));
+        keepLongest(longestCode, line.classId);
         row.cells.push_back(text(line.classId));
         row.cells.push_back(text(line.name));
         appendAmounts(row, line, Weight::regular);
@@ -216,12 +252,14 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     }
     BooksRow total;
     total.fill = 1;
-    total.cells = {text({}), text({}), text(QStringLiteral("合  计"), Weight::bold)};
+    total.cells = {text({}), text({}), text(kTotalLabel, Weight::bold)};
     appendAmounts(total, subjectBalanceTotal(rows), Weight::bold);
     cellRows.push_back(std::move(total));
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
-    table.widths = {{0, TableColumnWidth::fixed(52)}, {1, TableColumnWidth::fixed(110)}, {2, TableColumnWidth::flex(3)}};
+    const double nameLeast = std::max(kTextLeast, wholeTextColumnWidth({kTotalLabel}, appFont(13, QFont::Bold)));
+    table.widths = {{0, TableColumnWidth::fixed(52, wholeColumn(table.header[0], {QStringLiteral("5")}))},
+                    {1, TableColumnWidth::fixed(110, wholeColumn(table.header[1], {longestCode}))},
+                    {2, TableColumnWidth::flex(3, nameLeast)}};
     setAmountColumns(table, 3, meter);
-    table.minimumWidth = 960;
     return table;
 }
