@@ -3,6 +3,8 @@
 #include "local/chart/chart_of_accounts.h"
 #include "models/detail_ledger_rows.h"
 #include "models/ledger_book_rows.h"
+#include "ui/books/books_frame.h"
+#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -16,9 +18,7 @@ class BooksTableView;
 class MacButton;
 class MacChoiceBox;
 class PeriodRangeBar;
-class QLabel;
 class QLineEdit;
-class QStackedWidget;
 class StatementChip;
 class SubjectLevelChips;
 
@@ -41,9 +41,9 @@ public:
     const DetailLedgerRows &detailRows() const { return *_detailRows; }
     const std::vector<LedgerSubject> &subjects() const { return _subjects; }
     const std::optional<QString> &selectedCode() const { return _selectedCode; }
-    std::optional<int> levelFilter() const { return _levelFilter; }
-    QStringList periods() const;
-    QString rangeLabel() const;
+    std::optional<int> levelFilter() const { return _frame.level(); }
+    QStringList periods() const { return _frame.periods(); }
+    QString rangeLabel() const { return _frame.rangeLabel(); }
     QString selectedSubjectLabel() const;
     QString headline() const;
     // What the table area shows: the spinner, the table or the text in its middle.
@@ -52,14 +52,14 @@ public:
     QString noticeText() const;
 
     StatementChip *tabChip(Tab tab) const;
-    QLineEdit *searchEdit() const { return _search; }
-    MacButton *searchButton() const { return _searchButton; }
+    QLineEdit *searchEdit() const { return _frame.searchEdit(); }
+    MacButton *searchButton() const { return _frame.searchButton(); }
     MacChoiceBox *subjectChoice() const { return _subjectChoice; }
     MacButton *refreshButton() const { return _refreshButton; }
     MacButton *exportButton() const { return _exportButton; }
-    SubjectLevelChips *levelChips() const { return _levelChips; }
-    PeriodRangeBar *rangeBar() const { return _rangeBar; }
-    BooksTableView *table() const { return _table; }
+    SubjectLevelChips *levelChips() const { return _frame.levelChips(); }
+    PeriodRangeBar *rangeBar() const { return _frame.rangeBar(); }
+    BooksTableView *table() const { return _frame.table(); }
 
     QCoro::Task<> load();
     void switchTab(Tab tab);
@@ -69,11 +69,9 @@ public:
     QCoro::Task<> exportExcel();
 
 private:
-    void buildLayout();
-    void start();
-    void onSessionChanged();
+    BooksFrame::Hooks frameHooks();
+    void buildTools();
     void applyGlFilter();
-    void setLevel(int level);
     void onCellClicked(const QModelIndex &index);
     void fillSubjectChoice();
     void redraw();
@@ -88,25 +86,12 @@ private:
     std::shared_ptr<const DetailLedgerRows> _detailRows = std::make_shared<DetailLedgerRows>();
     std::vector<LedgerSubject> _subjects;
     std::optional<QString> _selectedCode;
-    std::optional<int> _levelFilter;
-    std::optional<QString> _lastTaxId;
-    bool _taxIdSeen = false;
-    quint64 _loadGeneration = 0;
-    bool _tableStale = true; // the shown rows changed since the table was laid out
+    ScreenLoads _loads;
     bool _subjectsStale = true;
 
+    BooksFrame _frame;
     QList<StatementChip *> _tabChips;
-    QWidget *_searchRow = nullptr;
-    QLineEdit *_search = nullptr;
-    MacButton *_searchButton = nullptr;
     MacChoiceBox *_subjectChoice = nullptr;
     MacButton *_refreshButton = nullptr;
     MacButton *_exportButton = nullptr;
-    SubjectLevelChips *_levelChips = nullptr;
-    PeriodRangeBar *_rangeBar = nullptr;
-    QLabel *_headline = nullptr;
-    QLabel *_messageLabel = nullptr;
-    QStackedWidget *_body = nullptr;
-    QLabel *_notice = nullptr;
-    BooksTableView *_table = nullptr;
 };
