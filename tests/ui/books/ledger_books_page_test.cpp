@@ -255,6 +255,16 @@ TEST_F(LedgerBooksPageTest, ExportOfAFilteredGeneralLedgerWritesOnlyTheShownRows
     click(page->exportButton());
     waitToast(QStringLiteral("已导出到 ")
               + QDir(dialogs.saveFolder).filePath(QStringLiteral("某某商贸有限公司_明细账_100201工行_2024-03.xlsx")));
+
+    // A search that leaves no row has nothing to export.
+    page->switchTab(LedgerBooksPage::Tab::general);
+    settle(page);
+    page->searchEdit()->setText(QStringLiteral("没有这个科目"));
+    ASSERT_TRUE(page->shownGeneralRows().empty());
+    const qsizetype asked = dialogs.saveRequests.size();
+    page->exportExcel();
+    waitToast(QStringLiteral("暂无数据可导出"));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return dialogs.saveRequests.size() > asked; }, 300));
 }
 
 TEST_F(LedgerBooksPageTest, AVoucherNumberOpensTheVoucherOrSaysItIsGone)
