@@ -24,7 +24,7 @@ BooksFrame::BooksFrame(QWidget *screen, Hooks hooks)
     : _screen(screen), _session(services().find<AppSession>()), _hooks(std::move(hooks)), _tools(new QHBoxLayout),
       _searchBar(new RecordSearchBar({QStringLiteral("搜索科目编码 / 名称 / 金额"), QStringLiteral("搜索"),
                                       MacButtonStyle::surface, std::nullopt, true, 8},
-                                     [this] { _hooks.filter(); })),
+                                     [this] { refilter(); })),
       _levelChips(new SubjectLevelChips), _rangeBar(new PeriodRangeBar),
       _headline(wrappedLabel(QString(), "booksHeadline")), _message(wrappedLabel(QString(), "booksMessage")),
       _table(new BooksTableView), _card(new BookCard(_table, "booksEmpty"))
@@ -80,7 +80,14 @@ void BooksFrame::pickLevel(int level)
 {
     _level = level == 0 ? std::nullopt : std::optional(level);
     _levelChips->setLevel(_level);
-    _hooks.filter();
+    refilter();
+}
+
+void BooksFrame::refilter()
+{
+    _hooks.filter(_level, _searchBar->keyword());
+    rowsChanged();
+    _hooks.redraw();
 }
 
 QLineEdit *BooksFrame::searchEdit() const

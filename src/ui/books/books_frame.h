@@ -32,8 +32,8 @@ public:
         std::function<void()> load;
         // The range changed.
         std::function<void()> rangeChanged;
-        // The search text or the level changed.
-        std::function<void()> filter;
+        // Narrows the screen's rows to the level (all where none) and the search text.
+        std::function<void(std::optional<int> level, const QString &text)> filter;
         std::function<void()> redraw;
         // Before the redraw that follows a change of company; may be empty.
         std::function<void()> companyChanged;
@@ -63,6 +63,8 @@ public:
 
     void setHeadline(const QString &text);
     void setMessage(const std::optional<QString> &message);
+    // Narrows the rows again to the level and the search text and redraws the screen.
+    void refilter();
     // The rows the table shows changed: the next showRows lays it out again.
     void rowsChanged() { _rowsChanged = true; }
     void showSpinner();

@@ -40,7 +40,9 @@ BooksFrame::Hooks LedgerBooksPage::frameHooks()
     BooksFrame::Hooks hooks;
     hooks.load = [this] { load(); };
     hooks.rangeChanged = hooks.load;
-    hooks.filter = [this] { applyGlFilter(); };
+    hooks.filter = [this](std::optional<int> level, const QString &text) {
+        _shownGeneralRows = filterGeneralLedgerRows(_generalRows, level, text);
+    };
     hooks.redraw = [this] { redraw(); };
     hooks.companyChanged = [this] { _selectedCode.reset(); };
     return hooks;
@@ -165,13 +167,6 @@ QCoro::Task<> LedgerBooksPage::load()
         _message = errorDisplayText(std::current_exception());
     }
     _loading = false;
-    redraw();
-}
-
-void LedgerBooksPage::applyGlFilter()
-{
-    _shownGeneralRows = filterGeneralLedgerRows(_generalRows, _frame.level(), _frame.searchEdit()->text());
-    _frame.rowsChanged();
     redraw();
 }
 

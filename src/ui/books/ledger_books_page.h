@@ -71,7 +71,6 @@ public:
 private:
     BooksFrame::Hooks frameHooks();
     void buildTools();
-    void applyGlFilter();
     void onCellClicked(const QModelIndex &index);
     void fillSubjectChoice();
     void redraw();

@@ -61,7 +61,9 @@ BooksFrame::Hooks SubjectBalancePage::frameHooks()
         if (!_importing)
             load();
     };
-    hooks.filter = [this] { applyFilter(); };
+    hooks.filter = [this](std::optional<int> level, const QString &text) {
+        _filtered = filterSubjectBalanceRows(_rows, level, text);
+    };
     hooks.redraw = [this] { redraw(); };
     return hooks;
 }
@@ -137,7 +139,7 @@ QCoro::Task<> SubjectBalancePage::load()
             co_return;
         _rows = std::move(rows);
         _loadMessage.reset();
-        applyFilter();
+        _frame.refilter();
     } catch (...) {
         if (!self || !_loads.isLatest(ticket))
             co_return;
@@ -147,13 +149,6 @@ QCoro::Task<> SubjectBalancePage::load()
         _loadMessage = errorDisplayText(std::current_exception());
     }
     _loading = false;
-    redraw();
-}
-
-void SubjectBalancePage::applyFilter()
-{
-    _filtered = filterSubjectBalanceRows(_rows, _frame.level(), _frame.searchEdit()->text());
-    _frame.rowsChanged();
     redraw();
 }
 
@@ -191,7 +186,7 @@ void SubjectBalancePage::redraw()
     const auto actionUnlessImporting = [this](std::function<void()> action) {
         return _importing ? std::function<void()>() : std::move(action);
     };
-    searchButton()->setOnPressed(actionUnlessImporting([this] { applyFilter(); }));
+    searchButton()->setOnPressed(actionUnlessImporting([this] { _frame.refilter(); }));
     _refreshButton->setOnPressed(actionUnlessImporting([this] { ensureSubjectsThenLoad(); }));
     if (_loading || _importing || _filtered.empty())
         _exportButton->setOnPressed(nullptr);

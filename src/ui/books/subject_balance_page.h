@@ -68,7 +68,6 @@ public:
 private:
     BooksFrame::Hooks frameHooks();
     void buildTools();
-    void applyFilter();
     void redraw();
 
     AppSession *_session;
