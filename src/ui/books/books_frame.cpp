@@ -26,7 +26,7 @@ BooksFrame::BooksFrame(QWidget *screen, Hooks hooks)
                                       MacButtonStyle::surface, std::nullopt, true, 8},
                                      [this] { refilter(); })),
       _levelChips(new SubjectLevelChips), _rangeBar(new PeriodRangeBar),
-      _headline(wrappedLabel(QString(), "booksHeadline")), _message(wrappedLabel(QString(), "booksMessage")),
+      _headline(wrappedLabel(QString(), "booksHeadline")), _messageLine(wrappedLabel(QString(), "booksMessage")),
       _table(new BooksTableView), _card(new BookCard(_table, "booksEmpty"))
 {
     QVBoxLayout *column = bookScreenColumn(screen);
@@ -37,7 +37,7 @@ BooksFrame::BooksFrame(QWidget *screen, Hooks hooks)
     QObject::connect(_rangeBar, &PeriodRangeBar::changed, screen, [this] { _hooks.rangeChanged(); });
     column->addWidget(_rangeBar);
     column->addWidget(_headline);
-    column->addWidget(_message);
+    column->addWidget(_messageLine);
     column->addWidget(_card, 1);
 }
 
@@ -136,9 +136,22 @@ void BooksFrame::setHeadline(const QString &text)
     _headline->setText(text);
 }
 
-void BooksFrame::setMessage(const std::optional<QString> &message)
+quint64 BooksFrame::startLoad()
 {
-    showTextIfAny(_message, message);
+    _loading = true;
+    _message.reset();
+    return _loads.begin();
+}
+
+void BooksFrame::endLoad(std::optional<QString> message)
+{
+    _loading = false;
+    _message = std::move(message);
+}
+
+void BooksFrame::showMessage()
+{
+    showTextIfAny(_messageLine, _message);
 }
 
 void BooksFrame::showSpinner()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/screen_loads.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +26,8 @@ struct BooksTable;
 // headline, the message line and the card of the table. Typing in the search and picking a level
 // filter the rows the screen holds. The range starts at the session's period once the first frame
 // is drawn, and the first load comes then; a change of the session's company loads again on the
-// next turn of the event loop.
+// next turn of the event loop. The frame keeps the state of the loads: whether one runs, the message
+// the last one left, and which one started last, the only one that may show what it read.
 class BooksFrame {
 public:
     struct Hooks {
@@ -58,11 +61,20 @@ public:
     // "first ~ last" of the range's months, empty when the range holds none.
     QString monthSpan() const;
     BooksTableView *table() const { return _table; }
+
+    // A load starts: the screen counts as loading and its message goes; the ticket makes every
+    // earlier load's stale. The screen redraws once it has decided what to show.
+    quint64 startLoad();
+    bool isLatestLoad(quint64 ticket) const { return _loads.isLatest(ticket); }
+    // A load ended, or could not start, leaving this message where there is one.
+    void endLoad(std::optional<QString> message);
+    bool isLoading() const { return _loading; }
+    const std::optional<QString> &message() const { return _message; }
     QLabel *notice() const;
     bool showsTable() const;
 
     void setHeadline(const QString &text);
-    void setMessage(const std::optional<QString> &message);
+    void showMessage();
     // Narrows the rows again to the level and the search text and redraws the screen.
     void refilter();
     // The rows the table shows changed: the next showRows lays it out again.
@@ -80,6 +92,9 @@ private:
     AppSession *_session;
     Hooks _hooks;
     std::optional<int> _level;
+    ScreenLoads _loads;
+    bool _loading = true;
+    std::optional<QString> _message;
     std::optional<QString> _lastTaxId;
     bool _taxIdSeen = false;
     bool _rowsChanged = true;
@@ -89,7 +104,7 @@ private:
     SubjectLevelChips *_levelChips;
     PeriodRangeBar *_rangeBar;
     QLabel *_headline;
-    QLabel *_message;
+    QLabel *_messageLine;
     BooksTableView *_table;
     BookCard *_card;
 };

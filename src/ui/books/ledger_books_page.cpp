@@ -92,15 +92,14 @@ QString LedgerBooksPage::selectedSubjectLabel() const
 
 QCoro::Task<> LedgerBooksPage::load()
 {
-    const quint64 ticket = _loads.begin();
+    const quint64 ticket = _frame.startLoad();
     const std::optional<CompanyItem> company = _session ? _session->currentCompany() : std::nullopt;
     if (!company) {
         _generalRows.clear();
         _shownGeneralRows.clear();
         _detailRows = std::make_shared<DetailLedgerRows>();
         _subjects.clear();
-        _loading = false;
-        _message = QStringLiteral("请先选择企业");
+        _frame.endLoad(QStringLiteral("请先选择企业"));
         _frame.rowsChanged();
         _subjectsStale = true;
         redraw();
@@ -111,21 +110,19 @@ QCoro::Task<> LedgerBooksPage::load()
         _generalRows.clear();
         _shownGeneralRows.clear();
         _detailRows = std::make_shared<DetailLedgerRows>();
-        _loading = false;
-        _message = QStringLiteral("请输入有效的起止年月，如 2024-01");
+        _frame.endLoad(QStringLiteral("请输入有效的起止年月，如 2024-01"));
         _frame.rowsChanged();
         redraw();
         co_return;
     }
-    _loading = true;
-    _message.reset();
     redraw();
 
     QPointer<LedgerBooksPage> self(this);
     LocalLedger &ledger = services().get<LocalLedger>();
     const QString taxId = company->taxId;
     // Only the latest load shows its result: rows of an older range never show under a newer headline.
-    const auto superseded = [&] { return !self || !_loads.isLatest(ticket); };
+    const auto superseded = [&] { return !self || !_frame.isLatestLoad(ticket); };
+    std::optional<QString> failure;
     try {
         auto listing = ledger.listSubjects(taxId);
         std::vector<LedgerSubject> subjects = co_await listing;
@@ -164,9 +161,9 @@ QCoro::Task<> LedgerBooksPage::load()
     } catch (...) {
         if (superseded())
             co_return;
-        _message = errorDisplayText(std::current_exception());
+        failure = errorDisplayText(std::current_exception());
     }
-    _loading = false;
+    _frame.endLoad(failure);
     redraw();
 }
 
@@ -200,7 +197,7 @@ void LedgerBooksPage::chooseSubject(const QString &code)
 
 void LedgerBooksPage::onCellClicked(const QModelIndex &index)
 {
-    if (!index.isValid() || _loading)
+    if (!index.isValid() || isLoading())
         return;
     const std::size_t row = std::size_t(index.row());
     if (_tab == Tab::general) {
@@ -257,7 +254,7 @@ QString LedgerBooksPage::headline() const
 
 LedgerBooksPage::BodyState LedgerBooksPage::bodyState() const
 {
-    if (_loading)
+    if (isLoading())
         return BodyState::spinner;
     return _frame.showsTable() ? BodyState::table : BodyState::notice;
 }
@@ -300,14 +297,14 @@ void LedgerBooksPage::redraw()
         _subjectsStale = false;
     }
     _frame.setHeadline(headline());
-    _frame.setMessage(_message);
+    _frame.showMessage();
     const bool hasRows = general ? !_shownGeneralRows.empty() : !_detailRows->empty();
-    if (!_loading && hasRows)
+    if (!isLoading() && hasRows)
         _exportButton->setOnPressed([this] { exportExcel(); });
     else
         _exportButton->setOnPressed(nullptr);
 
-    if (_loading) {
+    if (isLoading()) {
         _frame.showSpinner();
     } else if (!hasRows) {
         _frame.showNotice(noticeText());

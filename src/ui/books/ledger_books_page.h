@@ -4,7 +4,6 @@
 #include "models/detail_ledger_rows.h"
 #include "models/ledger_book_rows.h"
 #include "ui/books/books_frame.h"
-#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -34,8 +33,8 @@ public:
     explicit LedgerBooksPage(QWidget *parent = nullptr);
 
     Tab tab() const { return _tab; }
-    bool isLoading() const { return _loading; }
-    const std::optional<QString> &message() const { return _message; }
+    bool isLoading() const { return _frame.isLoading(); }
+    const std::optional<QString> &message() const { return _frame.message(); }
     const std::vector<GeneralLedgerRow> &generalRows() const { return _generalRows; }
     const std::vector<GeneralLedgerRow> &shownGeneralRows() const { return _shownGeneralRows; }
     const DetailLedgerRows &detailRows() const { return *_detailRows; }
@@ -77,15 +76,12 @@ private:
 
     AppSession *_session;
     Tab _tab = Tab::general;
-    bool _loading = true;
-    std::optional<QString> _message;
     std::vector<GeneralLedgerRow> _generalRows;
     std::vector<GeneralLedgerRow> _shownGeneralRows;
     // Shared with the table, which makes its cells from them, and with an export under way.
     std::shared_ptr<const DetailLedgerRows> _detailRows = std::make_shared<DetailLedgerRows>();
     std::vector<LedgerSubject> _subjects;
     std::optional<QString> _selectedCode;
-    ScreenLoads _loads;
     bool _subjectsStale = true;
 
     BooksFrame _frame;

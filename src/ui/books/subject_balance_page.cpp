@@ -103,21 +103,18 @@ QCoro::Task<> SubjectBalancePage::ensureSubjectsThenLoad()
 
 QCoro::Task<> SubjectBalancePage::load()
 {
-    const quint64 ticket = _loads.begin();
+    const quint64 ticket = _frame.startLoad();
     const std::optional<CompanyItem> company = _session ? _session->currentCompany() : std::nullopt;
     const QStringList periods = selectedPeriods();
     if (!company || periods.isEmpty()) {
-        _loading = false;
         _canImportOpening = false;
         _rows.clear();
         _filtered.clear();
-        _loadMessage = company ? QStringLiteral("请输入有效的起止年月，如 2024-01")
-                               : QStringLiteral("请先到「企业管理」新增并选中企业，再返回本页初始化期初余额");
+        _frame.endLoad(company ? QStringLiteral("请输入有效的起止年月，如 2024-01")
+                               : QStringLiteral("请先到「企业管理」新增并选中企业，再返回本页初始化期初余额"));
         redraw();
         co_return;
     }
-    _loading = true;
-    _loadMessage.reset();
     redraw();
 
     QPointer<SubjectBalancePage> self(this);
@@ -129,26 +126,26 @@ QCoro::Task<> SubjectBalancePage::load()
     } catch (...) {
         canImport = false; // a failed test never offers the import
     }
-    if (!self || !_loads.isLatest(ticket))
+    if (!self || !_frame.isLatestLoad(ticket))
         co_return;
     _canImportOpening = canImport;
+    std::optional<QString> failure;
     try {
         auto task = ledger.subjectBalanceSheet(periods, company->taxId);
         std::vector<SubjectBalanceRow> rows = co_await task;
-        if (!self || !_loads.isLatest(ticket))
+        if (!self || !_frame.isLatestLoad(ticket))
             co_return;
         _rows = std::move(rows);
-        _loadMessage.reset();
         _frame.refilter();
     } catch (...) {
-        if (!self || !_loads.isLatest(ticket))
+        if (!self || !_frame.isLatestLoad(ticket))
             co_return;
         _rows.clear();
         _filtered.clear();
         _frame.rowsChanged();
-        _loadMessage = errorDisplayText(std::current_exception());
+        failure = errorDisplayText(std::current_exception());
     }
-    _loading = false;
+    _frame.endLoad(failure);
     redraw();
 }
 
@@ -174,33 +171,33 @@ QString SubjectBalancePage::emptyHint() const
         return QStringLiteral("请先到「企业管理」新增并选中企业，再返回本页导入期初余额。");
     if (_canImportOpening)
         return QStringLiteral("新账套暂无科目余额。请点击上方「初始化期初余额」导入余额表。");
-    if (_loadMessage && !_loadMessage->trimmed().isEmpty())
-        return *_loadMessage;
+    if (const std::optional<QString> &message = _frame.message(); message && !message->trimmed().isEmpty())
+        return *message;
     return QStringLiteral("暂无数据");
 }
 
 void SubjectBalancePage::redraw()
 {
     _frame.setHeadline(captionText());
-    _frame.setMessage(_loadMessage);
+    _frame.showMessage();
     const auto actionUnlessImporting = [this](std::function<void()> action) {
         return _importing ? std::function<void()>() : std::move(action);
     };
     searchButton()->setOnPressed(actionUnlessImporting([this] { _frame.refilter(); }));
     _refreshButton->setOnPressed(actionUnlessImporting([this] { ensureSubjectsThenLoad(); }));
-    if (_loading || _importing || _filtered.empty())
+    if (isLoading() || _importing || _filtered.empty())
         _exportButton->setOnPressed(nullptr);
     else
         _exportButton->setOnPressed([this] { exportExcel(); });
     _importButton->setVisible(_canImportOpening);
     _importButton->setText(_importing ? QStringLiteral("导入中") : QStringLiteral("初始化期初余额"));
-    if (_loading || _importing)
+    if (isLoading() || _importing)
         _importButton->setOnPressed(nullptr);
     else
         _importButton->setOnPressed([this] { importOpeningBalance(); });
     _importOverlay->setVisible(_importing);
 
-    if (_loading)
+    if (isLoading())
         _frame.showSpinner();
     else if (_filtered.empty())
         _frame.showNotice(emptyHint());

@@ -2,7 +2,6 @@
 
 #include "models/subject_balance_row.h"
 #include "ui/books/books_frame.h"
-#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -35,10 +34,10 @@ public:
     static constexpr std::chrono::seconds kOpeningImportPoll{2};
     static constexpr std::chrono::seconds kOpeningImportDeadline{180};
 
-    bool isLoading() const { return _loading; }
+    bool isLoading() const { return _frame.isLoading(); }
     bool canImportOpening() const { return _canImportOpening; }
     bool isImporting() const { return _importing; }
-    const std::optional<QString> &loadMessage() const { return _loadMessage; }
+    const std::optional<QString> &loadMessage() const { return _frame.message(); }
     const std::vector<SubjectBalanceRow> &rows() const { return _rows; }
     const std::vector<SubjectBalanceRow> &shownRows() const { return _filtered; }
     std::optional<int> levelFilter() const { return _frame.level(); }
@@ -72,14 +71,11 @@ private:
 
     AppSession *_session;
     WaitClock &_clock;
-    bool _loading = true;
     bool _importing = false;
     // Opening balances come in through their own import; until the screen offers it, never.
     bool _canImportOpening = false;
-    std::optional<QString> _loadMessage;
     std::vector<SubjectBalanceRow> _rows;
     std::vector<SubjectBalanceRow> _filtered;
-    ScreenLoads _loads;
 
     BooksFrame _frame;
     MacButton *_refreshButton = nullptr;
