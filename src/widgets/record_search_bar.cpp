@@ -47,6 +47,15 @@ RecordSearchBar::RecordSearchBar(const Look &look, std::function<void()> search,
     _buttons->addWidget(_button);
 }
 
+RecordSearchBar::Look RecordSearchBar::bookLook(const QString &hint)
+{
+    return {.hint = hint,
+            .buttonLabel = QStringLiteral("搜索"),
+            .buttonStyle = MacButtonStyle::surface,
+            .searchAsTyped = true,
+            .spacing = 8};
+}
+
 void RecordSearchBar::addButton(QWidget *button)
 {
     _buttons->addWidget(button);

@@ -31,6 +31,9 @@ public:
 
     RecordSearchBar(const Look &look, std::function<void()> search, QWidget *parent = nullptr);
 
+    // The search of a book screen: its "搜索" button, the text filtering as it changes, closer tools.
+    static Look bookLook(const QString &hint);
+
     // Appends one of the screen's own buttons.
     void addButton(QWidget *button);
 

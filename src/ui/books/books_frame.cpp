@@ -22,8 +22,7 @@
 
 BooksFrame::BooksFrame(QWidget *screen, Hooks hooks)
     : _screen(screen), _session(services().find<AppSession>()), _hooks(std::move(hooks)), _tools(new QHBoxLayout),
-      _searchBar(new RecordSearchBar({QStringLiteral("搜索科目编码 / 名称 / 金额"), QStringLiteral("搜索"),
-                                      MacButtonStyle::surface, std::nullopt, true, 8},
+      _searchBar(new RecordSearchBar(RecordSearchBar::bookLook(QStringLiteral("搜索科目编码 / 名称 / 金额")),
                                      [this] { refilter(); })),
       _levelChips(new SubjectLevelChips), _rangeBar(new PeriodRangeBar),
       _headline(wrappedLabel(QString(), "booksHeadline")), _messageLine(wrappedLabel(QString(), "booksMessage")),

@@ -60,8 +60,7 @@ void ReportsPage::buildLayout()
 {
     QVBoxLayout *column = bookScreenColumn(this);
 
-    _searchBar = new RecordSearchBar({QStringLiteral("搜索报表项目 / 行次 / 金额"), QStringLiteral("搜索"),
-                                      MacButtonStyle::surface, std::nullopt, true, 8},
+    _searchBar = new RecordSearchBar(RecordSearchBar::bookLook(QStringLiteral("搜索报表项目 / 行次 / 金额")),
                                      [this] { applyFilter(); });
     _refreshButton = new MacButton(QStringLiteral("刷新"), MacButtonStyle::surface);
     _refreshButton->setOnPressed([this] { reload(); });
