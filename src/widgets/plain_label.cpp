@@ -16,3 +16,9 @@ QLabel *wrappedLabel(const QString &text, const char *objectName, QWidget *paren
     label->setWordWrap(true);
     return label;
 }
+
+void showTextIfAny(QLabel *label, const std::optional<QString> &text)
+{
+    label->setText(text.value_or(QString()));
+    label->setVisible(text.has_value());
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 class QLabel;
 class QString;
 class QWidget;
@@ -9,3 +11,6 @@ QLabel *plainLabel(const QString &text, const char *objectName, QWidget *parent 
 
 // The same, wrapping its text over several lines.
 QLabel *wrappedLabel(const QString &text, const char *objectName, QWidget *parent = nullptr);
+
+// Shows the text where there is one and hides the label where there is none.
+void showTextIfAny(QLabel *label, const std::optional<QString> &text);

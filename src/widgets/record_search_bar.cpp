@@ -19,11 +19,11 @@ RecordSearchBar::RecordSearchBar(const Look &look, std::function<void()> search,
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(look.spacing);
     if (look.rangeMonth) {
         // The field gives way first, down to the width that shows its hint whole; narrower than
         // that, the field and the buttons move below the range.
-        auto *tools = new WrappingToolRow(WrappingToolRow::Grows::tail, 10, this);
+        auto *tools = new WrappingToolRow(WrappingToolRow::Grows::tail, look.spacing, this);
         _range = new PeriodRangeBar(tools);
         _range->setRange(*look.rangeMonth, *look.rangeMonth);
         connect(_range, &PeriodRangeBar::changed, this, search);
@@ -40,9 +40,20 @@ RecordSearchBar::RecordSearchBar(const Look &look, std::function<void()> search,
         row->addWidget(_field, 1);
     }
     connect(_field->lineEdit(), &QLineEdit::returnPressed, this, search);
+    if (look.searchAsTyped)
+        connect(_field->lineEdit(), &QLineEdit::textChanged, this, search);
     _button = new MacButton(look.buttonLabel, look.buttonStyle, this);
     _button->setOnPressed(std::move(search));
     _buttons->addWidget(_button);
+}
+
+RecordSearchBar::Look RecordSearchBar::bookLook(const QString &hint)
+{
+    return {.hint = hint,
+            .buttonLabel = QStringLiteral("搜索"),
+            .buttonStyle = MacButtonStyle::surface,
+            .searchAsTyped = true,
+            .spacing = 8};
 }
 
 void RecordSearchBar::addButton(QWidget *button)

@@ -9,3 +9,11 @@ QVBoxLayout *screenColumn(QWidget *screen, int spacing)
     column->setSpacing(spacing);
     return column;
 }
+
+QVBoxLayout *bookScreenColumn(QWidget *screen)
+{
+    auto *column = new QVBoxLayout(screen);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(10);
+    return column;
+}

@@ -1,26 +1,14 @@
 #include "ui/books/books_export.h"
 
-#include "util/error_wording.h"
-#include "documents/save_local_file.h"
+#include "session/app_session.h"
 #include "widgets/top_toast.h"
 
-#include <QPointer>
-#include <QWidget>
-
-QCoro::Task<> saveBooksWorkbook(QWidget *screen, std::function<QByteArray()> build, QString fileName)
+std::optional<CompanyItem> booksExportCompany(QWidget *screen, const AppSession *session, bool hasRows)
 {
-    QPointer<QWidget> self(screen);
-    try {
-        const QByteArray bytes = build();
-        const QStringList extensions = {QStringLiteral("xlsx")};
-        const QString typeLabel = QStringLiteral("Excel");
-        auto saving = saveLocalFile(bytes, extensions, typeLabel, fileName);
-        const std::optional<QString> path = co_await saving;
-        if (!path || !self)
-            co_return;
-        showTopToast(self, QStringLiteral("已导出到 ") + *path);
-    } catch (...) {
-        if (self)
-            showTopToast(self, QStringLiteral("导出失败：") + errorDisplayText(std::current_exception()));
-    }
+    const std::optional<CompanyItem> company = session ? session->currentCompany() : std::nullopt;
+    if (!company)
+        showTopToast(screen, QStringLiteral("请先选择企业"));
+    else if (!hasRows)
+        showTopToast(screen, QStringLiteral("暂无数据可导出"));
+    return hasRows ? company : std::nullopt;
 }

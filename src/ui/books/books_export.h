@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QCoroTask>
-#include <QString>
+#include "models/company_item.h"
 
-#include <functional>
+#include <optional>
 
+class AppSession;
 class QWidget;
 
-// Builds a workbook of an account book screen and saves it through the save dialog under the
-// proposed name: "已导出到 <path>" when saved, nothing when the user cancels or the screen went
-// away, "导出失败：<error>" when building or saving fails.
-QCoro::Task<> saveBooksWorkbook(QWidget *screen, std::function<QByteArray()> build, QString fileName);
+// The company whose account book a screen exports, or none after the screen's toast told why:
+// "请先选择企业" while none is chosen, "暂无数据可导出" while the screen shows no rows.
+std::optional<CompanyItem> booksExportCompany(QWidget *screen, const AppSession *session, bool hasRows);

@@ -3,6 +3,7 @@
 #include "local/chart/chart_of_accounts.h"
 #include "models/detail_ledger_rows.h"
 #include "models/ledger_book_rows.h"
+#include "ui/books/books_frame.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -16,9 +17,7 @@ class BooksTableView;
 class MacButton;
 class MacChoiceBox;
 class PeriodRangeBar;
-class QLabel;
 class QLineEdit;
-class QStackedWidget;
 class StatementChip;
 class SubjectLevelChips;
 
@@ -34,16 +33,16 @@ public:
     explicit LedgerBooksPage(QWidget *parent = nullptr);
 
     Tab tab() const { return _tab; }
-    bool isLoading() const { return _loading; }
-    const std::optional<QString> &message() const { return _message; }
+    bool isLoading() const { return _frame.isLoading(); }
+    const std::optional<QString> &message() const { return _frame.message(); }
     const std::vector<GeneralLedgerRow> &generalRows() const { return _generalRows; }
     const std::vector<GeneralLedgerRow> &shownGeneralRows() const { return _shownGeneralRows; }
     const DetailLedgerRows &detailRows() const { return *_detailRows; }
     const std::vector<LedgerSubject> &subjects() const { return _subjects; }
     const std::optional<QString> &selectedCode() const { return _selectedCode; }
-    std::optional<int> levelFilter() const { return _levelFilter; }
-    QStringList periods() const;
-    QString rangeLabel() const;
+    std::optional<int> levelFilter() const { return _frame.level(); }
+    QStringList periods() const { return _frame.periods(); }
+    QString rangeLabel() const { return _frame.rangeLabel(); }
     QString selectedSubjectLabel() const;
     QString headline() const;
     // What the table area shows: the spinner, the table or the text in its middle.
@@ -52,14 +51,14 @@ public:
     QString noticeText() const;
 
     StatementChip *tabChip(Tab tab) const;
-    QLineEdit *searchEdit() const { return _search; }
-    MacButton *searchButton() const { return _searchButton; }
+    QLineEdit *searchEdit() const { return _frame.searchEdit(); }
+    MacButton *searchButton() const { return _frame.searchButton(); }
     MacChoiceBox *subjectChoice() const { return _subjectChoice; }
     MacButton *refreshButton() const { return _refreshButton; }
     MacButton *exportButton() const { return _exportButton; }
-    SubjectLevelChips *levelChips() const { return _levelChips; }
-    PeriodRangeBar *rangeBar() const { return _rangeBar; }
-    BooksTableView *table() const { return _table; }
+    SubjectLevelChips *levelChips() const { return _frame.levelChips(); }
+    PeriodRangeBar *rangeBar() const { return _frame.rangeBar(); }
+    BooksTableView *table() const { return _frame.table(); }
 
     QCoro::Task<> load();
     void switchTab(Tab tab);
@@ -69,44 +68,25 @@ public:
     QCoro::Task<> exportExcel();
 
 private:
-    void buildLayout();
-    void start();
-    void onSessionChanged();
-    void applyGlFilter();
-    void setLevel(int level);
+    BooksFrame::Hooks frameHooks();
+    void buildTools();
     void onCellClicked(const QModelIndex &index);
     void fillSubjectChoice();
     void redraw();
 
     AppSession *_session;
     Tab _tab = Tab::general;
-    bool _loading = true;
-    std::optional<QString> _message;
     std::vector<GeneralLedgerRow> _generalRows;
     std::vector<GeneralLedgerRow> _shownGeneralRows;
     // Shared with the table, which makes its cells from them, and with an export under way.
     std::shared_ptr<const DetailLedgerRows> _detailRows = std::make_shared<DetailLedgerRows>();
     std::vector<LedgerSubject> _subjects;
     std::optional<QString> _selectedCode;
-    std::optional<int> _levelFilter;
-    std::optional<QString> _lastTaxId;
-    bool _taxIdSeen = false;
-    quint64 _loadGeneration = 0;
-    bool _tableStale = true; // the shown rows changed since the table was laid out
     bool _subjectsStale = true;
 
+    BooksFrame _frame;
     QList<StatementChip *> _tabChips;
-    QWidget *_searchRow = nullptr;
-    QLineEdit *_search = nullptr;
-    MacButton *_searchButton = nullptr;
     MacChoiceBox *_subjectChoice = nullptr;
     MacButton *_refreshButton = nullptr;
     MacButton *_exportButton = nullptr;
-    SubjectLevelChips *_levelChips = nullptr;
-    PeriodRangeBar *_rangeBar = nullptr;
-    QLabel *_headline = nullptr;
-    QLabel *_messageLabel = nullptr;
-    QStackedWidget *_body = nullptr;
-    QLabel *_notice = nullptr;
-    BooksTableView *_table = nullptr;
 };

@@ -8,7 +8,6 @@
 #include "session/subject_sync_service.h"
 #include "ui/books/books_export.h"
 #include "ui/books/books_filters.h"
-#include "ui/books/books_search_field.h"
 #include "ui/books/books_table_view.h"
 #include "ui/books/books_tables.h"
 #include "ui/books/subject_level_chips.h"
@@ -19,22 +18,19 @@
 #include "util/service_registry.h"
 #include "util/wait_clock.h"
 #include "widgets/busy_overlay.h"
-#include "widgets/circular_spinner.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/mac_button.h"
 #include "widgets/period_range_bar.h"
-#include "widgets/screen_shown.h"
+#include "widgets/record_search_bar.h"
+#include "widgets/shown_read.h"
 #include "widgets/top_toast.h"
+#include "widgets/workbook_save.h"
 
 #include <QCryptographicHash>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStackedWidget>
-#include <QTimer>
-#include <QVBoxLayout>
 
 const QString SubjectBalancePage::kOpeningImportInstruction = QStringLiteral(
     "初始化期初余额：这是其他财务软件导出的科目余额表（可能来自金蝶/用友/柠檬云等）。请按表格原文解析科目编码、名称与借贷余额，"
@@ -42,17 +38,12 @@ const QString SubjectBalancePage::kOpeningImportInstruction = QStringLiteral(
 
 SubjectBalancePage::SubjectBalancePage(QWidget *parent)
     : QWidget(parent), _session(services().find<AppSession>()),
-      _clock(services().find<WaitClock>() ? *services().find<WaitClock>() : WaitClock::system())
+      _clock(services().find<WaitClock>() ? *services().find<WaitClock>() : WaitClock::system()),
+      _frame(this, frameHooks())
 {
     setObjectName(QStringLiteral("subjectBalancePage"));
-    buildLayout();
-    redraw();
-    // The first frame is drawn before the session's period is taken and the first load starts.
-    QTimer::singleShot(0, this, &SubjectBalancePage::start);
-    if (_session) {
-        connect(_session, &AppSession::changed, this, &SubjectBalancePage::onSessionChanged);
-        onSessionChanged();
-    }
+    buildTools();
+    _frame.start();
 }
 
 SubjectBalancePage::~SubjectBalancePage()
@@ -62,102 +53,34 @@ SubjectBalancePage::~SubjectBalancePage()
         _session->setNavigationLocked(false);
 }
 
-void SubjectBalancePage::buildLayout()
+BooksFrame::Hooks SubjectBalancePage::frameHooks()
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(10);
+    BooksFrame::Hooks hooks;
+    hooks.load = [this] { ensureSubjectsThenLoad(); };
+    hooks.rangeChanged = [this] {
+        if (!_importing)
+            load();
+    };
+    hooks.filter = [this](std::optional<int> level, const QString &text) {
+        _filtered = filterSubjectBalanceRows(_rows, level, text);
+    };
+    hooks.redraw = [this] { redraw(); };
+    return hooks;
+}
 
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setSpacing(8);
-    auto *searchField = new BooksSearchField;
-    _search = searchField->lineEdit();
-    connect(_search, &QLineEdit::textChanged, this, [this] { applyFilter(); });
-    connect(_search, &QLineEdit::returnPressed, this, [this] { applyFilter(); });
-    _searchButton = new MacButton(QStringLiteral("搜索"), MacButtonStyle::surface);
+void SubjectBalancePage::buildTools()
+{
+    QHBoxLayout *toolbar = _frame.tools();
     _refreshButton = new MacButton(QStringLiteral("刷新"), MacButtonStyle::surface);
     _exportButton = new MacButton(QStringLiteral("导出 Excel"), MacButtonStyle::primary);
-    toolbar->addWidget(searchField, 1);
-    toolbar->addWidget(_searchButton);
+    toolbar->addWidget(_frame.searchBar(), 1);
     _importButton = new MacButton(QStringLiteral("初始化期初余额"), MacButtonStyle::surface);
     toolbar->addWidget(_refreshButton);
     toolbar->addWidget(_importButton);
     toolbar->addWidget(_exportButton);
-    column->addLayout(toolbar);
-
-    _levelChips = new SubjectLevelChips;
-    connect(_levelChips, &SubjectLevelChips::picked, this, &SubjectBalancePage::setLevel);
-    column->addWidget(_levelChips);
-
-    _rangeBar = new PeriodRangeBar;
-    connect(_rangeBar, &PeriodRangeBar::changed, this, [this] {
-        if (!_importing)
-            load();
-    });
-    column->addWidget(_rangeBar);
-
-    _caption = new QLabel;
-    _caption->setObjectName(QStringLiteral("booksHeadline"));
-    _caption->setWordWrap(true);
-    column->addWidget(_caption);
-    _message = new QLabel;
-    _message->setObjectName(QStringLiteral("booksMessage"));
-    _message->setWordWrap(true);
-    column->addWidget(_message);
-
-    auto *card = new QFrame;
-    card->setProperty("macCard", true);
-    auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(1, 1, 1, 1);
-    _body = new QStackedWidget;
-    auto *spinnerPage = new QWidget;
-    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    _spinner = new CircularSpinner(28, 2);
-    spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
-    _empty = new QLabel;
-    _empty->setObjectName(QStringLiteral("booksEmpty"));
-    _empty->setAlignment(Qt::AlignCenter);
-    _empty->setWordWrap(true);
-    _table = new BooksTableView;
-    _body->addWidget(spinnerPage);
-    _body->addWidget(_empty);
-    _body->addWidget(_table);
-    cardLayout->addWidget(_body);
-    column->addWidget(card, 1);
+    _frame.notice()->setWordWrap(true);
 
     _importOverlay = new BusyOverlay(QStringLiteral("正在导入期初余额，请勿离开本页"), this);
-}
-
-void SubjectBalancePage::start()
-{
-    const QString period = _session ? PeriodUtil::normalize(_session->period()) : QString();
-    const QString month = period.isEmpty() ? PeriodUtil::currentMonth() : period;
-    _rangeBar->setRange(month, month);
-    ensureSubjectsThenLoad();
-}
-
-void SubjectBalancePage::onSessionChanged()
-{
-    const std::optional<QString> taxId = _session->currentTaxId();
-    if (!_taxIdSeen || taxId != _lastTaxId) {
-        const bool first = !_taxIdSeen;
-        _taxIdSeen = true;
-        _lastTaxId = taxId;
-        // The first load comes with the range, once the first frame is drawn.
-        if (!first)
-            QTimer::singleShot(0, this, [this] { ensureSubjectsThenLoad(); });
-    }
-    redraw();
-}
-
-QStringList SubjectBalancePage::selectedPeriods() const
-{
-    return PeriodUtil::expandRange(_rangeBar->fromText(), _rangeBar->toText());
-}
-
-QString SubjectBalancePage::rangeLabel() const
-{
-    return PeriodUtil::rangeLabel(_rangeBar->fromText(), _rangeBar->toText());
 }
 
 QCoro::Task<> SubjectBalancePage::ensureSubjectsThenLoad()
@@ -180,21 +103,18 @@ QCoro::Task<> SubjectBalancePage::ensureSubjectsThenLoad()
 
 QCoro::Task<> SubjectBalancePage::load()
 {
-    const quint64 generation = ++_loadGeneration;
+    const quint64 ticket = _frame.startLoad();
     const std::optional<CompanyItem> company = _session ? _session->currentCompany() : std::nullopt;
     const QStringList periods = selectedPeriods();
     if (!company || periods.isEmpty()) {
-        _loading = false;
         _canImportOpening = false;
         _rows.clear();
         _filtered.clear();
-        _loadMessage = company ? QStringLiteral("请输入有效的起止年月，如 2024-01")
-                               : QStringLiteral("请先到「企业管理」新增并选中企业，再返回本页初始化期初余额");
+        _frame.endLoad(company ? QStringLiteral("请输入有效的起止年月，如 2024-01")
+                               : QStringLiteral("请先到「企业管理」新增并选中企业，再返回本页初始化期初余额"));
         redraw();
         co_return;
     }
-    _loading = true;
-    _loadMessage.reset();
     redraw();
 
     QPointer<SubjectBalancePage> self(this);
@@ -206,40 +126,27 @@ QCoro::Task<> SubjectBalancePage::load()
     } catch (...) {
         canImport = false; // a failed test never offers the import
     }
-    if (!self || generation != _loadGeneration)
+    if (!self || !_frame.isLatestLoad(ticket))
         co_return;
     _canImportOpening = canImport;
+    std::optional<QString> failure;
     try {
         auto task = ledger.subjectBalanceSheet(periods, company->taxId);
         std::vector<SubjectBalanceRow> rows = co_await task;
-        if (!self || generation != _loadGeneration)
+        if (!self || !_frame.isLatestLoad(ticket))
             co_return;
         _rows = std::move(rows);
-        _loadMessage.reset();
-        applyFilter();
+        _frame.refilter();
     } catch (...) {
-        if (!self || generation != _loadGeneration)
+        if (!self || !_frame.isLatestLoad(ticket))
             co_return;
         _rows.clear();
         _filtered.clear();
-        _tableStale = true;
-        _loadMessage = errorDisplayText(std::current_exception());
+        _frame.rowsChanged();
+        failure = errorDisplayText(std::current_exception());
     }
-    _loading = false;
+    _frame.endLoad(failure);
     redraw();
-}
-
-void SubjectBalancePage::applyFilter()
-{
-    _filtered = filterSubjectBalanceRows(_rows, _levelFilter, _search->text());
-    _tableStale = true;
-    redraw();
-}
-
-void SubjectBalancePage::setLevel(int level)
-{
-    _levelFilter = level == 0 ? std::nullopt : std::optional(level);
-    applyFilter();
 }
 
 QString SubjectBalancePage::captionText() const
@@ -248,12 +155,12 @@ QString SubjectBalancePage::captionText() const
     if (!company)
         return QStringLiteral("科目余额");
     QString caption = company->companyName + QStringLiteral(" · ") + rangeLabel();
-    const QStringList periods = selectedPeriods();
-    if (!periods.isEmpty())
-        caption += QStringLiteral("（覆盖 ") + periods.first() + QStringLiteral(" ~ ") + periods.last() + QStringLiteral("）");
-    if (_levelFilter)
-        caption += QStringLiteral(" · %1级").arg(*_levelFilter);
-    if (!_search->text().trimmed().isEmpty() || _levelFilter)
+    const QString span = _frame.monthSpan();
+    if (!span.isEmpty())
+        caption += QStringLiteral("（覆盖 ") + span + QStringLiteral("）");
+    if (const std::optional<int> level = _frame.level())
+        caption += QStringLiteral(" · %1级").arg(*level);
+    if (_frame.isFiltered())
         caption += QStringLiteral(" · 筛选 %1/%2 项").arg(_filtered.size()).arg(_rows.size());
     return caption;
 }
@@ -264,64 +171,52 @@ QString SubjectBalancePage::emptyHint() const
         return QStringLiteral("请先到「企业管理」新增并选中企业，再返回本页导入期初余额。");
     if (_canImportOpening)
         return QStringLiteral("新账套暂无科目余额。请点击上方「初始化期初余额」导入余额表。");
-    if (_loadMessage && !_loadMessage->trimmed().isEmpty())
-        return *_loadMessage;
+    if (const std::optional<QString> &message = _frame.message(); message && !message->trimmed().isEmpty())
+        return *message;
     return QStringLiteral("暂无数据");
 }
 
 void SubjectBalancePage::redraw()
 {
-    _levelChips->setLevel(_levelFilter);
-    _caption->setText(captionText());
-    _message->setText(_loadMessage.value_or(QString()));
-    _message->setVisible(_loadMessage.has_value());
+    _frame.setHeadline(captionText());
+    _frame.showMessage();
     const auto actionUnlessImporting = [this](std::function<void()> action) {
         return _importing ? std::function<void()>() : std::move(action);
     };
-    _searchButton->setOnPressed(actionUnlessImporting([this] { applyFilter(); }));
+    searchButton()->setOnPressed(actionUnlessImporting([this] { _frame.refilter(); }));
     _refreshButton->setOnPressed(actionUnlessImporting([this] { ensureSubjectsThenLoad(); }));
-    if (_loading || _importing || _filtered.empty())
+    if (isLoading() || _importing || _filtered.empty())
         _exportButton->setOnPressed(nullptr);
     else
         _exportButton->setOnPressed([this] { exportExcel(); });
     _importButton->setVisible(_canImportOpening);
     _importButton->setText(_importing ? QStringLiteral("导入中") : QStringLiteral("初始化期初余额"));
-    if (_loading || _importing)
+    if (isLoading() || _importing)
         _importButton->setOnPressed(nullptr);
     else
         _importButton->setOnPressed([this] { importOpeningBalance(); });
     _importOverlay->setVisible(_importing);
 
-    if (_loading) {
-        _body->setCurrentIndex(0);
-    } else if (_filtered.empty()) {
-        _empty->setText(emptyHint());
-        _body->setCurrentWidget(_empty);
-    } else {
-        if (_tableStale)
-            _table->showTable(layoutSubjectBalance(_filtered));
-        _tableStale = false;
-        _body->setCurrentWidget(_table);
-    }
+    if (isLoading())
+        _frame.showSpinner();
+    else if (_filtered.empty())
+        _frame.showNotice(emptyHint());
+    else
+        _frame.showRows([this] { return layoutSubjectBalance(_filtered); });
 }
 
 QCoro::Task<> SubjectBalancePage::exportExcel()
 {
-    const std::optional<CompanyItem> company = _session ? _session->currentCompany() : std::nullopt;
-    if (!company) {
-        showTopToast(this, QStringLiteral("请先选择企业"));
+    const std::optional<CompanyItem> company = booksExportCompany(this, _session, !_filtered.empty());
+    if (!company)
         co_return;
-    }
-    if (_filtered.empty()) {
-        showTopToast(this, QStringLiteral("暂无数据可导出"));
-        co_return;
-    }
     const QString companyName = company->companyName;
     const QString range = rangeLabel();
     const std::vector<SubjectBalanceRow> rows = _filtered;
-    co_await saveBooksWorkbook(
+    auto saving = saveWorkbook(
         this, [&] { return buildSubjectBalanceExcel(companyName, range, rows); },
         suggestedExcelFileName(companyName, range, QStringLiteral("科目余额")));
+    co_await saving;
 }
 
 QCoro::Task<> SubjectBalancePage::importOpeningBalance()
@@ -342,25 +237,18 @@ QCoro::Task<> SubjectBalancePage::importOpeningBalance()
     QPointer<SubjectBalancePage> self(this);
     const QString taxId = company->taxId;
     LocalLedger &ledger = services().get<LocalLedger>();
-    bool allowed = false;
-    try {
-        auto asking = ledger.canImportOpeningBalance(taxId);
-        allowed = co_await asking;
-    } catch (...) {
-        if (screenStillShown(self))
-            showTopToast(self, errorDisplayText(std::current_exception()));
+    auto asking = readWhileShown(self, ledger.canImportOpeningBalance(taxId));
+    const std::optional<bool> allowed = co_await asking;
+    if (!allowed)
         co_return;
-    }
-    if (!screenStillShown(self))
-        co_return;
-    if (!allowed) {
+    if (!*allowed) {
         _canImportOpening = false;
         redraw();
         showTopToast(this, QStringLiteral("该账套已有数据，不能再次初始化期初余额"));
         co_return;
     }
 
-    const QString from = PeriodUtil::normalize(_rangeBar->fromText());
+    const QString from = PeriodUtil::normalize(rangeBar()->fromText());
     const QString asOf = from.isEmpty() ? PeriodUtil::currentMonth() : from;
     const QString question = QStringLiteral("请选择金蝶/用友/柠檬云等系统导出的科目余额表 Excel（支持 .xlsx / .xls / .csv）。\n\n"
                                             "期初余额生效期间：")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/subject_balance_row.h"
+#include "ui/books/books_frame.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -33,28 +34,28 @@ public:
     static constexpr std::chrono::seconds kOpeningImportPoll{2};
     static constexpr std::chrono::seconds kOpeningImportDeadline{180};
 
-    bool isLoading() const { return _loading; }
+    bool isLoading() const { return _frame.isLoading(); }
     bool canImportOpening() const { return _canImportOpening; }
     bool isImporting() const { return _importing; }
-    const std::optional<QString> &loadMessage() const { return _loadMessage; }
+    const std::optional<QString> &loadMessage() const { return _frame.message(); }
     const std::vector<SubjectBalanceRow> &rows() const { return _rows; }
     const std::vector<SubjectBalanceRow> &shownRows() const { return _filtered; }
-    std::optional<int> levelFilter() const { return _levelFilter; }
-    QStringList selectedPeriods() const;
-    QString rangeLabel() const;
+    std::optional<int> levelFilter() const { return _frame.level(); }
+    QStringList selectedPeriods() const { return _frame.periods(); }
+    QString rangeLabel() const { return _frame.rangeLabel(); }
     QString captionText() const;
     QString emptyHint() const;
 
-    QLineEdit *searchEdit() const { return _search; }
-    MacButton *searchButton() const { return _searchButton; }
+    QLineEdit *searchEdit() const { return _frame.searchEdit(); }
+    MacButton *searchButton() const { return _frame.searchButton(); }
     MacButton *refreshButton() const { return _refreshButton; }
     MacButton *exportButton() const { return _exportButton; }
     MacButton *importButton() const { return _importButton; }
     BusyOverlay *importOverlay() const { return _importOverlay; }
-    SubjectLevelChips *levelChips() const { return _levelChips; }
-    PeriodRangeBar *rangeBar() const { return _rangeBar; }
-    BooksTableView *table() const { return _table; }
-    QLabel *emptyLabel() const { return _empty; }
+    SubjectLevelChips *levelChips() const { return _frame.levelChips(); }
+    PeriodRangeBar *rangeBar() const { return _frame.rangeBar(); }
+    BooksTableView *table() const { return _frame.table(); }
+    QLabel *emptyLabel() const { return _frame.notice(); }
 
     QCoro::Task<> ensureSubjectsThenLoad();
     QCoro::Task<> load();
@@ -64,40 +65,21 @@ public:
     QCoro::Task<> importOpeningBalance();
 
 private:
-    void buildLayout();
-    void start();
-    void onSessionChanged();
-    void applyFilter();
-    void setLevel(int level);
+    BooksFrame::Hooks frameHooks();
+    void buildTools();
     void redraw();
 
     AppSession *_session;
     WaitClock &_clock;
-    bool _loading = true;
     bool _importing = false;
     // Opening balances come in through their own import; until the screen offers it, never.
     bool _canImportOpening = false;
-    std::optional<QString> _loadMessage;
     std::vector<SubjectBalanceRow> _rows;
     std::vector<SubjectBalanceRow> _filtered;
-    std::optional<QString> _lastTaxId;
-    bool _taxIdSeen = false;
-    std::optional<int> _levelFilter;
-    quint64 _loadGeneration = 0;
-    bool _tableStale = true; // the shown rows changed since the table was laid out
 
-    QLineEdit *_search = nullptr;
-    MacButton *_searchButton = nullptr;
+    BooksFrame _frame;
     MacButton *_refreshButton = nullptr;
     MacButton *_exportButton = nullptr;
     MacButton *_importButton = nullptr;
     BusyOverlay *_importOverlay = nullptr;
-    SubjectLevelChips *_levelChips = nullptr;
-    PeriodRangeBar *_rangeBar = nullptr;
-    QLabel *_caption = nullptr;
-    QLabel *_message = nullptr;
-    BooksTableView *_table = nullptr;
-    QWidget *_spinner = nullptr;
-    QLabel *_empty = nullptr;
-    class QStackedWidget *_body = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "widgets/mac_check_box.h"
 #include "widgets/plain_label.h"
 #include "widgets/screen_shown.h"
+#include "widgets/shown_read.h"
 #include "widgets/status_chip.h"
 #include "widgets/top_toast.h"
 
@@ -198,15 +199,12 @@ QCoro::Task<> MonthClosePage::reopenMonths()
     LocalLedger &ledger = _ledger;
     const QString taxId = company->taxId;
     std::vector<PeriodCloseInfo> candidates = _closedPeriods;
-    try {
-        if (candidates.empty()) {
-            auto listing = ledger.listClosedPeriods(taxId);
-            candidates = co_await listing;
-        }
-    } catch (...) {
-        if (screenStillShown(self))
-            showTopToast(self, errorDisplayText(std::current_exception()));
-        co_return;
+    if (candidates.empty()) {
+        auto listing = readWhileShown(self, ledger.listClosedPeriods(taxId));
+        std::optional<std::vector<PeriodCloseInfo>> listed = co_await listing;
+        if (!listed)
+            co_return;
+        candidates = std::move(*listed);
     }
     if (!screenStillShown(self))
         co_return;

@@ -11,12 +11,15 @@
 #include "util/error_wording.h"
 #include "util/period_util.h"
 #include "documents/report_excel_export.h"
-#include "documents/save_local_file.h"
 #include "util/service_registry.h"
-#include "widgets/circular_spinner.h"
+#include "widgets/book_card.h"
 #include "widgets/mac_button.h"
-#include "widgets/search_field.h"
+#include "widgets/mac_text_field.h"
+#include "widgets/plain_label.h"
+#include "widgets/record_search_bar.h"
+#include "widgets/screen_column.h"
 #include "widgets/top_toast.h"
+#include "widgets/workbook_save.h"
 
 #include <QDate>
 #include <QFrame>
@@ -25,7 +28,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,13 +39,6 @@ const ReportGranularity granularities[] = {ReportGranularity::month, ReportGranu
                                            ReportGranularity::year};
 const QString noCompanyMessage = QStringLiteral("请先选择企业");
 const QString noDataText = QStringLiteral("暂无报表数据");
-
-QLabel *styledLabel(const QString &text, const char *objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(objectName));
-    return label;
-}
 
 } // namespace
 
@@ -63,26 +58,16 @@ ReportsPage::ReportsPage(QWidget *parent)
 
 void ReportsPage::buildLayout()
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(10);
+    QVBoxLayout *column = bookScreenColumn(this);
 
-    auto *searchRow = new QHBoxLayout;
-    searchRow->setSpacing(8);
-    auto *searchField = new SearchField(QStringLiteral("搜索报表项目 / 行次 / 金额"));
-    _search = searchField->lineEdit();
-    connect(_search, &QLineEdit::textChanged, this, [this] { applyFilter(); });
-    connect(_search, &QLineEdit::returnPressed, this, [this] { applyFilter(); });
-    _searchButton = new MacButton(QStringLiteral("搜索"), MacButtonStyle::surface);
-    _searchButton->setOnPressed([this] { applyFilter(); });
+    _searchBar = new RecordSearchBar(RecordSearchBar::bookLook(QStringLiteral("搜索报表项目 / 行次 / 金额")),
+                                     [this] { applyFilter(); });
     _refreshButton = new MacButton(QStringLiteral("刷新"), MacButtonStyle::surface);
     _refreshButton->setOnPressed([this] { reload(); });
     _exportButton = new MacButton(QStringLiteral("导出 Excel"), MacButtonStyle::primary);
-    searchRow->addWidget(searchField, 1);
-    searchRow->addWidget(_searchButton);
-    searchRow->addWidget(_refreshButton);
-    searchRow->addWidget(_exportButton);
-    column->addLayout(searchRow);
+    _searchBar->addButton(_refreshButton);
+    _searchBar->addButton(_exportButton);
+    column->addWidget(_searchBar);
 
     auto *chooseRow = new QHBoxLayout;
     chooseRow->setSpacing(8);
@@ -106,34 +91,18 @@ void ReportsPage::buildLayout()
     chooseRow->addWidget(periodScroll, 1);
     column->addLayout(chooseRow);
 
-    _subtitle = styledLabel({}, "reportsSubtitle");
+    _subtitle = plainLabel(QString(), "reportsSubtitle");
     column->addWidget(_subtitle);
-    auto *note = styledLabel(QStringLiteral("表样对齐小企业会计准则（会小企01/02/03）；可按月/季/年查看与导出。"
+    auto *note = wrappedLabel(QStringLiteral("表样对齐小企业会计准则（会小企01/02/03）；可按月/季/年查看与导出。"
                                             "利润表与现金流量表已排除损益结转凭证；资产负债表未分配利润含未结转损益。"),
-                             "reportsNote");
-    note->setWordWrap(true);
+                               "reportsNote");
     column->addWidget(note);
-    _messageLabel = styledLabel({}, "reportsMessage");
-    _messageLabel->setWordWrap(true);
+    _messageLabel = wrappedLabel(QString(), "reportsMessage");
     column->addWidget(_messageLabel);
 
-    auto *card = new QFrame;
-    card->setProperty("macCard", true);
-    auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(1, 1, 1, 1);
-    _body = new QStackedWidget;
-    auto *spinnerPage = new QWidget;
-    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    _spinner = new CircularSpinner(28, 2);
-    spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
-    _empty = styledLabel(noDataText, "reportsEmpty");
-    _empty->setAlignment(Qt::AlignCenter);
     _sheet = new StatementSheet;
-    _body->addWidget(spinnerPage);
-    _body->addWidget(_sheet);
-    _body->addWidget(_empty);
-    cardLayout->addWidget(_body);
-    column->addWidget(card, 1);
+    _card = new BookCard(_sheet, "reportsEmpty");
+    column->addWidget(_card, 1);
 }
 
 QWidget *ReportsPage::buildPeriodControls()
@@ -320,9 +289,19 @@ QCoro::Task<> ReportsPage::load()
     redraw();
 }
 
+QLineEdit *ReportsPage::searchEdit() const
+{
+    return _searchBar->field()->lineEdit();
+}
+
+MacButton *ReportsPage::searchButton() const
+{
+    return _searchBar->button();
+}
+
 void ReportsPage::applyFilter()
 {
-    const QString query = _search->text();
+    const QString query = _searchBar->keyword();
     _shownBalanceRows.clear();
     _shownLines.clear();
     if (_type == FinancialReportType::balance) {
@@ -373,7 +352,7 @@ ReportsPage::BodyState ReportsPage::bodyState() const
 {
     if (_loading)
         return BodyState::spinner;
-    return _body->currentWidget() == _sheet ? BodyState::table : BodyState::empty;
+    return _card->shows() == BookCard::Shows::table ? BodyState::table : BodyState::empty;
 }
 
 StatementChip *ReportsPage::typeChip(FinancialReportType type) const
@@ -407,15 +386,14 @@ void ReportsPage::redraw()
     _quarterRow->setVisible(_granularity == ReportGranularity::quarter);
 
     _subtitle->setText(subtitleText());
-    _messageLabel->setText(_message.value_or(QString()));
-    _messageLabel->setVisible(_message.has_value());
+    showTextIfAny(_messageLabel, _message);
     if (!_loading && hasData())
         _exportButton->setOnPressed([this] { exportExcel(); });
     else
         _exportButton->setOnPressed(nullptr);
 
     if (_loading) {
-        _body->setCurrentIndex(0);
+        _card->showSpinner();
         return;
     }
     bool table = false;
@@ -431,7 +409,10 @@ void ReportsPage::redraw()
                                     _cashFlow->secondColumnTitle, _shownLines);
         table = true;
     }
-    _body->setCurrentWidget(table ? static_cast<QWidget *>(_sheet) : _empty);
+    if (table)
+        _card->showTable();
+    else
+        _card->showNotice(noDataText);
 }
 
 QCoro::Task<std::optional<ReportPeriodChoice>> ReportsPage::pickExportPeriod()
@@ -451,14 +432,14 @@ QCoro::Task<> ReportsPage::exportExcel()
     const FinancialReportType type = _type;
     const QString taxId = company->taxId;
     const QString companyName = company->companyName;
+    QByteArray bytes;
+    QString fileName;
     try {
         auto picking = pickExportPeriod();
         const std::optional<ReportPeriodChoice> choice = co_await picking;
         if (!choice || !self)
             co_return;
         LocalLedger &ledger = services().get<LocalLedger>();
-        QByteArray bytes;
-        QString fileName;
         if (type == FinancialReportType::cashFlow) {
             auto task = ledger.buildCashFlowStatement(choice->anchor, choice->granularity, taxId);
             CashFlowStatementReport report = co_await task;
@@ -493,16 +474,11 @@ QCoro::Task<> ReportsPage::exportExcel()
         // The screen shows the exported statement even when the save is then cancelled.
         syncPeriod(*choice);
         applyFilter();
-
-        const QStringList extensions = {QStringLiteral("xlsx")};
-        const QString typeLabel = QStringLiteral("Excel");
-        auto saving = saveLocalFile(bytes, extensions, typeLabel, fileName);
-        const std::optional<QString> path = co_await saving;
-        if (!path || !self)
-            co_return;
-        showTopToast(self, QStringLiteral("已导出到 ") + *path);
     } catch (...) {
         if (self)
             showTopToast(self, QStringLiteral("导出失败：") + errorDisplayText(std::current_exception()));
+        co_return;
     }
+    auto saving = saveWorkbook(this, [bytes] { return bytes; }, fileName);
+    co_await saving;
 }

@@ -11,11 +11,12 @@
 #include <vector>
 
 class AppSession;
+class BookCard;
 class MacButton;
 class MonthPickerField;
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
+class RecordSearchBar;
 class StatementChip;
 class StatementSheet;
 class YearStepper;
@@ -50,8 +51,8 @@ public:
     StatementChip *quarterChip(int quarter) const;
     MonthPickerField *monthField() const { return _monthField; }
     YearStepper *yearStepper() const { return _yearStepper; }
-    QLineEdit *searchEdit() const { return _search; }
-    MacButton *searchButton() const { return _searchButton; }
+    QLineEdit *searchEdit() const;
+    MacButton *searchButton() const;
     MacButton *refreshButton() const { return _refreshButton; }
     MacButton *exportButton() const { return _exportButton; }
     StatementSheet *sheet() const { return _sheet; }
@@ -93,8 +94,7 @@ private:
     std::vector<BalanceSheetRow> _shownBalanceRows;
     std::optional<QString> _lastTaxId;
 
-    QLineEdit *_search = nullptr;
-    MacButton *_searchButton = nullptr;
+    RecordSearchBar *_searchBar = nullptr;
     MacButton *_refreshButton = nullptr;
     MacButton *_exportButton = nullptr;
     QList<StatementChip *> _typeChips;
@@ -105,8 +105,6 @@ private:
     QWidget *_quarterRow = nullptr;
     QLabel *_subtitle = nullptr;
     QLabel *_messageLabel = nullptr;
-    QStackedWidget *_body = nullptr;
-    QWidget *_spinner = nullptr;
-    QLabel *_empty = nullptr;
+    BookCard *_card = nullptr;
     StatementSheet *_sheet = nullptr;
 };

@@ -25,6 +25,7 @@ class QStackedWidget;
 class QVBoxLayout;
 class VoucherDetailPane;
 class VoucherList;
+struct ConfirmRequest;
 
 // "凭证管理": the current company's vouchers over a range of months, or its recycle bin, with
 // search, selection, checks, the detail pane, manual entry and editing, audit, the recycle bin,
@@ -96,6 +97,8 @@ public:
 
 private:
     enum class Batch { none, print, exportPdf };
+    // A change of one voucher in the books, made under the operator's name.
+    using VoucherChange = QCoro::Task<void> (LocalLedger::*)(QString operatorName, qint64 voucherId);
 
     void onSessionChanged();
     void scheduleLoad();
@@ -108,7 +111,11 @@ private:
     QCoro::Task<std::vector<LocalVoucher>> readListed();
     bool allChecked() const;
     QCoro::Task<std::optional<std::vector<LocalVoucher>>> resolveBatchTargets(QString confirmLabel, QString title);
+    QCoro::Task<> runBatch(Batch batch);
     void setBatch(Batch batch);
+    QCoro::Task<> setAuditAndRecount(LocalVoucher voucher);
+    QCoro::Task<> changeSelected(ConfirmRequest request, VoucherChange change, QString done);
+    QCoro::Task<> applyChange(std::function<QCoro::Task<>()> change, QString done);
     std::function<void(int, int)> batchProgress();
     void connectDetail();
 

@@ -19,6 +19,23 @@
 #include <QLabel>
 #include <QPointer>
 
+namespace {
+
+// Tells the failure of an action in flight in the toast, while the screen is still there.
+void toastVoucherFailure(const QPointer<VouchersPage> &self, const QString &prefix = QString())
+{
+    if (self)
+        showTopToast(self, prefix + errorDisplayText(std::current_exception()));
+}
+
+QString voucherCompanyName(const AppSession &session)
+{
+    const std::optional<CompanyItem> company = session.currentCompany();
+    return company ? company->companyName : QString();
+}
+
+} // namespace
+
 void VouchersPage::connectDetail()
 {
     // Queued: an action may redraw the pane, which must not happen inside its own button's press.
@@ -49,144 +66,116 @@ QString VouchersPage::printPreparer() const
 
 QCoro::Task<> VouchersPage::toggleAudit()
 {
-    QPointer<VouchersPage> self(this);
     if (!_selected)
         co_return;
     const LocalVoucher voucher = *_selected;
-    try {
-        auto setting = _ledger.setVoucherAudit(voucher.auditStatus == 1 ? 0 : 1, operatorName(), voucher.id);
-        co_await setting;
-        if (!self)
-            co_return;
-        // The workbench counts the unaudited vouchers of the month.
-        auto todos = _ledger.refreshWorkbenchTodos(voucher.period);
-        co_await todos;
-        if (!self)
-            co_return;
-        auto reload = load();
-        co_await reload;
-    } catch (...) {
-        if (self)
-            showTopToast(self, errorDisplayText(std::current_exception()));
-    }
+    auto changing = applyChange([this, voucher] { return setAuditAndRecount(voucher); }, QString());
+    co_await changing;
+}
+
+QCoro::Task<> VouchersPage::setAuditAndRecount(LocalVoucher voucher)
+{
+    QPointer<VouchersPage> self(this);
+    auto setting = _ledger.setVoucherAudit(voucher.auditStatus == 1 ? 0 : 1, operatorName(), voucher.id);
+    co_await setting;
+    if (!self)
+        co_return;
+    // The workbench counts the unaudited vouchers of the month.
+    auto todos = _ledger.refreshWorkbenchTodos(voucher.period);
+    co_await todos;
 }
 
 QCoro::Task<> VouchersPage::moveToTrash()
 {
-    QPointer<VouchersPage> self(this);
     if (!_selected)
         co_return;
-    const LocalVoucher voucher = *_selected;
-    if (voucher.auditStatus == 1) {
+    if (_selected->auditStatus == 1) {
         showTopToast(this, QStringLiteral("已审核凭证请先反审核，再删除"));
         co_return;
     }
-    const QString name = voucher_texts::voucherName(voucher);
+    const QString name = voucher_texts::voucherName(*_selected);
     const ConfirmRequest request{QStringLiteral("删除凭证"),
                                  QStringLiteral("确认将「") + name
                                      + QStringLiteral("」移入回收站？可在本页「回收站」中恢复或彻底删除。"),
                                  QStringLiteral("移入回收站")};
-    auto asking = showConfirmDialog(this, request);
-    const bool confirmed = co_await asking;
-    if (!confirmed || !self)
-        co_return;
-    try {
-        auto moving = _ledger.moveVoucherToTrash(operatorName(), voucher.id);
-        co_await moving;
-        if (!self)
-            co_return;
-        showTopToast(this, QStringLiteral("已移入回收站"));
-        auto reload = load();
-        co_await reload;
-    } catch (...) {
-        if (self)
-            showTopToast(self, errorDisplayText(std::current_exception()));
-    }
+    auto changing = changeSelected(request, &LocalLedger::moveVoucherToTrash, QStringLiteral("已移入回收站"));
+    co_await changing;
 }
 
 QCoro::Task<> VouchersPage::restoreFromTrash()
 {
-    QPointer<VouchersPage> self(this);
     if (!_selected)
         co_return;
-    const LocalVoucher voucher = *_selected;
-    const QString name = voucher_texts::voucherName(voucher);
+    const QString name = voucher_texts::voucherName(*_selected);
     const ConfirmRequest request{QStringLiteral("恢复凭证"), QStringLiteral("确认将「") + name + QStringLiteral("」恢复到凭证列表？"),
                                  QStringLiteral("恢复")};
-    auto asking = showConfirmDialog(this, request);
-    const bool confirmed = co_await asking;
-    if (!confirmed || !self)
-        co_return;
-    try {
-        auto restoring = _ledger.restoreVoucherFromTrash(operatorName(), voucher.id);
-        co_await restoring;
-        if (!self)
-            co_return;
-        showTopToast(this, QStringLiteral("已恢复 ") + name);
-        auto reload = load();
-        co_await reload;
-    } catch (...) {
-        if (self)
-            showTopToast(self, errorDisplayText(std::current_exception()));
-    }
+    auto changing = changeSelected(request, &LocalLedger::restoreVoucherFromTrash, QStringLiteral("已恢复 ") + name);
+    co_await changing;
 }
 
 QCoro::Task<> VouchersPage::purgeSelected()
 {
-    QPointer<VouchersPage> self(this);
     if (!_selected)
         co_return;
-    const LocalVoucher voucher = *_selected;
-    const QString name = voucher_texts::voucherName(voucher);
+    const QString name = voucher_texts::voucherName(*_selected);
     const ConfirmRequest request{QStringLiteral("彻底删除"),
                                  QStringLiteral("确认彻底删除「") + name
                                      + QStringLiteral("」？此操作不可恢复，分录与关联原始文件将一并删除。"),
                                  QStringLiteral("彻底删除"), true};
-    auto asking = showConfirmDialog(this, request);
+    auto changing = changeSelected(request, &LocalLedger::permanentlyDeleteVoucher, QStringLiteral("已彻底删除 ") + name);
+    co_await changing;
+}
+
+QCoro::Task<> VouchersPage::changeSelected(ConfirmRequest request, VoucherChange change, QString done)
+{
+    QPointer<VouchersPage> self(this);
+    const LocalVoucher voucher = *_selected;
+    auto asking = showConfirmDialog(this, std::move(request));
     const bool confirmed = co_await asking;
     if (!confirmed || !self)
         co_return;
+    auto changing = applyChange([this, change, id = voucher.id] { return (_ledger.*change)(operatorName(), id); }, done);
+    co_await changing;
+}
+
+QCoro::Task<> VouchersPage::applyChange(std::function<QCoro::Task<>()> change, QString done)
+{
+    QPointer<VouchersPage> self(this);
     try {
-        auto purging = _ledger.permanentlyDeleteVoucher(operatorName(), voucher.id);
-        co_await purging;
+        auto changing = change();
+        co_await changing;
         if (!self)
             co_return;
-        showTopToast(this, QStringLiteral("已彻底删除 ") + name);
+        if (!done.isEmpty())
+            showTopToast(this, done);
         auto reload = load();
         co_await reload;
     } catch (...) {
-        if (self)
-            showTopToast(self, errorDisplayText(std::current_exception()));
+        toastVoucherFailure(self);
     }
 }
 
 QCoro::Task<> VouchersPage::printVoucher(LocalVoucher voucher)
 {
     QPointer<VouchersPage> self(this);
-    const std::optional<CompanyItem> company = _session.currentCompany();
-    const QString companyName = company ? company->companyName : QString();
     try {
-        auto printing = ::printVoucher(std::move(voucher), companyName, printPreparer());
+        auto printing = ::printVoucher(std::move(voucher), voucherCompanyName(_session), printPreparer());
         co_await printing;
     } catch (...) {
-        if (self)
-            showTopToast(self, QStringLiteral("打印失败：") + errorDisplayText(std::current_exception()));
+        toastVoucherFailure(self, QStringLiteral("打印失败："));
     }
 }
 
 QCoro::Task<> VouchersPage::exportVoucherPdf(LocalVoucher voucher)
 {
     QPointer<VouchersPage> self(this);
-    const std::optional<CompanyItem> company = _session.currentCompany();
-    const QString companyName = company ? company->companyName : QString();
     try {
-        auto exporting = ::exportVoucherPdf(std::move(voucher), companyName, printPreparer());
+        auto exporting = ::exportVoucherPdf(std::move(voucher), voucherCompanyName(_session), printPreparer());
         const std::optional<QString> path = co_await exporting;
         if (path && self)
             showTopToast(self, QStringLiteral("已导出到 ") + *path);
     } catch (...) {
-        if (self)
-            showTopToast(self, QStringLiteral("导出失败：") + errorDisplayText(std::current_exception()));
+        toastVoucherFailure(self, QStringLiteral("导出失败："));
     }
 }
 
@@ -203,8 +192,7 @@ QCoro::Task<> VouchersPage::openAttachment(LocalVoucher voucher)
         auto opening = store.open(voucher.attachmentPath);
         co_await opening;
     } catch (...) {
-        if (self)
-            showTopToast(self, errorDisplayText(std::current_exception()));
+        toastVoucherFailure(self);
     }
 }
 
@@ -244,8 +232,7 @@ QCoro::Task<std::optional<std::vector<LocalVoucher>>> VouchersPage::resolveBatch
         std::erase_if(listed, [this](const LocalVoucher &voucher) { return !_checkedIds.contains(voucher.id); });
         co_return listed;
     } catch (...) {
-        if (self)
-            showTopToast(self, errorDisplayText(std::current_exception()));
+        toastVoucherFailure(self);
         co_return std::nullopt;
     }
 }
@@ -284,53 +271,44 @@ std::function<void(int, int)> VouchersPage::batchProgress()
 
 QCoro::Task<> VouchersPage::printBatch()
 {
-    QPointer<VouchersPage> self(this);
-    if (_batch != Batch::none)
-        co_return;
-    const QString confirmLabel = QStringLiteral("打印全部");
-    const QString title = QStringLiteral("批量打印");
-    auto resolving = resolveBatchTargets(confirmLabel, title);
-    std::optional<std::vector<LocalVoucher>> targets = co_await resolving;
-    const std::optional<CompanyItem> company = self ? _session.currentCompany() : std::nullopt;
-    if (!targets || !company)
-        co_return;
-    const qsizetype count = qsizetype(targets->size());
-    setBatch(Batch::print);
-    try {
-        auto printing = printVouchers(std::move(*targets), company->companyName, printPreparer(), batchProgress());
-        const bool printed = co_await printing;
-        if (self && printed)
-            showTopToast(self, QStringLiteral("已提交打印 ") + QString::number(count) + QStringLiteral(" 张"));
-    } catch (...) {
-        if (self)
-            showTopToast(self, QStringLiteral("批量打印失败：") + errorDisplayText(std::current_exception()));
-    }
-    if (self)
-        setBatch(Batch::none);
+    return runBatch(Batch::print);
 }
 
 QCoro::Task<> VouchersPage::exportBatchPdf()
 {
+    return runBatch(Batch::exportPdf);
+}
+
+QCoro::Task<> VouchersPage::runBatch(Batch batch)
+{
     QPointer<VouchersPage> self(this);
     if (_batch != Batch::none)
         co_return;
-    const QString confirmLabel = QStringLiteral("导出全部");
-    const QString title = QStringLiteral("导出 PDF");
-    auto resolving = resolveBatchTargets(confirmLabel, title);
+    const bool print = batch == Batch::print;
+    auto resolving = print ? resolveBatchTargets(QStringLiteral("打印全部"), QStringLiteral("批量打印"))
+                           : resolveBatchTargets(QStringLiteral("导出全部"), QStringLiteral("导出 PDF"));
     std::optional<std::vector<LocalVoucher>> targets = co_await resolving;
     const std::optional<CompanyItem> company = self ? _session.currentCompany() : std::nullopt;
     if (!targets || !company)
         co_return;
-    const qsizetype count = qsizetype(targets->size());
-    setBatch(Batch::exportPdf);
+    const QString count = QString::number(targets->size());
+    setBatch(batch);
     try {
-        auto exporting = exportVouchersPdf(std::move(*targets), company->companyName, printPreparer(), batchProgress());
-        const std::optional<QString> path = co_await exporting;
-        if (self && path)
-            showTopToast(self, QStringLiteral("已导出 ") + QString::number(count) + QStringLiteral(" 张到 ") + *path);
+        QString done;
+        if (print) {
+            auto printing = printVouchers(std::move(*targets), company->companyName, printPreparer(), batchProgress());
+            if (co_await printing)
+                done = QStringLiteral("已提交打印 ") + count + QStringLiteral(" 张");
+        } else {
+            auto exporting = exportVouchersPdf(std::move(*targets), company->companyName, printPreparer(), batchProgress());
+            const std::optional<QString> path = co_await exporting;
+            if (path)
+                done = QStringLiteral("已导出 ") + count + QStringLiteral(" 张到 ") + *path;
+        }
+        if (self && !done.isEmpty())
+            showTopToast(self, done);
     } catch (...) {
-        if (self)
-            showTopToast(self, QStringLiteral("导出失败：") + errorDisplayText(std::current_exception()));
+        toastVoucherFailure(self, print ? QStringLiteral("批量打印失败：") : QStringLiteral("导出失败："));
     }
     if (self)
         setBatch(Batch::none);

@@ -184,6 +184,32 @@ TEST_F(LedgerBooksPageTest, DrillDownTabsAndTheSubjectChoiceKeepTheSelection)
               (QStringList{"2024-03-15", "记-1", "付三月房租", "", "", "", "300.25", "934.31", ""}));
 }
 
+TEST_F(LedgerBooksPageTest, AnotherCompanyOpensItsDetailLedgerOnItsFirstSubject)
+{
+    // The other company's books know the chosen subject too: the switch still starts it afresh.
+    const QString otherTaxId = QStringLiteral("91310000MA1BOOKS02");
+    await(ledger.withDb([&](SqliteDatabase &db) {
+        LedgerFixture books(db, otherTaxId);
+        books.subject(QStringLiteral("1002"), 1, {QStringLiteral("银行存款")});
+        books.voucher(QStringLiteral("2024-03"), QStringLiteral("收款"),
+                      {dr("100201", "工行", "50"), cr("5001", "主营业务收入", "50")});
+    }));
+    open();
+    click(page->tabChip(LedgerBooksPage::Tab::detail));
+    settle(page);
+    chooseInList(QStringLiteral("100201 工行"));
+    ASSERT_EQ(page->selectedCode(), QStringLiteral("100201"));
+
+    CompanyItem other;
+    other.companyName = QStringLiteral("另一家商贸有限公司");
+    other.taxId = otherTaxId;
+    session.selectCompany(other);
+    settle(page);
+    EXPECT_EQ(page->selectedCode(), QStringLiteral("1002"));
+    EXPECT_TRUE(page->headline().startsWith(QStringLiteral("另一家商贸有限公司 · 明细账 · 2024-03 · 1002 银行存款")))
+        << page->headline().toStdString();
+}
+
 TEST_F(LedgerBooksPageTest, AnOlderLoadEndingLaterShowsNothingAndTheSpinnerWaitsForTheLatest)
 {
     open();
@@ -229,6 +255,16 @@ TEST_F(LedgerBooksPageTest, ExportOfAFilteredGeneralLedgerWritesOnlyTheShownRows
     click(page->exportButton());
     waitToast(QStringLiteral("已导出到 ")
               + QDir(dialogs.saveFolder).filePath(QStringLiteral("某某商贸有限公司_明细账_100201工行_2024-03.xlsx")));
+
+    // A search that leaves no row has nothing to export.
+    page->switchTab(LedgerBooksPage::Tab::general);
+    settle(page);
+    page->searchEdit()->setText(QStringLiteral("没有这个科目"));
+    ASSERT_TRUE(page->shownGeneralRows().empty());
+    const qsizetype asked = dialogs.saveRequests.size();
+    page->exportExcel();
+    waitToast(QStringLiteral("暂无数据可导出"));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return dialogs.saveRequests.size() > asked; }, 300));
 }
 
 TEST_F(LedgerBooksPageTest, AVoucherNumberOpensTheVoucherOrSaysItIsGone)

@@ -237,6 +237,15 @@ TEST_F(OpeningBalanceImportTest, RefusalsBeforeTheUploadLockNothing)
     EXPECT_TRUE(waitToast(QStringLiteral("该账套已有数据，不能再次初始化期初余额")));
     EXPECT_FALSE(page->importButton()->isVisible());
     EXPECT_TRUE(posting.uploads().isEmpty());
+
+    // Books that cannot be read: the error is told and no file is asked for.
+    clearToast();
+    await(ledger.bindOwner(0));
+    page->importOpeningBalance();
+    EXPECT_TRUE(waitToast(QStringLiteral("LocalLedger 未初始化")));
+    EXPECT_EQ(dialogs.openRequests.size(), 1);
+    EXPECT_FALSE(session.navigationLocked());
+    EXPECT_FALSE(page->isImporting());
 }
 
 // How a task that never finishes well ends: marked failed with the message, listed for retry, unlocked.

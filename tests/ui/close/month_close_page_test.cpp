@@ -225,6 +225,17 @@ TEST_F(MonthClosePageTest, ReopeningSeveralMonthsHandsThemOverAndMovesToTheEarli
     EXPECT_EQ(closedMonths(), QStringList{"2024-10"});
 }
 
+TEST_F(MonthClosePageTest, AFailedReadOfTheClosedMonthsIsToldAndAsksNothing)
+{
+    openClose("2024-12");
+    ASSERT_TRUE(page()->closedPeriods().empty());
+    await(ledger.bindOwner(0));
+    page()->reopenMonths();
+    EXPECT_TRUE(waitToast("LocalLedger 未初始化"));
+    QTest::qWait(50);
+    EXPECT_FALSE(window.findChild<QWidget *>("reopenMonthsDialog"));
+}
+
 TEST_F(MonthClosePageTest, AClosedSessionMonthIsPreselectedAndOneMonthShowsNoRange)
 {
     sale("2024-09", "100");

@@ -172,6 +172,8 @@ TEST_F(VoucherActionsTest, DeleteAsksFirstAndAClosedMonthDisablesItWithTheReason
     EXPECT_FALSE(confirmButton(QStringLiteral("移入回收站"))->isDestructive());
     answerConfirm(QStringLiteral("取消"));
     settle();
+    // The books answer after any change already asked of them.
+    EXPECT_TRUE(await(ledger.getVoucherById(march))->isLive());
     EXPECT_EQ(page->vouchers().size(), 2u);
     EXPECT_TRUE(toastText().isEmpty());
 
