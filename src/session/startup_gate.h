@@ -22,10 +22,10 @@ class SubjectSyncService;
 //
 // The view shows screen() whenever screenChanged fires, the toast text of toast(), and the update
 // prompt on updatePromptRequested(). Whoever composes the application starts and stops the desktop
-// bridge on bridgeStartRequested() and bridgeStopRequested(), connected directly: a stop must be done
-// before the gate goes on to switch the ledger's owner. Everything runs on the UI thread; a "frame" is one build of
-// the decision table, and work "after the frame" is queued to run once the view has been updated.
-// Destroying the gate (the view going away) cancels whatever was queued.
+// bridge on bridgeStartRequested() and bridgeStopRequested(), connected directly: a stop must be
+// done before the gate goes on to switch the ledger's owner. Everything runs on the UI thread; a
+// "frame" is one build of the decision table, and work "after the frame" is queued to run once the
+// view has been updated. Destroying the gate (the view going away) cancels whatever was queued.
 class StartupGate : public QObject {
     Q_OBJECT
 public:
