@@ -37,6 +37,12 @@ function(orvane_unity_build target)
     endforeach()
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC checks -Wsubobject-linkage only for types defined outside the main file, and in a group every
+  # .cpp is an included file. The frame GCC makes for each coroutine is named after its function and
+  # holds the function's local lambdas and the file's private types, so nearly every coroutine of
+  # the engine and the screens trips it, though a frame never leaves its file. Built without groups
+  # (ORVANE_UNITY_BUILD=OFF), the check stays on and the same files compile without a note.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # Precompiled headers for the test programs: their groups are compiled unoptimised, so parsing the

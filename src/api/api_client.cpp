@@ -1,7 +1,7 @@
 #include "api/api_client.h"
 
 #include "api/api_exception.h"
-#include "auth/token_store.h"
+#include "api/bearer_token_source.h"
 #include "models/json_read.h"
 #include "util/error_wording.h"
 
@@ -153,8 +153,8 @@ QByteArray quotedParameter(const QString &value)
 
 } // namespace
 
-ApiClient::ApiClient(QString baseUrl, TokenStore *tokenStore, ApiClientLimits limits)
-    : _baseUrl(std::move(baseUrl)), _tokenStore(tokenStore), _limits(limits),
+ApiClient::ApiClient(QString baseUrl, BearerTokenSource *tokenSource, ApiClientLimits limits)
+    : _baseUrl(std::move(baseUrl)), _tokenSource(tokenSource), _limits(limits),
       _network(std::make_unique<QNetworkAccessManager>())
 {
 }
@@ -199,8 +199,8 @@ QUrl ApiClient::_uri(const QString &path, const std::optional<QueryMap> &query) 
 QCoro::Task<QMap<QByteArray, QByteArray>> ApiClient::_headers(bool auth)
 {
     QMap<QByteArray, QByteArray> headers{{"Accept", kJson}};
-    if (auth && _tokenStore) {
-        const std::optional<QString> token = co_await _tokenStore->readToken();
+    if (auth && _tokenSource) {
+        const std::optional<QString> token = co_await _tokenSource->readToken();
         if (token && !token->isEmpty())
             headers.insert("Authorization", "Bearer " + token->toUtf8());
     }

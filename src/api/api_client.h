@@ -12,10 +12,10 @@
 #include <memory>
 #include <optional>
 
+class BearerTokenSource;
 class QHttpMultiPart;
 class QNetworkAccessManager;
 class QNetworkRequest;
-class TokenStore;
 
 using QueryMap = QMap<QString, QString>;
 
@@ -32,7 +32,7 @@ struct ApiClientLimits {
 // may overlap freely; the token is read anew for every authenticated call.
 class ApiClient {
 public:
-    ApiClient(QString baseUrl, TokenStore *tokenStore, ApiClientLimits limits = {});
+    ApiClient(QString baseUrl, BearerTokenSource *tokenSource, ApiClientLimits limits = {});
     ~ApiClient();
     ApiClient(const ApiClient &) = delete;
     ApiClient &operator=(const ApiClient &) = delete;
@@ -76,7 +76,7 @@ private:
     static QJsonObject _decode(int status, const QByteArray &body);
 
     QString _baseUrl;
-    TokenStore *_tokenStore;
+    BearerTokenSource *_tokenSource;
     ApiClientLimits _limits;
     std::unique_ptr<QNetworkAccessManager> _network;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/bearer_token_source.h"
 #include "models/user_info.h"
 
 #include <QCoroTask>
@@ -13,7 +14,7 @@ class SecureStore;
 // What lets a signed-in user survive a restart: the login token (only in the secure store) and a
 // cached copy of the user (in the preferences; it holds no secret). Holds no state of its own:
 // every operation reads or writes the stores anew.
-class TokenStore {
+class TokenStore : public BearerTokenSource {
 public:
     static constexpr const char *kTokenKey = "ufr_jwt_token";
     static constexpr const char *kUserKey = "ufr_cached_user";
@@ -21,7 +22,7 @@ public:
     TokenStore(SecureStore &secureStore, Preferences &preferences);
 
     // Failures of the stores reach the caller unchanged.
-    QCoro::Task<std::optional<QString>> readToken();
+    QCoro::Task<std::optional<QString>> readToken() override;
     QCoro::Task<> saveToken(QString token);
     // Removes the token, then the cached user; succeeds when nothing is stored.
     QCoro::Task<> clear();

@@ -27,10 +27,10 @@
 #include "models/open_item.h"
 #include "models/period_close_info.h"
 #include "models/posting_task.h"
-#include "models/report_granularity.h"
 #include "models/report_line.h"
 #include "models/subject_balance_row.h"
 #include "models/workbench_todo_row.h"
+#include "util/report_granularity.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "models/iit_employee_row.h"
 
-#include "local/declarations/roster_placeholder.h"
 #include "models/json_read.h"
+#include "models/roster_placeholder.h"
 
 #include <QDate>
 #include <QRegularExpression>

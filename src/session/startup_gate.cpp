@@ -3,7 +3,6 @@
 #include "api/company_api.h"
 #include "auth/auth_controller.h"
 #include "local/attachment_store.h"
-#include "agent/bridge/desktop_bridge_service.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
 #include "session/subject_sync_service.h"
@@ -24,9 +23,8 @@ QString switchFailureText(const std::exception_ptr &error)
 } // namespace
 
 StartupGate::StartupGate(LocalLedger &ledger, AuthController &auth, AppSession &session,
-                         SubjectSyncService &subjectSync, DesktopBridgeService &bridge, CompanyApi &companyApi,
-                         QObject *parent)
-    : QObject(parent), _ledger(ledger), _auth(auth), _session(session), _subjectSync(subjectSync), _bridge(bridge),
+                         SubjectSyncService &subjectSync, CompanyApi &companyApi, QObject *parent)
+    : QObject(parent), _ledger(ledger), _auth(auth), _session(session), _subjectSync(subjectSync),
       _companyApi(companyApi)
 {
     connect(&_auth, &AuthController::changed, this, &StartupGate::_requestFrame);
@@ -121,7 +119,7 @@ QCoro::Task<> StartupGate::_switchOwner(std::shared_ptr<AsyncLatch> previous, in
         co_return;
 
     _binding = true;
-    _bridge.stop();
+    Q_EMIT bridgeStopRequested();
     _bridgeStarted = false;
     _subjectsSynced = false;
     _companiesSynced = false;
@@ -227,7 +225,7 @@ void StartupGate::_stopCloudServices()
     _companiesSynced = false;
     _updateChecked = false;
     if (_bridgeStarted) {
-        _bridge.stop();
+        Q_EMIT bridgeStopRequested();
         _bridgeStarted = false;
     }
 }
@@ -288,7 +286,7 @@ void StartupGate::_maybeStartBridge()
     if (_jobBlocked(_bridgeStarted) || !_auth.user()->hasRequiredContacts() || !_ownsOpenLedger(_auth.user()->uid))
         return;
     _bridgeStarted = true;
-    _bridge.start();
+    Q_EMIT bridgeStartRequested();
 }
 
 void StartupGate::_maybeCheckUpdate()

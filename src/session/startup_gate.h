@@ -13,7 +13,6 @@ class AppSession;
 class AsyncLatch;
 class AuthController;
 class CompanyApi;
-class DesktopBridgeService;
 class LocalLedger;
 class SubjectSyncService;
 
@@ -22,9 +21,11 @@ class SubjectSyncService;
 // sign-in (company upload, subject synchronisation, bridge, update prompt), each at most once.
 //
 // The view shows screen() whenever screenChanged fires, the toast text of toast(), and the update
-// prompt on updatePromptRequested(). Everything runs on the UI thread; a "frame" is one build of
-// the decision table, and work "after the frame" is queued to run once the view has been updated.
-// Destroying the gate (the view going away) cancels whatever was queued.
+// prompt on updatePromptRequested(). Whoever composes the application starts and stops the desktop
+// bridge on bridgeStartRequested() and bridgeStopRequested(), connected directly: a stop must be
+// done before the gate goes on to switch the ledger's owner. Everything runs on the UI thread; a
+// "frame" is one build of the decision table, and work "after the frame" is queued to run once the
+// view has been updated. Destroying the gate (the view going away) cancels whatever was queued.
 class StartupGate : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +41,7 @@ public:
     static QString offlineHintText();
 
     StartupGate(LocalLedger &ledger, AuthController &auth, AppSession &session, SubjectSyncService &subjectSync,
-                DesktopBridgeService &bridge, CompanyApi &companyApi, QObject *parent = nullptr);
+                CompanyApi &companyApi, QObject *parent = nullptr);
     ~StartupGate() override;
 
     // Restores the sign-in, opens the user's ledger and starts the jobs; shows the spinner meanwhile.
@@ -57,6 +58,8 @@ Q_SIGNALS:
     void screenChanged(StartupGate::Screen screen);
     void toast(const QString &text);
     void updatePromptRequested();
+    void bridgeStartRequested();
+    void bridgeStopRequested();
 
 private:
     QCoro::Task<> _boot();
@@ -84,7 +87,6 @@ private:
     AuthController &_auth;
     AppSession &_session;
     SubjectSyncService &_subjectSync;
-    DesktopBridgeService &_bridge;
     CompanyApi &_companyApi;
 
     bool _offlineHintShown = false;

@@ -198,7 +198,11 @@ BootstrapGateView *OrvaneApp::build(QWidget *parent)
     if (parent)
         _navKey->setCurrentContext(parent);
 
-    auto *gate = new StartupGate(*_ledger, *_auth, *_session, *_subjectSync, *_desktopBridge, *_companyApi);
+    auto *gate = new StartupGate(*_ledger, *_auth, *_session, *_subjectSync, *_companyApi);
+    // The gate decides when the bridge runs for the signed-in user; the root owns the bridge.
+    DesktopBridgeService *bridge = _desktopBridge.get();
+    QObject::connect(gate, &StartupGate::bridgeStartRequested, gate, [bridge] { bridge->start(); });
+    QObject::connect(gate, &StartupGate::bridgeStopRequested, gate, [bridge] { bridge->stop(); });
     auto *view = new BootstrapGateView(*gate, *_auth, parent);
     gate->setParent(view);
     view->setPageFactory(StartupGate::Screen::login, [](QWidget *parent) { return new LoginPage(parent); });

@@ -1,9 +1,9 @@
 #include "util/error_wording.h"
 
-#include "api/api_exception.h"
-#include "local/db/sql_error.h"
 #include "util/secure_store.h"
+#include "util/server_error.h"
 #include "util/user_error.h"
+#include "util/worded_error.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -71,7 +71,7 @@ bool isShortReadableChinese(const QString &text)
     return !text.isEmpty() && text.size() <= 40 && ideograph.match(text).hasMatch();
 }
 
-// The text form of an error that is not an ApiException.
+// The text form of an error that is not a ServerError.
 QString textOf(const std::exception &error)
 {
     if (const auto *userError = dynamic_cast<const UserError *>(&error))
@@ -90,7 +90,7 @@ QString fromTransport(const QString &text)
     return transportTextIsNetwork(text) ? error_text::network : error_text::networkLater;
 }
 
-QString fromApi(const ApiException &error)
+QString fromServer(const ServerError &error)
 {
     const QString text = trimmed(sanitizeClientFacingText(error.message()));
     const std::optional<int> code = error.code();
@@ -168,8 +168,8 @@ QString sanitizeClientFacingText(const QString &text)
 
 QString friendlyAuthMessage(const std::exception &error)
 {
-    if (const auto *api = dynamic_cast<const ApiException *>(&error))
-        return fromApi(*api);
+    if (const auto *server = dynamic_cast<const ServerError *>(&error))
+        return fromServer(*server);
     return fromTransport(textOf(error));
 }
 
@@ -180,10 +180,10 @@ QString friendlyAuthMessage(const std::exception_ptr &error)
 
 bool isNetworkException(const std::exception &error)
 {
-    if (const auto *api = dynamic_cast<const ApiException *>(&error)) {
-        if (api->code() == -1)
+    if (const auto *server = dynamic_cast<const ServerError *>(&error)) {
+        if (server->code() == -1)
             return true;
-        const QString message = trimmed(api->message());
+        const QString message = trimmed(server->message());
         return isNetworkText(message.toLower()) || matchAny(message, {u"网络", u"连接", u"超时"});
     }
     return transportTextIsNetwork(textOf(error));
@@ -210,15 +210,12 @@ QString friendlyNetworkRequired(const std::exception_ptr &error, const QString &
 
 QString errorDisplayText(const std::exception &error)
 {
-    if (const auto *api = dynamic_cast<const ApiException *>(&error))
-        return api->message();
+    if (const auto *server = dynamic_cast<const ServerError *>(&error))
+        return server->message();
     if (const auto *userError = dynamic_cast<const UserError *>(&error))
         return userError->message();
-    // The libraries' own texts are English and name internals: the user reads the kind of failure.
-    if (const auto *sql = dynamic_cast<const SqlError *>(&error))
-        return SqlError::userText(sql->code(), QString());
-    if (dynamic_cast<const RowFormatError *>(&error))
-        return QStringLiteral("本地数据库读取失败");
+    if (const auto *worded = dynamic_cast<const WordedError *>(&error))
+        return worded->displayText();
     if (dynamic_cast<const SecureStoreError *>(&error))
         return QStringLiteral("系统密钥环不可用");
     return error_text::operationFailed;

@@ -20,8 +20,8 @@ inline const QString operationFailed = QStringLiteral("操作失败，请稍后�
 // brand, tidies the punctuation its removal leaves, and points "开通" requests at our support.
 QString sanitizeClientFacingText(const QString &text);
 
-// One short Chinese sentence for any error: an ApiException by its code and text, anything else as
-// a failure of the transport.
+// One short Chinese sentence for any error: a ServerError (the server client's exception) by its
+// code and text, anything else as a failure of the transport.
 QString friendlyAuthMessage(const std::exception &error);
 QString friendlyAuthMessage(const std::exception_ptr &error);
 
@@ -34,8 +34,8 @@ QString friendlyNetworkRequired(const std::exception_ptr &error, const QString &
 bool isNetworkException(const std::exception &error);
 bool isNetworkException(const std::exception_ptr &error);
 
-// The error's text as a screen shows it after a prefix or on its message line: the message of an
-// ApiException or UserError; for anything else a Chinese sentence of its kind, never the library's
-// own text or a type name.
+// The error's text as a screen shows it after a prefix or on its message line: the message of a
+// ServerError or UserError, the displayText of a WordedError (a database failure by its kind); for
+// anything else a Chinese sentence of its kind, never the library's own text or a type name.
 QString errorDisplayText(const std::exception &error);
 QString errorDisplayText(const std::exception_ptr &error);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/report_granularity.h"
+#include "util/report_granularity.h"
 
 #include <QDate>
 #include <QString>

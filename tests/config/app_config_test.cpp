@@ -10,8 +10,9 @@ TEST(AppConfig, OneConstantConfigurationForTheBuild)
     EXPECT_EQ(a.flavor, AppFlavor::user);
     EXPECT_EQ(a.appName, QStringLiteral("Orvane财务智能体"));
     EXPECT_FALSE(a.apiBaseUrl.endsWith(u'/'));
-    if (!qEnvironmentVariableIsSet("ORVANE_API_BASE_URL"))
+    if (!qEnvironmentVariableIsSet("ORVANE_API_BASE_URL")) {
         EXPECT_TRUE(a.apiBaseUrl.startsWith(QStringLiteral("https://")));
+    }
 }
 
 TEST(AppConfig, BaseUrlHasNoTrailingSlash)

@@ -18,6 +18,7 @@ protected:
     StartupGateTest()
     {
         session.setSubjectSync(&subjectSync);
+        gateBridge.followGate(*gate);
         server->on("GET", "/api/v1/subjects/base", TestReply::envelope(QJsonObject{{"list", QJsonArray()}}));
         server->on("POST", "/api/v1/company/upsert", TestReply::envelope());
         QObject::connect(gate.get(), &StartupGate::toast, [this](const QString &text) { toasts << text; });
@@ -53,7 +54,7 @@ protected:
     GateBridge gateBridge{client, ledger, session};
     DesktopBridgeService &bridge = gateBridge.bridge;
     std::unique_ptr<StartupGate> gate =
-        std::make_unique<StartupGate>(ledger, auth, session, subjectSync, bridge, gateBridge.companyApi);
+        std::make_unique<StartupGate>(ledger, auth, session, subjectSync, gateBridge.companyApi);
     QStringList toasts;
     int updatePrompts = 0;
 };

@@ -55,9 +55,11 @@ protected:
     // Signs the user in from the login screen; the workspace, or nullptr when it never came.
     WorkspacePage *signIn()
     {
-        QTest::qWaitFor([&] { return home->shownScreen() == StartupGate::Screen::login; }, 5000);
+        if (!QTest::qWaitFor([&] { return home->shownScreen() == StartupGate::Screen::login; }, 5000))
+            return nullptr;
         await(root->auth().loginWithEmail(email(), QStringLiteral("pw")));
-        QTest::qWaitFor([&] { return qobject_cast<WorkspacePage *>(home->currentPage()) != nullptr; }, 5000);
+        if (!QTest::qWaitFor([&] { return qobject_cast<WorkspacePage *>(home->currentPage()) != nullptr; }, 5000))
+            return nullptr;
         return qobject_cast<WorkspacePage *>(home->currentPage());
     }
 

@@ -127,7 +127,7 @@ public:
     void clearRequests();
 
     // Spins the caller's event loop until at least `count` requests arrived; false on timeout.
-    bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds{5}) const;
+    [[nodiscard]] bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds{5}) const;
 
 private:
     struct Impl;

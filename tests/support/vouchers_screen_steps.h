@@ -100,7 +100,8 @@ protected:
     QWidget *waitForConfirm() const
     {
         QWidget *shown = nullptr;
-        QTest::qWaitFor([&] { return (shown = visibleConfirm()) != nullptr; }, 3000);
+        if (!QTest::qWaitFor([&] { return (shown = visibleConfirm()) != nullptr; }, 3000))
+            return nullptr;
         return shown;
     }
 

@@ -16,6 +16,7 @@ protected:
     BootstrapGateViewTest()
     {
         session.setSubjectSync(&subjectSync);
+        gateBridge.followGate(gate);
         for (Screen screen : {Screen::login, Screen::binding, Screen::workspace}) {
             view.setPageFactory(screen, [screen](QWidget *parent) {
                 auto *page = new QLabel(parent);
@@ -34,8 +35,7 @@ protected:
     }
 
     GateBridge gateBridge{client, ledger, session};
-    DesktopBridgeService &bridge = gateBridge.bridge;
-    StartupGate gate{ledger, auth, session, subjectSync, bridge, gateBridge.companyApi};
+    StartupGate gate{ledger, auth, session, subjectSync, gateBridge.companyApi};
     BootstrapGateView view{gate, auth};
 };
 

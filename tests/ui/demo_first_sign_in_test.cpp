@@ -52,7 +52,8 @@ protected:
         if (!QTest::qWaitFor([&] { return home->shownScreen() == StartupGate::Screen::login; }, 5000))
             return nullptr;
         await(root->auth().loginWithEmail(DemoServer::email, DemoServer::password));
-        QTest::qWaitFor([&] { return qobject_cast<WorkspacePage *>(home->currentPage()) != nullptr; }, 5000);
+        if (!QTest::qWaitFor([&] { return qobject_cast<WorkspacePage *>(home->currentPage()) != nullptr; }, 5000))
+            return nullptr;
         return qobject_cast<WorkspacePage *>(home->currentPage());
     }
 
@@ -74,7 +75,7 @@ protected:
     {
         return shown<MacButton>([&](MacButton *button) { return button->text() == text; });
     }
-    bool waitLabel(const QString &text, int ms = 5000) const
+    [[nodiscard]] bool waitLabel(const QString &text, int ms = 5000) const
     {
         return QTest::qWaitFor([&] { return shownLabel(text) != nullptr; }, ms);
     }

@@ -469,9 +469,8 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
             auto tableShownWhole = [&] {
                 return pane->entriesTable()->visibleRegion().boundingRect().width() >= pane->entriesTable()->width();
             };
-            QTest::qWaitFor([&] { return sidewaysScrolling(vouchers).isEmpty() && tableShownWhole(); }, 3000);
-            EXPECT_EQ(sidewaysScrolling(vouchers), QStringList());
-            EXPECT_TRUE(tableShownWhole()) << pane->entriesTable()->width();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sidewaysScrolling(vouchers).isEmpty() && tableShownWhole(); }, 3000))
+                << sidewaysScrolling(vouchers).join(u' ').toStdString() << " table " << pane->entriesTable()->width();
             saveWidgetScreenshot(window.get(), shot + QStringLiteral("voucher"));
 
             shell->selectNav(QStringLiteral("reports"));
@@ -479,8 +478,8 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
             ASSERT_TRUE(reports);
             QTest::mouseClick(reports->typeChip(FinancialReportType::balance), Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->isLoading() && reports->bodyState() == ReportsPage::BodyState::table; }, 5000));
-            QTest::qWaitFor([&] { return sidewaysScrolling(reports).isEmpty(); }, 3000);
-            EXPECT_EQ(sidewaysScrolling(reports), QStringList());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sidewaysScrolling(reports).isEmpty(); }, 3000))
+                << sidewaysScrolling(reports).join(u' ').toStdString();
             saveWidgetScreenshot(window.get(), shot + QStringLiteral("balance_sheet"));
         }
     }
@@ -605,8 +604,8 @@ TEST_F(RootWalkthroughTest, EveryScreenAndDialogIsWholeAtTheDefaultAndSmallestWi
                 }
                 QTest::qWait(40); // what the screen loads once shown
                 // Settled layout: on a loaded machine a scroll bar may come a pass before the content narrows.
-                (void)QTest::qWaitFor([&] { return layout_faults::of(window.get()).isEmpty(); }, 1000);
-                EXPECT_EQ(layout_faults::of(window.get()), QStringList());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return layout_faults::of(window.get()).isEmpty(); }, 1000))
+                    << layout_faults::of(window.get()).join(u'\n').toStdString();
                 saveWidgetScreenshot(window.get(), QStringLiteral("whole_%1_%2").arg(look, key));
 
                 for (const WalkedDialog &dialog : kWalkedDialogs) {
@@ -623,8 +622,8 @@ TEST_F(RootWalkthroughTest, EveryScreenAndDialogIsWholeAtTheDefaultAndSmallestWi
                     // The card lies inside the window, clear of its edges.
                     EXPECT_TRUE(window->rect().adjusted(8, 8, -8, -8).contains(sheet->card()->geometry()))
                         << sheet->card()->geometry().y() << " " << sheet->card()->geometry().height();
-                    (void)QTest::qWaitFor([&] { return layout_faults::of(sheet).isEmpty(); }, 1000);
-                    EXPECT_EQ(layout_faults::of(sheet), QStringList());
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return layout_faults::of(sheet).isEmpty(); }, 1000))
+                        << layout_faults::of(sheet).join(u'\n').toStdString();
                     saveWidgetScreenshot(window.get(), QStringLiteral("whole_%1_%2_%3").arg(look, key, QString::fromLatin1(dialog.name)));
                     QWidget *focus = QApplication::focusWidget();
                     QTest::keyClick(focus && sheet->isAncestorOf(focus) ? focus : static_cast<QWidget *>(sheet), Qt::Key_Escape);
@@ -632,7 +631,7 @@ TEST_F(RootWalkthroughTest, EveryScreenAndDialogIsWholeAtTheDefaultAndSmallestWi
                     if (!shown.isReady())
                         window->findChild<ModalSheet *>()->dismiss();
                     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isReady(); }, 3000));
-                    (void)QTest::qWaitFor([&] { return !window->findChild<ModalSheet *>(); }, 1000);
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->findChild<ModalSheet *>(); }, 1000));
                 }
             }
         }

@@ -66,7 +66,8 @@ protected:
 
     template <class Page> Page *waitForPage()
     {
-        QTest::qWaitFor([&] { return qobject_cast<Page *>(home->currentPage()) != nullptr; }, 5000);
+        if (!QTest::qWaitFor([&] { return qobject_cast<Page *>(home->currentPage()) != nullptr; }, 5000))
+            return nullptr;
         return qobject_cast<Page *>(home->currentPage());
     }
 

@@ -49,8 +49,9 @@ TEST(AmountTest, TypedFiguresAreReadOrRefusedAndWrittenAsPlainDecimals)
     for (const auto &c : cases) {
         const std::optional<double> read = readTypedAmount(QString::fromUtf8(c.typed));
         EXPECT_EQ(read, c.read) << c.typed;
-        if (read)
+        if (read) {
             EXPECT_EQ(typedAmountText(*read), QString::fromUtf8(c.written)) << c.typed;
+        }
     }
     // Read exactly, but longer than the books' reader takes: stored it would read as 0.
     EXPECT_EQ(readTypedAmount(QStringLiteral("1.") + QString(63, u'0')), std::nullopt);

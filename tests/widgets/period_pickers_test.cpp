@@ -47,18 +47,18 @@ struct PeriodPickersTest : ::testing::Test {
     YearMonthPeriodDialog *waitForDialog()
     {
         YearMonthPeriodDialog *dialog = nullptr;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 dialog = window.findChild<YearMonthPeriodDialog *>();
                 return dialog && dialog->isVisible();
             },
             3000);
-        return dialog;
+        return shown ? dialog : nullptr;
     }
 
     static void waitGone(QPointer<YearMonthPeriodDialog> dialog)
     {
-        QTest::qWaitFor([&] { return !dialog; }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog; }, 3000)) << "the picker stays open";
     }
 };
 

@@ -320,7 +320,9 @@ AgentStepLocalResult cashOnHand(const LedgerCheckContext &context)
     const double cashInCents = roundedToCents(cash);
     const bool high = cashInCents >= threshold;
     const double revenue = CheckRoutines::lineAmount(income.lines, {QStringLiteral("营业收入"), QStringLiteral("主营业务收入")});
-    const std::optional<double> ratio = std::abs(revenue) >= zeroTolerance ? std::optional(cashInCents / revenue) : std::nullopt;
+    std::optional<double> ratio;
+    if (std::abs(revenue) >= zeroTolerance)
+        ratio = cashInCents / revenue;
 
     QString message = context.periodZh() + QStringLiteral("库存现金期末约 ") + twoDecimalText(cash) + QStringLiteral(" 元。");
     const QString thresholdText = CheckRoutines::fixedText(threshold, 0);

@@ -7,9 +7,9 @@
 #include "models/financial_statements.h"
 #include "models/local_invoice.h"
 #include "models/open_item.h"
-#include "models/report_granularity.h"
 #include "models/subject_balance_row.h"
 #include "util/ordered_json_map.h"
+#include "util/report_granularity.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -3,10 +3,10 @@
 #include "agent/queries/local_agent_ledger_query.h"
 #include "agent/queries/record_scan.h"
 #include "local/assets/fixed_asset_register.h"
-#include "local/declarations/roster_placeholder.h"
 #include "local/local_ledger.h"
 #include "models/fixed_asset.h"
 #include "models/iit_employee_row.h"
+#include "models/roster_placeholder.h"
 #include "util/agent_answer_text.h"
 #include "util/amount.h"
 

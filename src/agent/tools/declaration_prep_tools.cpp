@@ -1,9 +1,9 @@
 #include "api/api_exception.h"
 #include "api/declare_api.h"
 #include "agent/tools/local_agent_executor.h"
-#include "local/declarations/roster_placeholder.h"
 #include "local/local_ledger.h"
 #include "local/statements/declare_reports_builder.h"
+#include "models/roster_placeholder.h"
 #include "util/agent_answer_text.h"
 #include "util/amount.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/worded_error.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -7,7 +9,7 @@
 // A failure reported by SQLite (constraint, full disk, corrupt file, busy). What the user reads is
 // a Chinese sentence for the kind of failure; SQLite's own text follows it only as a detail in
 // brackets. It names no outside value, since values reach SQL only as bound parameters.
-class SqlError : public std::runtime_error {
+class SqlError : public std::runtime_error, public WordedError {
 public:
     SqlError(int code, int extendedCode, const QString &detail)
         : std::runtime_error(userText(code, detail).toStdString()), _code(code), _extendedCode(extendedCode),
@@ -20,6 +22,10 @@ public:
     // SQLite's own text.
     const QString &detail() const noexcept { return _detail; }
 
+    // The sentence for the kind of failure, without SQLite's text: the libraries' own texts are
+    // English and name internals.
+    QString displayText() const override { return userText(_code, QString()); }
+
     // The sentence for a primary result code, with the detail after it.
     static QString userText(int code, const QString &detail);
 
@@ -30,7 +36,9 @@ private:
 };
 
 // A row value of the wrong kind for the record being read (text where a number belongs).
-class RowFormatError : public std::runtime_error {
+class RowFormatError : public std::runtime_error, public WordedError {
 public:
     using std::runtime_error::runtime_error;
+
+    QString displayText() const override { return QStringLiteral("本地数据库读取失败"); }
 };

@@ -2,7 +2,7 @@
 
 #include "local/statements/net_balances.h"
 #include "models/financial_statements.h"
-#include "models/report_granularity.h"
+#include "util/report_granularity.h"
 
 #include <QString>
 

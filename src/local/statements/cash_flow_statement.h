@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/financial_statements.h"
-#include "models/report_granularity.h"
+#include "util/report_granularity.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "models/company_item.h"
 #include "models/declare_reports_payload.h"
 #include "models/financial_statements.h"
-#include "models/report_granularity.h"
+#include "util/report_granularity.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "local/statements/cash_flow_statement.h"
 #include "models/financial_statements.h"
-#include "models/report_granularity.h"
+#include "util/report_granularity.h"
 
 #include <QHash>
 #include <QString>

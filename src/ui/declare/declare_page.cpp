@@ -2,8 +2,8 @@
 
 #include "api/declare_api.h"
 #include "auth/auth_controller.h"
-#include "local/declarations/roster_placeholder.h"
 #include "local/local_ledger.h"
+#include "models/roster_placeholder.h"
 #include "session/app_session.h"
 #include "ui/declare/declare_section.h"
 #include "ui/declare/declare_view_state.h"

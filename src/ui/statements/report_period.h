@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/report_granularity.h"
 #include "models/report_line.h"
+#include "util/report_granularity.h"
 
 #include <QString>
 

@@ -179,8 +179,9 @@ TEST_F(CompositeChecksTest, KeysTheCompositesReadOfTheirMembers)
             if (CompositeChecks::hasIssue(answer)) {
                 EXPECT_EQ(QString(company), "RISK-TEN") << id;
                 // The overview quotes the headline of every member but these three.
-                if (!QStringList{"aging", "consecutive_loss", "advance_stuck"}.contains(id))
+                if (!QStringList{"aging", "consecutive_loss", "advance_stuck"}.contains(id)) {
                     EXPECT_TRUE(answer.message.startsWith("2024年3月")) << id << answer.message.toStdString();
+                }
             }
         }
     }

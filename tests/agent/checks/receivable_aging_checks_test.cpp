@@ -227,7 +227,8 @@ TEST_F(ReceivableAgingChecksTest, ConcentrationVerdictAtSeventyAndFifty)
             int i = 0;
             for (double amount : c.amounts) {
                 const QString text = QString::number(amount, 'f', 2);
-                books.voucher("2024-03", "赊销", {dr(QStringLiteral("11220%1").arg(++i), QStringLiteral("应收账款-客户%1").arg(i), text),
+                ++i;
+                books.voucher("2024-03", "赊销", {dr(QStringLiteral("11220%1").arg(i), QStringLiteral("应收账款-客户%1").arg(i), text),
                                                    cr("5001", "主营业务收入", text)});
             }
         });

@@ -1,5 +1,5 @@
 #include "agent_tools_fixture.h"
-#include "local/declarations/roster_placeholder.h"
+#include "models/roster_placeholder.h"
 #include "support/agent_desk_server.h"
 
 #include <QJsonArray>

@@ -67,8 +67,9 @@ TEST_F(LedgerSummaryToolsTest, SentencesAndSummaries)
         const AgentStepLocalResult result = runTool(c.tool, c.period, company());
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.message, c.message);
-        if (c.summary)
+        if (c.summary) {
             EXPECT_EQ(result.summary.toJsonText(), c.summary);
+        }
         EXPECT_EQ(result.errorCode, "");
     }
     const AgentStepLocalResult march = runTool("voucher_summary", "2024-03", company());
@@ -251,8 +252,9 @@ TEST_F(LedgerSummaryToolsTest, CashHintsAssetsAndTheRoster)
         const AgentStepLocalResult result = runTool(c.tool, c.period, company());
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.message, c.message);
-        if (!c.summary.isEmpty())
+        if (!c.summary.isEmpty()) {
             EXPECT_EQ(result.summary.toJsonText(), c.summary);
+        }
     }
     EXPECT_EQ(runTool("subject_balance_hint", "2024-04", company()).summary.value("hint_count"), OrderedJsonValue(8));
 

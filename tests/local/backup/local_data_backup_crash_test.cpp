@@ -224,8 +224,9 @@ TEST_F(BackupCrashTest, ARestoreKilledAtAnyStepIsWhollyUndoneOrWhollyDoneWhenThe
         const int delay = int(QRandomGenerator::global()->bounded(quint32(qMax<qint64>(whole.workMs, 1))));
         const ChildRun run = runChild("restore", package, QProcessEnvironment::systemEnvironment(), delay);
         expectWhole(openBooks(), "killed after " + std::to_string(delay) + " ms");
-        if (!run.killed)
+        if (!run.killed) {
             EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        }
     }
 }
 
@@ -271,16 +272,18 @@ TEST_F(BackupCrashTest, AKilledExportLeavesTheOldPackageOrTheWholeNewOneAndNoWor
                     << label;
                 EXPECT_EQ(manifest["files"].toArray().size(), 3) << label;
             }
-            if (sameDisk)
+            if (sameDisk) {
                 EXPECT_EQ(besideTarget(), onlyTarget) << label;
+            }
             EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
                 << label;
             // Whatever the export left goes when the books open next.
             openBooks();
             EXPECT_EQ(besideTarget(), onlyTarget) << label;
             EXPECT_EQ(leftovers(), QStringList()) << label;
-            if (bytes != previous)
+            if (bytes != previous) {
                 ASSERT_TRUE(QFile::remove(target) && QFile::copy(package, target));
+            }
         }
     }
 }

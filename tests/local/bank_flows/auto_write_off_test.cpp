@@ -357,8 +357,9 @@ TEST_F(AutoWriteOffFailureTest, AFailedFlowKeepsNothingAndIsSettledOnceByTheNext
             << c.name;
         EXPECT_FALSE(flow(failingFlow).isLinked()) << c.name;
         for (const qint64 other : {stamp, taxes, wages}) {
-            if (other != failingFlow)
+            if (other != failingFlow) {
                 EXPECT_TRUE(flow(other).isLinked()) << c.name;
+            }
         }
         // Nothing of the failed flow stays: no voucher names it, its items are as they were.
         const QString summaryOfFailed = flow(failingFlow).resume;

@@ -48,7 +48,7 @@ TEST_F(SqlLikeTest, APostingsOwnIdsAreOneRangeThatPicksWhatTheExactComparisonPic
             found << row.text("posting_id");
         return found;
     };
-    for (const QString &postingId : {"P-1", "P_1", "P%1", "", "测试-1", "😀", "P-", "P-1#A", "#"}) {
+    for (const QString &postingId : QStringList{"P-1", "P_1", "P%1", "", "测试-1", "😀", "P-", "P-1#A", "#"}) {
         const QString grouped = postingId + u'#';
         const QStringList exact = ids("(posting_id = ? OR substr(posting_id, 1, ?) = ?)",
                                       {postingId, qint64(grouped.toUcs4().size()), grouped});

@@ -1,5 +1,5 @@
 #include "local/declarations/declare_store.h"
-#include "local/declarations/roster_placeholder.h"
+#include "models/roster_placeholder.h"
 
 #include "support/temp_ledger.h"
 

@@ -61,8 +61,9 @@ TEST_F(AgentDialogScreenshotsTest, ThreeDialogsDrawWithTheThemesPalette)
         for (QWidget *field : {static_cast<QWidget *>(form->buyerNameField()), static_cast<QWidget *>(form->rateChoice())}) {
             const int right = field->mapTo(form, QPoint(field->width(), 0)).x();
             EXPECT_LE(right, scroll->mapTo(form, QPoint(scroll->viewport()->width(), 0)).x());
-            if (bar->isVisible())
+            if (bar->isVisible()) {
                 EXPECT_LE(right, bar->mapTo(form, QPoint()).x());
+            }
         }
         EXPECT_EQ(bar->isVisible(), theme.textScale > 1);
         EXPECT_EQ(cardPixel(form), surface);

@@ -1,6 +1,7 @@
 // The root's own dialog host over the real bridge: a signed-in program serves agent jobs from the
 // agent desk server, and the test answers the step's dialog on the main window as a user would.
 
+#include "agent/bridge/desktop_bridge_service.h"
 #include "auth/auth_controller.h"
 #include "local/local_ledger.h"
 #include "main_window.h"
@@ -65,6 +66,16 @@ protected:
 
     AgentDeskServer desk{server};
 };
+
+// The root runs the bridge while the user is signed in with their ledger open, and stops it before
+// the login screen shows.
+TEST_F(AgentDialogsEndToEndTest, TheBridgeRunsWhileTheUserIsSignedIn)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root->desktopBridge().running(); }, 5000));
+    await(root->auth().logout());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->shownScreen() == StartupGate::Screen::login; }, 5000));
+    EXPECT_FALSE(root->desktopBridge().running());
+}
 
 TEST_F(AgentDialogsEndToEndTest, ACancelledConfirmationCancelsTheJobAndReportsNothing)
 {

@@ -165,11 +165,13 @@ TEST_F(LoginPageTest, EachModeAndTabShowsItsFieldsAndTexts)
         EXPECT_EQ(page->passwordField()->label(), QString::fromUtf8(c.passwordLabel));
         EXPECT_EQ(page->rememberBox()->text(), QString::fromUtf8(c.rememberText));
         EXPECT_EQ(page->footnoteLabel()->text(), QString::fromUtf8(c.footnote));
-        if (c.code)
+        if (c.code) {
             EXPECT_EQ(page->codeCaption()->text(), phone ? QStringLiteral("短信验证码") : QStringLiteral("邮箱验证码"));
-        if (c.confirm)
+        }
+        if (c.confirm) {
             EXPECT_EQ(page->confirmField()->label(),
                       c.mode == Mode::recover ? QStringLiteral("确认新密码") : QStringLiteral("确认密码"));
+        }
         const bool login = c.mode == Mode::login;
         EXPECT_EQ(page->footerLink(QStringLiteral("邮箱注册")) != nullptr, login);
         EXPECT_EQ(page->footerLink(QStringLiteral("找回密码")) != nullptr, login);

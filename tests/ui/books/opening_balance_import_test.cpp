@@ -280,8 +280,9 @@ TEST_F(OpeningBalanceImportTest, AFailedOrUnfinishedTaskIsMarkedFailedWithItsMes
             EXPECT_TRUE(session.navigationLocked());
             ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleeps() == 1; }, 3000)) << i;
             tick(SubjectBalancePage::kOpeningImportPoll);
-            if (i + 1 < c.ticks)
+            if (i + 1 < c.ticks) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return posting.fetches("OB-1").size() == before + 2 + i; }, 3000));
+            }
         }
         EXPECT_TRUE(waitToast(c.message));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isImporting(); }, 3000));

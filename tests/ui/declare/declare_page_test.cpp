@@ -251,7 +251,7 @@ TEST_F(DeclarePageTest, ATaskThatNeverEndsTimesOutOnTheClockWithItsId)
     ASSERT_TRUE(QTest::qWaitFor([&] { return declare.runs().size() == 1; }, 5000));
     const QString expected = QStringLiteral("任务超时，请稍后查看：DCL-1");
     for (int i = 0; i < 100 && toastText() != expected; ++i) {
-        QTest::qWaitFor([&] { return clock.pendingSleeps() > 0 || toastText() == expected; }, 2000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleeps() > 0 || toastText() == expected; }, 2000)) << i;
         if (toastText() != expected)
             tick(DeclareApi::pollInterval);
     }

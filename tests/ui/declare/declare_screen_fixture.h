@@ -104,7 +104,7 @@ protected:
     // Lets a task wait that is pausing between two fetches go on to the next fetch.
     void nextTaskPoll()
     {
-        QTest::qWaitFor([&] { return clock.pendingSleeps() > 0; }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleeps() > 0; }, 5000)) << "no task poll waits on the clock";
         tick(DeclareApi::pollInterval);
     }
 

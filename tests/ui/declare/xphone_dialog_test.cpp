@@ -41,13 +41,14 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const std::size_t timers = dialog() && dialog()->remainingSeconds() > 0 ? 2 : 1;
-            QTest::qWaitFor([&] { return clock.pendingSleeps() >= timers; }, 2000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleeps() >= timers; }, 2000))
+                << "second " << i << ": " << clock.pendingSleeps() << " of " << timers << " timers wait";
             tick(std::chrono::seconds(1));
         }
     }
 
     // Waits until the reads of the number reached `count`, and their answers arrived.
-    bool readsReach(int count)
+    [[nodiscard]] bool readsReach(int count)
     {
         return QTest::qWaitFor([&] { return declare.xphoneReads().size() >= count; }, 5000);
     }

@@ -1,4 +1,4 @@
-#include "local/declarations/roster_placeholder.h"
+#include "models/roster_placeholder.h"
 
 namespace {
 
