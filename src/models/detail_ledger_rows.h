@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <deque>
 #include <iterator>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
         bool hasVoucher = false;
         bool numbered = false;
     };
+
+    // Held in blocks: a book of hundreds of thousands of rows grows without a second copy of all
+    // of them, as a vector's growth would hold for a moment, and a later read reuses the blocks.
+    using Entries = std::deque<Entry>;
 
     // The texts the entries' numbers point into.
     struct Texts {
@@ -66,7 +71,7 @@ public:
     };
 
     DetailLedgerRows() = default;
-    DetailLedgerRows(std::vector<Entry> entries, Texts texts) : _entries(std::move(entries)), _texts(std::move(texts)) {}
+    DetailLedgerRows(Entries entries, Texts texts) : _entries(std::move(entries)), _texts(std::move(texts)) {}
     // Rows made one by one, each distinct text kept once.
     explicit DetailLedgerRows(const std::vector<DetailLedgerRow> &rows);
 
@@ -79,6 +84,6 @@ public:
     Iterator end() const { return {*this, _entries.size()}; }
 
 private:
-    std::vector<Entry> _entries;
+    Entries _entries;
     Texts _texts;
 };
