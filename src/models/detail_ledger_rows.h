@@ -23,9 +23,10 @@ public:
         double balance = 0;
         qint64 voucherId = 0;     // when hasVoucher
         qint64 voucherNumber = 0; // when numbered
-        // The voucher line an entry row shows, by its number within the voucher and its id.
-        qint64 lineNo = 0;
+        // The voucher line an entry row shows, by its id and its number within the voucher (32 bits
+        // keep a row at 72 bytes; a number beyond them counts as the nearest one within).
         qint64 lineId = 0;
+        qint32 lineNo = 0;
         qint32 date = -1;
         qint32 period = -1;
         // A numbered row shows this word, "-" and its number; any other row this text as its voucher number.

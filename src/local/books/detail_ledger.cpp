@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -233,8 +234,8 @@ DetailLedgerRows detailLedger(SqliteDatabase &db, const QString &classId, const 
                             .credit = debit ? 0 : amount,
                             .voucherId = lines.voucherId(),
                             .voucherNumber = lines.voucherNo(),
-                            .lineNo = lines.lineNo(),
                             .lineId = lines.lineId(),
+                            .lineNo = qint32(std::clamp<qint64>(lines.lineNo(), INT32_MIN, INT32_MAX)),
                             .date = texts.dates.indexOf(lines.dateUtf8()),
                             .period = period,
                             .voucherWord = texts.words.indexOf(lines.voucherWordUtf8()),
