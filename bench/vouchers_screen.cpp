@@ -3,8 +3,9 @@
 // live vouchers of one month with their lines and the audit log of the first, a search inside that
 // month, and a whole-year range, each read whole as the batch actions read them. The screen itself
 // opens a range with its count and first page and reads further pages as the user scrolls
-// (OpenWholeYearFirstPage, with the growth of the peak memory it costs). The list paints only the
-// rows in view, so these reads are the screen's cost.
+// (OpenWholeYearFirstPage, with the growth of the peak memory it costs; a page halfway down the
+// year, which should cost the same at any size of the books; every page of the year, beside the
+// whole year read at once). The list paints only the rows in view, so these reads are the screen's cost.
 #include "local/audit/audit_log.h"
 #include "local/db/sqlite_database.h"
 #include "local/vouchers/voucher_list_pages.h"
