@@ -75,6 +75,26 @@ void LedgerBooksDetailYear(benchmark::State &state)
     state.counters["peak_growth_MB"] = growth;
 }
 
+// The detail ledger of the busiest code for the year read twice, one after the other, as a user
+// opening it again does: the growth of the peak memory above the open books after the first read and
+// after both (the memory the first gave back should serve the second).
+void DetailLedgerYearOpenedTwice(benchmark::State &state)
+{
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
+    malloc_trim(0);
+    double first = 0;
+    const double both = peakGrowthMb([&] {
+        for (auto _ : state) {
+            const long before = residentKb();
+            benchmark::DoNotOptimize(detailLedger(*b.db, busiestCode, screenYear, b.books.taxId).size());
+            first = double(peakResidentKb() - before) / 1024.0;
+            benchmark::DoNotOptimize(detailLedger(*b.db, busiestCode, screenYear, b.books.taxId).size());
+        }
+    });
+    state.counters["first_peak_growth_MB"] = first;
+    state.counters["peak_growth_MB"] = both;
+}
+
 void SubjectBalanceScreenYear(benchmark::State &state)
 {
     BenchLedger &b = benchLedgerOf(int(state.range(0)));
@@ -147,6 +167,7 @@ void screenSizes(benchmark::internal::Benchmark *b)
 BENCHMARK(Floor)->Apply(screenSizes);
 BENCHMARK(LedgerBooksGeneralYear)->Apply(screenSizes);
 BENCHMARK(LedgerBooksDetailYear)->Apply(screenSizes);
+BENCHMARK(DetailLedgerYearOpenedTwice)->Apply(screenSizes)->Iterations(1);
 BENCHMARK(SubjectBalanceScreenYear)->Apply(screenSizes);
 BENCHMARK(SubjectsList)->Apply(screenSizes);
 BENCHMARK(GeneralLedgerLayoutOnly)->Apply(screenSizes);

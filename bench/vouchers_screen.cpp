@@ -3,8 +3,9 @@
 // live vouchers of one month with their lines and the audit log of the first, a search inside that
 // month, and a whole-year range, each read whole as the batch actions read them. The screen itself
 // opens a range with its count and first page and reads further pages as the user scrolls
-// (OpenWholeYearFirstPage, with the growth of the peak memory it costs). The list paints only the
-// rows in view, so these reads are the screen's cost.
+// (OpenWholeYearFirstPage, with the growth of the peak memory it costs; a page halfway down the
+// year, which should cost the same at any size of the books; every page of the year, beside the
+// whole year read at once). The list paints only the rows in view, so these reads are the screen's cost.
 #include "local/audit/audit_log.h"
 #include "local/db/sqlite_database.h"
 #include "local/vouchers/voucher_list_pages.h"
@@ -59,6 +60,50 @@ void BM_OpenWholeYearFirstPage(benchmark::State &state)
     state.counters["peak_growth_MB"] = growth;
 }
 BENCHMARK(BM_OpenWholeYearFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where the list stands halfway down the year: the position after its middle voucher.
+VoucherListPosition midwayOfYear(BenchLedger &b, const VoucherListFilter &year)
+{
+    const qint64 count = VoucherListPages::countVouchers(*b.db, year);
+    const std::optional<SqlRow> middle = b.db->queryOne(
+        QStringLiteral("SELECT period, voucher_no, id FROM local_vouchers WHERE tax_id = ? AND voided = 0 AND period LIKE ?"
+                       " ORDER BY period DESC, voucher_no DESC, id DESC LIMIT 1 OFFSET ?"),
+        {b.books.taxId, QString(QString::number(b.books.year) + QStringLiteral("-%")), count / 2});
+    return {middle->text(QStringLiteral("period")), middle->integer(QStringLiteral("voucher_no")),
+            middle->integer(QStringLiteral("id"))};
+}
+
+// One page read halfway down the year, as a user scrolling far reads it: its cost should not grow
+// with the books.
+void BM_YearPageMidway(benchmark::State &state)
+{
+    BenchLedger &b = benchLedgerOf(benchVouchers(100000));
+    const VoucherListFilter year{b.books.taxId, std::nullopt, PeriodUtil::monthsOfYear(b.books.year)};
+    const VoucherListPosition midway = midwayOfYear(b, year);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VoucherListPages::readPage(*b.db, year, midway, 200).vouchers.size());
+}
+BENCHMARK(BM_YearPageMidway)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every page of the year from the first to the last, as a user scrolling to the end reads them:
+// beside BM_OpenWholeYear, which reads the same vouchers at once.
+void BM_YearEveryPage(benchmark::State &state)
+{
+    BenchLedger &b = benchLedgerOf(benchVouchers(100000));
+    const VoucherListFilter year{b.books.taxId, std::nullopt, PeriodUtil::monthsOfYear(b.books.year)};
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        listed = 0;
+        std::optional<VoucherListPosition> next;
+        do {
+            const VoucherListPage page = VoucherListPages::readPage(*b.db, year, next, 200);
+            listed += page.vouchers.size();
+            next = page.next;
+        } while (next);
+    }
+    state.counters["vouchers_listed"] = double(listed);
+}
+BENCHMARK(BM_YearEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenOneMonth(benchmark::State &state)
 {

@@ -38,7 +38,6 @@ DetailLedgerRows::DetailLedgerRows(const std::vector<DetailLedgerRow> &rows)
     TextNumbers periods(_texts.periods);
     TextNumbers voucherNos(_texts.voucherWords);
     TextNumbers resumes(_texts.resumes);
-    _entries.reserve(rows.size());
     for (const DetailLedgerRow &row : rows) {
         _entries.push_back({.debit = row.debit,
                             .credit = row.credit,

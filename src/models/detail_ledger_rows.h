@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <deque>
 #include <iterator>
 #include <vector>
 
@@ -22,9 +23,10 @@ public:
         double balance = 0;
         qint64 voucherId = 0;     // when hasVoucher
         qint64 voucherNumber = 0; // when numbered
-        // The voucher line an entry row shows, by its number within the voucher and its id.
-        qint64 lineNo = 0;
+        // The voucher line an entry row shows, by its id and its number within the voucher (32 bits
+        // keep a row at 72 bytes; a number beyond them counts as the nearest one within).
         qint64 lineId = 0;
+        qint32 lineNo = 0;
         qint32 date = -1;
         qint32 period = -1;
         // A numbered row shows this word, "-" and its number; any other row this text as its voucher number.
@@ -34,6 +36,10 @@ public:
         bool hasVoucher = false;
         bool numbered = false;
     };
+
+    // Held in blocks: a book of hundreds of thousands of rows grows without a second copy of all
+    // of them, as a vector's growth would hold for a moment, and a later read reuses the blocks.
+    using Entries = std::deque<Entry>;
 
     // The texts the entries' numbers point into.
     struct Texts {
@@ -66,7 +72,7 @@ public:
     };
 
     DetailLedgerRows() = default;
-    DetailLedgerRows(std::vector<Entry> entries, Texts texts) : _entries(std::move(entries)), _texts(std::move(texts)) {}
+    DetailLedgerRows(Entries entries, Texts texts) : _entries(std::move(entries)), _texts(std::move(texts)) {}
     // Rows made one by one, each distinct text kept once.
     explicit DetailLedgerRows(const std::vector<DetailLedgerRow> &rows);
 
@@ -79,6 +85,6 @@ public:
     Iterator end() const { return {*this, _entries.size()}; }
 
 private:
-    std::vector<Entry> _entries;
+    Entries _entries;
     Texts _texts;
 };

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -16,6 +17,7 @@
 namespace {
 
 using Entry = DetailLedgerRows::Entry;
+using Entries = DetailLedgerRows::Entries;
 
 struct Sums {
     double debit = 0;
@@ -89,7 +91,7 @@ std::vector<int> ranksOf(const CodeIndex &texts)
 
 // Puts the lines in date order; lines alike in date, month, number and line keep the order of
 // their vouchers and of the lines within them.
-void sortLines(std::vector<Entry> &lines, const DetailLedgerTexts &texts)
+void sortLines(Entries &lines, const DetailLedgerTexts &texts)
 {
     const std::vector<int> dateRank = ranksOf(texts.dates);
     const std::vector<int> periodRank = ranksOf(texts.periods);
@@ -102,10 +104,10 @@ void sortLines(std::vector<Entry> &lines, const DetailLedgerTexts &texts)
 
 // Writes the book over its sorted lines: the opening row first, each line with its running balance
 // and after each month's lines the month and year-to-date totals. The lines are moved to the end of
-// their vector first; the rows are written from its start, never past the next line still to read.
+// their blocks first; the rows are written from its start, never past the next line still to read.
 class DetailLedgerWriter {
 public:
-    DetailLedgerWriter(std::vector<Entry> &rows, DetailLedgerTexts &texts, double balance, Sums yearToDate, int year)
+    DetailLedgerWriter(Entries &rows, DetailLedgerTexts &texts, double balance, Sums yearToDate, int year)
         : _rows(rows), _texts(texts), _balance(balance), _yearToDate(yearToDate), _year(year)
     {
     }
@@ -163,7 +165,7 @@ private:
         _monthSums = {};
     }
 
-    std::vector<Entry> &_rows;
+    Entries &_rows;
     size_t _written = 0;
     DetailLedgerTexts &_texts;
     double _balance;
@@ -200,7 +202,7 @@ DetailLedgerRows detailLedger(SqliteDatabase &db, const QString &classId, const 
     DetailLedgerTexts texts(code);
     Sums opening;
     Sums yearToDate;
-    std::vector<Entry> kept;
+    Entries kept;
     // The code filter in SQL only narrows the read; the begins-with test on the trimmed code decides.
     LiveVoucherLines lines(db, {.taxId = taxId, .throughPeriod = last, .codePrefix = code});
     while (lines.next()) {
@@ -232,8 +234,8 @@ DetailLedgerRows detailLedger(SqliteDatabase &db, const QString &classId, const 
                             .credit = debit ? 0 : amount,
                             .voucherId = lines.voucherId(),
                             .voucherNumber = lines.voucherNo(),
-                            .lineNo = lines.lineNo(),
                             .lineId = lines.lineId(),
+                            .lineNo = qint32(std::clamp<qint64>(lines.lineNo(), INT32_MIN, INT32_MAX)),
                             .date = texts.dates.indexOf(lines.dateUtf8()),
                             .period = period,
                             .voucherWord = texts.words.indexOf(lines.voucherWordUtf8()),

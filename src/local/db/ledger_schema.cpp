@@ -391,7 +391,10 @@ ALTER TABLE local_posting_tasks ADD COLUMN user_ask TEXT DEFAULT '';
 // voucher so the codes in use and their names are read from the index alone; vouchers and bank
 // flows by company and posting id (a posting's import finds what it left earlier); the outflows still
 // waiting for a voucher by company and date, so that each import's write-off reads those alone, not
-// every booked flow of the month (the WHERE is the same text as the write-off's own). Not a numbered step:
+// every booked flow of the month (the WHERE is the same text as the write-off's own); the live vouchers
+// by company, month and number, so that a page of the vouchers list, its count and a month's list in
+// their order read only their own entries, unsorted. That one is kept under "voided IS 0", the exact
+// term only the lists write, so no other read of the vouchers changes its plan. Not a numbered step:
 // an older build opens the file unchanged, and a file of a newer version is not touched.
 // A file indexed by an earlier build on fewer columns has it rebuilt (an older build reads the
 // wider index just as well).
@@ -403,7 +406,9 @@ QString queryIndexesSql()
                           "CREATE INDEX IF NOT EXISTS idx_vouchers_tax_posting ON local_vouchers(tax_id, posting_id);"
                           "CREATE INDEX IF NOT EXISTS idx_bank_flows_tax_posting ON local_bank_flows(tax_id, source_posting_id);"
                           "CREATE INDEX IF NOT EXISTS idx_bank_flows_waiting ON local_bank_flows(tax_id, trade_date)"
-                          " WHERE direction = 2 AND (voucher_id IS NULL OR voucher_id < 1);")
+                          " WHERE direction = 2 AND (voucher_id IS NULL OR voucher_id < 1);"
+                          "CREATE INDEX IF NOT EXISTS idx_vouchers_live_list ON local_vouchers(tax_id, voided, period, voucher_no)"
+                          " WHERE voided IS 0;")
         .arg(QString::fromLatin1(queryIndexColumns).replace(u',', QStringLiteral(", ")));
 }
 

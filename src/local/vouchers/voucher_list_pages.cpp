@@ -24,20 +24,58 @@ qint64 countVouchers(SqliteDatabase &db, const VoucherListFilter &filter)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_vouchers") + where, params).toLongLong();
 }
 
+namespace {
+
+// At most limit vouchers of the filter, with a condition of the position added, in the list's order.
+std::vector<LocalVoucher> readListed(SqliteDatabase &db, const VoucherListFilter &filter, const QString &position,
+                                     const QVariantList &positionValues, qsizetype limit)
+{
+    QVariantList params;
+    const QString where = listWhere(filter, params) + position + listOrder + QStringLiteral(" LIMIT ?");
+    params << positionValues << limit;
+    return Vouchers::readVouchers(db, where, params);
+}
+
+// The vouchers after a position, at most limit of them. The list index serves "(voucher_no, id) <"
+// as a range only within one month (after an IN on the month SQLite would walk each month from its
+// top), so the rest of the position's month is read first, then the months before it.
+std::vector<LocalVoucher> readAfter(SqliteDatabase &db, const VoucherListFilter &filter,
+                                    const VoucherListPosition &after, qsizetype limit)
+{
+    std::vector<LocalVoucher> vouchers;
+    QStringList earlier;
+    bool listsItsMonth = filter.periods.isEmpty();
+    for (const QString &period : filter.periods) {
+        const QString month = period.trimmed();
+        listsItsMonth = listsItsMonth || month == after.period;
+        if (month < after.period)
+            earlier << month;
+    }
+    if (listsItsMonth) {
+        const VoucherListFilter itsMonth{filter.taxId, filter.keyword, {after.period}};
+        vouchers = readListed(db, itsMonth, QStringLiteral(" AND (voucher_no, id) < (?, ?)"),
+                              {after.voucherNo, after.id}, limit);
+    }
+    const qsizetype missing = limit - qsizetype(vouchers.size());
+    if (missing == 0 || (earlier.isEmpty() && !filter.periods.isEmpty()))
+        return vouchers;
+    std::vector<LocalVoucher> more =
+        filter.periods.isEmpty()
+            ? readListed(db, filter, QStringLiteral(" AND period < ?"), {after.period}, missing)
+            : readListed(db, {filter.taxId, filter.keyword, earlier}, {}, {}, missing);
+    std::move(more.begin(), more.end(), std::back_inserter(vouchers));
+    return vouchers;
+}
+
+} // namespace
+
 VoucherListPage readPage(SqliteDatabase &db, const VoucherListFilter &filter,
                          const std::optional<VoucherListPosition> &after, int pageSize)
 {
-    QVariantList params;
-    QString where = listWhere(filter, params);
-    if (after) {
-        where += QStringLiteral(" AND (period, voucher_no, id) < (?, ?, ?)");
-        params << after->period << after->voucherNo << after->id;
-    }
     // One more than the page tells whether another page follows.
-    where += listOrder + QStringLiteral(" LIMIT ?");
-    params << pageSize + 1;
+    const qsizetype limit = qsizetype(pageSize) + 1;
     VoucherListPage page;
-    page.vouchers = Vouchers::readVouchers(db, where, params);
+    page.vouchers = after ? readAfter(db, filter, *after, limit) : readListed(db, filter, {}, {}, limit);
     if (page.vouchers.size() > std::size_t(pageSize)) {
         page.vouchers.pop_back();
         const LocalVoucher &last = page.vouchers.back();

@@ -95,21 +95,28 @@ void streamVoucherRows(SqliteDatabase &db, const QString &where, const QVariantL
                        const std::function<void(LocalVoucher &&)> &onVoucher,
                        const std::function<void(LocalVoucherEntry &&)> &onLine)
 {
-    bool any = false;
+    // The ids as a JSON array: one value to bind however many vouchers were read.
+    QString ids = QStringLiteral("[");
     SqlStatement heads = db.prepare(voucherColumns + where);
     heads.bind(params);
     while (heads.next()) {
-        onVoucher(voucherFromRow(heads.row()));
-        any = true;
+        LocalVoucher voucher = voucherFromRow(heads.row());
+        if (ids.size() > 1)
+            ids += QLatin1Char(',');
+        ids += QString::number(voucher.id);
+        onVoucher(std::move(voucher));
     }
-    if (!any)
+    if (ids.size() == 1)
         return;
+    ids += QLatin1Char(']');
 
+    // The lines of the vouchers just read, by their ids: the heads' own search (a page, a sort of a
+    // month) is not run a second time.
     SqlStatement lines = db.prepare(
         QStringLiteral("SELECT voucher_id, id, tax_id, line_no, class_id, class_name, class_side, amount, resume "
-                       "FROM local_voucher_entries WHERE voucher_id IN (SELECT id FROM local_vouchers")
-        + where + QStringLiteral(") ORDER BY voucher_id, line_no"));
-    lines.bind(params);
+                       "FROM local_voucher_entries WHERE voucher_id IN (SELECT value FROM json_each(?))"
+                       " ORDER BY voucher_id, line_no"));
+    lines.bind({ids});
     while (lines.next()) {
         onLine(LocalVoucherEntry{
             .id = entryNumberColumn(lines, 1, "id"),
@@ -151,7 +158,9 @@ std::vector<LocalVoucher> readVouchers(SqliteDatabase &db, const QString &where,
 QString listCondition(const QString &taxId, const std::optional<QString> &keyword, const std::optional<QString> &period,
                       const std::optional<QStringList> &periods, QVariantList &params)
 {
-    QString where = QStringLiteral(" WHERE tax_id = ? AND voided = 0");
+    // "IS 0" and not "= 0", the same rows: the live vouchers' list index is kept under this exact term,
+    // which only the lists write, so the lists read in their order from it.
+    QString where = QStringLiteral(" WHERE tax_id = ? AND voided IS 0");
     params << taxId;
 
     const QString onePeriod = period.value_or(QString()).trimmed();

@@ -1,25 +1,9 @@
 #include "local/bank_flows/bank_flow_records.h"
 
 #include "bank_flow_fixture.h"
-
-#include <sqlite3.h>
+#include "support/statement_trace.h"
 
 namespace {
-
-// The text of every statement a connection opened meanwhile steps, for asking SQLite how it reads them.
-QStringList tracedStatements;
-
-int traceStatement(unsigned, void *, void *statement, void *)
-{
-    tracedStatements << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
-    return 0;
-}
-
-int traceConnection(sqlite3 *db, char **, const sqlite3_api_routines *)
-{
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
-    return SQLITE_OK;
-}
 
 class BankFlowRecordsTest : public BankFlowTest {
 protected:
@@ -68,20 +52,16 @@ TEST_F(BankFlowRecordsTest, WaitingOutflowsOfAMonthReadTheirOwnIndex)
     db->execute("INSERT INTO local_bank_flows (tax_id, trade_date, direction, amount, created_at)"
                 " VALUES ('OTHER', '2024-06-18', 2, 1, 'x')");
 
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceConnection));
-    const auto traced = openLedgerDatabase(dir.filePath(QStringLiteral("ledger.db")));
-    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(traceConnection));
-    tracedStatements.clear();
+    StatementTrace trace(dir.filePath(QStringLiteral("ledger.db")));
     std::vector<qint64> ids;
-    for (const BankFlowItem &flow : BankFlows::listWaitingOutflows(*traced, taxId, "2024-06"))
+    for (const BankFlowItem &flow : BankFlows::listWaitingOutflows(trace.db(), taxId, "2024-06"))
         ids.push_back(flow.id);
     EXPECT_EQ(ids, (std::vector<qint64>{zeroLink, waiting}));
 
-    ASSERT_EQ(tracedStatements.size(), 1);
-    QStringList plan;
-    for (const SqlRow &row : db->query("EXPLAIN QUERY PLAN " + tracedStatements.front(), {taxId, "2024-06", "2024-07", "2024-06"}))
-        plan << row.text("detail");
-    EXPECT_TRUE(plan.join(' ').contains("USING INDEX idx_bank_flows_waiting")) << plan.join(" | ").toStdString();
+    const QStringList statements = trace.take();
+    ASSERT_EQ(statements.size(), 1);
+    const QString plan = trace.planOf(statements.front());
+    EXPECT_TRUE(plan.contains("USING INDEX idx_bank_flows_waiting")) << plan.toStdString();
 }
 
 TEST_F(BankFlowRecordsTest, AFlowReadsEveryColumnItsReadersUse)

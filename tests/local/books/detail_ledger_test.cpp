@@ -82,6 +82,11 @@ TEST_F(DetailLedgerTest, LinesOfTheCodeAndItsChildrenInDateOrder)
     EXPECT_TRUE(rows[1].voucherId.has_value());
     EXPECT_FALSE(rows[0].voucherId.has_value());
     EXPECT_EQ(rows[0].balanceLabel(), "借 200.00");
+
+    // A line number beyond 32 bits still sorts after the smaller ones of its voucher.
+    db->execute("UPDATE local_voucher_entries SET line_no = 3 WHERE class_id = '1601' AND amount = '70'");
+    db->execute("UPDATE local_voucher_entries SET line_no = 4294967297 WHERE resume = '契税'");
+    EXPECT_EQ(printed(ledger("1601", {"2024-03"})), printed(rows));
 }
 
 TEST_F(DetailLedgerTest, YearToDateAcrossTheTurnOfTheYear)

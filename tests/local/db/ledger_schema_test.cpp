@@ -18,8 +18,8 @@ const QStringList expectedTables = {
     "local_todos",               "local_voucher_entries", "local_vouchers",        "local_year_closes",
 };
 
-// The 20 indexes of the file format, and those the books need on voucher lines by subject code and
-// on vouchers and flows by posting id.
+// The 20 indexes of the file format, and those the books need on voucher lines by subject code, on
+// vouchers and flows by posting id, on the waiting outflows and on the live vouchers' list.
 const QStringList expectedIndexes = {
     "idx_asset_depr_tax_period",   "idx_audit_logs_tax_time",   "idx_audit_logs_target",
     "idx_bank_flows_tax_date",     "idx_bank_receipts_tax_date", "idx_bank_receipts_tax_period",
@@ -29,6 +29,7 @@ const QStringList expectedIndexes = {
     "idx_open_items_tax_status",   "idx_opening_balances_tax",  "idx_posting_tax_file_hash",
     "idx_voucher_entries_tax_class", "idx_voucher_entries_vid", "idx_vouchers_tax_period",
     "idx_vouchers_tax_posting",    "idx_bank_flows_tax_posting", "idx_bank_flows_waiting",
+    "idx_vouchers_live_list",
 };
 
 QStringList names(SqliteDatabase &db, const char *type)
