@@ -349,7 +349,10 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
             if (step == failing)
                 throw UserError("磁盘已满");
         });
-        EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())), "磁盘已满") << int(failing);
+        // Failing once the books were taken for the swap, the restore says that they stayed as they were.
+        EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())),
+                  failing == Step::remapped ? "磁盘已满" : "磁盘已满（本地账簿未作任何改动）")
+            << int(failing);
         EXPECT_TRUE(ledger->initialized()) << int(failing);
         const BooksState after = booksState();
         EXPECT_EQ(after.database, before.database) << int(failing);
@@ -370,7 +373,7 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
             EXPECT_GT(failing, 10);
             break;
         }
-        EXPECT_EQ(error, "磁盘已满") << failing;
+        EXPECT_EQ(error, failing == 1 ? "磁盘已满" : "磁盘已满（本地账簿未作任何改动）") << failing;
         EXPECT_TRUE(ledger->initialized()) << failing;
         const BooksState after = booksState();
         EXPECT_EQ(after.database, before.database) << failing;
