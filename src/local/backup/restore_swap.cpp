@@ -122,15 +122,15 @@ void RestoreSwap::run(const Probe &probe)
     };
     const int count = int(_moves.size());
     while (_done < count) {
-        writeJournal(false);
-        pass(RestoreStep::journalWritten);
         // A move that is already done (a kill came after its rename) has its target and no source.
         const Move &move = _moves[size_t(_done)];
         const MoveState state = stateOf(move);
+        if (state != MoveState::pending && state != MoveState::done)
+            throw UserError(QStringLiteral("无法替换本地账簿文件：%1").arg(state == MoveState::lost ? move.from : move.to));
+        writeJournal(false);
+        pass(RestoreStep::journalWritten);
         if (state == MoveState::pending)
             moveDurably(move.from, move.to);
-        else if (state != MoveState::done)
-            throw UserError(QStringLiteral("无法替换本地账簿文件：%1").arg(state == MoveState::lost ? move.from : move.to));
         ++_done;
         pass(RestoreStep::fileMoved);
         if (_done == _firstNew)
@@ -145,14 +145,14 @@ void RestoreSwap::run(const Probe &probe)
 void RestoreSwap::undo(const Probe &probe)
 {
     while (_done > 0) {
-        writeJournal(true);
         // Its source back in place and its target gone: this move was undone before a kill.
         const Move &move = _moves[size_t(_done - 1)];
         const MoveState state = stateOf(move);
+        if (state != MoveState::pending && state != MoveState::done)
+            throw UserError(QStringLiteral("无法放回本地账簿文件：%1").arg(state == MoveState::lost ? move.from : move.to));
+        writeJournal(true);
         if (state == MoveState::done)
             moveDurably(move.to, move.from);
-        else if (state != MoveState::pending)
-            throw UserError(QStringLiteral("无法放回本地账簿文件：%1").arg(state == MoveState::lost ? move.from : move.to));
         --_done;
         if (probe)
             probe(RestoreStep::undoing);

@@ -1,5 +1,7 @@
 #include "backup_fixture.h"
 
+#include "local/backup/backup_work.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -11,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -193,7 +196,7 @@ protected:
             QMetaObject::invokeMethod(qApp, bind, Qt::QueuedConnection);
             QElapsedTimer waited;
             waited.start();
-            while (!*bound && waited.elapsed() < 300)
+            while (!*bound && waited.elapsed() < 200)
                 QThread::msleep(5);
         });
         const bool success = errorOf(backup.restoreBackup(package)).isEmpty();
@@ -294,10 +297,12 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
             EXPECT_TRUE(books == (expectRestored ? restored : old))
                 << label << ": companies " << books.companies.join(',').toStdString() << ", " << books.attachments.size()
                 << " files, paths " << books.storedPaths.join(',').toStdString();
-            if (success)
+            if (success) {
                 EXPECT_TRUE(books == restored) << label << ": told success";
-            if (way.stop == Stop::boundMeanwhile)
+            }
+            if (way.stop == Stop::boundMeanwhile) {
                 EXPECT_TRUE(success) << label;
+            }
             EXPECT_EQ(leftovers(), QStringList()) << label;
         }
     }
@@ -329,8 +334,69 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
         EXPECT_EQ(books.integrity, "ok") << label;
         EXPECT_TRUE(books == old || books == restored) << label;
         EXPECT_EQ(leftovers(), QStringList()) << label;
-        if (!run.killed)
+        if (!run.killed) {
             EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        }
+    }
+}
+
+// A file that the journal names and that went missing after a kill is never counted as moved:
+// the settle puts the old books back while their snapshot is whole, and otherwise keeps every file
+// and refuses to open the books.
+TEST_F(BackupCrashTest, ASettleThatFindsAFileGoneKeepsTheOldBooksOrEveryFile)
+{
+    resetBooks();
+    const CrashBooks old = openBooks();
+    resetBooks();
+    const std::vector<RestoreStep> steps = stepsOf(restoreEndingAt(0).output);
+    const auto stepOf = [&steps](RestoreStep step) {
+        return int(std::find(steps.begin(), steps.end(), step) - steps.begin()) + 1;
+    };
+    const QString liveDb = QDir(supportDir).filePath(LocalLedger::dbFileNameForUid(booksOwner));
+    const auto staged = [&liveDb](const QString &name) {
+        const QDir work(BackupWork::workFolderFor(liveDb));
+        return work.filePath(work.entryList({"restore_*"}, QDir::Dirs | QDir::Hidden).value(0) + '/' + name);
+    };
+    const struct {
+        const char *label;
+        int killedAt;
+        std::function<QString()> gone; // the file that goes missing
+        bool opensOld;                 // else refused
+    } cases[] = {
+        {"the restored database before it moved in", stepOf(RestoreStep::snapshotTaken),
+         [&] { return staged("orvane_ledger.db"); }, true},
+        {"the restored attachments before they moved in", stepOf(RestoreStep::databaseReplaced),
+         [&] { return staged("attachments"); }, false},
+        {"the restored database after it moved in", stepOf(RestoreStep::attachmentsReplaced),
+         [&] { return liveDb; }, false},
+    };
+    for (const auto &c : cases) {
+        resetBooks();
+        ASSERT_EQ(restoreEndingAt(c.killedAt).exitCode, killedExitCode) << c.label;
+        const QString gone = c.gone();
+        ASSERT_TRUE(QFileInfo(gone).isDir() ? QDir(gone).removeRecursively() : QFile::remove(gone)) << c.label;
+        if (c.opensOld) {
+            EXPECT_TRUE(openBooks() == old) << c.label;
+            EXPECT_EQ(leftovers(), QStringList()) << c.label;
+            continue;
+        }
+        // Every file but the lock, which the killed child left and the refused opening took over.
+        const auto filesNow = [this] {
+            QMap<QString, QByteArray> files = treeOf(supportDir);
+            files.removeIf([](const auto &file) { return file.key().endsWith(".lock"); });
+            return files;
+        };
+        const QMap<QString, QByteArray> files = filesNow();
+        AttachmentStore::setCurrentOwnerUid(booksOwner);
+        EXPECT_TRUE(errorOf(ledger->bindOwner(booksOwner)).startsWith("上次的备份恢复没有完成，且无法自动完成或撤销")) << c.label;
+        EXPECT_FALSE(ledger->initialized()) << c.label;
+        await(ledger->bindOwner(0));
+        EXPECT_TRUE(filesNow() == files) << c.label;
+        // The old books are whole in their snapshot.
+        const QStringList snapshots = QDir(supportDir).entryList({".backup_rollback_*"}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(snapshots.size(), 1) << c.label;
+        EXPECT_EQ(treeOf(QDir(supportDir).filePath(snapshots[0] + "/attachments")), old.attachments) << c.label;
+        EXPECT_TRUE(QFileInfo(QDir(supportDir).filePath(snapshots[0] + "/orvane_ledger.db")).isFile()) << c.label;
     }
 }
 

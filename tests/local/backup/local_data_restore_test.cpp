@@ -382,6 +382,29 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
     }
 }
 
+// The journal cannot be written before anything moved: the old books are open again at once.
+TEST_F(LocalDataRestoreTest, AJournalThatCannotBeWrittenBeforeAnythingMovedLeavesTheOldBooksOpen)
+{
+    using Step = LocalDataBackup::RestoreStep;
+    parts.write(packagePath());
+    const BooksState before = booksState();
+    const QString blocked = RestoreSwap::journalPathFor(ledger->databaseFilePath()) + ".tmp";
+    LocalDataBackup backup(*ledger);
+    backup.setRestoreStepProbe([&blocked](Step step) {
+        if (step == Step::closed)
+            QDir().mkpath(blocked); // the journal's file cannot be made where a folder stands
+    });
+    const QString error = errorOf(backup.restoreBackup(packagePath()));
+    EXPECT_TRUE(error.startsWith("无法记录恢复进度") && error.endsWith("（本地账簿未作任何改动）")) << error.toStdString();
+    EXPECT_TRUE(ledger->initialized());
+    const BooksState after = booksState();
+    EXPECT_EQ(after.database, before.database);
+    EXPECT_EQ(after.attachments, before.attachments);
+    EXPECT_EQ(after.companies, 2);
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
 TEST_F(LocalDataRestoreTest, PickingAPackage)
 {
     LocalDataBackup backup(*ledger);
