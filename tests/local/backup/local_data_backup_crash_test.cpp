@@ -352,6 +352,8 @@ TEST_F(BackupCrashTest, ASettleThatFindsAFileGoneKeepsTheOldBooksOrEveryFile)
     const auto stepOf = [&steps](RestoreStep step) {
         return int(std::find(steps.begin(), steps.end(), step) - steps.begin()) + 1;
     };
+    // Killed right after the journal named the database's move as next.
+    ASSERT_EQ(steps[size_t(stepOf(RestoreStep::snapshotTaken))], RestoreStep::journalWritten);
     const QString liveDb = QDir(supportDir).filePath(LocalLedger::dbFileNameForUid(booksOwner));
     const auto staged = [&liveDb](const QString &name) {
         const QDir work(BackupWork::workFolderFor(liveDb));
@@ -363,7 +365,7 @@ TEST_F(BackupCrashTest, ASettleThatFindsAFileGoneKeepsTheOldBooksOrEveryFile)
         std::function<QString()> gone; // the file that goes missing
         bool opensOld;                 // else refused
     } cases[] = {
-        {"the restored database before it moved in", stepOf(RestoreStep::snapshotTaken),
+        {"the restored database before it moved in", stepOf(RestoreStep::snapshotTaken) + 1,
          [&] { return staged("orvane_ledger.db"); }, true},
         {"the restored attachments before they moved in", stepOf(RestoreStep::databaseReplaced),
          [&] { return staged("attachments"); }, false},
