@@ -2,6 +2,7 @@
 
 #include "local/backup/backup_work.h"
 #include "local/backup/restore_swap.h"
+#include "local/books_hold.h"
 #include "local/db/ledger_schema.h"
 #include "local/ledger_files.h"
 #include "local/reads/month_reads.h"
@@ -72,24 +73,20 @@ QString LocalLedger::databaseFilePath() const
 
 QCoro::Task<void> LocalLedger::bindOwner(int uid)
 {
-    const int owner = uid < 1 ? 0 : uid;
+    const BooksHold hold = co_await holdBooks();
+    co_await switchOwner(uid < 1 ? 0 : uid);
+}
+
+QCoro::Task<BooksHold> LocalLedger::holdBooks()
+{
     std::shared_ptr<AsyncLatch> previous = _pendingBind;
     auto mine = std::make_shared<AsyncLatch>();
     _pendingBind = mine;
-
-    std::exception_ptr error;
-    try {
-        if (previous)
-            co_await *previous;
-        co_await switchOwner(owner);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    mine->open();
-    if (_pendingBind == mine)
-        _pendingBind.reset();
-    if (error)
-        std::rethrow_exception(error);
+    BooksHold hold(mine, &_pendingBind);
+    // Whatever the one before ended with, this one does its own work.
+    if (previous)
+        co_await *previous;
+    co_return hold;
 }
 
 QCoro::Task<void> LocalLedger::switchOwner(int uid)
@@ -167,6 +164,8 @@ QCoro::Task<void> LocalLedger::checkpointWal()
 
 QCoro::Task<void> LocalLedger::clearAllLocalData()
 {
+    // A switch asked for meanwhile would open the file while it is being deleted.
+    const BooksHold hold = co_await holdBooks();
     if (_ownerUid < 1)
         throw LedgerStateError(QStringLiteral("未绑定登录账号，无法清空本地数据"));
     holdOwnerLock();

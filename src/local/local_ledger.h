@@ -43,6 +43,7 @@
 #include <vector>
 
 class AsyncLatch;
+class BooksHold;
 class MonthReads;
 class QLockFile;
 class SecureStore;
@@ -88,6 +89,10 @@ public:
     // switch to them until the next switch or the ledger's end; a second process that binds the
     // same user is refused with ownerLockedText and touches nothing.
     QCoro::Task<void> bindOwner(int uid);
+    // Holds the books while their files are replaced (a restore): waits for the switches asked
+    // before it; the switches asked while the hold lives wait for its end, so nothing binds,
+    // settles or opens the books in between but the holder.
+    QCoro::Task<BooksHold> holdBooks();
     QCoro::Task<void> init();
     QCoro::Task<void> closeDatabase();
     QCoro::Task<void> reopenDatabase();

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 #include <unistd.h>
 
@@ -265,6 +266,31 @@ TEST_F(LocalLedgerLifecycleTest, ClearDeletesTheBooksAndOpensAnEmptyFile)
     EXPECT_EQ(await(companyCount(ledger)), 0);
     EXPECT_EQ(erased, QStringList({"2", "T-CLEAR"}));
     EXPECT_EQ(await(ledger.withDb([](SqliteDatabase &db) { return db.userVersion(); })), 20);
+}
+
+// A switch to another user asked for while the books are being cleared (the start-up gate binds
+// on a change of sign-in) waits for the clear, which thus never deletes the other user's books.
+TEST_F(LocalLedgerLifecycleTest, ASwitchAskedForDuringAClearWaitsForIt)
+{
+    LocalLedger ledger(dir.path());
+    await(ledger.bindOwner(3));
+    await(addCompany(ledger, "T-OTHER"));
+    await(ledger.bindOwner(2));
+    await(addCompany(ledger, "T-CLEAR"));
+    std::optional<QCoro::Task<void>> toThree;
+    ledger.setCredentialsEraser([&ledger, &toThree](int, QStringList) -> QCoro::Task<void> {
+        toThree.emplace(ledger.bindOwner(3));
+        // A round trip to the worker, in which a switch that does not wait would close the books.
+        auto roundTrip = ledger.checkpointWal();
+        co_await roundTrip;
+    });
+    await(ledger.clearAllLocalData());
+    ASSERT_TRUE(toThree);
+    await(std::move(*toThree));
+    EXPECT_EQ(ledger.ownerUid(), 3);
+    EXPECT_EQ(await(companyCount(ledger)), 1);
+    await(ledger.bindOwner(2));
+    EXPECT_EQ(await(companyCount(ledger)), 0);
 }
 
 TEST_F(LocalLedgerLifecycleTest, StoredAttachmentPathsFollowARestoredRoot)

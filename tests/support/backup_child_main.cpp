@@ -1,8 +1,11 @@
 // Exports or restores a backup package over the books of one user and prints "done" once that
-// returned, so that the backup crash tests can end it at any point. ORVANE_RESTORE_KILL_AT=N ends
-// the process (_exit, as a kill would) at the Nth step of replacing the books; with
-// ORVANE_RESTORE_FAIL_AT=F the Fth step fails first, so the steps that put the old books back
-// count on from there.
+// returned, so that the backup crash tests can end it at any point. Each step of replacing the
+// books is printed as "step N" (N: the RestoreStep) as it passes. ORVANE_RESTORE_KILL_AT=N ends
+// the process (_exit, as a kill would) at the Nth step; with ORVANE_RESTORE_FAIL_AT=F the Fth step
+// fails first, so the steps that put the old books back count on from there.
+// ORVANE_RESTORE_FULL_AT=N makes every write to a file fail from the Nth step on, as a full disk
+// would (renames still work); with ORVANE_RESTORE_FULL_KILLS=1 the first such write ends the
+// process instead, half done.
 #include "local/attachment_store.h"
 #include "local/backup/local_data_backup.h"
 #include "local/local_ledger.h"
@@ -16,6 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +31,15 @@ constexpr int killedExitCode = 86;
 int stepFromEnvironment(const char *name)
 {
     return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : 0;
+}
+
+// No file of this process grows from here on: a write fails with EFBIG, or ends the process.
+void fillDisk(bool kills)
+{
+    if (!kills)
+        std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
 }
 
 } // namespace
@@ -49,11 +64,17 @@ int main(int argc, char **argv)
     LocalDataBackup backup(ledger);
     const int failAt = stepFromEnvironment("ORVANE_RESTORE_FAIL_AT");
     const int killAt = stepFromEnvironment("ORVANE_RESTORE_KILL_AT");
+    const int fullAt = stepFromEnvironment("ORVANE_RESTORE_FULL_AT");
+    const bool fullKills = stepFromEnvironment("ORVANE_RESTORE_FULL_KILLS") == 1;
     int passed = 0;
-    backup.setRestoreStepProbe([&passed, failAt, killAt](LocalDataBackup::RestoreStep) {
+    backup.setRestoreStepProbe([&passed, failAt, killAt, fullAt, fullKills](LocalDataBackup::RestoreStep step) {
         ++passed;
+        std::printf("step %d\n", int(step));
+        std::fflush(stdout);
         if (passed == killAt)
             ::_exit(killedExitCode);
+        if (passed == fullAt)
+            fillDisk(fullKills);
         if (passed == failAt)
             throw UserError(QStringLiteral("磁盘已满"));
     });
@@ -68,6 +89,7 @@ int main(int argc, char **argv)
     } catch (const UserError &error) {
         std::printf("failed: %s\n", error.message().toUtf8().constData());
     }
+    std::printf("books %s\n", ledger.initialized() ? "open" : "closed");
     std::printf("done\n");
     std::fflush(stdout);
     return 0;

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 #include <unistd.h>
 
 namespace {
@@ -49,7 +48,8 @@ void writeBesideRecord(const QString &record, const QString &beside)
 
 } // namespace
 
-BackupWork::BackupWork(const QString &liveDb, const QString &kind) : _workFolder(workFolderFor(liveDb))
+BackupWork::BackupWork(const QString &liveDb, const QString &kind)
+    : _workFolder(workFolderFor(liveDb)), _journal(RestoreSwap::journalPathFor(liveDb))
 {
     sweep(liveDb);
     ++runningBackupWork;
@@ -65,7 +65,10 @@ BackupWork::BackupWork(const QString &liveDb, const QString &kind) : _workFolder
 
 BackupWork::~BackupWork()
 {
-    BackupFiles::removeQuietly(_path);
+    // A restore that could neither finish nor undo its swap names files in here: they stay for the
+    // next opening of the books to settle.
+    if (!QFileInfo::exists(_journal))
+        BackupFiles::removeQuietly(_path);
     --runningBackupWork;
     QDir().rmdir(_workFolder); // only when nothing else is in it
 }

@@ -11,7 +11,7 @@ public:
     // A fresh private folder for one export or restore (its name begins with kind) inside the work
     // folder of the books at liveDb, after sweeping what earlier work left there.
     BackupWork(const QString &liveDb, const QString &kind);
-    // Removes the folder with everything in it.
+    // Removes the folder with everything in it, unless a restore journal of the books names it.
     ~BackupWork();
     BackupWork(const BackupWork &) = delete;
     BackupWork &operator=(const BackupWork &) = delete;
@@ -31,5 +31,6 @@ public:
 
 private:
     QString _workFolder;
+    QString _journal; // of a restore of the books, which may name files in here
     QString _path;
 };

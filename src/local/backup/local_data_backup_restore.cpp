@@ -6,7 +6,9 @@
 #include "local/backup/backup_files.h"
 #include "local/backup/backup_manifest.h"
 #include "local/backup/backup_work.h"
+#include "local/books_hold.h"
 #include "local/local_ledger.h"
+#include "util/error_wording.h"
 #include "util/user_error.h"
 
 #include <QDateTime>
@@ -136,6 +138,15 @@ QCoro::Task<LocalBackupRestoreResult> LocalDataBackup::restoreBackup(QString pac
 
 QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
 {
+    // Held until the books are open again: a switch asked for meanwhile (the start-up gate binds
+    // the books again on a change of sign-in) would settle and open them in the middle of the swap.
+    const BooksHold hold = co_await _ledger.holdBooks();
+    if (_ledger.databaseFilePath() != places.liveDb || AttachmentStore::rootPathForOwner() != places.liveAttachments)
+        throw UserError(QStringLiteral("登录账号已切换，恢复未进行，本地账簿未作任何改动"));
+    // Its journal names the files of a swap still to settle; a new one would write over it.
+    if (QFileInfo::exists(RestoreSwap::journalPathFor(places.liveDb)))
+        throw UserError(QStringLiteral("上次的备份恢复尚未完成，请重新打开本地账簿后再试"));
+
     co_await _ledger.closeDatabase();
     auto swap = std::make_shared<std::optional<RestoreSwap>>();
     const RestoreSwap::Probe probe = _stepProbe;
@@ -153,31 +164,32 @@ QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
         failure = std::current_exception();
     }
     if (!failure) {
-        auto finishing = _files.run([swap] { (*swap)->finish(); });
-        co_await finishing;
+        // The package's books are in place and open; what finishing leaves, the journal names and
+        // the next opening of the books removes.
+        auto finishing = _files.run([swap, probe] { (*swap)->finish(probe); });
+        try {
+            co_await finishing;
+        } catch (...) {
+        }
         co_return;
     }
 
-    // Back to the books as they were; the first failure is what the caller hears. When the old
-    // books cannot go back, the journal stays and the next opening of the books settles it.
     co_await _ledger.closeDatabase();
-    bool putBack = true;
-    auto undoing = _files.run([swap, probe] {
-        if (!*swap)
-            return;
-        (*swap)->undo(probe);
-        (*swap)->finish();
+    auto recovering = _files.run([swap, probe] {
+        return *swap ? (*swap)->recover(probe) : RestoreSwap::Outcome::oldBooks;
     });
+    const RestoreSwap::Outcome outcome = co_await recovering;
+    if (outcome == RestoreSwap::Outcome::unsettled)
+        throw UserError(errorDisplayText(failure) + QStringLiteral("（恢复中断，下次打开本地账簿时将自动完成或撤销）"));
+    std::exception_ptr reopenFailure;
     try {
-        co_await undoing;
+        co_await _ledger.reopenDatabase();
     } catch (...) {
-        putBack = false;
+        reopenFailure = std::current_exception();
     }
-    if (putBack) {
-        try {
-            co_await _ledger.reopenDatabase();
-        } catch (...) {
-        }
-    }
-    std::rethrow_exception(failure);
+    if (outcome == RestoreSwap::Outcome::oldBooks)
+        throw UserError(errorDisplayText(failure) + QStringLiteral("（本地账簿未作任何改动）"));
+    // Put in place whole, the package's books are what the user asked for.
+    if (reopenFailure)
+        std::rethrow_exception(reopenFailure);
 }

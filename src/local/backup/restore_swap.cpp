@@ -83,8 +83,12 @@ void RestoreSwap::writeJournal(bool undoing) const
     const QString temporary = _journal + QStringLiteral(".tmp");
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()
-        || ::fsync(file.handle()) != 0)
-        throw UserError(QStringLiteral("无法记录恢复进度：%1（%2）").arg(temporary, file.errorString()));
+        || ::fsync(file.handle()) != 0) {
+        const QString reason = file.errorString();
+        file.close();
+        QFile::remove(temporary);
+        throw UserError(QStringLiteral("无法记录恢复进度：%1（%2）").arg(temporary, reason));
+    }
     file.close();
     if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(_journal).constData()) != 0)
         throw UserError(QStringLiteral("无法记录恢复进度：%1（%2）").arg(_journal, systemErrorText()));
@@ -101,6 +105,15 @@ void RestoreSwap::moveDurably(const QString &from, const QString &to) const
         BackupFiles::syncFolderHolding(from);
 }
 
+RestoreSwap::MoveState RestoreSwap::stateOf(const Move &move)
+{
+    const bool source = swapPathExists(move.from);
+    const bool target = swapPathExists(move.to);
+    if (source != target)
+        return source ? MoveState::pending : MoveState::done;
+    return source ? MoveState::clashing : MoveState::lost;
+}
+
 void RestoreSwap::run(const Probe &probe)
 {
     const auto pass = [&probe](RestoreStep step) {
@@ -109,11 +122,14 @@ void RestoreSwap::run(const Probe &probe)
     };
     const int count = int(_moves.size());
     while (_done < count) {
+        // A move that is already done (a kill came after its rename) has its target and no source.
+        const Move &move = _moves[size_t(_done)];
+        const MoveState state = stateOf(move);
+        if (state != MoveState::pending && state != MoveState::done)
+            throw UserError(QStringLiteral("无法替换本地账簿文件：%1").arg(state == MoveState::lost ? move.from : move.to));
         writeJournal(false);
         pass(RestoreStep::journalWritten);
-        // A move that is already done (a kill came after its rename) has no source left.
-        const Move &move = _moves[size_t(_done)];
-        if (swapPathExists(move.from))
+        if (state == MoveState::pending)
             moveDurably(move.from, move.to);
         ++_done;
         pass(RestoreStep::fileMoved);
@@ -124,40 +140,79 @@ void RestoreSwap::run(const Probe &probe)
         if (_done == count)
             pass(RestoreStep::attachmentsReplaced);
     }
-    writeJournal(false);
-    pass(RestoreStep::journalWritten);
 }
 
 void RestoreSwap::undo(const Probe &probe)
 {
     while (_done > 0) {
-        writeJournal(true);
-        // Its source back in place: this move was undone before a kill.
+        // Its source back in place and its target gone: this move was undone before a kill.
         const Move &move = _moves[size_t(_done - 1)];
-        if (!swapPathExists(move.from) && swapPathExists(move.to))
+        const MoveState state = stateOf(move);
+        if (state != MoveState::pending && state != MoveState::done)
+            throw UserError(QStringLiteral("无法放回本地账簿文件：%1").arg(state == MoveState::lost ? move.from : move.to));
+        writeJournal(true);
+        if (state == MoveState::done)
             moveDurably(move.to, move.from);
         --_done;
         if (probe)
             probe(RestoreStep::undoing);
     }
-    writeJournal(true);
 }
 
-void RestoreSwap::finish()
+void RestoreSwap::checkBooksInPlace() const
 {
+    const int count = int(_moves.size());
+    if (_done != 0 && _done != count)
+        throw UserError(QStringLiteral("恢复尚未完成或撤销"));
+    // After run() the restored books are where the old ones were; after undo() the old ones are back.
+    const bool restored = _done == count && count > 0;
+    const int first = restored ? _firstNew : 0;
+    const int end = restored ? count : _firstNew;
+    for (int i = first; i < end; ++i) {
+        const Move &move = _moves[size_t(i)];
+        if (stateOf(move) != (restored ? MoveState::done : MoveState::pending))
+            throw UserError(QStringLiteral("本地账簿文件不全：") + (restored ? move.to : move.from));
+    }
+}
+
+void RestoreSwap::finish(const Probe &probe)
+{
+    checkBooksInPlace();
     for (const QString &leftover : std::as_const(_leftovers))
         BackupFiles::removeQuietly(leftover);
+    if (probe)
+        probe(RestoreStep::leftoversRemoved);
+    // Last: until it goes, the next opening of the books finishes what is left of this.
     QFile::remove(_journal);
     BackupFiles::syncFolderHolding(_journal);
 }
 
-void RestoreSwap::settle(const QString &liveDb)
+RestoreSwap::Outcome RestoreSwap::recover(const Probe &probe)
 {
-    const QString journalPath = journalPathFor(liveDb);
+    try {
+        undo(probe);
+        finish(probe);
+        return Outcome::oldBooks;
+    } catch (const UserError &) {
+    }
+    try {
+        return settleJournal(_journal) ? Outcome::restoredBooks : Outcome::oldBooks;
+    } catch (const UserError &) {
+        return Outcome::unsettled;
+    }
+}
+
+bool RestoreSwap::settle(const QString &liveDb)
+{
+    return settleJournal(journalPathFor(liveDb));
+}
+
+bool RestoreSwap::settleJournal(const QString &journalPath)
+{
     QFile::remove(journalPath + QStringLiteral(".tmp"));
     QFile file(journalPath);
     if (!file.exists())
-        return;
+        return false;
     if (!file.open(QIODevice::ReadOnly))
         throw unsettledSwap(file.errorString());
     const QJsonObject journal = QJsonDocument::fromJson(file.readAll()).object();
@@ -179,17 +234,20 @@ void RestoreSwap::settle(const QString &liveDb)
         throw unsettledSwap(journalPath);
 
     const bool undoing = journal.value(QStringLiteral("undoing")).toBool();
-    // The move the journal names next may have happened just before the kill.
-    if (!undoing && swap._done < count && !swapPathExists(swap._moves[size_t(swap._done)].from))
+    // The move the journal names next may have happened just before the kill: then its target
+    // is there and its source gone.
+    if (!undoing && swap._done < count && stateOf(swap._moves[size_t(swap._done)]) == MoveState::done)
         ++swap._done;
+    // Once the restored database is in place the books are the new ones; before, the old.
+    const bool restored = !undoing && swap._done > swap._firstNew;
     try {
-        // Once the restored database is in place the books are the new ones; before, the old.
-        if (!undoing && swap._done > swap._firstNew)
+        if (restored)
             swap.run({});
         else
             swap.undo({});
+        swap.finish({});
     } catch (const UserError &error) {
         throw unsettledSwap(error.message());
     }
-    swap.finish();
+    return restored;
 }

@@ -17,6 +17,7 @@ enum class RestoreStep {
     databaseReplaced,
     attachmentsReplaced,
     reopened,
+    leftoversRemoved, // the snapshot and the leftovers are gone, the journal not yet
     undoing,
 };
 
@@ -43,16 +44,26 @@ public:
 
     // Moves the old books into the snapshot, then the new ones into place.
     void run(const Probe &probe);
-    // Puts the old books back from wherever run() stopped.
+    // Puts the old books back from wherever run() stopped; writes nothing when nothing moved.
     void undo(const Probe &probe);
-    // Removes the snapshot, the leftovers and, last, the journal.
-    void finish();
+    // Once the books in place are found whole (the new ones after run(), the old ones after
+    // undo()), removes the snapshot, the leftovers and, last, the journal. Fails with a UserError
+    // and removes nothing when they are not.
+    void finish(const Probe &probe);
+
+    // Which books a swap ended with.
+    enum class Outcome { oldBooks, restoredBooks, unsettled };
+    // After run() failed: puts the old books back, or when they cannot go back settles the swap as
+    // the next opening of the books would; unsettled when neither works, and the journal then
+    // keeps every file for that opening.
+    Outcome recover(const Probe &probe);
 
     // The journal of the books at liveDb.
     static QString journalPathFor(const QString &liveDb);
     // Settles a swap that the journal of the books at liveDb records; nothing without a journal.
     // Fails with a UserError when it cannot, leaving the files and the journal as they are.
-    static void settle(const QString &liveDb);
+    // Whether the restored books are the ones in place.
+    static bool settle(const QString &liveDb);
 
 private:
     struct Move {
@@ -60,9 +71,15 @@ private:
         QString to;
     };
 
+    // Where a move stands, told by which of its two ends exist.
+    enum class MoveState { pending, done, lost, clashing };
+
     RestoreSwap() = default;
     void writeJournal(bool undoing) const;
     void moveDurably(const QString &from, const QString &to) const;
+    static MoveState stateOf(const Move &move);
+    static bool settleJournal(const QString &journalPath);
+    void checkBooksInPlace() const;
 
     QString _journal;
     std::vector<Move> _moves;

@@ -1,5 +1,7 @@
 #include "backup_fixture.h"
 
+#include "local/backup/backup_work.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -10,6 +12,10 @@
 #include <QStorageInfo>
 #include <QThread>
 
+#include <algorithm>
+#include <functional>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -34,6 +40,24 @@ struct ChildRun {
     QString output;
     qint64 workMs = 0; // from the books being open to the end
 };
+
+using RestoreStep = LocalDataBackup::RestoreStep;
+
+// The steps of replacing the books in the order the child passed them.
+std::vector<RestoreStep> stepsOf(const QString &output)
+{
+    std::vector<RestoreStep> steps;
+    for (const QString &line : output.split(u'\n'))
+        if (line.startsWith(QLatin1String("step ")))
+            steps.push_back(RestoreStep(line.mid(5).toInt()));
+    return steps;
+}
+
+// The child got to its end and heard no error.
+bool toldSuccess(const ChildRun &run)
+{
+    return run.output.contains(QLatin1String("done\n")) && !run.output.contains(QLatin1String("failed"));
+}
 
 // Books of user 5 with attachments and stored paths, and a package of other books made by user 7,
 // whose stored paths point into user 7's folder. Each run starts from a copy of the same files.
@@ -134,6 +158,57 @@ protected:
         return runChild(QStringLiteral("restore"), package, environment);
     }
 
+    ChildRun restoreWithFullDiskAt(int step, bool killsInTheWrite)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORVANE_RESTORE_FULL_AT"), QString::number(step));
+        if (killsInTheWrite)
+            environment.insert(QStringLiteral("ORVANE_RESTORE_FULL_KILLS"), QStringLiteral("1"));
+        return runChild(QStringLiteral("restore"), package, environment);
+    }
+
+    // A restore in this process whose step-th step asks for the books again as the start-up gate
+    // does on a change of sign-in: on the UI thread, while the swap runs on its own. A step on the
+    // swap's thread waits a moment for that switch, as a slow disk would. Whether it told success.
+    bool restoreBindingAt(int step)
+    {
+        bindUser(booksOwner);
+        LocalDataBackup backup(*ledger);
+        auto bound = std::make_shared<std::atomic<bool>>(false);
+        const auto bind = [ledger = ledger.get(), bound] {
+            [](LocalLedger *ledger, std::shared_ptr<std::atomic<bool>> bound) -> QCoro::Task<> {
+                try {
+                    co_await ledger->bindOwner(booksOwner);
+                } catch (...) {
+                }
+                *bound = true;
+            }(ledger, bound);
+        };
+        std::atomic<int> passed{0};
+        QThread *uiThread = QThread::currentThread();
+        backup.setRestoreStepProbe([&passed, step, bind, bound, uiThread](RestoreStep) {
+            if (++passed != step)
+                return;
+            if (QThread::currentThread() == uiThread) {
+                bind();
+                return;
+            }
+            QMetaObject::invokeMethod(qApp, bind, Qt::QueuedConnection);
+            QElapsedTimer waited;
+            waited.start();
+            while (!*bound && waited.elapsed() < 200)
+                QThread::msleep(5);
+        });
+        const bool success = errorOf(backup.restoreBackup(package)).isEmpty();
+        QElapsedTimer waited;
+        waited.start();
+        while (!*bound && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(*bound) << "the switch asked for at step " << step << " never ended";
+        await(ledger->bindOwner(0));
+        return success;
+    }
+
     // Opens the books as the next start of the program does, reads them and closes them again.
     CrashBooks openBooks()
     {
@@ -156,7 +231,7 @@ protected:
     QTemporaryDir pristine;
 };
 
-TEST_F(BackupCrashTest, ARestoreKilledAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTheBooksOpen)
+TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTheBooksOpen)
 {
     resetBooks();
     const CrashBooks old = openBooks();
@@ -166,7 +241,7 @@ TEST_F(BackupCrashTest, ARestoreKilledAtAnyStepIsWhollyUndoneOrWhollyDoneWhenThe
     resetBooks();
     const ChildRun whole = restoreEndingAt(0);
     ASSERT_EQ(whole.exitCode, 0) << whole.output.toStdString();
-    ASSERT_FALSE(whole.output.contains("failed")) << whole.output.toStdString();
+    ASSERT_TRUE(toldSuccess(whole)) << whole.output.toStdString();
     const CrashBooks restored = openBooks();
     ASSERT_EQ(restored.companies, QStringList{"91PKG"});
     ASSERT_EQ(restored.attachments.size(), 4);
@@ -175,44 +250,75 @@ TEST_F(BackupCrashTest, ARestoreKilledAtAnyStepIsWhollyUndoneOrWhollyDoneWhenThe
         EXPECT_TRUE(path.startsWith(attachmentsRoot() + '/') && QFileInfo(path).isFile()) << path.toStdString();
     EXPECT_EQ(leftovers(), QStringList());
 
-    const auto expectWhole = [&](const CrashBooks &books, const std::string &label) {
-        EXPECT_EQ(books.integrity, "ok") << label;
-        EXPECT_TRUE(books == old || books == restored)
-            << label << ": companies " << books.companies.join(',').toStdString() << ", "
-            << books.attachments.size() << " files, paths " << books.storedPaths.join(',').toStdString();
-        EXPECT_EQ(leftovers(), QStringList()) << label;
+    // From the step after the restored database moved in, the books are the restored ones.
+    const std::vector<RestoreStep> steps = stepsOf(whole.output);
+    const auto snapshotTaken = std::find(steps.begin(), steps.end(), RestoreStep::snapshotTaken);
+    ASSERT_NE(snapshotTaken, steps.end());
+    const int databaseMoved = int(std::find(snapshotTaken, steps.end(), RestoreStep::fileMoved) - steps.begin()) + 1;
+    ASSERT_LT(databaseMoved, int(steps.size()));
+    ASSERT_EQ(steps[size_t(databaseMoved - 2)], RestoreStep::journalWritten);
+    ASSERT_GT(std::count(steps.begin(), steps.end(), RestoreStep::fileMoved), 3) << "each move of the swap is a step";
+
+    enum class Stop { killed, diskFull, killedInAWrite, boundMeanwhile };
+    const struct {
+        Stop stop;
+        const char *label;
+    } ways[] = {
+        {Stop::killed, "killed"},
+        {Stop::diskFull, "every write failing from"},
+        {Stop::killedInAWrite, "killed in the first write from"},
+        {Stop::boundMeanwhile, "the books bound again from another thread"},
     };
-
-    // Each step of replacing the books in turn, until a run gets through all of them.
-    int steps = 0;
-    int endedOld = 0;
-    int endedNew = 0;
-    for (int step = 1; step < 100; ++step) {
-        resetBooks();
-        const ChildRun run = restoreEndingAt(step);
-        if (run.exitCode == 0) {
-            steps = step - 1;
-            break;
+    for (const auto &way : ways) {
+        for (int step = 1; step <= int(steps.size()); ++step) {
+            const std::string label = std::string(way.label) + " at step " + std::to_string(step) + " ("
+                                      + std::to_string(int(steps[size_t(step - 1)])) + ")";
+            resetBooks();
+            bool success = false;
+            switch (way.stop) {
+            case Stop::killed: {
+                const ChildRun run = restoreEndingAt(step);
+                ASSERT_EQ(run.exitCode, killedExitCode) << label << run.output.toStdString();
+                break;
+            }
+            case Stop::diskFull:
+            case Stop::killedInAWrite:
+                success = toldSuccess(restoreWithFullDiskAt(step, way.stop == Stop::killedInAWrite));
+                break;
+            case Stop::boundMeanwhile:
+                success = restoreBindingAt(step);
+                break;
+            }
+            const CrashBooks books = openBooks();
+            EXPECT_EQ(books.integrity, "ok") << label;
+            // A full disk stops the journal, not the rename that follows the journal's last write.
+            const bool writesStop = way.stop == Stop::diskFull || way.stop == Stop::killedInAWrite;
+            const bool expectRestored = way.stop == Stop::boundMeanwhile || step >= databaseMoved - (writesStop ? 1 : 0);
+            EXPECT_TRUE(books == (expectRestored ? restored : old))
+                << label << ": companies " << books.companies.join(',').toStdString() << ", " << books.attachments.size()
+                << " files, paths " << books.storedPaths.join(',').toStdString();
+            if (success) {
+                EXPECT_TRUE(books == restored) << label << ": told success";
+            }
+            if (way.stop == Stop::boundMeanwhile) {
+                EXPECT_TRUE(success) << label;
+            }
+            EXPECT_EQ(leftovers(), QStringList()) << label;
         }
-        ASSERT_EQ(run.exitCode, killedExitCode) << run.output.toStdString();
-        const CrashBooks books = openBooks();
-        expectWhole(books, "killed at step " + std::to_string(step));
-        (books == old ? endedOld : endedNew) += 1;
     }
-    ASSERT_GT(steps, 8) << "each move of the swap is a step";
-    EXPECT_GT(endedOld, 0);
-    EXPECT_GT(endedNew, 0);
 
-    // The last step fails, so the old books go back; a kill while they do still ends with them.
-    for (int step = steps + 1; step < steps + 100; ++step) {
+    // The restore fails once the books are open again, so the old ones go back; a kill while they
+    // do still ends with them.
+    const int reopenedAt = int(std::find(steps.begin(), steps.end(), RestoreStep::reopened) - steps.begin()) + 1;
+    for (int step = reopenedAt + 1; step < reopenedAt + 100; ++step) {
         resetBooks();
-        const ChildRun run = restoreEndingAt(step, steps);
+        const ChildRun run = restoreEndingAt(step, reopenedAt);
         const CrashBooks books = openBooks();
         EXPECT_TRUE(books == old) << "failed, then killed at step " << step;
         EXPECT_EQ(leftovers(), QStringList()) << step;
         if (run.exitCode == 0) {
-            EXPECT_TRUE(run.output.contains("failed: 磁盘已满")) << run.output.toStdString();
-            EXPECT_GT(step, steps + 4) << "each file put back is a step";
+            EXPECT_TRUE(run.output.contains("failed: 磁盘已满（本地账簿未作任何改动）")) << run.output.toStdString();
+            EXPECT_GT(step, reopenedAt + 4) << "each file put back is a step";
             break;
         }
         ASSERT_EQ(run.exitCode, killedExitCode) << run.output.toStdString();
@@ -223,10 +329,76 @@ TEST_F(BackupCrashTest, ARestoreKilledAtAnyStepIsWhollyUndoneOrWhollyDoneWhenThe
         resetBooks();
         const int delay = int(QRandomGenerator::global()->bounded(quint32(qMax<qint64>(whole.workMs, 1))));
         const ChildRun run = runChild("restore", package, QProcessEnvironment::systemEnvironment(), delay);
-        expectWhole(openBooks(), "killed after " + std::to_string(delay) + " ms");
+        const CrashBooks books = openBooks();
+        const std::string label = "killed after " + std::to_string(delay) + " ms";
+        EXPECT_EQ(books.integrity, "ok") << label;
+        EXPECT_TRUE(books == old || books == restored) << label;
+        EXPECT_EQ(leftovers(), QStringList()) << label;
         if (!run.killed) {
             EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         }
+    }
+}
+
+// A file that the journal names and that went missing after a kill is never counted as moved:
+// the settle puts the old books back while their snapshot is whole, and otherwise keeps every file
+// and refuses to open the books.
+TEST_F(BackupCrashTest, ASettleThatFindsAFileGoneKeepsTheOldBooksOrEveryFile)
+{
+    resetBooks();
+    const CrashBooks old = openBooks();
+    resetBooks();
+    const std::vector<RestoreStep> steps = stepsOf(restoreEndingAt(0).output);
+    const auto stepOf = [&steps](RestoreStep step) {
+        return int(std::find(steps.begin(), steps.end(), step) - steps.begin()) + 1;
+    };
+    // Killed right after the journal named the database's move as next.
+    ASSERT_EQ(steps[size_t(stepOf(RestoreStep::snapshotTaken))], RestoreStep::journalWritten);
+    const QString liveDb = QDir(supportDir).filePath(LocalLedger::dbFileNameForUid(booksOwner));
+    const auto staged = [&liveDb](const QString &name) {
+        const QDir work(BackupWork::workFolderFor(liveDb));
+        return work.filePath(work.entryList({"restore_*"}, QDir::Dirs | QDir::Hidden).value(0) + '/' + name);
+    };
+    const struct {
+        const char *label;
+        int killedAt;
+        std::function<QString()> gone; // the file that goes missing
+        bool opensOld;                 // else refused
+    } cases[] = {
+        {"the restored database before it moved in", stepOf(RestoreStep::snapshotTaken) + 1,
+         [&] { return staged("orvane_ledger.db"); }, true},
+        {"the restored attachments before they moved in", stepOf(RestoreStep::databaseReplaced),
+         [&] { return staged("attachments"); }, false},
+        {"the restored database after it moved in", stepOf(RestoreStep::attachmentsReplaced),
+         [&] { return liveDb; }, false},
+    };
+    for (const auto &c : cases) {
+        resetBooks();
+        ASSERT_EQ(restoreEndingAt(c.killedAt).exitCode, killedExitCode) << c.label;
+        const QString gone = c.gone();
+        ASSERT_TRUE(QFileInfo(gone).isDir() ? QDir(gone).removeRecursively() : QFile::remove(gone)) << c.label;
+        if (c.opensOld) {
+            EXPECT_TRUE(openBooks() == old) << c.label;
+            EXPECT_EQ(leftovers(), QStringList()) << c.label;
+            continue;
+        }
+        // Every file but the lock, which the killed child left and the refused opening took over.
+        const auto filesNow = [this] {
+            QMap<QString, QByteArray> files = treeOf(supportDir);
+            files.removeIf([](const auto &file) { return file.key().endsWith(".lock"); });
+            return files;
+        };
+        const QMap<QString, QByteArray> files = filesNow();
+        AttachmentStore::setCurrentOwnerUid(booksOwner);
+        EXPECT_TRUE(errorOf(ledger->bindOwner(booksOwner)).startsWith("上次的备份恢复没有完成，且无法自动完成或撤销")) << c.label;
+        EXPECT_FALSE(ledger->initialized()) << c.label;
+        await(ledger->bindOwner(0));
+        EXPECT_TRUE(filesNow() == files) << c.label;
+        // The old books are whole in their snapshot.
+        const QStringList snapshots = QDir(supportDir).entryList({".backup_rollback_*"}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(snapshots.size(), 1) << c.label;
+        EXPECT_EQ(treeOf(QDir(supportDir).filePath(snapshots[0] + "/attachments")), old.attachments) << c.label;
+        EXPECT_TRUE(QFileInfo(QDir(supportDir).filePath(snapshots[0] + "/orvane_ledger.db")).isFile()) << c.label;
     }
 }
 

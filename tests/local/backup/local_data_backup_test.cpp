@@ -1,15 +1,25 @@
 #include "backup_fixture.h"
 
 #include "local/backup/backup_manifest.h"
+#include "local/backup/backup_work.h"
 #include "support/ledger_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QStorageInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -260,6 +270,83 @@ TEST_F(LocalDataBackupTest, FailedExportLeavesTheChosenFileAsItWas)
             EXPECT_EQ(fileBytes(target), "the user's own file") << c.setup;
         EXPECT_EQ(leftovers(), QStringList()) << c.setup;
     }
+}
+
+// A killed export or restore leaves its work files; the next one sweeps them, also while the books
+// stayed open since.
+TEST_F(LocalDataBackupTest, TheNextExportOrRestoreSweepsEarlierWorkFilesWhileTheBooksStayOpen)
+{
+    seedBooks();
+    LocalDataBackup backup(*ledger);
+    const QString package = exportPackage(backup);
+    ASSERT_FALSE(package.isEmpty());
+    const QString workFolder = BackupWork::workFolderFor(ledger->databaseFilePath());
+    for (const bool restoring : {false, true}) {
+        // A half-made package, and a copy of one beside its target on another disk with its record.
+        putFile(QDir(workFolder).filePath("export_stale/package.obak"), "half a package");
+        const QString beside = out.filePath(".books.obak.stale.part");
+        putFile(beside, "half a copy");
+        putFile(QDir(workFolder).filePath("stale.beside"), beside.toUtf8());
+        if (restoring)
+            EXPECT_EQ(errorOf(backup.restoreBackup(package)), "");
+        else
+            EXPECT_FALSE(exportPackage(backup).isEmpty());
+        EXPECT_TRUE(ledger->initialized()) << restoring;
+        EXPECT_FALSE(QFileInfo::exists(beside)) << restoring;
+        EXPECT_EQ(leftovers(), QStringList()) << restoring;
+    }
+}
+
+// On another disk the package is copied beside its target first; while that copy is being made,
+// the work folder holds a record of its name for the sweep after a kill.
+TEST_F(LocalDataBackupTest, ACopyBesideATargetOnAnotherDiskIsRecordedWhileItIsMade)
+{
+    QTemporaryDir otherDisk(QStringLiteral("/dev/shm/orvane_place_XXXXXX"));
+    if (!otherDisk.isValid() || QStorageInfo(otherDisk.path()).device() == QStorageInfo(supportDir).device())
+        GTEST_SKIP() << "no second disk";
+    const BackupWork work(ledger->databaseFilePath(), QStringLiteral("export_"));
+    // Read through a pipe, the package's copy waits until this test has looked and writes it.
+    const QString pipe = QDir(work.path()).filePath("package.obak");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString target = QDir(otherDisk.path()).filePath("books.obak");
+    QString placingError;
+    std::thread placing([&] {
+        try {
+            work.placeAt(pipe, target);
+        } catch (const UserError &error) {
+            placingError = error.message();
+        }
+    });
+    const auto besideTarget = [&otherDisk] {
+        return QDir(otherDisk.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (besideTarget().isEmpty() && waited.elapsed() < 10000)
+        QThread::msleep(5);
+    const QStringList copies = besideTarget();
+    EXPECT_EQ(copies.size(), 1);
+    QStringList recorded;
+    const QDir workFolder(BackupWork::workFolderFor(ledger->databaseFilePath()));
+    for (const QString &record : workFolder.entryList({"*.beside"}, QDir::Files | QDir::Hidden))
+        recorded << QString::fromUtf8(fileBytes(workFolder.filePath(record)));
+    EXPECT_EQ(recorded, QStringList{QDir(otherDisk.path()).filePath(copies.value(0))});
+
+    // Without blocking: a copy that never began leaves the pipe without a reader.
+    int writer = -1;
+    for (waited.restart(); writer < 0 && waited.elapsed() < 10000; QThread::msleep(5))
+        writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(writer, 0);
+    const QByteArray bytes = "the whole package";
+    if (writer >= 0) {
+        EXPECT_EQ(::write(writer, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(writer);
+    }
+    placing.join();
+    EXPECT_EQ(placingError, "");
+    EXPECT_EQ(fileBytes(target), "the whole package");
+    EXPECT_EQ(besideTarget(), QStringList());
+    EXPECT_EQ(workFolder.entryList({"*.beside"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace

@@ -349,7 +349,10 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
             if (step == failing)
                 throw UserError("磁盘已满");
         });
-        EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())), "磁盘已满") << int(failing);
+        // Failing once the books were taken for the swap, the restore says that they stayed as they were.
+        EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())),
+                  failing == Step::remapped ? "磁盘已满" : "磁盘已满（本地账簿未作任何改动）")
+            << int(failing);
         EXPECT_TRUE(ledger->initialized()) << int(failing);
         const BooksState after = booksState();
         EXPECT_EQ(after.database, before.database) << int(failing);
@@ -370,13 +373,36 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
             EXPECT_GT(failing, 10);
             break;
         }
-        EXPECT_EQ(error, "磁盘已满") << failing;
+        EXPECT_EQ(error, failing == 1 ? "磁盘已满" : "磁盘已满（本地账簿未作任何改动）") << failing;
         EXPECT_TRUE(ledger->initialized()) << failing;
         const BooksState after = booksState();
         EXPECT_EQ(after.database, before.database) << failing;
         EXPECT_EQ(after.attachments, before.attachments) << failing;
         EXPECT_EQ(leftovers(), QStringList()) << failing;
     }
+}
+
+// The journal cannot be written before anything moved: the old books are open again at once.
+TEST_F(LocalDataRestoreTest, AJournalThatCannotBeWrittenBeforeAnythingMovedLeavesTheOldBooksOpen)
+{
+    using Step = LocalDataBackup::RestoreStep;
+    parts.write(packagePath());
+    const BooksState before = booksState();
+    const QString blocked = RestoreSwap::journalPathFor(ledger->databaseFilePath()) + ".tmp";
+    LocalDataBackup backup(*ledger);
+    backup.setRestoreStepProbe([&blocked](Step step) {
+        if (step == Step::closed)
+            QDir().mkpath(blocked); // the journal's file cannot be made where a folder stands
+    });
+    const QString error = errorOf(backup.restoreBackup(packagePath()));
+    EXPECT_TRUE(error.startsWith("无法记录恢复进度") && error.endsWith("（本地账簿未作任何改动）")) << error.toStdString();
+    EXPECT_TRUE(ledger->initialized());
+    const BooksState after = booksState();
+    EXPECT_EQ(after.database, before.database);
+    EXPECT_EQ(after.attachments, before.attachments);
+    EXPECT_EQ(after.companies, 2);
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 TEST_F(LocalDataRestoreTest, PickingAPackage)
