@@ -485,10 +485,10 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
     }
 }
 
-// The amount columns of an account book table, from `first` to the last column: every figure of the
-// rows in view whole within its column, and the last column wholly in view at the end of a
-// sideways scroll.
-void expectAmountsWhole(BooksTableView *table, int first)
+// The columns of an account book table from `first` to the last (the amounts are the last six):
+// every text of the rows in view whole within its column, and the last column wholly in view at the
+// end of a sideways scroll.
+void expectColumnsWhole(BooksTableView *table, int first)
 {
     const int columns = table->booksModel()->columnCount();
     ASSERT_GT(columns, first);
@@ -512,16 +512,18 @@ void expectAmountsWhole(BooksTableView *table, int first)
 }
 
 // 总账, 明细账 and 科目余额 at the runner's default and smallest windows: their amounts show whole;
-// the names give way first, so the tables scroll sideways only when the figures alone leave too
-// little room: never at the smallest window with everyday figures, nor at the default one with
-// figures up to 99,999,999.99.
+// the amount columns are as wide as their widest figure and the names take the rest, so with
+// everyday figures the names show whole even at the smallest window; the names give way first, so
+// the tables scroll sideways only when the figures alone leave too little room: never at the
+// smallest window with everyday figures, nor at the default one with figures up to 99,999,999.99.
 TEST_F(RootWalkthroughTest, TheAccountBooksShowEveryAmountWholeAtTheDefaultAndSmallestWindows)
 {
     WorkspacePage *workspace = signIn();
     ASSERT_TRUE(workspace);
     seedCompany();
     ShellPage *shell = workspace->shell();
-    const auto walkBooks = [&](const QSize &size, bool sidewaysAllowed, const QString &shot) {
+    // Everyday figures leave the names room to show whole at the smallest window too.
+    const auto walkBooks = [&](const QSize &size, bool everyday, const QString &shot) {
         SCOPED_TRACE(shot.toStdString());
         window->resize(size);
         QTest::qWait(50);
@@ -529,8 +531,8 @@ TEST_F(RootWalkthroughTest, TheAccountBooksShowEveryAmountWholeAtTheDefaultAndSm
         const auto check = [&](BooksTableView *table, int firstAmount, const QString &book) {
             SCOPED_TRACE(book.toStdString());
             QTest::qWait(20);
-            expectAmountsWhole(table, firstAmount);
-            if (!sidewaysAllowed) {
+            expectColumnsWhole(table, everyday ? 0 : firstAmount);
+            if (everyday || size == MainWindow::kDefaultSize) {
                 EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
             }
             saveWidgetScreenshot(window.get(), shot + book);
@@ -555,7 +557,7 @@ TEST_F(RootWalkthroughTest, TheAccountBooksShowEveryAmountWholeAtTheDefaultAndSm
         check(balances->table(), 3, QStringLiteral("balance"));
     };
 
-    walkBooks({MainWindow::kMinWidth, MainWindow::kMinHeight}, false, QStringLiteral("books_everyday_smallest_"));
+    walkBooks({MainWindow::kMinWidth, MainWindow::kMinHeight}, true, QStringLiteral("books_everyday_smallest_"));
 
     await(root->ledger().withDb([](SqliteDatabase &db) {
         LedgerFixture books(db, kWalkTaxId);
@@ -565,7 +567,7 @@ TEST_F(RootWalkthroughTest, TheAccountBooksShowEveryAmountWholeAtTheDefaultAndSm
                       {dr("100201", bank, "49,998,749.49"), cr("5001", "主营业务收入", "49,998,749.49")});
     }));
     for (const auto &[size, name] : kWalkSizes)
-        walkBooks(size, size != MainWindow::kDefaultSize, QStringLiteral("books_large_%1_").arg(QString::fromLatin1(name)));
+        walkBooks(size, false, QStringLiteral("books_large_%1_").arg(QString::fromLatin1(name)));
     ASSERT_FALSE(HasFatalFailure());
     auto *balances = qobject_cast<SubjectBalancePage *>(shell->currentScreen());
     ASSERT_TRUE(balances);

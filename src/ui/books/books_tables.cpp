@@ -12,7 +12,6 @@ using Weight = BooksCell::Weight;
 using Align = BooksCell::Align;
 
 constexpr double kBalanceThreshold = 0.0000001;
-constexpr double kMinimumAmountWidth = 96;
 constexpr double kTotalFill = 0.55;
 // What a subject's name narrows to before the amounts would leave the view: two characters and
 // the ellipsis.
@@ -39,6 +38,12 @@ double wholeColumn(const QString &header, QStringList texts, const QFont &font =
 {
     texts << header;
     return wholeTextColumnWidth(texts, font);
+}
+
+// A column exactly as wide as its widest text: codes and figures need no more.
+TableColumnWidth wholeWidth(double whole)
+{
+    return TableColumnWidth::fixed(whole, whole);
 }
 
 const QStringList &amountHeads()
@@ -87,12 +92,11 @@ public:
         if (_batch.size() >= kBatch)
             measureBatch();
     }
-    // At least 96 with room to spare; short of room, no narrower than the widest figure.
+    // As wide as the widest figure: the room a wider column would take is the names' to have.
     TableColumnWidth width()
     {
         measureBatch();
-        return TableColumnWidth::fixed(std::max(_widest + 24, kMinimumAmountWidth),
-                                       std::ceil(_widest) + 2 * StickyHeaderTable::kCellPaddingX);
+        return wholeWidth(std::ceil(_widest) + 2 * StickyHeaderTable::kCellPaddingX);
     }
 
 private:
@@ -194,11 +198,10 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         cellRows.push_back(std::move(row));
     }
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
-    table.widths = {{0, TableColumnWidth::fixed(110, wholeColumn(table.header[0], {longestCode}))},
+    table.widths = {{0, wholeWidth(wholeColumn(table.header[0], {longestCode}))},
                     {1, TableColumnWidth::flex(2.4, kTextLeast)},
-                    {2, TableColumnWidth::fixed(88, wholeColumn(table.header[2], {QStringLiteral("2024-12")},
-                                                                amountFont(13)))},
-                    {3, TableColumnWidth::fixed(88, wholeColumn(table.header[3], rowLabels()))}};
+                    {2, wholeWidth(wholeColumn(table.header[2], {QStringLiteral("2024-12")}, amountFont(13)))},
+                    {3, wholeWidth(wholeColumn(table.header[3], rowLabels()))}};
     setAmountColumns(table, 4, meter);
     return table;
 }
@@ -216,8 +219,8 @@ BooksTable layoutDetailLedger(std::shared_ptr<const DetailLedgerRows> rows)
             meter.add(ledgerAmountText(column, opening, line.debit, line.credit, line.balance));
     }
     table.rows = std::make_shared<DetailLedgerCells>(std::move(rows));
-    table.widths = {{0, TableColumnWidth::fixed(100, wholeColumn(table.header[0], {QStringLiteral("2024-12-31")}))},
-                    {1, TableColumnWidth::fixed(90, wholeColumn(table.header[1], {QStringLiteral("记-9999")}))},
+    table.widths = {{0, wholeWidth(wholeColumn(table.header[0], {QStringLiteral("2024-12-31")}))},
+                    {1, wholeWidth(wholeColumn(table.header[1], {QStringLiteral("记-99999")}))},
                     {2, TableColumnWidth::flex(3, wholeColumn(table.header[2], rowLabels()))}};
     setAmountColumns(table, 3, meter);
     return table;
@@ -258,7 +261,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
     const double nameLeast = std::max(kTextLeast, wholeTextColumnWidth({kTotalLabel}, appFont(13, QFont::Bold)));
     table.widths = {{0, TableColumnWidth::fixed(52, wholeColumn(table.header[0], {QStringLiteral("5")}))},
-                    {1, TableColumnWidth::fixed(110, wholeColumn(table.header[1], {longestCode}))},
+                    {1, wholeWidth(wholeColumn(table.header[1], {longestCode}))},
                     {2, TableColumnWidth::flex(3, nameLeast)}};
     setAmountColumns(table, 3, meter);
     return table;
