@@ -1,6 +1,7 @@
 #include "local/db/ledger_schema.h"
 
 #include "local/db/ledger_file_check.h"
+#include "local/db/live_voucher_counts.h"
 #include "local/db/sql_error.h"
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
@@ -437,6 +438,7 @@ void LedgerSchema::migrate(SqliteDatabase &db)
         runStep(db, step);
     widenOlderQueryIndexes(db);
     db.exec(queryIndexesSql());
+    LiveVoucherCounts::keep(db);
     if (version != currentVersion)
         db.setUserVersion(currentVersion);
     transaction.commit();

@@ -16,8 +16,9 @@ constexpr int currentVersion = 20;
 void runStep(SqliteDatabase &db, int step);
 
 // Brings the file to the current version: inside one "BEGIN EXCLUSIVE" transaction, every step
-// above the stored version, then the version. A failing step rolls all of it back. A file of a
-// newer version is left exactly as it is.
+// above the stored version, then the version, the query indexes and the connection's counts of live
+// vouchers (LiveVoucherCounts). A failing step rolls all of it back. A file of a newer version is
+// left exactly as it is, and counted by the list itself.
 void migrate(SqliteDatabase &db);
 
 } // namespace LedgerSchema

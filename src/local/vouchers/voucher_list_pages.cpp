@@ -1,5 +1,6 @@
 #include "local/vouchers/voucher_list_pages.h"
 
+#include "local/db/live_voucher_counts.h"
 #include "local/db/sqlite_database.h"
 #include "local/vouchers/voucher_reads.h"
 
@@ -20,8 +21,16 @@ const QString listOrder = QStringLiteral(" ORDER BY period DESC, voucher_no DESC
 qint64 countVouchers(SqliteDatabase &db, const VoucherListFilter &filter)
 {
     QVariantList params;
-    const QString where = listWhere(filter, params);
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_vouchers") + where, params).toLongLong();
+    if (!filter.keyword.value_or(QString()).trimmed().isEmpty() || !LiveVoucherCounts::kept(db)) {
+        const QString where = listWhere(filter, params);
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_vouchers") + where, params).toLongLong();
+    }
+    // Without a keyword the list is every live voucher of its months, as the kept counts have them.
+    params << filter.taxId;
+    const QString months = Vouchers::periodCondition(std::nullopt, filter.periods, params);
+    return db.scalar(QStringLiteral("SELECT COALESCE(SUM(live), 0) FROM temp.live_voucher_counts WHERE tax_id = ?") + months,
+                     params)
+        .toLongLong();
 }
 
 namespace {

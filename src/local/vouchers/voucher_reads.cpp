@@ -160,22 +160,27 @@ QString listCondition(const QString &taxId, const std::optional<QString> &keywor
 {
     // "IS 0" and not "= 0", the same rows: the live vouchers' list index is kept under this exact term,
     // which only the lists write, so the lists read in their order from it.
-    QString where = QStringLiteral(" WHERE tax_id = ? AND voided IS 0");
     params << taxId;
+    const QString months = periodCondition(period, periods, params);
+    return QStringLiteral(" WHERE tax_id = ? AND voided IS 0") + months + keywordCondition(keyword, params);
+}
 
+QString periodCondition(const std::optional<QString> &period, const std::optional<QStringList> &periods,
+                        QVariantList &params)
+{
     const QString onePeriod = period.value_or(QString()).trimmed();
     if (!onePeriod.isEmpty()) {
-        where += QStringLiteral(" AND period = ?");
         params << onePeriod;
-    } else if (periods && !periods->isEmpty()) {
-        QStringList placeholders;
-        for (const QString &p : *periods) {
-            placeholders << QStringLiteral("?");
-            params << p.trimmed();
-        }
-        where += QStringLiteral(" AND period IN (%1)").arg(placeholders.join(QLatin1Char(',')));
+        return QStringLiteral(" AND period = ?");
     }
-    return where + keywordCondition(keyword, params);
+    if (!periods || periods->isEmpty())
+        return {};
+    QStringList placeholders;
+    for (const QString &p : *periods) {
+        placeholders << QStringLiteral("?");
+        params << p.trimmed();
+    }
+    return QStringLiteral(" AND period IN (%1)").arg(placeholders.join(QLatin1Char(',')));
 }
 
 std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId, const std::optional<QString> &keyword,

@@ -27,6 +27,10 @@ std::vector<LocalVoucher> listVouchers(SqliteDatabase &db, const QString &taxId,
 // " WHERE …" of listVouchers without its order, its values appended to params.
 QString listCondition(const QString &taxId, const std::optional<QString> &keyword, const std::optional<QString> &period,
                       const std::optional<QStringList> &periods, QVariantList &params);
+// The months of listCondition (" AND period …", its values appended to params); empty for every
+// period.
+QString periodCondition(const std::optional<QString> &period, const std::optional<QStringList> &periods,
+                        QVariantList &params);
 // The keyword condition of the voucher lists (" AND (…)", its values appended to params); empty
 // for a blank keyword.
 QString keywordCondition(const std::optional<QString> &keyword, QVariantList &params);

@@ -161,8 +161,9 @@ TEST_F(VoucherReadsTest, PagesJoinToTheWholeListAndTheOpeningKeepsSelectionAndCh
 
 // A page reads only its own vouchers: the live vouchers' list index hands them over in the list's
 // order from the position on (entered there, not walked from the top of the month), unsorted, and
-// their lines are read by the page's ids rather than by running the page's search again. The
-// count and the ids of the whole list are read from that index alone.
+// their lines are read by the page's ids rather than by running the page's search again. The ids
+// of the whole list are read from that index alone; its count reads no voucher at all (the kept
+// counts), the count of a search reads the index.
 TEST_F(VoucherReadsTest, PagesAndTheirCountReadOnlyTheListIndexInItsOrder)
 {
     qint64 marchTop = 0;
@@ -196,7 +197,8 @@ TEST_F(VoucherReadsTest, PagesAndTheirCountReadOnlyTheListIndexInItsOrder)
         {"every month", [&] { return VoucherListPages::readPage(traced, everyMonth, afterMarchTop, 5).vouchers.size(); }, 5, 2, true, false},
         {"search", [&] { return VoucherListPages::readPage(traced, search, afterMarchTop, 5).vouchers.size(); }, 5, 2, true, false},
         {"a month whole", [&] { return listVouchers(traced, kReadsTaxId, std::nullopt, QStringLiteral("2024-03")).size(); }, 4, 1, false, false},
-        {"count", [&] { return std::size_t(VoucherListPages::countVouchers(traced, months)); }, 12, 1, false, true},
+        {"count", [&] { return std::size_t(VoucherListPages::countVouchers(traced, months)); }, 12, 0, false, true},
+        {"count of a search", [&] { return std::size_t(VoucherListPages::countVouchers(traced, search)); }, 12, 1, false, false},
         {"ids", [&] { return VoucherListPages::listIds(traced, months).size(); }, 12, 1, false, true},
     };
     for (const Case &c : cases) {
