@@ -393,8 +393,8 @@ ALTER TABLE local_posting_tasks ADD COLUMN user_ask TEXT DEFAULT '';
 // flows by company and posting id (a posting's import finds what it left earlier); the outflows still
 // waiting for a voucher by company and date, so that each import's write-off reads those alone, not
 // every booked flow of the month (the WHERE is the same text as the write-off's own); the live vouchers
-// by company, month and number, so that a page of the vouchers list, its count and a month's list in
-// their order read only their own entries, unsorted. That one is kept under "voided IS 0", the exact
+// by company, month and number, so that a page of the vouchers list, a search's count and a month's
+// list in their order read only their own entries, unsorted. That one is kept under "voided IS 0", the exact
 // term only the lists write, so no other read of the vouchers changes its plan. Not a numbered step:
 // an older build opens the file unchanged, and a file of a newer version is not touched.
 // A file indexed by an earlier build on fewer columns has it rebuilt (an older build reads the
