@@ -95,24 +95,14 @@ QCoro::Task<> LedgerBooksPage::load()
     const quint64 ticket = _frame.startLoad();
     const std::optional<CompanyItem> company = _session ? _session->currentCompany() : std::nullopt;
     if (!company) {
-        _generalRows.clear();
-        _shownGeneralRows.clear();
-        _detailRows = std::make_shared<DetailLedgerRows>();
         _subjects.clear();
-        _frame.endLoad(QStringLiteral("请先选择企业"));
-        _frame.rowsChanged();
         _subjectsStale = true;
-        redraw();
+        showNoRows(QStringLiteral("请先选择企业"));
         co_return;
     }
     const QStringList months = periods();
     if (months.isEmpty()) {
-        _generalRows.clear();
-        _shownGeneralRows.clear();
-        _detailRows = std::make_shared<DetailLedgerRows>();
-        _frame.endLoad(QStringLiteral("请输入有效的起止年月，如 2024-01"));
-        _frame.rowsChanged();
-        redraw();
+        showNoRows(QStringLiteral("请输入有效的起止年月，如 2024-01"));
         co_return;
     }
     redraw();
@@ -164,6 +154,16 @@ QCoro::Task<> LedgerBooksPage::load()
         failure = errorDisplayText(std::current_exception());
     }
     _frame.endLoad(failure);
+    redraw();
+}
+
+void LedgerBooksPage::showNoRows(const QString &why)
+{
+    _generalRows.clear();
+    _shownGeneralRows.clear();
+    _detailRows = std::make_shared<DetailLedgerRows>();
+    _frame.endLoad(why);
+    _frame.rowsChanged();
     redraw();
 }
 

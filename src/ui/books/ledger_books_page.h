@@ -72,6 +72,8 @@ private:
     void buildTools();
     void onCellClicked(const QModelIndex &index);
     void fillSubjectChoice();
+    // A load that cannot read: no rows, and why on the message line.
+    void showNoRows(const QString &why);
     void redraw();
 
     AppSession *_session;

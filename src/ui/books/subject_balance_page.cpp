@@ -258,24 +258,18 @@ QCoro::Task<> SubjectBalancePage::importOpeningBalance()
     if (!chosen || !screenStillShown(self))
         co_return;
 
-    std::optional<PickedLocalFile> file;
-    try {
-        auto picking = pickLocalFile(QStringLiteral("导入"));
-        file = co_await picking;
-    } catch (...) {
-        if (screenStillShown(self))
-            showTopToast(self, errorDisplayText(std::current_exception()));
+    auto picking = readWhileShown(self, pickLocalFile(QStringLiteral("导入")));
+    const std::optional<std::optional<PickedLocalFile>> picked = co_await picking;
+    if (!picked || !*picked || _importing)
         co_return;
-    }
-    if (!file || !screenStillShown(self) || _importing)
-        co_return;
-    const QString lowerName = file->name().toLower();
+    const PickedLocalFile &file = **picked;
+    const QString lowerName = file.name().toLower();
     if (!lowerName.endsWith(QLatin1String(".xlsx")) && !lowerName.endsWith(QLatin1String(".xls"))
         && !lowerName.endsWith(QLatin1String(".csv"))) {
         showTopToast(this, QStringLiteral("请选择 Excel / CSV 余额表文件"));
         co_return;
     }
-    const QString fileHash = QString::fromLatin1(QCryptographicHash::hash(file->bytes(), QCryptographicHash::Sha256).toHex());
+    const QString fileHash = QString::fromLatin1(QCryptographicHash::hash(file.bytes(), QCryptographicHash::Sha256).toHex());
 
     _importing = true;
     redraw();
@@ -290,7 +284,7 @@ QCoro::Task<> SubjectBalancePage::importOpeningBalance()
     std::exception_ptr failure;
     try {
         showTopToast(this, QStringLiteral("导入中…"));
-        auto uploading = api.generate(file->bytes(), file->name(), asOf, taxId, kOpeningImportInstruction);
+        auto uploading = api.generate(file.bytes(), file.name(), asOf, taxId, kOpeningImportInstruction);
         const PostingTaskBrief brief = co_await uploading;
         if (screenStillShown(self)) {
             taskId = brief.postingId;
@@ -299,14 +293,14 @@ QCoro::Task<> SubjectBalancePage::importOpeningBalance()
 
             std::optional<ArchivedAttachment> stored;
             try {
-                stored = AttachmentStore().archive(file->bytes(), file->name(), taskId, taxId);
+                stored = AttachmentStore().archive(file.bytes(), file.name(), taskId, taxId);
                 auto saving = ledger.savePostingSourceFile(stored->fileName, stored->path, taskId, taxId, fileHash);
                 co_await saving;
             } catch (...) {
                 stored.reset(); // the task row is kept without the copy
             }
             if (!stored) {
-                auto saving = ledger.savePostingSourceFile(file->name(), QString(), taskId, taxId, fileHash);
+                auto saving = ledger.savePostingSourceFile(file.name(), QString(), taskId, taxId, fileHash);
                 co_await saving;
             }
 

@@ -20,6 +20,7 @@
 #include "widgets/record_list.h"
 #include "widgets/screen_column.h"
 #include "widgets/screen_shown.h"
+#include "widgets/shown_read.h"
 #include "widgets/top_toast.h"
 
 #include <QLabel>
@@ -89,18 +90,12 @@ QCoro::Task<> BankReceiptsPage::importFiles()
     QPointer<BankReceiptsPage> self(this);
     LocalLedger &ledger = _ledger;
 
-    QList<PickedLocalFile> files;
-    try {
-        auto picking = pickLocalFiles(QStringLiteral("归档回单"), true);
-        files = co_await picking;
-    } catch (...) {
-        // A refused pick is told, not dropped.
-        if (screenStillShown(self))
-            showTopToast(self, errorDisplayText(std::current_exception()));
+    // A refused pick is told, not dropped.
+    auto picking = readWhileShown(self, pickLocalFiles(QStringLiteral("归档回单"), true));
+    const std::optional<QList<PickedLocalFile>> picked = co_await picking;
+    if (!picked || picked->isEmpty())
         co_return;
-    }
-    if (files.isEmpty() || !screenStillShown(self))
-        co_return;
+    const QList<PickedLocalFile> &files = *picked;
 
     _importing = true;
     redraw();
