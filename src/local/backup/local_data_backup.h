@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,9 @@ private:
     QCoro::Task<void> writePackage(QString target, QString taxId, QString companyName);
     // Swaps the unpacked books in; on a failure puts the old ones back.
     QCoro::Task<void> replaceBooks(RestoreSwap::Places places);
+    // After a swap failed and was recovered: opens the books that are in place and fails with the
+    // cause and which books those are, or returns when they are the package's, open.
+    QCoro::Task<void> reportFailedSwap(std::exception_ptr failure, RestoreSwap::Outcome outcome);
     void passStep(RestoreStep step) const;
 
     LocalLedger &_ledger;
