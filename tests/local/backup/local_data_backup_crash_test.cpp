@@ -301,7 +301,9 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
             EXPECT_EQ(told, ToldBooks::packagesClosed) << label << output;
             EXPECT_FALSE(open) << label;
         }
-        if (!toldSuccess(run)) {
+        if (toldSuccess(run)) {
+            EXPECT_TRUE(open) << label << output;
+        } else {
             EXPECT_TRUE(run.output.contains("磁盘空间不足")) << label << output;
         }
         EXPECT_FALSE(run.output.contains("journal's temporary file left")) << label << output;
