@@ -28,8 +28,9 @@ struct LocalBackupRestoreResult {
 // A package is hostile until proven: a restore reads and checks everything first (names, manifest,
 // digests, free space, the database's integrity) and changes nothing before. The new files are
 // unpacked beside the live ones and renamed in once the old ones are in a snapshot, each rename
-// journalled (RestoreSwap); a failure puts the snapshot back and opens the books again, and a
-// restore killed part-way is settled when the books are next opened. Work files live in the books'
+// journalled (RestoreSwap); a failure puts the snapshot back, or settles the swap forward when it
+// cannot, and opens the books again (at their next use when they cannot open yet), and a restore
+// killed part-way is settled when the books are next opened. Work files live in the books'
 // work folder (BackupWork). File work runs on a thread of its own and the database copy on the
 // ledger's worker, so the window stays responsive.
 class LocalDataBackup {
