@@ -14,6 +14,18 @@
 #include <QStandardPaths>
 
 
+namespace {
+
+// A restore killed or failed part-way is finished or undone before anything reads the books, or
+// takes their missing file for a new user's; then what backups left beside them goes.
+void ledgerSettleLeftovers(const QString &path)
+{
+    RestoreSwap::settle(path);
+    BackupWork::sweep(path);
+}
+
+} // namespace
+
 LocalLedger::LocalLedger(QString supportDirectory)
     : _supportDirectory(supportDirectory.isEmpty()
                             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
@@ -51,6 +63,12 @@ void LocalLedger::releaseOwnerLock()
 
 SqliteDatabase &LocalLedger::openDatabase()
 {
+    if (!_db && !_openAtNextUse.isEmpty()) {
+        ledgerSettleLeftovers(_openAtNextUse);
+        _db = openLedgerDatabase(_openAtNextUse);
+        _openAtNextUse.clear();
+        _initialized = true;
+    }
     if (!_db)
         throw LedgerStateError(ledgerNotOpenMessage());
     return *_db;
@@ -104,10 +122,7 @@ QCoro::Task<void> LocalLedger::switchOwner(int uid)
     const QString path = databaseFilePath();
     auto claim = _worker.run([supportDirectory, uid, path] {
         QDir().mkpath(supportDirectory);
-        // A restore killed part-way is finished or undone before anything reads the books, or
-        // takes their missing file for a new user's.
-        RestoreSwap::settle(path);
-        BackupWork::sweep(path);
+        ledgerSettleLeftovers(path);
         LedgerFiles::claimLegacyIfNeeded(supportDirectory, uid);
     });
     co_await claim;
@@ -140,6 +155,9 @@ QCoro::Task<void> LocalLedger::closeDatabase()
     auto closing = _worker.run([this] {
         _monthReads->clear();
         _db.reset();
+        _openAtNextUse.clear();
+        // An opening at the next use may have come between the flag above and this.
+        _initialized = false;
     });
     co_await closing;
 }
@@ -147,6 +165,17 @@ QCoro::Task<void> LocalLedger::closeDatabase()
 QCoro::Task<void> LocalLedger::reopenDatabase()
 {
     co_await init();
+}
+
+QCoro::Task<void> LocalLedger::openAtNextUse()
+{
+    if (_ownerUid < 1)
+        co_return;
+    auto marking = _worker.run([this, path = databaseFilePath()] {
+        if (!_db)
+            _openAtNextUse = path;
+    });
+    co_await marking;
 }
 
 QCoro::Task<void> LocalLedger::checkpointWal()

@@ -37,6 +37,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,7 +81,7 @@ public:
 
     // ---- Lifecycle (local_ledger.cpp) ----
 
-    bool initialized() const { return _initialized; }
+    bool initialized() const { return _initialized.load(); }
     int ownerUid() const { return _ownerUid; }
 
     // Switches to the user's file (uid below 1: no user, the ledger stays closed). Each switch
@@ -96,6 +97,10 @@ public:
     QCoro::Task<void> init();
     QCoro::Task<void> closeDatabase();
     QCoro::Task<void> reopenDatabase();
+    // For books that a failure left closed (a restore that could not open them again): the next
+    // call that uses them settles what a restore left and opens them, failing with the cause while
+    // they cannot be; a close (a switch, a hold) before that takes them over again.
+    QCoro::Task<void> openAtNextUse();
     QString supportDirectoryPath() const { return _supportDirectory; }
     QString databaseFilePath() const;
     // Merges the write-ahead log into the file before a backup copies it; never fails.
@@ -368,7 +373,7 @@ private:
     SqliteDatabase &openDatabase();
 
     QString _supportDirectory;
-    bool _initialized = false;
+    std::atomic<bool> _initialized{false}; // set on the worker too, by an opening at the next use
     int _ownerUid = 0;
     std::shared_ptr<AsyncLatch> _pendingBind;
     CredentialsEraser _credentialsEraser;
@@ -378,6 +383,7 @@ private:
 
     std::unique_ptr<SqliteDatabase> _db; // touched on the worker only
     std::unique_ptr<MonthReads> _monthReads; // worker only, like _db
+    QString _openAtNextUse;                  // worker only: the books openDatabase opens when _db is none
     QHash<QString, QHash<QString, QString>> _storedPasswords; // dropped whenever the books close
     LedgerWorker _worker;                // declared last: stops before _db closes
 };

@@ -5,15 +5,18 @@
 // fails first, so the steps that put the old books back count on from there.
 // ORVANE_RESTORE_FULL_AT=N makes every write to a file fail from the Nth step on, as a full disk
 // would (renames still work); with ORVANE_RESTORE_FULL_KILLS=1 the first such write ends the
-// process instead, half done.
+// process instead, half done. After a restore the child says whether the journal's temporary file
+// was left, gives the disk its room back and reads the books once more as "read: <tax ids>".
 #include "local/attachment_store.h"
 #include "local/backup/local_data_backup.h"
 #include "local/local_ledger.h"
+#include "util/error_wording.h"
 
 #include "support/async.h"
 #include "support/fake_local_file_dialogs.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -38,8 +41,34 @@ void fillDisk(bool kills)
 {
     if (!kills)
         std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_FSIZE, &none);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void giveDiskRoomBack()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// The next use of the books, without binding them again.
+void readBooks(LocalLedger &ledger)
+{
+    try {
+        const QStringList taxIds = await(ledger.withDb([](SqliteDatabase &db) {
+            QStringList ids;
+            for (const SqlRow &row : db.query(QStringLiteral("SELECT tax_id FROM local_companies ORDER BY tax_id")))
+                ids << row.text(QStringLiteral("tax_id"));
+            return ids;
+        }));
+        std::printf("read: %s\n", taxIds.join(u',').toUtf8().constData());
+    } catch (const std::exception &error) {
+        std::printf("read failed: %s\n", errorDisplayText(error).toUtf8().constData());
+    }
 }
 
 } // namespace
@@ -90,6 +119,12 @@ int main(int argc, char **argv)
         std::printf("failed: %s\n", error.message().toUtf8().constData());
     }
     std::printf("books %s\n", ledger.initialized() ? "open" : "closed");
+    if (mode == QLatin1String("restore")) {
+        if (QFileInfo::exists(RestoreSwap::journalPathFor(ledger.databaseFilePath()) + QStringLiteral(".tmp")))
+            std::printf("journal's temporary file left\n");
+        giveDiskRoomBack();
+        readBooks(ledger);
+    }
     std::printf("done\n");
     std::fflush(stdout);
     return 0;

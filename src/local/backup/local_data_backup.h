@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,8 +28,9 @@ struct LocalBackupRestoreResult {
 // A package is hostile until proven: a restore reads and checks everything first (names, manifest,
 // digests, free space, the database's integrity) and changes nothing before. The new files are
 // unpacked beside the live ones and renamed in once the old ones are in a snapshot, each rename
-// journalled (RestoreSwap); a failure puts the snapshot back and opens the books again, and a
-// restore killed part-way is settled when the books are next opened. Work files live in the books'
+// journalled (RestoreSwap); a failure puts the snapshot back, or settles the swap forward when it
+// cannot, and opens the books again (at their next use when they cannot open yet), and a restore
+// killed part-way is settled when the books are next opened. Work files live in the books'
 // work folder (BackupWork). File work runs on a thread of its own and the database copy on the
 // ledger's worker, so the window stays responsive.
 class LocalDataBackup {
@@ -65,6 +67,9 @@ private:
     QCoro::Task<void> writePackage(QString target, QString taxId, QString companyName);
     // Swaps the unpacked books in; on a failure puts the old ones back.
     QCoro::Task<void> replaceBooks(RestoreSwap::Places places);
+    // After a swap failed and was recovered: opens the books that are in place and fails with the
+    // cause and which books those are, or returns when they are the package's, open.
+    QCoro::Task<void> reportFailedSwap(std::exception_ptr failure, RestoreSwap::Outcome outcome);
     void passStep(RestoreStep step) const;
 
     LocalLedger &_ledger;

@@ -143,11 +143,22 @@ QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
     const BooksHold hold = co_await _ledger.holdBooks();
     if (_ledger.databaseFilePath() != places.liveDb || AttachmentStore::rootPathForOwner() != places.liveAttachments)
         throw UserError(QStringLiteral("登录账号已切换，恢复未进行，本地账簿未作任何改动"));
-    // Its journal names the files of a swap still to settle; a new one would write over it.
-    if (QFileInfo::exists(RestoreSwap::journalPathFor(places.liveDb)))
-        throw UserError(QStringLiteral("上次的备份恢复尚未完成，请重新打开本地账簿后再试"));
 
     co_await _ledger.closeDatabase();
+    // A swap that an earlier restore left (its end failed, or it could neither finish nor undo) is
+    // settled first, as an opening of the books would: a new journal would write over its record.
+    auto settling = _files.run([liveDb = places.liveDb] { RestoreSwap::settle(liveDb); });
+    std::exception_ptr unsettled;
+    try {
+        co_await settling;
+    } catch (...) {
+        unsettled = std::current_exception();
+    }
+    if (unsettled) {
+        co_await _ledger.openAtNextUse();
+        throw UserError(errorDisplayText(unsettled) + QStringLiteral("（本次恢复未进行）"));
+    }
+
     auto swap = std::make_shared<std::optional<RestoreSwap>>();
     const RestoreSwap::Probe probe = _stepProbe;
     std::exception_ptr failure;
@@ -165,7 +176,7 @@ QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
     }
     if (!failure) {
         // The package's books are in place and open; what finishing leaves, the journal names and
-        // the next opening of the books removes.
+        // the next restore or opening of the books settles.
         auto finishing = _files.run([swap, probe] { (*swap)->finish(probe); });
         try {
             co_await finishing;
@@ -179,17 +190,28 @@ QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
         return *swap ? (*swap)->recover(probe) : RestoreSwap::Outcome::oldBooks;
     });
     const RestoreSwap::Outcome outcome = co_await recovering;
-    if (outcome == RestoreSwap::Outcome::unsettled)
-        throw UserError(errorDisplayText(failure) + QStringLiteral("（恢复中断，下次打开本地账簿时将自动完成或撤销）"));
-    std::exception_ptr reopenFailure;
+    co_await reportFailedSwap(failure, outcome);
+}
+
+QCoro::Task<void> LocalDataBackup::reportFailedSwap(std::exception_ptr failure, RestoreSwap::Outcome outcome)
+{
+    const QString cause = errorDisplayText(failure);
+    if (outcome == RestoreSwap::Outcome::unsettled) {
+        co_await _ledger.openAtNextUse();
+        throw UserError(cause + QStringLiteral("（恢复中断，本地账簿暂时关闭，下次使用时将自动完成或撤销恢复后打开）"));
+    }
+    bool open = true;
     try {
         co_await _ledger.reopenDatabase();
     } catch (...) {
-        reopenFailure = std::current_exception();
+        open = false;
     }
+    if (!open)
+        co_await _ledger.openAtNextUse();
     if (outcome == RestoreSwap::Outcome::oldBooks)
-        throw UserError(errorDisplayText(failure) + QStringLiteral("（本地账簿未作任何改动）"));
-    // Put in place whole, the package's books are what the user asked for.
-    if (reopenFailure)
-        std::rethrow_exception(reopenFailure);
+        throw UserError(cause + (open ? QStringLiteral("（本地账簿未作任何改动）")
+                                      : QStringLiteral("（原有账簿已在原处，但暂时无法打开，下次使用时将自动打开）")));
+    // Put in place whole and open, the package's books are what the user asked for.
+    if (!open)
+        throw UserError(cause + QStringLiteral("（已换为备份包中的账簿，原有账簿已删除；账簿暂时无法打开，下次使用时将自动打开）"));
 }

@@ -1,6 +1,7 @@
 #include "local/backup/restore_swap.h"
 
 #include "local/backup/backup_files.h"
+#include "util/system_error_text.h"
 #include "util/user_error.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -28,11 +28,6 @@ bool swapPathExists(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
-}
-
-QString systemErrorText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 UserError unsettledSwap(const QString &detail)
@@ -84,14 +79,17 @@ void RestoreSwap::writeJournal(bool undoing) const
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()
         || ::fsync(file.handle()) != 0) {
-        const QString reason = file.errorString();
+        const QString reason = SystemErrorText::of(errno);
         file.close();
         QFile::remove(temporary);
         throw UserError(QStringLiteral("无法记录恢复进度：%1（%2）").arg(temporary, reason));
     }
     file.close();
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(_journal).constData()) != 0)
-        throw UserError(QStringLiteral("无法记录恢复进度：%1（%2）").arg(_journal, systemErrorText()));
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(_journal).constData()) != 0) {
+        const QString reason = SystemErrorText::of(errno);
+        QFile::remove(temporary);
+        throw UserError(QStringLiteral("无法记录恢复进度：%1（%2）").arg(_journal, reason));
+    }
     BackupFiles::syncFolderHolding(_journal);
 }
 
@@ -99,7 +97,7 @@ void RestoreSwap::moveDurably(const QString &from, const QString &to) const
 {
     QDir().mkpath(QFileInfo(to).absolutePath());
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw UserError(QStringLiteral("无法替换本地账簿文件：%1（%2）").arg(from, systemErrorText()));
+        throw UserError(QStringLiteral("无法替换本地账簿文件：%1（%2）").arg(from, SystemErrorText::of(errno)));
     BackupFiles::syncFolderHolding(to);
     if (QFileInfo(from).absolutePath() != QFileInfo(to).absolutePath())
         BackupFiles::syncFolderHolding(from);

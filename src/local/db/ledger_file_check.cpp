@@ -103,7 +103,8 @@ void acceptReadable(SqliteDatabase &db)
 QString openFailureText(const SqlError &error)
 {
     // SQLite's own text is English and says nothing more to the user than the sentence.
-    switch (error.code() & 0xff) {
+    switch (SqlError::wordedCode(error.code(), error.systemErrno()) & 0xff) {
+    case SQLITE_FULL: return diskFullText;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return damagedText;
     case SQLITE_READONLY: return readOnlyText;

@@ -1,5 +1,7 @@
 #include "local/db/sql_error.h"
 
+#include "util/system_error_text.h"
+
 #include <sqlite3.h>
 
 QString SqlError::userText(int code, const QString &detail)
@@ -19,4 +21,12 @@ QString SqlError::userText(int code, const QString &detail)
     default: head = QStringLiteral("本地账簿操作失败"); break;
     }
     return detail.isEmpty() ? head : head + QStringLiteral("（") + detail + QStringLiteral("）");
+}
+
+int SqlError::wordedCode(int code, int systemErrno)
+{
+    const int primary = code & 0xff;
+    if ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && SystemErrorText::isDiskFull(systemErrno))
+        return SQLITE_FULL;
+    return code;
 }

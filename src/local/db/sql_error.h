@@ -11,27 +11,33 @@
 // brackets. It names no outside value, since values reach SQL only as bound parameters.
 class SqlError : public std::runtime_error, public WordedError {
 public:
-    SqlError(int code, int extendedCode, const QString &detail)
-        : std::runtime_error(userText(code, detail).toStdString()), _code(code), _extendedCode(extendedCode),
-          _detail(detail)
+    // systemErrno: the system's error behind a failed read or write of a file, 0 when none.
+    SqlError(int code, int extendedCode, const QString &detail, int systemErrno = 0)
+        : std::runtime_error(userText(wordedCode(code, systemErrno), detail).toStdString()), _code(code),
+          _extendedCode(extendedCode), _systemErrno(systemErrno), _detail(detail)
     {
     }
 
     int code() const noexcept { return _code; }
     int extendedCode() const noexcept { return _extendedCode; }
+    int systemErrno() const noexcept { return _systemErrno; }
     // SQLite's own text.
     const QString &detail() const noexcept { return _detail; }
 
     // The sentence for the kind of failure, without SQLite's text: the libraries' own texts are
     // English and name internals.
-    QString displayText() const override { return userText(_code, QString()); }
+    QString displayText() const override { return userText(wordedCode(_code, _systemErrno), QString()); }
 
     // The sentence for a primary result code, with the detail after it.
     static QString userText(int code, const QString &detail);
+    // The code whose sentence tells the failure: a file that could not be written for want of
+    // room is a full disk, whatever code SQLite gave it.
+    static int wordedCode(int code, int systemErrno);
 
 private:
     int _code;
     int _extendedCode;
+    int _systemErrno;
     QString _detail;
 };
 

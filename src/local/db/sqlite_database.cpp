@@ -175,8 +175,9 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int systemErrno = handle ? sqlite3_system_errno(handle) : 0;
         sqlite3_close_v2(handle);
-        throw SqlError(rc, rc, message);
+        throw SqlError(rc, rc, message, systemErrno);
     }
     std::unique_ptr<SqliteDatabase> db(new SqliteDatabase(path, handle));
     sqlite3_extended_result_codes(handle, 1);
@@ -211,7 +212,8 @@ SqliteDatabase::~SqliteDatabase()
 
 void SqliteDatabase::fail(int code) const
 {
-    throw SqlError(code & 0xff, sqlite3_extended_errcode(_handle), QString::fromUtf8(sqlite3_errmsg(_handle)));
+    throw SqlError(code & 0xff, sqlite3_extended_errcode(_handle), QString::fromUtf8(sqlite3_errmsg(_handle)),
+                   sqlite3_system_errno(_handle));
 }
 
 void SqliteDatabase::exec(const QString &sql)
@@ -221,7 +223,7 @@ void SqliteDatabase::exec(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw SqlError(rc & 0xff, sqlite3_extended_errcode(_handle), message);
+        throw SqlError(rc & 0xff, sqlite3_extended_errcode(_handle), message, sqlite3_system_errno(_handle));
     }
 }
 

@@ -56,7 +56,29 @@ std::vector<RestoreStep> stepsOf(const QString &output)
 // The child got to its end and heard no error.
 bool toldSuccess(const ChildRun &run)
 {
-    return run.output.contains(QLatin1String("done\n")) && !run.output.contains(QLatin1String("failed"));
+    return run.output.contains(QLatin1String("done\n")) && !run.output.contains(QLatin1String("failed: "));
+}
+
+// Which books a failed restore told the user are in place.
+enum class ToldBooks { none, oldOpen, oldClosed, packagesClosed, closedUntilNextUse };
+
+ToldBooks toldBooksOf(const QString &output)
+{
+    const struct {
+        const char *words;
+        ToldBooks told;
+    } endings[] = {
+        {"（本地账簿未作任何改动）", ToldBooks::oldOpen},
+        {"（原有账簿已在原处，但暂时无法打开，下次使用时将自动打开）", ToldBooks::oldClosed},
+        {"（已换为备份包中的账簿，原有账簿已删除；账簿暂时无法打开，下次使用时将自动打开）", ToldBooks::packagesClosed},
+        {"（恢复中断，本地账簿暂时关闭，下次使用时将自动完成或撤销恢复后打开）", ToldBooks::closedUntilNextUse},
+    };
+    for (const QString &line : output.split(u'\n'))
+        if (line.startsWith(QLatin1String("failed: ")))
+            for (const auto &ending : endings)
+                if (line.endsWith(QString::fromUtf8(ending.words)))
+                    return ending.told;
+    return ToldBooks::none;
 }
 
 // Books of user 5 with attachments and stored paths, and a package of other books made by user 7,
@@ -259,6 +281,36 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
     ASSERT_EQ(steps[size_t(databaseMoved - 2)], RestoreStep::journalWritten);
     ASSERT_GT(std::count(steps.begin(), steps.end(), RestoreStep::fileMoved), 3) << "each move of the swap is a step";
 
+    // A full disk from a step on: the user is told the cause and which books are in place, and the
+    // books are read again, without a new sign-in, once the disk has room.
+    const int firstJournal = int(std::find(steps.begin(), steps.end(), RestoreStep::journalWritten) - steps.begin()) + 1;
+    const int lastJournal = int(std::find(steps.rbegin(), steps.rend(), RestoreStep::journalWritten).base() - steps.begin());
+    const auto expectToldWhereTheBooksAre = [&](const ChildRun &run, int step, const std::string &label) {
+        const std::string output = run.output.toStdString();
+        const bool open = run.output.contains("books open\n");
+        const ToldBooks told = toldBooksOf(run.output);
+        if (step < firstJournal) {
+            // Nothing moved: the old books, open again when they can be.
+            EXPECT_EQ(told, open ? ToldBooks::oldOpen : ToldBooks::oldClosed) << label << output;
+        } else if (step < lastJournal) {
+            // Neither going back nor forward can be recorded: closed until the next use settles the swap.
+            EXPECT_EQ(told, ToldBooks::closedUntilNextUse) << label << output;
+            EXPECT_FALSE(open) << label;
+        } else if (!toldSuccess(run)) {
+            // The whole package is in place: settled forward, with nothing to record.
+            EXPECT_EQ(told, ToldBooks::packagesClosed) << label << output;
+            EXPECT_FALSE(open) << label;
+        }
+        if (toldSuccess(run)) {
+            EXPECT_TRUE(open) << label << output;
+        } else {
+            EXPECT_TRUE(run.output.contains("磁盘空间不足")) << label << output;
+        }
+        EXPECT_FALSE(run.output.contains("journal's temporary file left")) << label << output;
+        const QString read = step < databaseMoved - 1 ? "read: 91OLD\n" : "read: 91PKG\n";
+        EXPECT_TRUE(run.output.contains(read)) << label << output;
+    };
+
     enum class Stop { killed, diskFull, killedInAWrite, boundMeanwhile };
     const struct {
         Stop stop;
@@ -281,9 +333,14 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
                 ASSERT_EQ(run.exitCode, killedExitCode) << label << run.output.toStdString();
                 break;
             }
-            case Stop::diskFull:
+            case Stop::diskFull: {
+                const ChildRun run = restoreWithFullDiskAt(step, false);
+                success = toldSuccess(run);
+                expectToldWhereTheBooksAre(run, step, label);
+                break;
+            }
             case Stop::killedInAWrite:
-                success = toldSuccess(restoreWithFullDiskAt(step, way.stop == Stop::killedInAWrite));
+                success = toldSuccess(restoreWithFullDiskAt(step, true));
                 break;
             case Stop::boundMeanwhile:
                 success = restoreBindingAt(step);
@@ -392,8 +449,18 @@ TEST_F(BackupCrashTest, ASettleThatFindsAFileGoneKeepsTheOldBooksOrEveryFile)
         AttachmentStore::setCurrentOwnerUid(booksOwner);
         EXPECT_TRUE(errorOf(ledger->bindOwner(booksOwner)).startsWith("上次的备份恢复没有完成，且无法自动完成或撤销")) << c.label;
         EXPECT_FALSE(ledger->initialized()) << c.label;
+        // A new restore is refused too, before its journal could write over this one.
+        LocalDataBackup backup(*ledger);
+        const QString refused = errorOf(backup.restoreBackup(package));
+        EXPECT_TRUE(refused.startsWith("上次的备份恢复没有完成，且无法自动完成或撤销") && refused.endsWith("（本次恢复未进行）"))
+            << c.label << refused.toStdString();
         await(ledger->bindOwner(0));
-        EXPECT_TRUE(filesNow() == files) << c.label;
+        QMap<QString, QByteArray> after = filesNow();
+        // The refused restore's own unpacked copy waits beside the others for the swap to settle.
+        after.removeIf([&files](const auto &file) {
+            return !files.contains(file.key()) && file.key().startsWith(".backup_work_");
+        });
+        EXPECT_TRUE(after == files) << c.label;
         // The old books are whole in their snapshot.
         const QStringList snapshots = QDir(supportDir).entryList({".backup_rollback_*"}, QDir::Dirs | QDir::Hidden);
         ASSERT_EQ(snapshots.size(), 1) << c.label;

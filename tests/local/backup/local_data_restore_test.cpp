@@ -371,6 +371,10 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
         const QString error = errorOf(backup.restoreBackup(packagePath()));
         if (error.isEmpty()) {
             EXPECT_GT(failing, 10);
+            // Only the swap's end failed: the next restore settles what it left and goes ahead.
+            EXPECT_TRUE(QFileInfo::exists(RestoreSwap::journalPathFor(ledger->databaseFilePath())));
+            EXPECT_EQ(errorOf(LocalDataBackup(*ledger).restoreBackup(packagePath())), "");
+            EXPECT_EQ(leftovers(), QStringList());
             break;
         }
         EXPECT_EQ(error, failing == 1 ? "磁盘已满" : "磁盘已满（本地账簿未作任何改动）") << failing;
@@ -380,6 +384,32 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
         EXPECT_EQ(after.attachments, before.attachments) << failing;
         EXPECT_EQ(leftovers(), QStringList()) << failing;
     }
+}
+
+// The start-up gate switches to another account while the package is unpacked: neither account's
+// books change.
+TEST_F(LocalDataRestoreTest, ARestoreWhoseAccountChangedMeanwhileLeavesBothAccountsBooks)
+{
+    parts.write(packagePath());
+    const BooksState before = booksState();
+    const QString booksOfUser5 = ledger->databaseFilePath();
+    const QString attachmentsOfUser5 = attachmentsRoot();
+    LocalDataBackup backup(*ledger);
+    backup.setRestoreStepProbe([this](LocalDataBackup::RestoreStep step) {
+        if (step != LocalDataBackup::RestoreStep::remapped)
+            return;
+        [](LocalLedger *ledger) -> QCoro::Task<> {
+            co_await ledger->bindOwner(7);
+            AttachmentStore::setCurrentOwnerUid(7);
+        }(ledger.get());
+    });
+    EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())), "登录账号已切换，恢复未进行，本地账簿未作任何改动");
+    EXPECT_EQ(ledger->ownerUid(), 7);
+    EXPECT_EQ(booksState().companies, 0);
+    EXPECT_EQ(treeOf(attachmentsRoot()), (QMap<QString, QByteArray>()));
+    EXPECT_EQ(QCryptographicHash::hash(fileBytes(booksOfUser5), QCryptographicHash::Sha256).toHex(), before.database);
+    EXPECT_EQ(treeOf(attachmentsOfUser5), before.attachments);
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 // The journal cannot be written before anything moved: the old books are open again at once.

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+
+// The cause of a failed file operation as the system gives it (an errno value), in the user's words.
+namespace SystemErrorText {
+
+// No room for the write: the disk or the user's quota is full, or the file may grow no further
+// (a size limit), which stops a write the way a full disk does.
+inline bool isDiskFull(int code)
+{
+    return code == ENOSPC || code == EDQUOT || code == EFBIG;
+}
+
+inline const QString diskFullText = QStringLiteral("磁盘空间不足");
+
+inline QString of(int code)
+{
+    return isDiskFull(code) ? diskFullText : QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace SystemErrorText
