@@ -81,6 +81,7 @@ void ReportsPage::buildLayout()
         chooseRow->lead()->addWidget(chip);
     }
     chooseRow->lead()->addSpacing(4);
+    chooseRow->lead()->addStretch();
     chooseRow->tail()->addWidget(buildPeriodControls());
     chooseRow->tail()->addStretch();
     column->addWidget(chooseRow);
