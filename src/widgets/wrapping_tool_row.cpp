@@ -28,25 +28,9 @@ QSize WrappingToolRow::minimumSizeHint() const
 void WrappingToolRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool wrapped = needsWrapping(event->size().width());
+    const bool wrapped = event->size().width() < _lead->minimumSize().width() + _spacing + _tail->minimumSize().width();
     if (wrapped != _wrapped)
         arrange(wrapped);
-}
-
-bool WrappingToolRow::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest) {
-        const bool wrapped = needsWrapping(width());
-        if (wrapped != _wrapped)
-            arrange(wrapped);
-    }
-    return handled;
-}
-
-bool WrappingToolRow::needsWrapping(int width) const
-{
-    return width < _lead->minimumSize().width() + _spacing + _tail->minimumSize().width();
 }
 
 void WrappingToolRow::arrange(bool wrapped)

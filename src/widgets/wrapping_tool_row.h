@@ -25,11 +25,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    // A part whose least width changed (a control shown or hidden) may no longer fit beside the other.
-    bool event(QEvent *event) override;
 
 private:
-    bool needsWrapping(int width) const;
     void arrange(bool wrapped);
 
     Grows _grows;

@@ -272,16 +272,17 @@ TEST_F(ReportsPageTest, TheChosenPeriodStaysInViewAtEveryWidth)
         EXPECT_TRUE(wholeInView(reports.monthField()));
         EXPECT_TRUE(wholeInView(reports.granularityChip(ReportGranularity::month)));
 
+        clickAndLoad(reports.granularityChip(ReportGranularity::year));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wholeInView(reports.yearStepper()); }, 1000));
+        EXPECT_TRUE(wholeInView(reports.granularityChip(ReportGranularity::year)));
+
         clickAndLoad(reports.granularityChip(ReportGranularity::quarter));
         clickAndLoad(reports.quarterChip(4));
         EXPECT_TRUE(QTest::qWaitFor([&] { return wholeInView(reports.quarterChip(4)); }, 1000));
         EXPECT_TRUE(wholeInView(reports.yearStepper()));
         EXPECT_TRUE(wholeInView(reports.typeChip(FinancialReportType::cashFlow)));
+        EXPECT_EQ(window->width(), width) << "the window grew for the controls";
         saveWidgetScreenshot(window.get(), QStringLiteral("reports_quarter_%1").arg(width));
-
-        clickAndLoad(reports.granularityChip(ReportGranularity::year));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return wholeInView(reports.yearStepper()); }, 1000));
-        EXPECT_TRUE(wholeInView(reports.granularityChip(ReportGranularity::year)));
     }
 }
 
