@@ -3,12 +3,15 @@
 #include "widgets/app_theme.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -16,6 +19,10 @@ namespace {
 constexpr qint64 kMaxCents = 99'999'999'999;
 constexpr qreal kCellPadding = 10;
 constexpr int kHeaderRowHeight = 34;
+constexpr qreal kMarkerGap = 6;
+// A name on the second line of its cell may run closer to the column's line than the first.
+constexpr qreal kSubjectNameRightPadding = 4;
+constexpr qreal kTwoLineRowPadding = 5;
 
 // Commas, whitespace and the yen signs are how people write amounts, not part of the number.
 QString cleanedAmount(const QString &amount)
@@ -42,14 +49,47 @@ std::optional<double> readDecimal(const QString &cleaned)
     return value;
 }
 
+QString subjectMarker(const LocalVoucherEntry &entry)
+{
+    return entry.classSide == 0 ? QStringLiteral("借") : QStringLiteral("贷");
+}
+
+QString wholeSubject(const LocalVoucherEntry &entry)
+{
+    return entry.classId + QStringLiteral("  ") + entry.className;
+}
+
+// A subject name in the room given: whole when it fits; else cut inside its upper levels
+// ("管理费用-办公费" as "管…-办公费"), keeping as much of them as fits and the last level whole; a
+// last level that alone does not fit is cut in its middle, so that its end still shows.
+QString subjectNameFitting(const QString &name, const QFontMetricsF &metrics, qreal room)
+{
+    if (metrics.horizontalAdvance(name) <= room)
+        return name;
+    const qsizetype lastLevel = name.lastIndexOf(u'-');
+    if (lastLevel > 0) {
+        const QString tail = QStringLiteral("…") + name.mid(lastLevel);
+        for (qsizetype keep = lastLevel - 1; keep >= 0; --keep) {
+            const QString shown = name.left(keep) + tail;
+            if (metrics.horizontalAdvance(shown) <= room)
+                return shown;
+        }
+    }
+    return metrics.elidedText(name, Qt::ElideMiddle, room);
+}
+
 } // namespace
 
 VoucherEntriesTable::VoucherEntriesTable(std::vector<LocalVoucherEntry> entries, bool showResume, QWidget *parent)
     : QWidget(parent), _entries(std::move(entries)), _showResume(showResume)
 {
     setObjectName(QStringLiteral("voucherEntriesTable"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMinimumSize(minimumTableWidth(), tableHeight());
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Narrower, a subject may take a second line: the owner's layout or scroll area asks the height.
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // At least the height of one-line rows; heightForWidth gives the rest.
+    setMinimumSize(minimumTableWidth(), tableHeight(std::numeric_limits<int>::max()));
 }
 
 const QStringList &VoucherEntriesTable::unitLabels()
@@ -104,19 +144,68 @@ QString VoucherEntriesTable::creditTotalText() const
     return QString::number(total, 'f', 2);
 }
 
-int VoucherEntriesTable::tableHeight() const
+QList<qreal> VoucherEntriesTable::rowHeights(qreal tableWidth) const
 {
-    return kHeaderRowHeight + kUnitRowHeight + kDigitRowHeight * (int(_entries.size()) + 1);
+    QList<qreal> heights;
+    heights.reserve(qsizetype(_entries.size()));
+    for (const LocalVoucherEntry &entry : _entries)
+        heights << subjectLayout(entry, tableWidth).rowHeight;
+    return heights;
+}
+
+int VoucherEntriesTable::tableHeight(qreal tableWidth) const
+{
+    qreal rows = kDigitRowHeight; // the totals
+    for (qreal height : rowHeights(tableWidth))
+        rows += height;
+    return kHeaderRowHeight + kUnitRowHeight + int(rows);
+}
+
+int VoucherEntriesTable::heightForWidth(int width) const
+{
+    return tableHeight(width);
 }
 
 QSize VoucherEntriesTable::sizeHint() const
 {
-    return {fullTableWidth(_showResume), tableHeight()};
+    // As tall as at the narrowest width: a layout keeps a fixed-height widget within its hint, and
+    // the height for any width fits under this one.
+    return {fullTableWidth(_showResume), tableHeight(minimumTableWidth())};
 }
 
 QSize VoucherEntriesTable::minimumSizeHint() const
 {
-    return {minimumTableWidth(), tableHeight()};
+    return minimumSize();
+}
+
+VoucherEntriesTable::SubjectLayout VoucherEntriesTable::subjectLayout(const LocalVoucherEntry &entry,
+                                                                      qreal tableWidth) const
+{
+    const qreal column = columnsFor(tableWidth).subject.width();
+    // A credit line starts further right, as on paper.
+    const qreal indent = kCellPadding + (entry.classSide == 0 ? 0 : kCreditIndent);
+    const qreal textLeft = indent + QFontMetricsF(appFont(13, QFont::Bold)).horizontalAdvance(subjectMarker(entry))
+        + kMarkerGap;
+    const qreal firstRoom = std::max<qreal>(column - kCellPadding - textLeft, 0);
+    const QFontMetricsF metrics(appFont(13));
+    const QString whole = wholeSubject(entry);
+    SubjectLayout layout;
+    if (entry.className.isEmpty() || metrics.horizontalAdvance(whole) <= firstRoom) {
+        const QString shown = metrics.elidedText(whole, Qt::ElideRight, firstRoom);
+        layout.shown = {{shown}, shown != whole};
+        layout.boxes = {QRectF(textLeft, 0, firstRoom, kDigitRowHeight)};
+        return layout;
+    }
+    // The code beside the side marker, the name below them both.
+    const qreal lineHeight = std::ceil(metrics.lineSpacing());
+    const qreal nameRoom = std::max<qreal>(column - kSubjectNameRightPadding - indent, 0);
+    const QString code = metrics.elidedText(entry.classId, Qt::ElideRight, firstRoom);
+    const QString name = subjectNameFitting(entry.className, metrics, nameRoom);
+    layout.shown = {{code, name}, code != entry.classId || name != entry.className};
+    layout.rowHeight = std::max<qreal>(kDigitRowHeight, 2 * lineHeight + 2 * kTwoLineRowPadding);
+    const qreal top = (layout.rowHeight - 2 * lineHeight) / 2;
+    layout.boxes = {QRectF(textLeft, top, firstRoom, lineHeight), QRectF(indent, top + lineHeight, nameRoom, lineHeight)};
+    return layout;
 }
 
 int VoucherEntriesTable::textColumnsWidth(bool showResume, bool compact)
@@ -158,6 +247,8 @@ void VoucherEntriesTable::paintEvent(QPaintEvent *)
         return QRectF(column.left(), top, column.width(), height);
     };
 
+    // A scroll area may make the widget taller than the table: the surface shows below the lines.
+    painter.fillRect(rect(), colors.surface);
     // Header and unit rows share the control fill.
     qreal top = 0;
     painter.fillRect(QRectF(0, 0, tableWidth, kHeaderRowHeight + kUnitRowHeight), colors.controlFill);
@@ -173,15 +264,19 @@ void VoucherEntriesTable::paintEvent(QPaintEvent *)
     top += kUnitRowHeight;
 
     const QStringList blank(kDigitCells);
+    QList<qreal> lineBottoms;
     for (const LocalVoucherEntry &entry : _entries) {
-        painter.fillRect(QRectF(0, top, tableWidth, kDigitRowHeight), colors.surface);
-        _subjectCell(painter, row(columns.subject, top, kDigitRowHeight), entry);
+        const SubjectLayout subject = subjectLayout(entry, width());
+        const qreal height = subject.rowHeight;
+        painter.fillRect(QRectF(0, top, tableWidth, height), colors.surface);
+        _subjectCell(painter, row(columns.subject, top, height), entry, subject);
         if (_showResume)
-            _resumeCell(painter, row(columns.resume, top, kDigitRowHeight), entry.resume);
+            _resumeCell(painter, row(columns.resume, top, height), entry.resume);
         const QStringList digits = amountToDigits(entry.amount);
-        _digitAmountRow(painter, row(columns.debit, top, kDigitRowHeight), entry.classSide == 0 ? digits : blank);
-        _digitAmountRow(painter, row(columns.credit, top, kDigitRowHeight), entry.classSide == 1 ? digits : blank);
-        top += kDigitRowHeight;
+        _digitAmountRow(painter, row(columns.debit, top, height), entry.classSide == 0 ? digits : blank);
+        _digitAmountRow(painter, row(columns.credit, top, height), entry.classSide == 1 ? digits : blank);
+        top += height;
+        lineBottoms << top;
     }
 
     painter.fillRect(QRectF(0, top, tableWidth, kDigitRowHeight), colors.controlFill);
@@ -195,10 +290,8 @@ void VoucherEntriesTable::paintEvent(QPaintEvent *)
     painter.drawRect(QRectF(0.5, 0.5, tableWidth - 1, top - 1));
     for (qreal y : {qreal(kHeaderRowHeight), qreal(kHeaderRowHeight + kUnitRowHeight)})
         painter.drawLine(QPointF(0, y + 0.5), QPointF(tableWidth, y + 0.5));
-    for (std::size_t i = 1; i <= _entries.size(); ++i) {
-        const qreal y = kHeaderRowHeight + kUnitRowHeight + kDigitRowHeight * qreal(i);
+    for (qreal y : lineBottoms)
         painter.drawLine(QPointF(0, y + 0.5), QPointF(tableWidth, y + 0.5));
-    }
     QList<qreal> bounds{columns.debit.left(), columns.credit.left()};
     if (_showResume)
         bounds.prepend(columns.resume.left());
@@ -252,23 +345,44 @@ void VoucherEntriesTable::_digitAmountRow(QPainter &painter, const QRectF &box, 
     paintCellLines(painter, box);
 }
 
-void VoucherEntriesTable::_subjectCell(QPainter &painter, const QRectF &box, const LocalVoucherEntry &entry) const
+void VoucherEntriesTable::_subjectCell(QPainter &painter, const QRectF &box, const LocalVoucherEntry &entry,
+                                       const SubjectLayout &layout) const
 {
-    // A credit line starts further right, as on paper.
+    const QRectF first = layout.boxes.first().translated(box.topLeft());
     const qreal indent = kCellPadding + (entry.classSide == 0 ? 0 : kCreditIndent);
-    QRectF area = box.adjusted(indent, 0, -kCellPadding, 0);
-    const QFont bold = appFont(13, QFont::Bold);
-    const QString marker = entry.classSide == 0 ? QStringLiteral("借") : QStringLiteral("贷");
     painter.setPen(MacColors::of(this).textPrimary);
-    painter.setFont(bold);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, marker);
-    area.setLeft(area.left() + QFontMetricsF(bold).horizontalAdvance(marker) + 6);
+    painter.setFont(appFont(13, QFont::Bold));
+    painter.drawText(QRectF(box.left() + indent, first.top(), first.left() - box.left() - indent, first.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, subjectMarker(entry));
+    painter.setFont(appFont(13));
+    for (qsizetype i = 0; i < layout.boxes.size(); ++i)
+        painter.drawText(layout.boxes.at(i).translated(box.topLeft()), Qt::AlignLeft | Qt::AlignVCenter,
+                         layout.shown.lines.at(i));
+}
 
-    const QFont regular = appFont(13);
-    const QString text = entry.classId + QStringLiteral("  ") + entry.className;
-    painter.setFont(regular);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(regular).elidedText(text, Qt::ElideRight, std::max<qreal>(area.width(), 0)));
+bool VoucherEntriesTable::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // A subject shown in part is whole in its tooltip.
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QList<qreal> heights = rowHeights(width());
+    qreal top = kHeaderRowHeight + kUnitRowHeight;
+    for (std::size_t line = 0; line < _entries.size(); ++line) {
+        const QRectF cell(0, top, columnsFor(width()).subject.width(), heights.at(qsizetype(line)));
+        top += cell.height();
+        if (!cell.contains(help->pos()))
+            continue;
+        const LocalVoucherEntry &entry = _entries.at(line);
+        if (subjectLayout(entry, width()).shown.cut) {
+            QToolTip::showText(help->globalPos(), wholeSubject(entry), this, cell.toAlignedRect());
+            return true;
+        }
+        break;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 void VoucherEntriesTable::_resumeCell(QPainter &painter, const QRectF &box, const QString &resume) const

@@ -13,6 +13,9 @@ class QPainter;
 // summary, and the debit and credit amounts written digit by digit into eleven unit columns from
 // 亿 down to 分, then a totals row. Read-only; the owner builds a new one when the voucher changes.
 // Narrower than its minimum width it keeps that width, so the owner's scroll area scrolls sideways.
+// A subject that does not fit its cell on one line takes a second one, and the row grows: the code
+// above, the name below, cut inside its upper levels so that the last level, the one that tells it
+// from its siblings, shows whole; the whole subject is then the cell's tooltip.
 class VoucherEntriesTable : public QWidget {
     Q_OBJECT
 public:
@@ -45,11 +48,22 @@ public:
     }
     int minimumTableWidth() const { return minimumTableWidth(_showResume); }
 
+    // A line's subject as its cell shows it at the present width: one text a line of the cell, and
+    // whether some of the name was left out.
+    struct ShownSubject {
+        QStringList lines;
+        bool cut = false;
+    };
+    ShownSubject shownSubject(std::size_t line) const { return subjectLayout(_entries.at(line), width()).shown; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     struct Columns {
@@ -58,14 +72,23 @@ private:
         QRectF debit;
         QRectF credit;
     };
+    // Where each text of a subject cell goes, relative to the cell's top left.
+    struct SubjectLayout {
+        ShownSubject shown;
+        QList<QRectF> boxes;
+        qreal rowHeight = kDigitRowHeight;
+    };
     Columns columnsFor(qreal width) const;
     static int textColumnsWidth(bool showResume, bool compact);
-    int tableHeight() const;
+    SubjectLayout subjectLayout(const LocalVoucherEntry &entry, qreal tableWidth) const;
+    QList<qreal> rowHeights(qreal tableWidth) const;
+    int tableHeight(qreal tableWidth) const;
 
     void _headerCell(QPainter &painter, const QRectF &box, const QString &title) const;
     void _digitLabelRow(QPainter &painter, const QRectF &box) const;
     void _digitAmountRow(QPainter &painter, const QRectF &box, const QStringList &digits) const;
-    void _subjectCell(QPainter &painter, const QRectF &box, const LocalVoucherEntry &entry) const;
+    void _subjectCell(QPainter &painter, const QRectF &box, const LocalVoucherEntry &entry,
+                      const SubjectLayout &layout) const;
     void _resumeCell(QPainter &painter, const QRectF &box, const QString &resume) const;
     static double _parseAmount(const QString &amount);
     void paintCellLines(QPainter &painter, const QRectF &box) const;

@@ -54,6 +54,7 @@
 #include "ui/vouchers/vouchers_page.h"
 #include "ui/vouchers/voucher_list.h"
 #include "ui/vouchers/voucher_detail_pane.h"
+#include "widgets/app_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/voucher_entries_table.h"
 #include "theme/theme_controller.h"
@@ -69,11 +70,14 @@
 #include <QScrollBar>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -499,6 +503,95 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
             EXPECT_TRUE(QTest::qWaitFor([&] { return wholeInView(reports->monthField()); }, 1000));
             EXPECT_TRUE(wholeInView(reports->granularityChip(ReportGranularity::month)));
         }
+    }
+}
+
+// A subject of a paper-voucher table shows its code and the last level of its name whole, however
+// the rest of the name is cut; cut, the whole subject is the cell's tooltip.
+void expectSubjectsReadable(VoucherEntriesTable *table)
+{
+    // Every row has the height its lines take.
+    EXPECT_GE(table->height(), table->heightForWidth(table->width()));
+    for (std::size_t line = 0; line < table->entries().size(); ++line) {
+        const LocalVoucherEntry &entry = table->entries().at(line);
+        const QStringList shown = table->shownSubject(line).lines;
+        SCOPED_TRACE(shown.join(u'|').toStdString());
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.first().startsWith(entry.classId));
+        EXPECT_TRUE(shown.last().endsWith(entry.className.mid(entry.className.lastIndexOf(u'-'))));
+    }
+}
+
+// At the default and the smallest window with the sidebar open, in the fonts the program draws with:
+// every row of the vouchers list shows its whole date and the start of its summary; the voucher's
+// subjects show their codes and the names' last levels whole, in its detail pane and its preview.
+TEST_F(RootWalkthroughTest, TheVoucherListAndTheVoucherSubjectsReadAtTheDefaultAndSmallestWindows)
+{
+    ASSERT_EQ(QFontInfo(appFont(13)).family(), QStringLiteral("Noto Sans CJK SC"));
+    WorkspacePage *workspace = signIn();
+    ASSERT_TRUE(workspace);
+    seedCompany();
+    await(root->ledger().withDb([](SqliteDatabase &db) {
+        LedgerFixture books(db, kWalkTaxId);
+        const qint64 supplies = books.voucher("2024-05", "购买办公用品",
+                                              {dr("6602003", "管理费用-办公费", "860.00"), cr("1002", "银行存款", "860.00")},
+                                              LedgerFixture::State::live, QStringLiteral("2024-05-31"));
+        books.attach(supplies);
+        books.voucher("2024-05", "计提本月企业社保",
+                      {dr("6602002", "管理费用-社保", "3,200.00"), cr("2211003", "应付职工薪酬-社保（企业部分）", "3,200.00")},
+                      LedgerFixture::State::live, QStringLiteral("2024-05-15"));
+        books.voucher("2024-05", "结转本期损益",
+                      {dr("3103", "本年利润", "14,060.00"), cr("6602001", "管理费用-工资", "10,000.00"),
+                       cr("6602002", "管理费用-社保", "3,200.00"), cr("6602003", "管理费用-办公费", "860.00")},
+                      LedgerFixture::State::live, QStringLiteral("2024-05-31"));
+    }));
+    ShellPage *shell = workspace->shell();
+    ASSERT_FALSE(shell->scaffold()->isCollapsed());
+    for (const auto &[size, name] : kWalkSizes) {
+        SCOPED_TRACE(name);
+        window->resize(size);
+        QTest::qWait(50);
+        ASSERT_EQ(window->size(), size);
+        shell->selectNav(QStringLiteral("vouchers"));
+        auto *vouchers = qobject_cast<VouchersPage *>(shell->currentScreen());
+        ASSERT_TRUE(vouchers);
+        QTest::mouseClick(vouchers->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !vouchers->isLoading() && vouchers->list()->count() == 4; }, 5000));
+        QTest::qWait(20);
+        VoucherList *list = vouchers->list();
+        for (int row = 0; row < list->count(); ++row) {
+            const LocalVoucher &voucher = list->voucherAt(row);
+            const QString shown = list->shownSubtitle(row).first();
+            EXPECT_TRUE(shown.startsWith(voucher.date + QStringLiteral("  ") + voucher.resume.left(4)))
+                << shown.toStdString() << " in a list " << list->width() << " wide";
+            // Cut, the summary is whole in the row's tooltip.
+            const QString whole = voucher.date + QStringLiteral("  ") + voucher.resume;
+            const QPoint at = list->rowRect(row).center();
+            if (shown != whole) {
+                QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(list->viewport(), &help);
+                EXPECT_EQ(QToolTip::text(), whole);
+            }
+
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return vouchers->detailPane() && vouchers->selected()->id == voucher.id; }, 3000));
+            QTest::qWait(20);
+            expectSubjectsReadable(vouchers->detailPane()->entriesTable());
+        }
+        saveWidgetScreenshot(window.get(), QStringLiteral("voucher_subjects_%1").arg(QString::fromLatin1(name)));
+
+        QCoro::Task<> preview = VoucherPreviewDialog::open(vouchers, list->voucherAt(0));
+        VoucherEntriesTable *previewTable = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto *sheet = window->findChild<ModalSheet *>();
+            previewTable = sheet ? sheet->findChild<VoucherEntriesTable *>() : nullptr;
+            return previewTable && previewTable->isVisible();
+        }, 3000));
+        QTest::qWait(30);
+        expectSubjectsReadable(previewTable);
+        saveWidgetScreenshot(window.get(), QStringLiteral("voucher_preview_subjects_%1").arg(QString::fromLatin1(name)));
+        window->findChild<ModalSheet *>()->dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview.isReady(); }, 3000));
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "widgets/app_theme.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,64 @@ TEST(VoucherEntriesTableTest, CreditLineLeavesTheDebitStripEmptyAndIsIndented)
         return -1;
     };
     EXPECT_GE(firstInkX(1) - firstInkX(0), 18);
+}
+
+LocalVoucherEntry subject(int side, const char *code, const char *name)
+{
+    return LocalVoucherEntry{.classId = QString::fromUtf8(code), .className = QString::fromUtf8(name), .classSide = side,
+                             .amount = QStringLiteral("3200.00")};
+}
+
+// At its narrowest a subject that does not fit on one line puts its name under its code and cuts
+// the name inside its upper levels, never in the last; wide enough, code and name share one line.
+TEST(VoucherEntriesTableTest, ASubjectKeepsItsCodeAndTheLastLevelOfItsNameWhole)
+{
+    struct Case {
+        int side;
+        const char *code;
+        const char *name;
+        int width;
+        const char *shown; // the lines joined by "|"
+        bool cut;
+    };
+    const int narrowest = VoucherEntriesTable::minimumTableWidth(false);
+    const Case cases[] = {
+        {0, "1001", "库存现金", narrowest, "1001  库存现金", false},
+        {0, "6602003", "管理费用-办公费", narrowest, "6602003|管理费用-办公费", false},
+        {1, "6602003", "管理费用-办公费", narrowest, "6602003|管理费用-办公费", false},
+        {1, "2211003", "应付职工薪酬-社保（企业部分）", narrowest, "2211003|…-社保（企业部分）", true},
+        {0, "2211003", "应付职工薪酬-社保（企业部分）", narrowest, "2211003|应…-社保（企业部分）", true},
+        {0, "100201", "中国工商银行股份有限公司杭州西湖支行基本存款账户", narrowest, "100201|中国工商银…本存款账户", true},
+        {1, "2211003", "应付职工薪酬-社保（企业部分）", 1000, "2211003  应付职工薪酬-社保（企业部分）", false},
+    };
+    for (const Case &c : cases) {
+        VoucherEntriesTable table({subject(c.side, c.code, c.name)}, false);
+        table.resize(c.width, table.heightForWidth(c.width));
+        const VoucherEntriesTable::ShownSubject shown = table.shownSubject(0);
+        EXPECT_EQ(shown.lines.join(u'|'), QString::fromUtf8(c.shown)) << c.name << " at " << c.width;
+        EXPECT_EQ(shown.cut, c.cut) << c.name << " at " << c.width;
+        // A second line makes its row taller than a digit strip.
+        EXPECT_EQ(table.heightForWidth(c.width) > 34 + 22 + 2 * 34, shown.lines.size() == 2) << c.name;
+    }
+}
+
+TEST(VoucherEntriesTableTest, ACutSubjectIsWholeInItsTooltip)
+{
+    VoucherEntriesTable table({subject(0, "1001", "库存现金"), subject(1, "2211003", "应付职工薪酬-社保（企业部分）")}, false);
+    const int width = VoucherEntriesTable::minimumTableWidth(false);
+    table.resize(width, table.heightForWidth(width));
+    table.show();
+    auto tooltipAt = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, table.mapToGlobal(at));
+        QApplication::sendEvent(&table, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const int secondLine = 34 + 22 + 34 + 10;
+    // Shown whole, or not a subject: no tooltip.
+    EXPECT_EQ(tooltipAt({60, 34 + 22 + 17}), QString());
+    EXPECT_EQ(tooltipAt({width - 20, secondLine}), QString());
+    EXPECT_EQ(tooltipAt({60, secondLine}), QStringLiteral("2211003  应付职工薪酬-社保（企业部分）"));
+    QToolTip::hideText();
 }
 
 } // namespace

@@ -210,7 +210,7 @@ OpenItem AutoWriteOff::accrueTaxOpenItem(const QString &kind, const BankFlowItem
             {QStringLiteral("remaining"), flow.amount},
             {QStringLiteral("period"), booking.period},
             {QStringLiteral("expect_pay_period"), booking.period},
-            {QStringLiteral("source_posting_id"), QString(QStringLiteral("accrue_") + QString::number(voucher.id))},
+            {QStringLiteral("source_posting_id"), accrualSourceOf(voucher.id)},
             {QStringLiteral("source_voucher_id"), voucher.id},
             {QStringLiteral("status"), 0},
             {QStringLiteral("counterpart"), QString()},
@@ -242,6 +242,11 @@ void AutoWriteOff::postBankFlowRemainderToNonOp(const BankFlowItem &flow, const 
     const QString summary = flow.resume.isEmpty() ? QStringLiteral("税费未明归属营业外支出")
                                                   : QStringLiteral("税费未明归属：") + flow.resume;
     postBankFlowCustom(flow, taxExpenseSubject(kind.isEmpty() ? PaymentKinds::otherTax : kind), summary, amount);
+}
+
+QString AutoWriteOff::accrualSourceOf(qint64 accrualVoucherId)
+{
+    return QStringLiteral("accrue_") + QString::number(accrualVoucherId);
 }
 
 BankSubject AutoWriteOff::taxExpenseSubject(const QString &kind)

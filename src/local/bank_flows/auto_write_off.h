@@ -28,6 +28,8 @@ public:
     static std::vector<OpenItem> openItemsDueInFlowPeriod(const std::vector<OpenItem> &items, const BankFlowItem &flow,
                                                           const QString &kind);
     static BankSubject taxExpenseSubject(const QString &kind);
+    // The source posting id of the item accrued together with the voucher.
+    static QString accrualSourceOf(qint64 accrualVoucherId);
     static BankSubject taxPayableSubject(const QString &kind);
 
 private:

@@ -9,6 +9,8 @@
 #include "local/db/sqlite_database.h"
 #include "util/user_error.h"
 
+#include <QRegularExpression>
+
 namespace BankFlows {
 
 namespace {
@@ -26,6 +28,32 @@ void refuseIfLinkedMeanwhile(SqliteDatabase &db, qint64 flowId)
     const std::optional<BankFlowItem> stored = getBankFlow(db, flowId);
     if (stored && stored->isLinked())
         throw UserError(QStringLiteral("该流水已关联凭证 #") + QString::number(*stored->voucherId));
+}
+
+// "流水#<flow> 核销 <item label> <amount> → 凭证#<voucher>": written with the write-off, read back
+// when its voucher is deleted for good.
+QString writeOffAuditSummary(qint64 flowId, const OpenItem &item, double paid, qint64 voucherId)
+{
+    return QStringLiteral("流水#") + QString::number(flowId) + QStringLiteral(" 核销 ") + item.typeLabel() + QLatin1Char(' ')
+           + QString::number(paid, 'f', 2) + QStringLiteral(" → 凭证#") + QString::number(voucherId);
+}
+
+std::vector<WriteOffRecord> writeOffRecords(SqliteDatabase &db, const QString &taxId, const QString &summaryPattern)
+{
+    static const QRegularExpression summary(QStringLiteral("^流水#(\\d+) 核销 .* (\\d+\\.\\d{2}) → 凭证#(\\d+)$"));
+    std::vector<WriteOffRecord> records;
+    for (const SqlRow &row : db.query(QStringLiteral("SELECT target_id, summary FROM local_audit_logs WHERE tax_id = ?"
+                                                     " AND action = ? AND target_type = ? AND summary LIKE ? ORDER BY id"),
+                                      {taxId, AuditAction::bankFlowWriteoff, AuditTarget::openItem, summaryPattern})) {
+        const QRegularExpressionMatch match = summary.match(row.text(QStringLiteral("summary")));
+        if (!match.hasMatch())
+            continue;
+        records.push_back({.flowId = match.captured(1).toLongLong(),
+                           .itemId = row.text(QStringLiteral("target_id")).toLongLong(),
+                           .amount = match.captured(2).toDouble(),
+                           .voucherId = match.captured(3).toLongLong()});
+    }
+    return records;
 }
 
 } // namespace
@@ -72,13 +100,20 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
         if (linkFlow)
             BankFlows::linkFlow(db, flow.id, voucher.id);
 
-        addAuditLog(db, {AuditAction::bankFlowWriteoff, QString(),
-                         QStringLiteral("流水#") + QString::number(flow.id) + QStringLiteral(" 核销 ") + item.typeLabel()
-                             + QLatin1Char(' ') + QString::number(paid, 'f', 2) + QStringLiteral(" → 凭证#")
-                             + QString::number(voucher.id),
+        addAuditLog(db, {AuditAction::bankFlowWriteoff, QString(), writeOffAuditSummary(flow.id, item, paid, voucher.id),
                          QString::number(item.id), AuditTarget::openItem, item.taxId, QString()});
         return WriteOffResult{voucher.id, QStringLiteral("已核销并生成凭证 记-") + QString::number(voucher.number)};
     });
+}
+
+std::vector<WriteOffRecord> writeOffsByVoucher(SqliteDatabase &db, const QString &taxId, qint64 voucherId)
+{
+    return writeOffRecords(db, taxId, QStringLiteral("%→ 凭证#") + QString::number(voucherId));
+}
+
+std::vector<WriteOffRecord> writeOffsOfFlow(SqliteDatabase &db, const QString &taxId, qint64 flowId)
+{
+    return writeOffRecords(db, taxId, QStringLiteral("流水#") + QString::number(flowId) + QStringLiteral(" 核销 %"));
 }
 
 } // namespace BankFlows

@@ -2,6 +2,8 @@
 
 #include "local/attachment_store.h"
 #include "local/audit/audit_log.h"
+#include "local/bank_flows/purged_voucher.h"
+#include "local/db/posting_id_match.h"
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 #include "local/todos/workbench_todos.h"
@@ -27,6 +29,7 @@ struct VoucherState {
     QString deletedAt;
     QString attachmentPath;
     QString postingId;
+    QString createdAt;
 
     bool inTrash() const { return voided == 1 && !deletedAt.isEmpty(); }
 };
@@ -35,7 +38,7 @@ VoucherState readVoucher(SqliteDatabase &db, qint64 voucherId)
 {
     const std::optional<SqlRow> row = db.queryOne(
         QStringLiteral("SELECT id, tax_id, period, voucher_word, voucher_no, audit_status, voided, deleted_at, "
-                       "attachment_path, posting_id FROM local_vouchers WHERE id = ? LIMIT 1"),
+                       "attachment_path, posting_id, created_at FROM local_vouchers WHERE id = ? LIMIT 1"),
         {voucherId});
     if (!row)
         throw UserError(QStringLiteral("凭证不存在"));
@@ -50,6 +53,7 @@ VoucherState readVoucher(SqliteDatabase &db, qint64 voucherId)
         .deletedAt = row->text(QStringLiteral("deleted_at")),
         .attachmentPath = row->text(QStringLiteral("attachment_path")),
         .postingId = row->text(QStringLiteral("posting_id")),
+        .createdAt = row->text(QStringLiteral("created_at")),
     };
 }
 
@@ -63,6 +67,32 @@ void logVoucher(SqliteDatabase &db, const VoucherState &voucher, const QString &
                                   .targetType = AuditTarget::voucher,
                                   .taxId = voucher.taxId,
                                   .detailJson = detailJson});
+}
+
+// A posting task is booked again only once none of its vouchers is live, so a live voucher of the
+// task from another import means the task is in the books already: brought back beside it, this
+// voucher would book its lines a second time. One import writes its vouchers with one timestamp and
+// each group once, so a voucher of another import has another timestamp or this one's group.
+void refuseIfTaskBookedAgain(SqliteDatabase &db, const VoucherState &voucher)
+{
+    if (voucher.postingId.isEmpty())
+        return;
+    const QString taskId = voucher.postingId.section(QLatin1Char('#'), 0, 0);
+    const PostingIdMatch match = PostingIdMatch::ownOrGrouped(QStringLiteral("posting_id"), taskId);
+    QStringList names;
+    for (const SqlRow &row : db.query(
+             QStringLiteral("SELECT voucher_word, voucher_no, period FROM local_vouchers WHERE tax_id = ? AND ") + match.condition
+                 + QStringLiteral(" AND voided = 0 AND id != ? AND (created_at != ? OR posting_id = ?) ORDER BY period, voucher_no"),
+             QVariantList{voucher.taxId} + match.params + QVariantList{voucher.id, voucher.createdAt, voucher.postingId})) {
+        QString name = (row.isNull(QStringLiteral("voucher_word")) ? QStringLiteral("记") : row.text(QStringLiteral("voucher_word")))
+                       + QLatin1Char('-') + row.text(QStringLiteral("voucher_no"));
+        if (row.text(QStringLiteral("period")) != voucher.period)
+            name += QStringLiteral("（") + row.text(QStringLiteral("period")) + QStringLiteral("）");
+        names << name;
+    }
+    if (!names.isEmpty())
+        throw UserError(QStringLiteral("该凭证所属的智能分录已重新入库为 ") + names.join(QStringLiteral("、"))
+                        + QStringLiteral("，恢复将重复记账；如需恢复，请先将这些凭证移入回收站"));
 }
 
 } // namespace
@@ -106,6 +136,7 @@ void restore(SqliteDatabase &db, const QString &operatorName, qint64 voucherId)
         if (!voucher.inTrash())
             throw UserError(QStringLiteral("凭证不在回收站"));
         Vouchers::assertPeriodOpen(db, voucher.taxId, voucher.period);
+        refuseIfTaskBookedAgain(db, voucher);
         db.execute(QStringLiteral("UPDATE local_vouchers SET voided = 0, deleted_at = '' WHERE id = ?"), {voucherId});
         logVoucher(db, voucher, AuditAction::voucherRestore, QStringLiteral("从回收站恢复"), operatorName);
         WorkbenchTodos::refresh(db, voucher.period);
@@ -126,6 +157,7 @@ void purge(SqliteDatabase &db, const QString &operatorName, qint64 voucherId)
         const VoucherState voucher = readVoucher(db, voucherId);
         if (!voucher.inTrash())
             throw UserError(QStringLiteral("请先移入回收站，再彻底删除"));
+        BankFlows::releaseBeforePurge(db, voucher.taxId, voucherId);
         db.execute(QStringLiteral("DELETE FROM local_voucher_entries WHERE voucher_id = ?"), {voucherId});
         db.execute(QStringLiteral("DELETE FROM local_vouchers WHERE id = ?"), {voucherId});
         if (!voucher.postingId.isEmpty())

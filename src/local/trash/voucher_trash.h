@@ -19,13 +19,15 @@ namespace VoucherTrash {
 void setAudit(SqliteDatabase &db, int auditStatus, const QString &operatorName, qint64 voucherId);
 // Live and not audited, in an open month, only; rebuilds the to-dos of the voucher's month.
 void moveToTrash(SqliteDatabase &db, const QString &operatorName, qint64 voucherId);
-// From the recycle bin, in an open month, only; the voucher keeps its number.
+// From the recycle bin, in an open month, only; the voucher keeps its number. Refused, naming them,
+// while its posting task has live vouchers from another import.
 void restore(SqliteDatabase &db, const QString &operatorName, qint64 voucherId);
 // The company's recycle bin of every period, latest move first, each with its lines; the keyword
 // as in the voucher list.
 std::vector<LocalVoucher> listTrashed(SqliteDatabase &db, const QString &taxId, const std::optional<QString> &keyword = std::nullopt);
-// From the recycle bin only: removes the lines, the row and the posting task's link, then the stored
-// source file when it lies in the owner's attachments folder.
+// From the recycle bin only: removes the lines, the row and the posting task's link, gives back what
+// it settled (its flows wait for a write-off again, its open items are owed again), then removes the
+// stored source file when it lies in the owner's attachments folder.
 void purge(SqliteDatabase &db, const QString &operatorName, qint64 voucherId);
 
 } // namespace VoucherTrash

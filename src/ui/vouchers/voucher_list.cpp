@@ -6,9 +6,11 @@
 #include "widgets/status_chip.h"
 
 #include <QAbstractListModel>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 // Rows are the vouchers read so far; the view asks for the next page when it scrolls near the end.
 class VoucherListModel : public QAbstractListModel {
@@ -70,10 +72,31 @@ constexpr int kPadding = 14;
 constexpr int kCheckSize = 18;
 constexpr int kClipSize = 16;
 
-QString subtitleOf(const LocalVoucher &voucher, bool inTrash)
+// The lines under 记-N, whole: in the live tab the date and the summary; in the recycle bin the
+// period before them, and when the voucher was deleted.
+QStringList voucherRowSubtitle(const LocalVoucher &voucher, bool inTrash)
 {
     const QString line = voucher.date + QStringLiteral("  ") + voucher.resume;
-    return inTrash ? voucher.period + QStringLiteral(" · ") + line : line;
+    if (!inTrash)
+        return {line};
+    return {voucher.period + QStringLiteral(" · ") + line,
+            QStringLiteral("删除于 ") + voucher_texts::deletedAtLabel(voucher.deletedAt)};
+}
+
+QFont voucherRowTitleFont()
+{
+    return appFont(14, QFont::DemiBold);
+}
+
+QFont voucherRowSubtitleFont()
+{
+    return appFont(12);
+}
+
+// Where the texts of a row start: right of the check box in the live tab.
+int voucherRowTextLeft(const QRect &box, bool inTrash)
+{
+    return box.left() + kPadding + (inTrash ? 0 : kCheckSize + 12);
 }
 
 class VoucherRowDelegate : public QStyledItemDelegate {
@@ -97,21 +120,27 @@ public:
         painter->drawLine(box.bottomLeft(), box.bottomRight());
         painter->setRenderHint(QPainter::Antialiasing);
 
-        int left = box.left() + kPadding;
-        if (!_list->inTrash()) {
+        if (!_list->inTrash())
             paintCheckBox(*painter, _list->checkBoxRect(row), _list->isChecked(row), colors);
-            left += kCheckSize + 12;
-        }
+        const int left = voucherRowTextLeft(box, _list->inTrash());
+        int right = box.right() - kPadding;
 
-        // The chip and the clip take the right end; the texts get what is left.
+        // 记-N shares its line with the clip and the chip at the right end, so that the date and
+        // the summary below have the row's whole width.
         StatusChip &chip = chipFor(voucher);
         const QSize chipSize = chip.sizeHint();
-        int right = box.right() - kPadding;
-        const QPoint chipAt(right - chipSize.width() + 1, box.center().y() - chipSize.height() / 2);
+        const QFontMetrics titleMetrics(voucherRowTitleFont());
+        const QFontMetrics subtitleMetrics(voucherRowSubtitleFont());
+        const QStringList subtitle = _list->shownSubtitle(row);
+        const int titleHeight = std::max(titleMetrics.height(), chipSize.height());
+        const int blockHeight = titleHeight + 3 + subtitleMetrics.height() * int(subtitle.size());
+        int y = box.center().y() - blockHeight / 2;
+        const int titleCentre = y + titleHeight / 2;
+        const QPoint chipAt(right - chipSize.width() + 1, titleCentre - chipSize.height() / 2);
         right = chipAt.x() - 8;
         if (!voucher.attachmentPath.trimmed().isEmpty()) {
             mac_icons::paint(*painter, MacIcon::paperclip,
-                             QRectF(right - kClipSize, box.center().y() - kClipSize / 2.0, kClipSize, kClipSize),
+                             QRectF(right - kClipSize, titleCentre - kClipSize / 2.0, kClipSize, kClipSize),
                              colors.textTertiary);
             right -= kClipSize + 8;
         }
@@ -121,30 +150,36 @@ public:
         chip.render(painter, QPoint(), QRegion(), QWidget::DrawChildren);
         painter->restore();
 
-        const int textWidth = std::max(right - left, 0);
-        const QFont titleFont = appFont(14, QFont::DemiBold);
-        const QFont subtitleFont = appFont(12);
-        const QFontMetrics titleMetrics(titleFont);
-        const QFontMetrics subtitleMetrics(subtitleFont);
-        const int lines = _list->inTrash() ? 2 : 1;
-        const int blockHeight = titleMetrics.height() + 3 + subtitleMetrics.height() * lines;
-        int y = box.center().y() - blockHeight / 2;
-        painter->setFont(titleFont);
+        painter->setFont(voucherRowTitleFont());
         painter->setPen(colors.textPrimary);
-        painter->drawText(QRect(left, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          voucher_texts::voucherName(voucher));
-        y += titleMetrics.height() + 3;
-        painter->setFont(subtitleFont);
+        painter->drawText(QRect(left, y, std::max(right - left, 0), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(voucher_texts::voucherName(voucher), Qt::ElideRight,
+                                                  std::max(right - left, 0)));
+        y += titleHeight + 3;
+        painter->setFont(voucherRowSubtitleFont());
         painter->setPen(colors.textTertiary);
-        QStringList subtitle{subtitleOf(voucher, _list->inTrash())};
-        if (_list->inTrash())
-            subtitle << QStringLiteral("删除于 ") + voucher_texts::deletedAtLabel(voucher.deletedAt);
+        const int subtitleWidth = std::max(box.right() - kPadding - left, 0);
         for (const QString &text : subtitle) {
-            painter->drawText(QRect(left, y, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                              subtitleMetrics.elidedText(text, Qt::ElideRight, textWidth));
+            painter->drawText(QRect(left, y, subtitleWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              text);
             y += subtitleMetrics.height();
         }
         painter->restore();
+    }
+
+    // A date or summary cut with "…" shows whole as the row's tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QStringList whole = voucherRowSubtitle(_list->voucherAt(index.row()), _list->inTrash());
+        if (_list->shownSubtitle(index.row()) == whole) {
+            QToolTip::hideText();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), whole.join(u'\n'), view, option.rect);
+        return true;
     }
 
 private:
@@ -234,6 +269,17 @@ int VoucherList::count() const
 QRect VoucherList::rowRect(int row) const
 {
     return visualRect(_model->index(row));
+}
+
+QStringList VoucherList::shownSubtitle(int row) const
+{
+    const QRect box = rowRect(row);
+    const int width = std::max(box.right() - kPadding - voucherRowTextLeft(box, _inTrash), 0);
+    const QFontMetrics metrics(voucherRowSubtitleFont());
+    QStringList shown;
+    for (const QString &line : voucherRowSubtitle(voucherAt(row), _inTrash))
+        shown << metrics.elidedText(line, Qt::ElideRight, width);
+    return shown;
 }
 
 QRect VoucherList::checkBoxRect(int row) const

@@ -12,7 +12,7 @@
 class VoucherListModel;
 
 // The list pane of the vouchers screen: one painted row per voucher (check box in the live tab,
-// 记-N, date and summary, paper clip, state chip), so a month of thousands of vouchers costs no
+// 记-N with the paper clip and state chip beside it, date and summary below), so a month of thousands of vouchers costs no
 // widget per row. The screen owns the vouchers and the checks; the list only shows them, and asks
 // the screen for the next page as the user scrolls near the end.
 class VoucherList : public QListView {
@@ -42,6 +42,9 @@ public:
     // Where a row and its check box are, in viewport coordinates.
     QRect rowRect(int row) const;
     QRect checkBoxRect(int row) const;
+    // The lines under 记-N as the row shows them at its present width, cut with "…" where they do
+    // not fit: the date and the summary, in the recycle bin also when it was deleted.
+    QStringList shownSubtitle(int row) const;
 
 Q_SIGNALS:
     void rowClicked(int row);

@@ -1,5 +1,6 @@
 #include "local/bank_flows/auto_write_off.h"
 #include "local/local_ledger.h"
+#include "local/trash/voucher_trash.h"
 
 #include "bank_flow_fixture.h"
 #include "support/async.h"
@@ -274,6 +275,39 @@ TEST_F(AutoWriteOffTest, SeveralFlowsInOneRunSeeEachOthersPayments)
         "记-3 2024-06-10 工资多付（未计提）：代发工资 | 2211001 应付职工薪酬-工资 1000.00 / 1002 银行存款 1000.00"}));
     EXPECT_EQ(links(), (QStringList{"记-3", "记-1"}));
     EXPECT_EQ(items(), QStringList{"payroll_net 0 2"});
+}
+
+// A flow settled by several vouchers (a tax payment split over two items, the rest to expense) waits
+// again only once none of them is left: each purge gives its own item back, the flow stays with a
+// voucher still in the books until the last one goes, and the next run then books it whole.
+TEST_F(AutoWriteOffTest, APurgeGivesBackWhatItsVoucherSettled)
+{
+    addItem(vatItem(300));
+    addItem(siCompanyItem(600));
+    addFlow({"2024-06-15", 1000, "缴税"});
+    ASSERT_EQ(run().count, 1);
+    ASSERT_EQ(allVouchers().size(), 3); // 记-1 social insurance, 记-2 VAT, 记-3 the rest
+    struct Step {
+        int purged;
+        QString link;
+        QStringList items;
+    };
+    const Step steps[] = {
+        {3, "记-2", {"vat 0 2", "si_company 0 2"}},
+        {1, "记-2", {"vat 0 2", "si_company 600 0"}},
+        {2, "-", {"vat 300 0", "si_company 600 0"}},
+    };
+    for (const Step &step : steps) {
+        const qint64 id = db->scalar("SELECT id FROM local_vouchers WHERE voucher_no = ?", {step.purged}).toLongLong();
+        VoucherTrash::moveToTrash(*db, "会计", id);
+        VoucherTrash::purge(*db, "会计", id);
+        EXPECT_EQ(links(), QStringList{step.link}) << step.purged;
+        EXPECT_EQ(items(), step.items) << step.purged;
+    }
+    ASSERT_EQ(run().count, 1);
+    EXPECT_EQ(allVouchers().size(), 3);
+    EXPECT_EQ(items(), (QStringList{"vat 0 2", "si_company 0 2"}));
+    EXPECT_EQ(db->scalar("SELECT SUM(CAST(e.amount AS REAL)) FROM local_voucher_entries e WHERE e.class_id = '1002'").toDouble(), 1000);
 }
 
 // Three flows whose settling takes seven vouchers and four audit rows: a stamp duty accrued and

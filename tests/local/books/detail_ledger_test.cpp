@@ -177,6 +177,31 @@ TEST_F(DetailLedgerTest, ALineDatedOutsideItsMonthOpensItsMonthAgain)
     EXPECT_FALSE(rows[9].voucherId.has_value());
 }
 
+// The lines are moved within the book's own storage to make room for the opening and totals rows:
+// a month of more lines than that room must come out whole and in order.
+TEST_F(DetailLedgerTest, AMonthOfManyLinesKeepsEveryLineInItsPlace)
+{
+    for (int day = 1; day <= 7; ++day) {
+        const QString amount = QString::number(day * 10);
+        books->voucher("2024-05", QStringLiteral("五月%1").arg(day), {dr("1002", "银行存款", amount), cr("5001", "收入", amount)},
+                       LedgerFixture::State::live, QStringLiteral("2024-05-%1").arg(day, 2, 10, QLatin1Char('0')));
+    }
+    books->voucher("2024-06", "六月", {dr("5001", "收入", "5"), cr("1002", "银行存款", "5")});
+
+    std::vector<Printed> expected = {{Kind::opening, "期初余额", 0, 0, 0, ""}};
+    double balance = 0;
+    for (int day = 1; day <= 7; ++day) {
+        balance += day * 10;
+        expected.push_back({Kind::entry, QStringLiteral("五月%1").arg(day), double(day * 10), 0, balance, "2024-05"});
+    }
+    expected.push_back({Kind::periodTotal, "本期合计", 280, 0, 280, "2024-05"});
+    expected.push_back({Kind::yearTotal, "本年合计", 280, 0, 280, "2024-05"});
+    expected.push_back({Kind::entry, "六月", 0, 5, 275, "2024-06"});
+    expected.push_back({Kind::periodTotal, "本期合计", 0, 5, 275, "2024-06"});
+    expected.push_back({Kind::yearTotal, "本年合计", 280, 5, 275, "2024-06"});
+    EXPECT_EQ(printed(ledger("1002", {"2024-05", "2024-06"})), expected);
+}
+
 // Rows made elsewhere are handed back as given, whatever their kind holds.
 TEST(DetailLedgerRows, HandBackTheRowsTheyWereGiven)
 {

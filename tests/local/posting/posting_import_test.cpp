@@ -3,6 +3,7 @@
 #include "local/posting/posting_task_cache.h"
 #include "local/trash/voucher_trash.h"
 #include "util/amount.h"
+#include "util/user_error.h"
 
 #include "posting_fixture.h"
 #include "support/async.h"
@@ -206,6 +207,151 @@ TEST_F(PostingImportTest, ATaskImportedAgainAfterItsVouchersWentIsBookedOnce)
             bank += (row.integer("class_side") == 1 ? 1 : -1) * parseAmount(row.text("amount"));
         EXPECT_DOUBLE_EQ(bank, 3575) << c.name;
     }
+}
+
+// The statement above with a stamp duty as well, which the automatic write-off accrues before it
+// pays it. The task's own vouchers and the write-off's are each left, moved to the bin or deleted for
+// good (all moved to the bin first, as a user redoing the month does), the task is synced again,
+// then what is still in the bin is restored or not. At every point each statement line is booked at
+// most once by live vouchers, a flow is linked to a live voucher exactly when its line is booked, and
+// an open item is settled only by write-offs still in the books; once nothing in the bin may come
+// back, each line is booked once. The task's old vouchers do not come back beside its new ones: the
+// refusal names those.
+TEST_F(PostingImportTest, NeitherTheBinNorAPurgeBooksAStatementLineTwiceOrNever)
+{
+    PostingTaskDetail task = postingCrashTask("P-1");
+    task.bankFlows.push_back(crashTaskFlow({}, 30, "税收滞纳金", true, "late_fee"));
+    task.bankFlows.push_back(crashTaskFlow({}, 50, "印花税", true, "stamp"));
+    const QStringList statement = {"500.00", "3000.00", "45.00", "30.00", "50.00"};
+    const QString taskVouchers = "posting_id IN ('P-1#A', 'P-1#B', 'P-1#BF1')";
+    const QString writeOffVouchers = "COALESCE(posting_id, '') = ''";
+    enum Fate { left, binned, purged };
+    const char *const fateNames[] = {"left", "in the bin", "purged"};
+
+    const auto amountOf = [](const SqlRow &row) { return QString::number(parseAmount(row.text("amount")), 'f', 2); };
+    const auto checkBooks = [&](const QString &point, bool nothingMayComeBack) {
+        SCOPED_TRACE(point.toStdString());
+        // The bank lines of live vouchers: the statement's payments, each at most once.
+        QMap<QString, int> booked;
+        double bank = 0;
+        for (const SqlRow &row : db->query("SELECT e.class_side, e.amount FROM local_voucher_entries e JOIN local_vouchers v"
+                                           " ON v.id = e.voucher_id WHERE substr(e.class_id, 1, 4) = '1002' AND v.voided = 0")) {
+            EXPECT_EQ(row.integer("class_side"), 1);
+            EXPECT_TRUE(statement.contains(amountOf(row))) << qPrintable(amountOf(row));
+            EXPECT_EQ(++booked[amountOf(row)], 1) << qPrintable(amountOf(row));
+            bank += parseAmount(row.text("amount"));
+        }
+        if (nothingMayComeBack) {
+            EXPECT_EQ(booked.keys(), QStringList({"30.00", "3000.00", "45.00", "50.00", "500.00"}));
+            EXPECT_DOUBLE_EQ(bank, 3625);
+            // The stamp duty paid was accrued by a live voucher.
+            double stampPayable = 0;
+            for (const SqlRow &row : db->query("SELECT e.class_side, e.amount FROM local_voucher_entries e JOIN local_vouchers v"
+                                               " ON v.id = e.voucher_id WHERE e.class_id = '2221016' AND v.voided = 0"))
+                stampPayable += (row.integer("class_side") == 1 ? 1 : -1) * parseAmount(row.text("amount"));
+            EXPECT_DOUBLE_EQ(stampPayable, 0);
+        }
+        // A flow is the line's booking: linked to a live voucher when the line is booked, else waiting
+        // or with a voucher in the bin.
+        for (const SqlRow &row : db->query("SELECT f.amount, f.voucher_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM local_vouchers v"
+                                           " WHERE v.id = f.voucher_id) AS dangling, EXISTS (SELECT 1 FROM local_vouchers v"
+                                           " WHERE v.id = f.voucher_id AND v.voided = 0) AS linked_live FROM local_bank_flows f")) {
+            EXPECT_EQ(row.integer("dangling"), 0) << qPrintable(amountOf(row));
+            EXPECT_EQ(row.integer("linked_live") == 1, booked.contains(amountOf(row))) << qPrintable(amountOf(row));
+        }
+        // What an item has had paid, its write-offs still in the books (live or in the bin) paid.
+        for (const SqlRow &item : db->query("SELECT * FROM local_open_items")) {
+            double paid = 0;
+            for (const SqlRow &row : db->query("SELECT e.amount FROM local_voucher_entries e JOIN local_vouchers v ON v.id = e.voucher_id"
+                                               " WHERE e.class_id = ? AND e.class_side = 0 AND v.resume LIKE '核销%' AND "
+                                                   + writeOffVouchers,
+                                               {item.text("class_id")}))
+                paid += parseAmount(row.text("amount"));
+            EXPECT_DOUBLE_EQ(item.real("amount") - item.real("remaining"), paid) << qPrintable(item.text("item_type"));
+        }
+    };
+    const auto ids = [&](const QString &where) {
+        std::vector<qint64> found;
+        for (const SqlRow &row : db->query("SELECT id FROM local_vouchers WHERE " + where + " ORDER BY id"))
+            found.push_back(row.integer("id"));
+        return found;
+    };
+
+    for (const Fate taskFate : {left, binned, purged}) {
+        for (const Fate writeOffFate : {left, binned, purged}) {
+            SCOPED_TRACE(std::string("the task's vouchers ") + fateNames[taskFate] + ", the write-off's " + fateNames[writeOffFate]);
+            clearBooks();
+            ASSERT_EQ(sync(task).message, "已入库：共 3 张，并生成 2 条待核销开放项，待核销流水 4 笔，已自动核销 4 笔");
+            checkBooks("imported", true);
+            std::vector<qint64> going;
+            for (const auto &[fate, where] : {std::pair{taskFate, taskVouchers}, std::pair{writeOffFate, writeOffVouchers}}) {
+                for (const qint64 id : fate == left ? std::vector<qint64>{} : ids(where)) {
+                    VoucherTrash::moveToTrash(*db, "会计", id);
+                    if (fate == purged)
+                        going.push_back(id);
+                }
+            }
+            for (const qint64 id : going)
+                VoucherTrash::purge(*db, "会计", id);
+            checkBooks("after the bin", false);
+
+            sync(task);
+            checkBooks("synced again, nothing restored", writeOffFate != binned);
+            // Then each voucher in the bin restored, where allowed.
+            QStringList newVouchers;
+            for (const SqlRow &row : db->query("SELECT voucher_no FROM local_vouchers WHERE voided = 0 AND " + taskVouchers
+                                               + " ORDER BY voucher_no"))
+                newVouchers << "记-" + row.text("voucher_no");
+            for (const qint64 id : ids("voided = 1 AND deleted_at != ''")) {
+                const bool ofTheTask = db->scalar("SELECT posting_id FROM local_vouchers WHERE id = ?", {id}).toString() != "";
+                QString refusal;
+                try {
+                    VoucherTrash::restore(*db, "会计", id);
+                } catch (const UserError &error) {
+                    refusal = error.message();
+                }
+                EXPECT_EQ(refusal, ofTheTask ? QString("该凭证所属的智能分录已重新入库为 " + newVouchers.join("、")
+                                                           + "，恢复将重复记账；如需恢复，请先将这些凭证移入回收站")
+                                             : QString());
+            }
+            checkBooks("the bin restored", true);
+        }
+    }
+}
+
+// A voucher of the task comes back from the bin beside the vouchers of its own import, not beside
+// those of another import, earlier or later, of any group.
+TEST_F(PostingImportTest, ATasksVoucherComesBackOnlyBesideItsOwnImport)
+{
+    const PostingTaskDetail task = postingCrashTask("P-1");
+    const auto restore = [&](qint64 id) {
+        try {
+            VoucherTrash::restore(*db, "会计", id);
+        } catch (const UserError &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const auto refusal = [](const QString &names) -> QString {
+        return "该凭证所属的智能分录已重新入库为 " + names + "，恢复将重复记账；如需恢复，请先将这些凭证移入回收站";
+    };
+    const auto taskVoucher = [&](int number) {
+        return db->scalar("SELECT id FROM local_vouchers WHERE voucher_no = ? AND posting_id LIKE 'P-1#%'", {number}).toLongLong();
+    };
+    sync(task); // 记-1 to 记-3, with the write-offs' 记-4 and 记-5
+    VoucherTrash::moveToTrash(*db, "会计", taskVoucher(1));
+    EXPECT_EQ(restore(taskVoucher(1)), "");
+    for (int number : {1, 2, 3})
+        VoucherTrash::moveToTrash(*db, "会计", taskVoucher(number));
+    sync(task); // 记-6 to 记-8
+    VoucherTrash::moveToTrash(*db, "会计", taskVoucher(6));
+    EXPECT_EQ(restore(taskVoucher(2)), refusal("记-7、记-8")); // another group, of the later import
+    EXPECT_EQ(restore(taskVoucher(1)), refusal("记-7、记-8"));
+    for (int number : {7, 8})
+        VoucherTrash::moveToTrash(*db, "会计", taskVoucher(number));
+    for (int number : {1, 2, 3})
+        EXPECT_EQ(restore(taskVoucher(number)), "") << number;
+    EXPECT_EQ(restore(taskVoucher(6)), refusal("记-1、记-2、记-3")); // of the earlier import
 }
 
 TEST_F(PostingImportTest, TwoImportsOfOneTaskStartedTogetherMakeOneSet)

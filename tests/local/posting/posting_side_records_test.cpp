@@ -44,6 +44,10 @@ TEST_F(PostingSideRecordsTest, LinesAnEarlierImportOfTheTaskLeftAreNotWrittenAga
     const BankFlowTxHint fee = flowHint("2024-03-06", 30, "税收滞纳金", true, "late_fee");
     BankFlowTxHint otherPayee = fee;
     otherPayee.counterpart = "某税务局";
+    BankFlowTxHint otherSummary = fee;
+    otherSummary.resume = "罚款";
+    BankFlowTxHint otherAccount = fee;
+    otherAccount.accountNo = "6222";
     // Another task's equal line stands for nothing of this one.
     PostingSideRecords::writeBankFlows(*db, {fee}, {taxId, "P_F", "2024-03", "2024-03-31", "", "T0", {}});
     EXPECT_EQ(PostingSideRecords::writeBankFlows(*db, {inTheBin, gone, live, fee, fee},
@@ -53,19 +57,22 @@ TEST_F(PostingSideRecordsTest, LinesAnEarlierImportOfTheTaskLeftAreNotWrittenAga
     db->execute("UPDATE local_bank_flows SET voucher_id = 12 WHERE id = (SELECT MIN(id) FROM local_bank_flows"
                 " WHERE source_posting_id = 'P-F' AND amount = 30)"); // written off
 
-    // Into April, with a third fee and one to another payee that the first import did not have.
-    EXPECT_EQ(PostingSideRecords::writeBankFlows(*db, {inTheBin, gone, live, fee, fee, fee, otherPayee},
+    // Into April, with a third fee, and ahead of the fees three lines of the same amount that the first
+    // import did not have: to another payee, with another summary, from another account.
+    EXPECT_EQ(PostingSideRecords::writeBankFlows(*db, {inTheBin, gone, live, otherPayee, otherSummary, otherAccount, fee, fee, fee},
                                                  {taxId, "P-F", "2024-04", "2024-04-30", "", "T1",
                                                   {{"BF1", 13}, {"BF2", 14}, {"BF3", 13}}}),
-              3);
+              5);
     QStringList rows;
     for (const SqlRow &row : db->query("SELECT * FROM local_bank_flows ORDER BY id"))
         rows << QStringList{row.text("source_posting_id"), row.text("trade_date"), row.text("amount"), row.text("counterpart"),
-                            row.text("voucher_id"), row.text("created_at")}
+                            row.text("resume"), row.text("account_no"), row.text("voucher_id"), row.text("created_at")}
                     .join(' ');
-    EXPECT_EQ(rows, (QStringList{"P_F 2024-03-06 30.0   T0", "P-F 2024-03-05 100.0  13 T0", "P-F 2024-03-05 100.0  14 T0",
-                                 "P-F 2024-03-05 200.0  12 T0", "P-F 2024-03-06 30.0  12 T0", "P-F 2024-03-06 30.0   T0",
-                                 "P-F 2024-04-06 30.0   T1", "P-F 2024-04-06 30.0 某税务局  T1"}));
+    EXPECT_EQ(rows, (QStringList{"P_F 2024-03-06 30.0  税收滞纳金   T0", "P-F 2024-03-05 100.0  收款  13 T0",
+                                 "P-F 2024-03-05 100.0  收款  14 T0", "P-F 2024-03-05 200.0  收款  12 T0",
+                                 "P-F 2024-03-06 30.0  税收滞纳金  12 T0", "P-F 2024-03-06 30.0  税收滞纳金   T0",
+                                 "P-F 2024-04-06 30.0 某税务局 税收滞纳金   T1", "P-F 2024-04-06 30.0  罚款   T1",
+                                 "P-F 2024-04-06 30.0  税收滞纳金 6222  T1", "P-F 2024-04-06 30.0  税收滞纳金   T1"}));
 }
 
 TEST_F(PostingSideRecordsTest, OpenItemsDerivedFromCreditLines)
