@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 
@@ -124,9 +125,48 @@ void MainWindow::setBackground(const QColor &color)
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
-        event->accept();
+    if (event->button() != Qt::LeftButton) {
+        QMainWindow::mousePressEvent(event);
         return;
     }
-    QMainWindow::mousePressEvent(event);
+    _pressedAt = event->globalPosition();
+    _followingPointer = false;
+    event->accept();
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!_pressedAt || !(event->buttons() & Qt::LeftButton)) {
+        QMainWindow::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const QPointF travelled = event->globalPosition() - *_pressedAt;
+    if (!_followingPointer) {
+        if (travelled.manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
+            return;
+        if (startSystemMove()) {
+            _pressedAt.reset(); // the window manager has the pointer now and sees the release itself
+            return;
+        }
+        _followingPointer = true;
+    }
+    move(pos() + travelled.toPoint());
+    *_pressedAt += QPointF(travelled.toPoint());
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !_pressedAt) {
+        QMainWindow::mouseReleaseEvent(event);
+        return;
+    }
+    _pressedAt.reset();
+    _followingPointer = false;
+    event->accept();
+}
+
+bool MainWindow::startSystemMove()
+{
+    return windowHandle() && windowHandle()->startSystemMove();
 }

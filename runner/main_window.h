@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
+
 // The program's one main window. It keeps at least 1024 x 768 where the screen has room for that,
 // starts on the light background, and answers the window-theme channel: "setTheme" and
 // "toggleZoom", each applied after the reply.
@@ -40,9 +42,18 @@ public:
                                           const QVariant &arguments);
 
 protected:
-    // The window moves when its empty background is dragged.
+    // The window moves when its empty background is dragged: once the pointer has moved by the
+    // platform's drag distance with the button held. A press and release without such a move is a
+    // click; handed to the window manager at the press, a quick tap would leave the window
+    // following the pointer until the next click.
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
+
+    // Hands the drag to the window manager; false where the platform cannot move windows for us,
+    // and the window then follows the pointer itself until the release.
+    virtual bool startSystemMove();
 
 private:
     void applyTheme(const QString &mode);
@@ -52,5 +63,9 @@ private:
 
     Appearance _appearance = Appearance::system;
     bool _awaitingFrame = false;
+    // Where the left button went down on the background, in screen coordinates, until the release
+    // or the start of the move.
+    std::optional<QPointF> _pressedAt;
+    bool _followingPointer = false;
     QColor _background;
 };

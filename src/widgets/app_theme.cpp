@@ -117,7 +117,7 @@ QLabel#reportsSubtitle, QLabel#statementCaption { color: {textTertiary}; font-si
 QLabel#reportsNote { color: {textTertiary}; font-size: {fs11}px; }
 QLabel#reportsMessage, QLabel#statementExportSummary { color: {textSecondary}; font-size: {fs12}px; }
 QLabel#reportsEmpty { color: {textTertiary}; font-size: {fs13}px; }
-QScrollArea#reportsPeriodScroll, QWidget#reportsPeriodControls { background: transparent; border: none; }
+QWidget#reportsPeriodControls { background: transparent; border: none; }
 
 QLabel#invoiceNumber { font-size: {fs14}px; font-weight: 600; }
 QLabel#invoiceDetail { color: {textSecondary}; font-size: {fs12}px; }

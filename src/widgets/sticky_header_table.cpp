@@ -51,6 +51,8 @@ public:
         const QVariant fill = index.data(Qt::BackgroundRole);
         if (fill.canConvert<QBrush>())
             painter->fillRect(option.rect, fill.value<QBrush>());
+        if (_table->isCutByTheEdge(index.column()))
+            return;
         QStyleOptionViewItem padded(option);
         padded.rect = option.rect.adjusted(kExtraPadding, 0, -kExtraPadding, 0);
         QStyledItemDelegate::paint(painter, padded, index);
@@ -138,7 +140,8 @@ protected:
         const QRect textRect = rect.adjusted(kCellPaddingX, 0, -kCellPaddingX, 0);
         const QString whole = model()->headerData(logicalIndex, orientation()).toString();
         const QString title = QFontMetrics(font).elidedText(whole, Qt::ElideRight, textRect.width());
-        painter->drawText(textRect, alignment, title);
+        if (!_table->isCutByTheEdge(logicalIndex))
+            painter->drawText(textRect, alignment, title);
 
         if (!_table->border())
             return;
@@ -307,6 +310,24 @@ void StickyHeaderTable::layoutColumns()
     _tableWidth = std::max(_tableWidth, placed);
 }
 
+bool StickyHeaderTable::isCutByTheEdge(int column) const
+{
+    if (!_columnWidths.value(column).wholeOnly)
+        return false;
+    const int left = columnViewportPosition(column);
+    return left < 0 || left + columnWidth(column) > viewport()->width();
+}
+
+void StickyHeaderTable::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // What was scrolled in place was drawn where the edge cut other columns than now.
+    if (dx != 0) {
+        viewport()->update();
+        horizontalHeader()->viewport()->update();
+    }
+}
+
 void StickyHeaderTable::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
@@ -398,5 +419,5 @@ double wholeTextColumnWidth(const QStringList &texts, const QFont &font)
 
 TableColumnWidth amountColumnWidthFor(const QStringList &texts, double minWidth, double fontSize)
 {
-    return TableColumnWidth::fixed(measureAmountColumnWidth(texts, fontSize, minWidth));
+    return TableColumnWidth::whole(measureAmountColumnWidth(texts, fontSize, minWidth));
 }

@@ -17,8 +17,12 @@ struct TableColumnWidth {
     // this (0 keeps the table's usual reserve), then the fixed columns that have one (0 keeps the
     // width), their text cut with "…" and whole in the tooltip.
     double reserve = 0;
+    // Figures and codes, where a part reads as another value ("1800" of 1800.00): the column never
+    // narrows, and where the view's edge would cut it its cells and title are left blank.
+    bool wholeOnly = false;
 
     static TableColumnWidth fixed(double width, double least = 0) { return {Kind::fixed, width, least}; }
+    static TableColumnWidth whole(double width) { return {Kind::fixed, width, width, true}; }
     static TableColumnWidth flex(double share = 1, double reserve = 0) { return {Kind::flex, share, reserve}; }
     static TableColumnWidth content() { return {Kind::content, 0}; }
     bool operator==(const TableColumnWidth &other) const = default;
@@ -64,6 +68,8 @@ public:
 
     // The width all columns add up to after the last layout.
     int tableWidth() const { return _tableWidth; }
+    // Whether the column shows whole only and the view's edge cuts it where it lies now.
+    bool isCutByTheEdge(int column) const;
     // The smallest width the columns need: fixed columns their width or their least, flex columns
     // their reserve or else 160 each whatever their share, content columns 80 each.
     static int fixedColumnsWidth(const TableColumnWidths &widths);
@@ -71,6 +77,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void layoutColumns();
@@ -93,5 +100,5 @@ double measureAmountColumnWidth(const QStringList &texts, double fontSize, doubl
 // The least width of a column whose texts must show whole in the given font: the widest text and
 // the cells' air, in whole pixels.
 double wholeTextColumnWidth(const QStringList &texts, const QFont &font);
-// The same as a fixed column width, for every money column of a table.
+// The same as a column width shown whole only, for every money column of a table.
 TableColumnWidth amountColumnWidthFor(const QStringList &texts, double minWidth, double fontSize = 13);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <cstdlib>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,24 @@ QColor shownBackground(MainWindow &window)
     const QImage image = window.grab().toImage();
     return image.pixelColor(image.width() / 2, image.height() / 2);
 }
+
+// The main window with the window manager's part in a background drag played by the test: it
+// counts the drags handed over and takes them, or refuses them as a platform without one does.
+class DraggedWindow : public MainWindow {
+public:
+    explicit DraggedWindow(bool platformMoves) : _platformMoves(platformMoves) {}
+    int movesStarted = 0;
+
+protected:
+    bool startSystemMove() override
+    {
+        ++movesStarted;
+        return _platformMoves;
+    }
+
+private:
+    bool _platformMoves;
+};
 
 } // namespace
 
@@ -187,5 +206,41 @@ TEST(MainWindow, AnswersNoWindowOnceTheWindowIsGone)
         EXPECT_EQ(reply.errorCode, "NO_WINDOW");
         EXPECT_TRUE(reply.errorMessage.isEmpty());
         EXPECT_FALSE(reply.errorDetails.isValid());
+    }
+}
+
+// A quick tap on the empty background (press and release 5 ms apart, as tap-to-click gives) is a
+// click: no move starts, and the pointer moving afterwards leaves the window where it is. A move
+// starts once the pointer has gone the platform's drag distance with the button held; where the
+// platform cannot move windows, the window follows the pointer until the release.
+TEST(MainWindow, MovesWhenItsBackgroundIsDraggedButNotOnATap)
+{
+    const int distance = QGuiApplication::styleHints()->startDragDistance();
+    for (const bool platformMoves : {true, false}) {
+        SCOPED_TRACE(platformMoves ? "the window manager moves it" : "it follows the pointer");
+        DraggedWindow window(platformMoves);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QWidget *background = window.centralWidget();
+        const QPoint at(300, 300);
+        const QPoint placed = window.pos();
+
+        QTest::mousePress(background, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(background, Qt::LeftButton, {}, at, 5);
+        QTest::mouseMove(background, at + QPoint(distance + 40, 30));
+        EXPECT_EQ(window.movesStarted, 0);
+        EXPECT_EQ(window.pos(), placed);
+
+        QTest::mousePress(background, Qt::LeftButton, {}, at);
+        QTest::mouseMove(background, at + QPoint(distance - 1, 0));
+        EXPECT_EQ(window.movesStarted, 0) << "before the drag distance";
+        QTest::mouseMove(background, at + QPoint(distance + 40, 30));
+        EXPECT_EQ(window.movesStarted, 1);
+        const QPoint released = platformMoves ? placed : placed + QPoint(distance + 40, 30);
+        EXPECT_EQ(window.pos(), released);
+        QTest::mouseRelease(background, Qt::LeftButton, {}, at + QPoint(distance + 40, 30));
+        QTest::mouseMove(background, at);
+        EXPECT_EQ(window.pos(), released) << "followed the pointer after the release";
+        EXPECT_EQ(window.movesStarted, 1);
     }
 }

@@ -294,20 +294,29 @@ void DemoServer::queueDeskWork()
     _desk.addRelay(QJsonObject{{"request_id", "demo-relay-1"}, {"tax_id", taxId}, {"period", demoPeriod()},
                                {"kind", "voucher_summary"}});
 
-    // Office supplies, with the invoice it was read from.
+    // The postings are booked in the order of their dates, so the month's vouchers are numbered by
+    // date. Office supplies first, with the invoice it was read from.
     _desk.addSync(demoSync("demo-sync-1", "demo-posting-1", 9001,
-                           QJsonArray{PostingServer::line("6602003", "管理费用-办公费", 0, "860.00", "购买办公用品"),
-                                      PostingServer::line("1002", "银行存款", 1, "860.00", "购买办公用品")},
+                           QJsonArray{PostingServer::line("6602003", "管理费用-办公费", 0, "860.00", "购买办公用品", demoDate(2)),
+                                      PostingServer::line("1002", "银行存款", 1, "860.00", "购买办公用品", demoDate(2))},
                            QStringLiteral("购买办公用品"), {}, {}, QStringLiteral("办公用品发票.txt")),
                   QStringLiteral("办公用品发票 860.00 元").toUtf8());
 
-    // The month's bank statement with the payroll sheet: the accrued net salaries are an open item;
-    // a customer's payment is booked by its own voucher; the salary payment skips posting, so the
-    // import writes it off automatically against the accrual; the social-insurance payment finds no
-    // accrual yet and waits.
-    const QString accrual = QStringLiteral("计提本月工资");
-    const QString income = QStringLiteral("收到杭州客户贸易有限公司货款");
+    // The sale to the customer, on credit: the receivable that the customer's payment settles.
+    const QString customer = QStringLiteral("杭州客户贸易有限公司");
+    const QString sale = QStringLiteral("应收") + customer + QStringLiteral("货款");
     _desk.addSync(demoSync("demo-sync-2", "demo-posting-2", 9002,
+                           QJsonArray{PostingServer::line("1122", "应收账款", 0, "30000.00", sale, demoDate(3)),
+                                      PostingServer::line("6001", "主营业务收入", 1, "30000.00", sale, demoDate(3))},
+                           sale));
+
+    // The month's bank statement with the payroll sheet: the accrued net salaries are an open item;
+    // the customer's payment is booked by its own voucher against the receivable; the salary
+    // payment skips posting, so the import writes it off automatically against the accrual; the
+    // social-insurance payment finds no accrual yet and waits.
+    const QString accrual = QStringLiteral("计提本月工资");
+    const QString income = QStringLiteral("收到") + customer + QStringLiteral("货款");
+    _desk.addSync(demoSync("demo-sync-3", "demo-posting-3", 9003,
                            QJsonArray{PostingServer::line("6602001", "管理费用-工资", 0, "10000.00", accrual, demoDate(5), "G1"),
                                       PostingServer::line("2211001", "应付职工薪酬-工资", 1, "10000.00", accrual, demoDate(5), "G1"),
                                       PostingServer::line("1002", "银行存款", 0, "30000.00", income, demoDate(8), "BF1"),
@@ -315,7 +324,7 @@ void DemoServer::queueDeskWork()
                            QStringLiteral("本月银行流水与工资表"),
                            QJsonArray{demoOpenItem("payroll_net", "2211001", "应付职工薪酬-工资", 10000,
                                                    QStringLiteral("本月工资（实发）"))},
-                           QJsonArray{demoBankFlow(8, 1, 30000, "杭州客户贸易有限公司", QStringLiteral("货款"), {}, "BF1"),
+                           QJsonArray{demoBankFlow(8, 1, 30000, customer, QStringLiteral("货款"), {}, "BF1"),
                                       demoBankFlow(10, 2, 10000, "本公司员工", QStringLiteral("代发工资"), "payroll_net",
                                                    {}, true),
                                       demoBankFlow(15, 2, 3200, "杭州市社会保险事业管理中心", QStringLiteral("社保费扣缴"),
@@ -324,7 +333,7 @@ void DemoServer::queueDeskWork()
     // The employer's social insurance of the month, accrued after the statement: the waiting payment
     // can now be written off against it by hand.
     const QString insurance = QStringLiteral("计提本月企业社保");
-    _desk.addSync(demoSync("demo-sync-3", "demo-posting-3", 9003,
+    _desk.addSync(demoSync("demo-sync-4", "demo-posting-4", 9004,
                            QJsonArray{PostingServer::line("6602002", "管理费用-社保", 0, "3200.00", insurance, demoDate(15)),
                                       PostingServer::line("2211003", "应付职工薪酬-社保（企业部分）", 1, "3200.00", insurance,
                                                           demoDate(15))},

@@ -11,10 +11,11 @@
 // The demo account that the test server program serves (scripts/run), on any TestServer: a user who
 // signs in, two companies on the server, the chart of accounts of the first, declarations and
 // payroll, smart posting of uploads, and the work the server queues for the desktop:
-// - three postings finished elsewhere: office supplies with its source file; a bank statement with
-//   the month's payroll accrual, an income booked by its own voucher, a salary payment written off
-//   automatically and a social-insurance payment left waiting; then the social-insurance accrual
-//   that the waiting payment can be written off against by hand;
+// - four postings finished elsewhere, dated in the order they are booked: office supplies with its
+//   source file; a sale on credit; a bank statement with the month's payroll accrual, the
+//   customer's payment settling the receivable, a salary payment written off automatically and a
+//   social-insurance payment left waiting; then the social-insurance accrual that the waiting
+//   payment can be written off against by hand;
 // - a request from the phone for the month's vouchers;
 // - once the user first signs in, two agent jobs for the first company: a blue invoice whose steps
 //   ask a question, collect the invoice's arguments and ask for a confirmation, then a check of the

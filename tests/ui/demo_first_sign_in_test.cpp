@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -157,7 +158,7 @@ TEST_F(DemoFirstSignInTest, TheJobsDialogsComeFirstThenTheSyncedCompanyAndItsBan
     auto *candidate = candidates->findChild<RecordRow *>(QStringLiteral("writeOffCandidate"));
     ASSERT_TRUE(candidate);
     QTest::mouseClick(candidate, Qt::LeftButton, {}, QPoint(40, 10));
-    screen_input::waitToast(QStringLiteral("已核销并生成凭证 记-6"));
+    screen_input::waitToast(QStringLiteral("已核销并生成凭证 记-7"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flows->isLoading() && flows->openItemChips().isEmpty(); }, 5000));
     EXPECT_EQ(BankFlowPage::chipLabelOf(flows->flows().front()), QStringLiteral("已核销"));
 
@@ -171,8 +172,30 @@ TEST_F(DemoFirstSignInTest, TheJobsDialogsComeFirstThenTheSyncedCompanyAndItsBan
     for (const SubjectBalanceRow &row : balances->rows())
         named << row.classId + u' ' + row.name;
     EXPECT_EQ(named, (QStringList{"1002 银行存款", "1122 应收账款", "2211 应付职工薪酬", "2211001 应付职工薪酬-工资",
-                                  "2211003 应付职工薪酬-社保（企业部分）", "6602 管理费用", "6602001 管理费用-工资",
-                                  "6602002 管理费用-社保", "6602003 管理费用-办公费"}));
+                                  "2211003 应付职工薪酬-社保（企业部分）", "6001 主营业务收入", "6602 管理费用",
+                                  "6602001 管理费用-工资", "6602002 管理费用-社保", "6602003 管理费用-办公费"}));
+    // The sale came before its receipt: the receivable is booked, then settled, never in credit.
+    for (const SubjectBalanceRow &row : balances->rows()) {
+        if (row.classId != QLatin1String("1122"))
+            continue;
+        EXPECT_EQ(row.periodDebit, 30000);
+        EXPECT_EQ(row.periodCredit, 30000);
+        EXPECT_EQ(row.closingDebit, 0);
+        EXPECT_EQ(row.closingCredit, 0);
+    }
+
+    // The month's vouchers are numbered in the order of their dates.
+    std::vector<LocalVoucher> vouchers = await(root->ledger().listVouchers(DemoServer::taxId));
+    std::sort(vouchers.begin(), vouchers.end(),
+              [](const LocalVoucher &a, const LocalVoucher &b) { return a.voucherNo < b.voucherNo; });
+    QStringList numbered;
+    for (const LocalVoucher &voucher : vouchers)
+        numbered << QStringLiteral("记-%1 %2 %3").arg(voucher.voucherNo).arg(voucher.date.mid(8), voucher.resume);
+    const QString period = root->session().period();
+    EXPECT_EQ(numbered, (QStringList{"记-1 02 购买办公用品", "记-2 03 应收杭州客户贸易有限公司货款", "记-3 05 计提本月工资",
+                                     "记-4 08 收到杭州客户贸易有限公司货款", "记-5 10 核销实发工资：代发工资",
+                                     "记-6 15 计提本月企业社保", "记-7 15 核销企业社保：社保费扣缴"}))
+        << period.toStdString();
 }
 
 } // namespace

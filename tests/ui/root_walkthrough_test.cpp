@@ -48,7 +48,9 @@
 #include "ui/shell/shell_sections.h"
 #include "ui/shell/workspace_page.h"
 #include "ui/statements/reports_page.h"
+#include "ui/statements/month_picker_field.h"
 #include "ui/statements/statement_chip.h"
+#include "ui/statements/year_stepper.h"
 #include "ui/vouchers/vouchers_page.h"
 #include "ui/vouchers/voucher_list.h"
 #include "ui/vouchers/voucher_detail_pane.h"
@@ -485,6 +487,21 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
             EXPECT_TRUE(QTest::qWaitFor([&] { return sidewaysScrolling(reports).isEmpty(); }, 3000))
                 << sidewaysScrolling(reports).join(u' ').toStdString();
             saveWidgetScreenshot(window.get(), shot + QStringLiteral("balance_sheet"));
+
+            // The chosen period stays in view: the last quarter, then the month.
+            const auto wholeInView = [](QWidget *widget) {
+                return widget->isVisible() && widget->visibleRegion().boundingRect() == widget->rect();
+            };
+            QTest::mouseClick(reports->granularityChip(ReportGranularity::quarter), Qt::LeftButton);
+            QTest::mouseClick(reports->quarterChip(4), Qt::LeftButton);
+            ASSERT_EQ(reports->quarter(), 4);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return wholeInView(reports->quarterChip(4)); }, 1000));
+            EXPECT_TRUE(wholeInView(reports->granularityChip(ReportGranularity::quarter)));
+            EXPECT_TRUE(wholeInView(reports->yearStepper()));
+            saveWidgetScreenshot(window.get(), shot + QStringLiteral("statement_quarter"));
+            QTest::mouseClick(reports->granularityChip(ReportGranularity::month), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return wholeInView(reports->monthField()); }, 1000));
+            EXPECT_TRUE(wholeInView(reports->granularityChip(ReportGranularity::month)));
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "widgets/app_theme.h"
 
+#include "support/table_pixels.h"
+
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -105,6 +107,48 @@ TEST_F(StickyHeaderTableTest, TheNameGivesWayFirstThenTheCodeAndTheAmountsNever)
     }
 }
 
+// A column of figures that the view's edge cuts is left blank, title and cells: "1800" of 1800.00
+// reads as another amount. Scrolled wholly into view it shows whole, drawn anew rather than moved
+// from where it was blank; a text column at the edge is cut as usual.
+TEST_F(StickyHeaderTableTest, AFigureColumnShowsWholeOrNotAtAll)
+{
+    auto *model = new QStandardItemModel(3, 3, &table);
+    model->setHorizontalHeaderLabels({QStringLiteral("会计科目名称"), QStringLiteral("本期借方"), QStringLiteral("专项小计")});
+    for (int row = 0; row < 3; ++row) {
+        model->setItem(row, 0, new QStandardItem(QStringLiteral("应付职工薪酬")));
+        model->setItem(row, 1, new QStandardItem(QStringLiteral("1800.00")));
+        model->setItem(row, 2, new QStandardItem(QStringLiteral("960.00")));
+    }
+    table.setModel(model);
+    table.setColumnWidths({{0, TableColumnWidth::fixed(150)}, {1, TableColumnWidth::whole(100)},
+                           {2, TableColumnWidth::whole(100)}});
+    showAt(300, 220);
+    ASSERT_EQ(table.viewport()->width(), 300);
+    const QList<int> figures{1, 2};
+    const auto shown = [&](int column) {
+        const QImage image = table_pixels::shownWindow(&table);
+        return table_pixels::inked(image, table_pixels::columnArea(&table, table.viewport(), column, 3 * 36, &table))
+            && table_pixels::inked(image, table_pixels::columnArea(&table, table.horizontalHeader()->viewport(), column,
+                                                                   table.horizontalHeader()->height(), &table));
+    };
+
+    EXPECT_TRUE(shown(1));
+    EXPECT_FALSE(shown(2)) << "cut at the right edge";
+    EXPECT_EQ(table_pixels::cutFigures(&table, figures, &table), QStringList());
+
+    QScrollBar *sideways = table.horizontalScrollBar();
+    for (const int step : {10, 20, 20}) {
+        sideways->setValue(sideways->value() + step);
+        EXPECT_EQ(table_pixels::cutFigures(&table, figures, &table), QStringList()) << sideways->value();
+    }
+    ASSERT_EQ(sideways->value(), sideways->maximum());
+    EXPECT_TRUE(shown(2));
+    EXPECT_TRUE(shown(0)) << "a text column cut at the left edge";
+    EXPECT_EQ(table_pixels::shownWindow(&table).convertToFormat(QImage::Format_RGB32),
+              table.grab().toImage().convertToFormat(QImage::Format_RGB32))
+        << "drawn partly where it was blank";
+}
+
 // A text the column cuts with "…" shows whole as the tooltip; one that fits shows none.
 TEST_F(StickyHeaderTableTest, ACutTextShowsWholeAsTheTooltip)
 {
@@ -197,7 +241,7 @@ TEST(AmountColumnWidthTest, FitsTheWidestTrimmedAmountPlus24AndAtLeastTheMinimum
     EXPECT_EQ(measureAmountColumnWidth({QStringLiteral("1.00")}, 13, 120), 120);
     EXPECT_GT(measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 13, 0),
               measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 12, 0));
-    EXPECT_EQ(amountColumnWidthFor({QStringLiteral("1.00")}, 96), TableColumnWidth::fixed(96));
+    EXPECT_EQ(amountColumnWidthFor({QStringLiteral("1.00")}, 96), TableColumnWidth::whole(96));
 
     // The user's text size does not change the column.
     AppTheme::light(1.25).apply();

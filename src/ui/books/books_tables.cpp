@@ -40,10 +40,11 @@ double wholeColumn(const QString &header, QStringList texts, const QFont &font =
     return wholeTextColumnWidth(texts, font);
 }
 
-// A column exactly as wide as its widest text: codes and figures need no more.
+// A column exactly as wide as its widest text: codes and figures need no more, and show whole or
+// not at all.
 TableColumnWidth wholeWidth(double whole)
 {
-    return TableColumnWidth::fixed(whole, whole);
+    return TableColumnWidth::whole(whole);
 }
 
 const QStringList &amountHeads()

@@ -16,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -53,17 +54,39 @@ QString rosterRoleText(const QString &role)
     return QStringLiteral("员工");
 }
 
+// How a roster column takes its width: as the table's spec gives it; exactly as wide as its
+// widest text and never narrower (the figures); or as wide as its widest text but giving way first
+// when the card is short of room (the name and the ID number, whole in the tooltip when cut).
+enum class RosterFit { fixed, figures, givesWay };
+
 struct RosterColumn {
     const char *header;
     int width;
     bool right;
+    RosterFit fit;
 };
 
 const RosterColumn kRosterColumns[] = {
-    {"#", 40, false},      {"类型", 48, false}, {"姓名", 72, false}, {"证件号码", 160, false},
-    {"收入额", 80, true},  {"专项小计", 72, true}, {"养老", 72, true}, {"医疗", 64, true},
-    {"失业", 64, true},    {"公积金", 64, true}, {"电话", 64, false}, {"", 48, false},
+    {"#", 40, false, RosterFit::fixed},       {"类型", 48, false, RosterFit::fixed},
+    {"姓名", 72, false, RosterFit::givesWay},  {"证件号码", 160, false, RosterFit::givesWay},
+    {"收入额", 80, true, RosterFit::figures},  {"专项小计", 72, true, RosterFit::figures},
+    {"养老", 72, true, RosterFit::figures},    {"医疗", 64, true, RosterFit::figures},
+    {"失业", 64, true, RosterFit::figures},    {"公积金", 64, true, RosterFit::figures},
+    {"电话", 64, false, RosterFit::fixed},     {"", 48, false, RosterFit::fixed},
 };
+constexpr int kRosterColumnCount = int(std::size(kRosterColumns));
+// What a name or an ID number narrows to: two characters and the ellipsis.
+constexpr double kRosterTextLeast = 48;
+
+QFont rosterHeaderFont()
+{
+    return appFont(13, QFont::DemiBold);
+}
+
+QFont rosterCellFont(int column)
+{
+    return kRosterColumns[column].right ? amountFont(12) : appFont(13);
+}
 
 QStringList rosterCells(const IitEmployeeRow &row, int position)
 {
@@ -81,19 +104,30 @@ QStringList rosterCells(const IitEmployeeRow &row, int position)
             QString()};
 }
 
+TableColumnWidth rosterColumnWidth(int column, const QStringList &texts)
+{
+    const RosterColumn &spec = kRosterColumns[column];
+    if (spec.fit == RosterFit::fixed)
+        return TableColumnWidth::fixed(spec.width);
+    const double whole = std::max(wholeTextColumnWidth({QString::fromUtf8(spec.header)}, rosterHeaderFont()),
+                                  wholeTextColumnWidth(texts, rosterCellFont(column)));
+    if (spec.fit == RosterFit::figures)
+        return TableColumnWidth::whole(whole);
+    return TableColumnWidth::fixed(whole, std::min(whole, kRosterTextLeast));
+}
+
 StickyHeaderTable *rosterTable(const NormalIitBodyInputs &inputs, QWidget *parent)
 {
     auto *table = new StickyHeaderTable(parent);
     table->setObjectName(QStringLiteral("declareRosterTable"));
-    auto *model = new QStandardItemModel(0, int(std::size(kRosterColumns)), table);
-    TableColumnWidths widths;
-    for (int c = 0; c < int(std::size(kRosterColumns)); ++c) {
+    auto *model = new QStandardItemModel(0, kRosterColumnCount, table);
+    for (int c = 0; c < kRosterColumnCount; ++c) {
         auto *header = new QStandardItem(QString::fromUtf8(kRosterColumns[c].header));
         header->setTextAlignment((kRosterColumns[c].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        header->setFont(appFont(13, QFont::DemiBold));
+        header->setFont(rosterHeaderFont());
         model->setHorizontalHeaderItem(c, header);
-        widths.insert(c, TableColumnWidth::fixed(kRosterColumns[c].width));
     }
+    std::vector<QStringList> columnTexts(kRosterColumnCount);
     for (std::size_t i = 0; i < inputs.roster.size(); ++i) {
         QList<QStandardItem *> items;
         const QStringList cells = rosterCells(inputs.roster[i], int(i));
@@ -101,16 +135,19 @@ StickyHeaderTable *rosterTable(const NormalIitBodyInputs &inputs, QWidget *paren
             auto *item = new QStandardItem(cells[c]);
             item->setEditable(false);
             item->setTextAlignment((kRosterColumns[c].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-            if (kRosterColumns[c].right)
-                item->setFont(amountFont(12));
+            item->setFont(rosterCellFont(c));
             items.append(item);
+            columnTexts[c] << cells[c];
         }
         model->appendRow(items);
     }
+    TableColumnWidths widths;
+    for (int c = 0; c < kRosterColumnCount; ++c)
+        widths.insert(c, rosterColumnWidth(c, columnTexts[c]));
     table->setModel(model);
     table->setColumnWidths(widths);
-    // The columns' own widths (18 digits of an ID number whole) are the least the table takes:
-    // it fits its card at the window's default size and scrolls sideways only in a narrower one.
+    // The figures show whole or not at all; a card too narrow for them with the name and the ID
+    // number at their least scrolls sideways.
     table->setTextElideMode(Qt::ElideRight);
     table->setWordWrap(false);
     table->setBorder(TableBorder::all(MacColors::of(table).separator));
@@ -120,7 +157,7 @@ StickyHeaderTable *rosterTable(const NormalIitBodyInputs &inputs, QWidget *paren
         remove->setObjectName(QStringLiteral("rosterRemoveButton"));
         if (inputs.remove)
             remove->setOnPressed([action = inputs.remove, row = inputs.roster[i]] { action(row); });
-        table->setIndexWidget(model->index(int(i), int(std::size(kRosterColumns)) - 1), remove);
+        table->setIndexWidget(model->index(int(i), kRosterColumnCount - 1), remove);
     }
     return table;
 }

@@ -20,14 +20,13 @@
 #include "widgets/screen_column.h"
 #include "widgets/top_toast.h"
 #include "widgets/workbook_save.h"
+#include "widgets/wrapping_tool_row.h"
 
 #include <QDate>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -69,27 +68,23 @@ void ReportsPage::buildLayout()
     _searchBar->addButton(_exportButton);
     column->addWidget(_searchBar);
 
-    auto *chooseRow = new QHBoxLayout;
-    chooseRow->setSpacing(8);
+    // The period controls go below the type chips when the row is too narrow for both, so the
+    // chosen month, quarter or year is always in view.
+    auto *chooseRow = new WrappingToolRow(WrappingToolRow::Grows::tail, 8);
+    chooseRow->setObjectName(QStringLiteral("reportsChooseRow"));
     const QStringList typeLabels = {QStringLiteral("利润表"), QStringLiteral("资产负债表"), QStringLiteral("现金流量表")};
     for (int i = 0; i < 3; ++i) {
         auto *chip = new StatementChip(typeLabels[i], StatementChip::Look::solid);
         const FinancialReportType type = reportTypes[i];
         connect(chip, &QAbstractButton::clicked, this, [this, type] { setType(type); });
         _typeChips << chip;
-        chooseRow->addWidget(chip);
+        chooseRow->lead()->addWidget(chip);
     }
-    chooseRow->addSpacing(12);
-    auto *periodScroll = new QScrollArea;
-    periodScroll->setObjectName(QStringLiteral("reportsPeriodScroll"));
-    periodScroll->setFrameShape(QFrame::NoFrame);
-    periodScroll->setWidgetResizable(true);
-    periodScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    periodScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    periodScroll->setWidget(buildPeriodControls());
-    periodScroll->setFixedHeight(periodScroll->widget()->sizeHint().height() + 14);
-    chooseRow->addWidget(periodScroll, 1);
-    column->addLayout(chooseRow);
+    chooseRow->lead()->addSpacing(4);
+    chooseRow->lead()->addStretch();
+    chooseRow->tail()->addWidget(buildPeriodControls());
+    chooseRow->tail()->addStretch();
+    column->addWidget(chooseRow);
 
     _subtitle = plainLabel(QString(), "reportsSubtitle");
     column->addWidget(_subtitle);
@@ -142,7 +137,6 @@ QWidget *ReportsPage::buildPeriodControls()
         quarters->addWidget(chip);
     }
     row->addWidget(_quarterRow);
-    row->addStretch();
     return controls;
 }
 

@@ -3,13 +3,18 @@
 
 #include "declare_screen_fixture.h"
 
+#include "main_window.h"
 #include "models/declare_task.h"
+#include "support/table_pixels.h"
 #include "widgets/app_theme.h"
 #include "widgets/mac_text_field.h"
+#include "widgets/sticky_header_table.h"
+#include "window_placement.h"
 
 #include <QJsonArray>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -197,6 +202,56 @@ TEST_F(DeclarePageTest, APayrollSyncKeepsPlaceholdersAtTheirPositionsAndARunRefu
     window.resize(900, 800);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page()->isTwoColumn(); }, 2000));
     screenshots(QStringLiteral("declare_payroll_narrow"));
+}
+
+// The roster in the runner's window on the screens bookkeepers have (1024 x 768 and 1366 x 768,
+// under a title bar, and maximised on the wider one): every figure in view shows whole, at any
+// sideways scroll; a column of figures the card's edge would cut is left blank; the name and the ID
+// number give way before the table scrolls.
+TEST_F(DeclarePageTest, TheRosterNeverShowsPartOfAFigure)
+{
+    useCompany(QStringLiteral("杭州示例科技有限公司"), QStringLiteral("小规模纳税人"), 0);
+    declare.setPayroll(kTaxId, QJsonArray{DeclareServer::payrollPerson("张三", "330101199001011234", 18000, 1440, 360, 90, 1800),
+                                         DeclareServer::payrollPerson("李四", "", 6000, 480, 120, 30, 0),
+                                         DeclareServer::payrollPerson("王五", "330101199202021234", 5000, 400, 100, 25, 960)});
+    openDeclare(QStringLiteral("2025-05"));
+    click(button(QStringLiteral("从工资表同步")));
+    ASSERT_TRUE(waitToast(QStringLiteral("已同步 3 人（缺证 1；社保专项 3 人）")));
+    waitIdle();
+    const QList<int> figures{4, 5, 6, 7, 8, 9};
+    const QMargins titleBar(1, 29, 1, 1);
+    const QSize least(MainWindow::kMinWidth, MainWindow::kMinHeight);
+    const QSize sizes[] = {WindowPlacement::within({0, 0, 1024, 768}, titleBar, MainWindow::kDefaultSize, least).geometry.size(),
+                           WindowPlacement::within({0, 0, 1366, 768}, titleBar, MainWindow::kDefaultSize, least).geometry.size(),
+                           {1366 - 2, 768 - 30}};
+    for (const QSize &size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window.resize(size);
+        QTest::qWait(50);
+        waitIdle();
+        auto *body = qobject_cast<NormalIitBody *>(page()->iitSection()->body());
+        ASSERT_TRUE(body && body->table());
+        StickyHeaderTable *table = body->table();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible() && table->viewport()->width() > 100; }, 2000));
+        for (QWidget *up = table->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                scroll->ensureWidgetVisible(table);
+        }
+        QTest::qWait(50);
+        ASSERT_EQ(table->visibleRegion().boundingRect(), table->rect()) << "the table is in view";
+        QScrollBar *sideways = table->horizontalScrollBar();
+        if (sideways->maximum() > 0) {
+            EXPECT_LE(table->columnWidth(2), 48) << "the name gives way first";
+            EXPECT_LE(table->columnWidth(3), 48) << "the ID number gives way first";
+        }
+        for (int value = 0;; value = std::min(value + 37, sideways->maximum())) {
+            sideways->setValue(value);
+            EXPECT_EQ(table_pixels::cutFigures(table, figures, &window), QStringList()) << "scrolled " << value;
+            if (value == sideways->maximum())
+                break;
+        }
+        saveWidgetScreenshot(&window, QStringLiteral("declare_roster_%1").arg(size.width()));
+    }
 }
 
 TEST_F(DeclarePageTest, RemovingARowTakesItsTwinsAndAPartnerRowItsPartner)

@@ -256,6 +256,36 @@ TEST_F(ReportsPageTest, QuarterAndYearKeepTheirOwnValues)
     EXPECT_EQ(reports.anchor(), QStringLiteral("2023-11"));
 }
 
+// The chosen month, quarter or year is wholly in view at any width: where the period controls do
+// not fit beside the type chips they go below them, also when choosing a period kind widens them.
+TEST_F(ReportsPageTest, TheChosenPeriodStaysInViewAtEveryWidth)
+{
+    ReportsPage &reports = open();
+    const auto wholeInView = [](QWidget *widget) {
+        return widget->isVisible() && widget->visibleRegion().boundingRect() == widget->rect();
+    };
+    for (const int width : {1280, 640}) {
+        SCOPED_TRACE(width);
+        clickAndLoad(reports.granularityChip(ReportGranularity::month));
+        window->resize(width, 860);
+        QTest::qWait(20);
+        EXPECT_TRUE(wholeInView(reports.monthField()));
+        EXPECT_TRUE(wholeInView(reports.granularityChip(ReportGranularity::month)));
+
+        clickAndLoad(reports.granularityChip(ReportGranularity::year));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wholeInView(reports.yearStepper()); }, 1000));
+        EXPECT_TRUE(wholeInView(reports.granularityChip(ReportGranularity::year)));
+
+        clickAndLoad(reports.granularityChip(ReportGranularity::quarter));
+        clickAndLoad(reports.quarterChip(4));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wholeInView(reports.quarterChip(4)); }, 1000));
+        EXPECT_TRUE(wholeInView(reports.yearStepper()));
+        EXPECT_TRUE(wholeInView(reports.typeChip(FinancialReportType::cashFlow)));
+        EXPECT_EQ(window->width(), width) << "the window grew for the controls";
+        saveWidgetScreenshot(window.get(), QStringLiteral("reports_quarter_%1").arg(width));
+    }
+}
+
 TEST_F(ReportsPageTest, AYearTheBuildersRefuseKeepsTheStatementShownBefore)
 {
     ReportsPage &reports = open();
