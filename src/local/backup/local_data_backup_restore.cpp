@@ -179,8 +179,10 @@ QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
         return *swap ? (*swap)->recover(probe) : RestoreSwap::Outcome::oldBooks;
     });
     const RestoreSwap::Outcome outcome = co_await recovering;
+    const QString setAside = *swap ? (*swap)->setAsideNote() : QString();
     if (outcome == RestoreSwap::Outcome::unsettled)
-        throw UserError(errorDisplayText(failure) + QStringLiteral("（恢复中断，下次打开本地账簿时将自动完成或撤销）"));
+        throw UserError(errorDisplayText(failure) + QStringLiteral("（恢复中断，下次打开本地账簿时将自动完成或撤销）")
+                        + setAside);
     std::exception_ptr reopenFailure;
     try {
         co_await _ledger.reopenDatabase();
@@ -188,7 +190,7 @@ QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
         reopenFailure = std::current_exception();
     }
     if (outcome == RestoreSwap::Outcome::oldBooks)
-        throw UserError(errorDisplayText(failure) + QStringLiteral("（本地账簿未作任何改动）"));
+        throw UserError(errorDisplayText(failure) + QStringLiteral("（本地账簿未作任何改动）") + setAside);
     // Put in place whole, the package's books are what the user asked for.
     if (reopenFailure)
         std::rethrow_exception(reopenFailure);
