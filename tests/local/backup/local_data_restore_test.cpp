@@ -365,7 +365,8 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
     // at that step, which the undo moves aside and names.
     const QStringList places{ledger->databaseFilePath(), attachmentsRoot()};
     for (const bool intruding : {false, true}) {
-        // The books as the pass before left them (restored at its end), opened afresh.
+        // The books as the pass before left them (the package's once a restore got through), opened
+        // afresh as their next use does.
         await(ledger->bindOwner(0));
         bindUser(5);
         const BooksState start = booksState();
