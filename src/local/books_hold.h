@@ -46,3 +46,18 @@ private:
     std::shared_ptr<AsyncLatch> _latch;
     std::shared_ptr<AsyncLatch> *_pending = nullptr;
 };
+
+// The stores into the attachments folder in flight, each with the record of its file in the books
+// (LocalLedger::beginAttachmentWrite): a hold asked for meanwhile waits until the last one goes.
+class AttachmentWrites {
+public:
+    AttachmentWrites() = default;
+    AttachmentWrites(const AttachmentWrites &) = delete;
+    AttachmentWrites &operator=(const AttachmentWrites &) = delete;
+    ~AttachmentWrites() { _done.open(); }
+
+    AsyncLatch done() const { return _done; }
+
+private:
+    AsyncLatch _done;
+};

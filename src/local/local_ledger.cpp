@@ -13,6 +13,9 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <optional>
+#include <utility>
+
 
 namespace {
 
@@ -104,7 +107,26 @@ QCoro::Task<BooksHold> LocalLedger::holdBooks()
     // Whatever the one before ended with, this one does its own work.
     if (previous)
         co_await *previous;
+    // No store into the attachments begins once a hold is asked for; the ones begun before end
+    // with their records in the books this hold gets.
+    std::optional<AsyncLatch> writesDone;
+    if (const AttachmentWrite writes = _attachmentWrites.lock())
+        writesDone = writes->done();
+    if (writesDone)
+        co_await *writesDone;
     co_return hold;
+}
+
+AttachmentWrite LocalLedger::beginAttachmentWrite()
+{
+    if (booksHeld())
+        throw UserError(attachmentsHeldText);
+    AttachmentWrite writes = _attachmentWrites.lock();
+    if (!writes) {
+        writes = std::make_shared<AttachmentWrites>();
+        _attachmentWrites = writes;
+    }
+    return writes;
 }
 
 QCoro::Task<void> LocalLedger::switchOwner(int uid)
@@ -193,10 +215,16 @@ QCoro::Task<void> LocalLedger::checkpointWal()
 
 QCoro::Task<void> LocalLedger::clearAllLocalData()
 {
-    // A switch asked for meanwhile would open the file while it is being deleted.
+    // The books and the attachments folder of the user bound now; a switch asked for before this
+    // runs first, and one asked for meanwhile would open the file while it is being deleted.
+    const auto owners = [this] { return std::pair(_ownerUid, AttachmentStore::currentOwnerUid()); };
+    const std::pair asked = owners();
     const BooksHold hold = co_await holdBooks();
     if (_ownerUid < 1)
         throw LedgerStateError(QStringLiteral("未绑定登录账号，无法清空本地数据"));
+    // The attachments folder in use belongs to the bound user, or to nobody before a first sign-in.
+    if (owners() != asked || (asked.second >= 1 && asked.second != asked.first))
+        throw UserError(accountSwitchedClearText);
     holdOwnerLock();
 
     // A broken file must still be clearable: the companies are read only when it opens.
@@ -226,4 +254,7 @@ QCoro::Task<void> LocalLedger::clearAllLocalData()
     });
     co_await deleting;
     co_await init();
+    // After the books, which then name none of its files.
+    auto clearingAttachments = _worker.run([] { AttachmentStore().clearAll(); });
+    co_await clearingAttachments;
 }

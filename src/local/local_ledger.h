@@ -1,6 +1,7 @@
 #pragma once
 
 #include "local/assets/fixed_asset_register.h"
+#include "local/attachment_store.h"
 #include "local/chart/chart_of_accounts.h"
 #include "local/close/month_close.h"
 #include "local/close/period_states.h"
@@ -44,10 +45,14 @@
 #include <vector>
 
 class AsyncLatch;
+class AttachmentWrites;
 class BooksHold;
 class MonthReads;
 class QLockFile;
 class SecureStore;
+
+// A store into the attachments folder under way (LocalLedger::beginAttachmentWrite), until it goes.
+using AttachmentWrite = std::shared_ptr<AttachmentWrites>;
 
 // The local books of the signed-in user: one SQLite file per user id in the application data
 // folder, opened by bindOwner. One object for the life of the process.
@@ -94,6 +99,14 @@ public:
     // before it; the switches asked while the hold lives wait for its end, so nothing binds,
     // settles or opens the books in between but the holder.
     QCoro::Task<BooksHold> holdBooks();
+    // Whether a switch, restore or clear holds the books or waits to: nothing may then write into
+    // their folder.
+    bool booksHeld() const { return _pendingBind != nullptr; }
+    // Taken for a store into the attachments folder together with the record of the stored file in
+    // the books, and kept until both are done: a hold asked for meanwhile waits until it goes, so
+    // the file and its record are both in the books that the hold then replaces or clears. While
+    // the books are held it fails with attachmentsHeldText, before anything is stored.
+    AttachmentWrite beginAttachmentWrite();
     QCoro::Task<void> init();
     QCoro::Task<void> closeDatabase();
     QCoro::Task<void> reopenDatabase();
@@ -105,11 +118,18 @@ public:
     QString databaseFilePath() const;
     // Merges the write-ahead log into the file before a backup copies it; never fails.
     QCoro::Task<void> checkpointWal();
-    // Deletes the bound user's database (and its companions) and opens an empty one.
+    // Deletes the bound user's database (and its companions), opens an empty one and then deletes
+    // the user's attachments folder, all under one hold. Refused with accountSwitchedClearText
+    // when the books bound once the switches asked before it ran are not those of the user bound
+    // when it was asked.
     QCoro::Task<void> clearAllLocalData();
 
     static inline const QString ownerLockedText =
         QStringLiteral("本地账簿已在另一个窗口中打开，请关闭该窗口后重试");
+    static inline const QString attachmentsHeldText =
+        QStringLiteral("本地账簿正在切换账号、恢复或清空，附件未保存，请稍后重试");
+    static inline const QString accountSwitchedClearText =
+        QStringLiteral("登录账号已切换，清空未进行，本地数据未作任何改动");
 
     static QString dbFileNameForUid(int uid);
     static QString attachmentsDirNameForUid(int uid);
@@ -219,6 +239,11 @@ public:
 
     QCoro::Task<std::vector<LocalBankReceipt>> listBankReceipts(BankReceiptQuery query);
     QCoro::Task<std::optional<LocalBankReceipt>> getBankReceipt(qint64 receiptId);
+    // Stores a copy of the file into the company's receipts of the month and records it, as one
+    // attachment write (beginAttachmentWrite); a record that fails removes the copy. Returns the
+    // new row's id.
+    QCoro::Task<qint64> storeBankReceipt(QByteArray bytes, QString fileName, QString period, QString remark,
+                                         QString taxId);
     // The caller has stored the file through the attachment store; returns the new row's id.
     QCoro::Task<qint64> archiveBankReceipt(QString fileName, QString filePath, QString period, QString remark,
                                            QString taxId);
@@ -331,6 +356,10 @@ public:
     QCoro::Task<void> savePostingSourceFile(QString fileName, QString filePath, QString postingId, QString taxId,
                                             QString fileHash = {}, qint64 remoteId = 0,
                                             std::optional<qint64> status = std::nullopt, QString userAsk = {});
+    // Stores a copy of a task's uploaded file and records it for the task under the copy's name
+    // (savePostingSourceFile), as one attachment write (beginAttachmentWrite).
+    QCoro::Task<ArchivedAttachment> storePostingSourceFile(QByteArray bytes, QString fileName, QString postingId,
+                                                           QString taxId, QString fileHash = {}, qint64 remoteId = 0);
     QCoro::Task<void> markPostingTaskFailedLocally(QString errorText, QString postingId);
     // Whether a file with this digest is waiting or running for the company.
     QCoro::Task<bool> existsPostingFileHash(QString fileHash, QString taxId);
@@ -376,6 +405,7 @@ private:
     std::atomic<bool> _initialized{false}; // set on the worker too, by an opening at the next use
     int _ownerUid = 0;
     std::shared_ptr<AsyncLatch> _pendingBind;
+    std::weak_ptr<AttachmentWrites> _attachmentWrites; // the ones in flight, while any is
     CredentialsEraser _credentialsEraser;
     SecureStore *_secureStore = nullptr;
     std::unique_ptr<QLockFile> _ownerLock; // the lock of _lockedUid's books, held while set

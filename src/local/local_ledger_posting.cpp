@@ -17,6 +17,17 @@ QCoro::Task<void> LocalLedger::savePostingSourceFile(QString fileName, QString f
     co_await task;
 }
 
+QCoro::Task<ArchivedAttachment> LocalLedger::storePostingSourceFile(QByteArray bytes, QString fileName,
+                                                                   QString postingId, QString taxId, QString fileHash,
+                                                                   qint64 remoteId)
+{
+    const AttachmentWrite writing = beginAttachmentWrite();
+    const ArchivedAttachment stored = AttachmentStore().archive(bytes, fileName, postingId, taxId);
+    auto saving = savePostingSourceFile(stored.fileName, stored.path, postingId, taxId, fileHash, remoteId);
+    co_await saving;
+    co_return stored;
+}
+
 QCoro::Task<void> LocalLedger::markPostingTaskFailedLocally(QString errorText, QString postingId)
 {
     if (postingId.trimmed().isEmpty())

@@ -10,6 +10,25 @@ QCoro::Task<std::optional<LocalBankReceipt>> LocalLedger::getBankReceipt(qint64 
     return withDb([receiptId](SqliteDatabase &db) { return BankReceipts::get(db, receiptId); });
 }
 
+QCoro::Task<qint64> LocalLedger::storeBankReceipt(QByteArray bytes, QString fileName, QString period, QString remark,
+                                                  QString taxId)
+{
+    const AttachmentWrite writing = beginAttachmentWrite();
+    const AttachmentStore store;
+    const ArchivedAttachment stored = store.archiveUnder(bytes, QStringLiteral("bank_receipts/") + period, fileName, taxId);
+    try {
+        auto recording = archiveBankReceipt(stored.fileName, stored.path, period, remark, taxId);
+        co_return co_await recording;
+    } catch (...) {
+        // A copy that the books do not record would never be listed or deleted.
+        try {
+            store.deleteFileIfExists(stored.path);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 QCoro::Task<qint64> LocalLedger::archiveBankReceipt(QString fileName, QString filePath, QString period, QString remark,
                                                     QString taxId)
 {

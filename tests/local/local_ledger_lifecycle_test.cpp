@@ -1,3 +1,4 @@
+#include "local/books_hold.h"
 #include "local/db/ledger_file_check.h"
 #include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
@@ -291,6 +292,44 @@ TEST_F(LocalLedgerLifecycleTest, ASwitchAskedForDuringAClearWaitsForIt)
     EXPECT_EQ(await(companyCount(ledger)), 1);
     await(ledger.bindOwner(2));
     EXPECT_EQ(await(companyCount(ledger)), 0);
+}
+
+// A hold released while a later one still waits leaves that one the last: one asked for next
+// waits for it. And a hold waits for the stores into the attachments begun before it, while none
+// begins once one is asked for.
+TEST_F(LocalLedgerLifecycleTest, HoldsWaitInTurnAndForTheAttachmentWritesBegunBefore)
+{
+    LocalLedger ledger(dir.path());
+    await(ledger.bindOwner(5));
+    const auto refusal = [&ledger] {
+        try {
+            ledger.beginAttachmentWrite();
+        } catch (const UserError &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    QStringList order;
+    AttachmentWrite writing = ledger.beginAttachmentWrite();
+    auto held = [](LocalLedger &ledger, QStringList &order) -> QCoro::Task<> {
+        BooksHold first = co_await ledger.holdBooks();
+        order << "first " + QString::number(ledger.ownerUid());
+        first.release();
+        // Asked while the switch to 7 still waits for the first.
+        auto asking = ledger.holdBooks();
+        const BooksHold third = co_await asking;
+        order << "third " + QString::number(ledger.ownerUid());
+    }(ledger, order);
+    auto toSeven = ledger.bindOwner(7);
+    EXPECT_EQ(refusal(), LocalLedger::attachmentsHeldText);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, QStringList()) << "a hold waits for the stores begun before it";
+    writing.reset();
+    await(std::move(held));
+    await(std::move(toSeven));
+    EXPECT_EQ(order, QStringList({"first 5", "third 7"}));
+    EXPECT_FALSE(ledger.booksHeld());
+    EXPECT_EQ(refusal(), QString());
 }
 
 TEST_F(LocalLedgerLifecycleTest, StoredAttachmentPathsFollowARestoredRoot)

@@ -39,14 +39,15 @@ struct AgentJobDriveRules {
 
 QCoro::Task<> DesktopBridgeService::_pollAwaitingJobs()
 {
-    if (_jobsBusy || !_running)
+    // No job runs against the books while a switch, restore or clear holds them.
+    if (_jobsBusy || !_running || _ledger.booksHeld())
         co_return;
     _jobsBusy = true;
     const Lifetime alive = _lifetime;
     try {
         const std::vector<AgentJob> jobs = co_await _agentJobApi.listJobs();
         for (const AgentJob &job : jobs) {
-            if (alive.expired() || !_running)
+            if (alive.expired() || !_running || _ledger.booksHeld())
                 break;
             if (_inFlightJobIds.contains(job.jobId))
                 continue;
@@ -124,7 +125,8 @@ QCoro::Task<> DesktopBridgeService::_driveJob(QString jobId, QPointer<QObject> c
         if (!step)
             co_return;
         if (AgentJobDriveRules::isLocalAndReady(*step)) {
-            if (!context)
+            // The step waits on the server for a pass after the hold.
+            if (!context || _ledger.booksHeld())
                 co_return;
             const AgentStepLocalResult result = co_await executor.run(
                 company, context, period, job.playbook, AgentJobDriveRules::succeededSteps(job), *step);

@@ -2,7 +2,6 @@
 
 #include "api/company_api.h"
 #include "api/desktop_sync_api.h"
-#include "local/attachment_store.h"
 #include "local/db/sqlite_database.h"
 #include "local/local_ledger.h"
 #include "local/posting/posting_records.h"
@@ -11,14 +10,15 @@
 
 QCoro::Task<> DesktopBridgeService::_pollDesktopSync()
 {
-    if (_syncBusy || !_running)
+    // Nothing writes into the books while a switch, restore or clear holds them.
+    if (_syncBusy || !_running || _ledger.booksHeld())
         co_return;
     _syncBusy = true;
     const Lifetime alive = _lifetime;
     try {
         const std::vector<DesktopSyncPendingItem> items = co_await _desktopSyncApi.listPending();
         for (const DesktopSyncPendingItem &item : items) {
-            if (alive.expired() || !_running)
+            if (alive.expired() || !_running || _ledger.booksHeld())
                 break;
             co_await _applyDesktopSync(item);
         }
@@ -58,9 +58,8 @@ QCoro::Task<> DesktopBridgeService::_applyDesktopSync(DesktopSyncPendingItem ite
                     co_return;
                 const QString fileName =
                     item.fileName.trimmed().isEmpty() ? QStringLiteral("attachment.bin") : item.fileName.trimmed();
-                const ArchivedAttachment stored = AttachmentStore().archive(bytes, fileName, postingId, item.taxId);
-                co_await _ledger.savePostingSourceFile(stored.fileName, stored.path, postingId, item.taxId, {},
-                                                       task.id);
+                auto storing = _ledger.storePostingSourceFile(bytes, fileName, postingId, item.taxId, {}, task.id);
+                co_await storing;
             }
         } catch (...) {
             // The import goes on without the file.
@@ -68,6 +67,9 @@ QCoro::Task<> DesktopBridgeService::_applyDesktopSync(DesktopSyncPendingItem ite
         if (alive.expired())
             co_return;
     }
+    // Held for a restore or a clear meanwhile: not acknowledged, the server lists it again.
+    if (_ledger.booksHeld())
+        co_return;
 
     const QString period = item.period.trimmed().isEmpty() ? _session.period() : item.period;
     try {

@@ -68,8 +68,9 @@ private:
     // Swaps the unpacked books in; on a failure puts the old ones back.
     QCoro::Task<void> replaceBooks(RestoreSwap::Places places);
     // After a swap failed and was recovered: opens the books that are in place and fails with the
-    // cause and which books those are, or returns when they are the package's, open.
-    QCoro::Task<void> reportFailedSwap(std::exception_ptr failure, RestoreSwap::Outcome outcome);
+    // cause, which books those are and where the undo put what it found in its way (setAside), or
+    // returns when they are the package's, open.
+    QCoro::Task<void> reportFailedSwap(std::exception_ptr failure, RestoreSwap::Outcome outcome, QString setAside);
     void passStep(RestoreStep step) const;
 
     LocalLedger &_ledger;

@@ -190,15 +190,17 @@ QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
         return *swap ? (*swap)->recover(probe) : RestoreSwap::Outcome::oldBooks;
     });
     const RestoreSwap::Outcome outcome = co_await recovering;
-    co_await reportFailedSwap(failure, outcome);
+    const QString setAside = *swap ? (*swap)->setAsideNote() : QString();
+    co_await reportFailedSwap(failure, outcome, setAside);
 }
 
-QCoro::Task<void> LocalDataBackup::reportFailedSwap(std::exception_ptr failure, RestoreSwap::Outcome outcome)
+QCoro::Task<void> LocalDataBackup::reportFailedSwap(std::exception_ptr failure, RestoreSwap::Outcome outcome,
+                                                    QString setAside)
 {
     const QString cause = errorDisplayText(failure);
     if (outcome == RestoreSwap::Outcome::unsettled) {
         co_await _ledger.openAtNextUse();
-        throw UserError(cause + QStringLiteral("（恢复中断，本地账簿暂时关闭，下次使用时将自动完成或撤销恢复后打开）"));
+        throw UserError(cause + QStringLiteral("（恢复中断，本地账簿暂时关闭，下次使用时将自动完成或撤销恢复后打开）") + setAside);
     }
     bool open = true;
     try {
@@ -209,9 +211,12 @@ QCoro::Task<void> LocalDataBackup::reportFailedSwap(std::exception_ptr failure, 
     if (!open)
         co_await _ledger.openAtNextUse();
     if (outcome == RestoreSwap::Outcome::oldBooks)
-        throw UserError(cause + (open ? QStringLiteral("（本地账簿未作任何改动）")
-                                      : QStringLiteral("（原有账簿已在原处，但暂时无法打开，下次使用时将自动打开）")));
+        throw UserError(cause
+                        + (open ? QStringLiteral("（本地账簿未作任何改动）")
+                                : QStringLiteral("（原有账簿已在原处，但暂时无法打开，下次使用时将自动打开）"))
+                        + setAside);
     // Put in place whole and open, the package's books are what the user asked for.
     if (!open)
-        throw UserError(cause + QStringLiteral("（已换为备份包中的账簿，原有账簿已删除；账簿暂时无法打开，下次使用时将自动打开）"));
+        throw UserError(cause + QStringLiteral("（已换为备份包中的账簿，原有账簿已删除；账簿暂时无法打开，下次使用时将自动打开）")
+                        + setAside);
 }

@@ -4,6 +4,7 @@
 #include "util/system_error_text.h"
 #include "util/user_error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +104,24 @@ void RestoreSwap::moveDurably(const QString &from, const QString &to) const
         BackupFiles::syncFolderHolding(from);
 }
 
+void RestoreSwap::moveAside(const QString &path)
+{
+    // Beside the work files, where no sweep removes it.
+    if (_setAside.isEmpty()) {
+        _setAside = QFileInfo(_journal).absoluteDir().filePath(QStringLiteral(".backup_set_aside_")
+                                                               + QString::number(QDateTime::currentMSecsSinceEpoch()));
+        BackupFiles::makePrivateFolder(_setAside);
+    }
+    moveDurably(path, QDir(_setAside).filePath(QFileInfo(path).fileName()));
+}
+
+QString RestoreSwap::setAsideNote() const
+{
+    if (_setAside.isEmpty())
+        return {};
+    return QStringLiteral("。恢复期间出现在本地账簿位置的文件已移到：") + _setAside;
+}
+
 RestoreSwap::MoveState RestoreSwap::stateOf(const Move &move)
 {
     const bool source = swapPathExists(move.from);
@@ -146,10 +165,14 @@ void RestoreSwap::undo(const Probe &probe)
         // Its source back in place and its target gone: this move was undone before a kill.
         const Move &move = _moves[size_t(_done - 1)];
         const MoveState state = stateOf(move);
-        if (state != MoveState::pending && state != MoveState::done)
-            throw UserError(QStringLiteral("无法放回本地账簿文件：%1").arg(state == MoveState::lost ? move.from : move.to));
+        if (state == MoveState::lost)
+            throw UserError(QStringLiteral("无法放回本地账簿文件：%1").arg(move.from));
         writeJournal(true);
-        if (state == MoveState::done)
+        // Both ends there: something came to the source's place after the move (renames never
+        // leave a file at both), and the file goes back all the same.
+        if (state == MoveState::clashing)
+            moveAside(move.from);
+        if (state != MoveState::pending)
             moveDurably(move.to, move.from);
         --_done;
         if (probe)

@@ -45,6 +45,7 @@ public:
     // Moves the old books into the snapshot, then the new ones into place.
     void run(const Probe &probe);
     // Puts the old books back from wherever run() stopped; writes nothing when nothing moved.
+    // Whatever came meanwhile to a place a file goes back to is moved aside first.
     void undo(const Probe &probe);
     // Once the books in place are found whole (the new ones after run(), the old ones after
     // undo()), removes the snapshot, the leftovers and, last, the journal. Fails with a UserError
@@ -57,6 +58,10 @@ public:
     // the next opening of the books would; unsettled when neither works, and the journal then
     // keeps every file for that opening.
     Outcome recover(const Probe &probe);
+
+    // After undo(): the sentence that names the folder beside the books' work files where it put
+    // what it found in its way; empty when it found nothing.
+    QString setAsideNote() const;
 
     // The journal of the books at liveDb.
     static QString journalPathFor(const QString &liveDb);
@@ -77,6 +82,7 @@ private:
     RestoreSwap() = default;
     void writeJournal(bool undoing) const;
     void moveDurably(const QString &from, const QString &to) const;
+    void moveAside(const QString &path);
     static MoveState stateOf(const Move &move);
     static bool settleJournal(const QString &journalPath);
     void checkBooksInPlace() const;
@@ -87,4 +93,5 @@ private:
     int _attachmentsAt = 0; // the move of the restored attachments folder
     int _done = 0;          // moves done, counted from the first
     QStringList _leftovers;
+    QString _setAside; // the folder of what undo() moved aside, once it did
 };

@@ -2,7 +2,6 @@
 
 #include "api/posting_api.h"
 #include "auth/auth_controller.h"
-#include "local/attachment_store.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
 #include "session/subject_sync_service.h"
@@ -293,9 +292,8 @@ QCoro::Task<> SubjectBalancePage::importOpeningBalance()
 
             std::optional<ArchivedAttachment> stored;
             try {
-                stored = AttachmentStore().archive(file.bytes(), file.name(), taskId, taxId);
-                auto saving = ledger.savePostingSourceFile(stored->fileName, stored->path, taskId, taxId, fileHash);
-                co_await saving;
+                auto storing = ledger.storePostingSourceFile(file.bytes(), file.name(), taskId, taxId, fileHash);
+                stored = co_await storing;
             } catch (...) {
                 stored.reset(); // the task row is kept without the copy
             }

@@ -202,11 +202,14 @@ QCoro::Task<> DeclarePage::pickReport(CompanyItem company, QString reportType)
     LocalLedger &ledger = _ledger;
     const QString period = _session.period();
     std::optional<ArchivedAttachment> stored;
+    // Kept until the report is registered: a restore or a clear of the books waits for it.
+    AttachmentWrite writing;
     try {
         auto picking = pickLocalFile(QStringLiteral("选择报表"));
         const std::optional<PickedLocalFile> picked = co_await picking;
         if (!picked || !screenStillShown(self))
             co_return;
+        writing = ledger.beginAttachmentWrite();
         stored = AttachmentStore().archiveUnder(picked->bytes(), declare_report_types::folderOf(period, reportType),
                                                 picked->name(), company.taxId);
     } catch (...) {
@@ -222,6 +225,7 @@ QCoro::Task<> DeclarePage::pickReport(CompanyItem company, QString reportType)
         co_await telling;
         auto registering = ledger.upsertDeclareReport(stored->fileName, stored->path, period, reportType, company.taxId);
         co_await registering;
+        writing.reset();
     } catch (const ApiException &error) {
         if (screenStillShown(self))
             showTopToast(this, error.message());

@@ -100,23 +100,12 @@ QCoro::Task<> BankReceiptsPage::importFiles()
     _importing = true;
     redraw();
     std::optional<QString> failure;
-    const AttachmentStore store;
-    const QString folder = QStringLiteral("bank_receipts/") + month;
     for (const PickedLocalFile &file : files) {
-        std::optional<ArchivedAttachment> stored;
         try {
-            stored = store.archiveUnder(file.bytes(), folder, file.name(), taxId);
-            auto recording = ledger.archiveBankReceipt(stored->fileName, stored->path, month, file.name(), taxId);
-            co_await recording;
+            auto storing = ledger.storeBankReceipt(file.bytes(), file.name(), month, file.name(), taxId);
+            co_await storing;
         } catch (...) {
             failure = errorDisplayText(std::current_exception());
-            // A copy that the books do not record would never be listed or deleted.
-            if (stored) {
-                try {
-                    store.deleteFileIfExists(stored->path);
-                } catch (...) {
-                }
-            }
             break;
         }
     }

@@ -3,7 +3,6 @@
 #include "ui/settings/settings_page.h"
 
 #include "api/api_client.h"
-#include "local/attachment_store.h"
 #include "local/backup/local_data_backup.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
@@ -269,7 +268,6 @@ QCoro::Task<> SettingsPage::clearLocalData()
     try {
         auto clearing = ledger.clearAllLocalData();
         co_await clearing;
-        AttachmentStore().clearAll();
         subjectSync.clearSyncMarks();
         session.selectCompany(std::nullopt);
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "desktop_bridge_fixture.h"
 
 #include "local/attachment_store.h"
+#include "local/books_hold.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -171,6 +172,27 @@ TEST_F(DesktopSyncTest, AFailedAcknowledgementImportsNothingTwiceAndStoresOneFil
     EXPECT_EQ(vouchersOf("P1"), QStringList{"2024-03 " + QString::fromLatin1(taxA) + "/P1/bill.pdf"});
     EXPECT_EQ(storedFiles(), QStringList{QString::fromLatin1(taxA) + "/P1/bill.pdf"});
     EXPECT_EQ(desk.count(Call::download), 1);
+}
+
+// While a restore or a clear holds the books the bridge neither imports nor runs jobs; the first
+// tick after the hold does both.
+TEST_F(DesktopSyncTest, NothingIsImportedNorRunWhileTheBooksAreHeld)
+{
+    desk.addSync(item("S1", "P1", task("P1", taxA), "2024-03", "U1", "bill.pdf"), "bill");
+    std::optional<BooksHold> hold = await(ledger.holdBooks());
+    bridge->start();
+    ASSERT_TRUE(runUntil([&] { return desk.count(Call::relays) >= 1; }));
+    elapse(4);
+    ASSERT_TRUE(runUntil([&] { return desk.count(Call::relays) >= 2; }));
+    settle();
+    EXPECT_EQ(desk.count(Call::syncs), 0);
+    EXPECT_EQ(desk.count(Call::list), 0);
+    EXPECT_TRUE(storedFiles().isEmpty());
+
+    hold.reset();
+    elapse(4);
+    ASSERT_TRUE(runUntil([&] { return desk.count(Call::ack) == 1 && desk.count(Call::list) >= 1; }));
+    EXPECT_EQ(vouchersOf("P1"), QStringList{"2024-03 " + QString::fromLatin1(taxA) + "/P1/bill.pdf"});
 }
 
 // A posting whose voucher was deleted for good, its stored source file with it, comes again: its bank

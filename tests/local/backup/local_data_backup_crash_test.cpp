@@ -1,6 +1,8 @@
 #include "backup_fixture.h"
 
 #include "local/backup/backup_work.h"
+#include "local/ledger_files.h"
+#include "local/posting/posting_task_cache.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,6 +44,39 @@ struct ChildRun {
 };
 
 using RestoreStep = LocalDataBackup::RestoreStep;
+
+// The ways the program stores a file into the books: the file and then its record.
+enum class StoredFile { synced, bankReceipt, voucherSource };
+
+// Stores a file as the program does, on the UI thread; what refused it, empty when it was stored.
+QCoro::Task<QString> storeAsTheProgramDoes(LocalLedger *ledger, StoredFile kind)
+{
+    const QByteArray bytes("stored meanwhile");
+    try {
+        switch (kind) {
+        case StoredFile::synced: {
+            // As the desktop sync stores a downloaded source file.
+            auto storing = ledger->storePostingSourceFile(bytes, "synced.pdf", "P-SYNC", "91OLD", {}, 42);
+            co_await storing;
+            break;
+        }
+        case StoredFile::bankReceipt: {
+            auto storing = ledger->storeBankReceipt(bytes, "receipt.pdf", "2024-03", "receipt.pdf", "91OLD");
+            co_await storing;
+            break;
+        }
+        case StoredFile::voucherSource: {
+            // The task is in a voucher, which takes the file too.
+            auto storing = ledger->storePostingSourceFile(bytes, "voucher.pdf", "P-OLD", "91OLD");
+            co_await storing;
+            break;
+        }
+        }
+    } catch (const UserError &error) {
+        co_return error.message();
+    }
+    co_return QString();
+}
 
 // The steps of replacing the books in the order the child passed them.
 std::vector<RestoreStep> stepsOf(const QString &output)
@@ -96,6 +131,11 @@ protected:
 
         bindUser(booksOwner);
         fillBooks("91OLD", "现有公司", 3);
+        await(ledger->withDb([](SqliteDatabase &db) {
+            PostingTaskCache::savePostingSourceFile(db, "", "", "P-OLD", "91OLD", {}, 0, std::nullopt, {});
+            db.execute("UPDATE local_posting_tasks SET local_voucher_id = (SELECT id FROM local_vouchers"
+                       " WHERE tax_id = '91OLD' AND voucher_no = 1) WHERE posting_id = 'P-OLD'");
+        }));
         await(ledger->checkpointWal());
         await(ledger->bindOwner(0));
         ASSERT_TRUE(pristine.isValid());
@@ -189,45 +229,67 @@ protected:
         return runChild(QStringLiteral("restore"), package, environment);
     }
 
-    // A restore in this process whose step-th step asks for the books again as the start-up gate
-    // does on a change of sign-in: on the UI thread, while the swap runs on its own. A step on the
-    // swap's thread waits a moment for that switch, as a slow disk would. Whether it told success.
-    bool restoreBindingAt(int step)
+    // A restore in this process whose step-th step starts act on the UI thread (as the start-up
+    // gate asks for the books again on a change of sign-in, or a screen stores a file), while the
+    // swap runs on its own. A step on the swap's thread waits a moment for act, as a slow disk
+    // would. Whether the restore told success.
+    using Act = std::function<QCoro::Task<>(LocalLedger *)>;
+    bool restoreActingAt(int step, Act act)
     {
         bindUser(booksOwner);
         LocalDataBackup backup(*ledger);
-        auto bound = std::make_shared<std::atomic<bool>>(false);
-        const auto bind = [ledger = ledger.get(), bound] {
-            [](LocalLedger *ledger, std::shared_ptr<std::atomic<bool>> bound) -> QCoro::Task<> {
-                try {
-                    co_await ledger->bindOwner(booksOwner);
-                } catch (...) {
-                }
-                *bound = true;
-            }(ledger, bound);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        const auto start = [ledger = ledger.get(), ended, act] {
+            [](LocalLedger *ledger, std::shared_ptr<std::atomic<bool>> ended, Act act) -> QCoro::Task<> {
+                auto acting = act(ledger);
+                co_await acting;
+                *ended = true;
+            }(ledger, ended, act);
         };
         std::atomic<int> passed{0};
         QThread *uiThread = QThread::currentThread();
-        backup.setRestoreStepProbe([&passed, step, bind, bound, uiThread](RestoreStep) {
+        backup.setRestoreStepProbe([&passed, step, start, ended, uiThread](RestoreStep) {
             if (++passed != step)
                 return;
             if (QThread::currentThread() == uiThread) {
-                bind();
+                start();
                 return;
             }
-            QMetaObject::invokeMethod(qApp, bind, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, start, Qt::QueuedConnection);
             QElapsedTimer waited;
             waited.start();
-            while (!*bound && waited.elapsed() < 200)
+            while (!*ended && waited.elapsed() < 200)
                 QThread::msleep(5);
         });
         const bool success = errorOf(backup.restoreBackup(package)).isEmpty();
         QElapsedTimer waited;
         waited.start();
-        while (!*bound && waited.elapsed() < 10000)
+        while (!*ended && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        EXPECT_TRUE(*bound) << "the switch asked for at step " << step << " never ended";
+        EXPECT_TRUE(*ended) << "what began at step " << step << " never ended";
         await(ledger->bindOwner(0));
+        return success;
+    }
+
+    bool restoreBindingAt(int step)
+    {
+        return restoreActingAt(step, [](LocalLedger *ledger) -> QCoro::Task<> {
+            try {
+                co_await ledger->bindOwner(booksOwner);
+            } catch (...) {
+            }
+        });
+    }
+
+    // Whether the restore told success; refused gets what refused the store.
+    bool restoreStoringAt(int step, StoredFile kind, QString &refused)
+    {
+        auto told = std::make_shared<QString>();
+        const bool success = restoreActingAt(step, [kind, told](LocalLedger *ledger) -> QCoro::Task<> {
+            auto storing = storeAsTheProgramDoes(ledger, kind);
+            *told = co_await storing;
+        });
+        refused = *told;
         return success;
     }
 
@@ -241,9 +303,11 @@ protected:
             books.integrity = db.scalar("PRAGMA integrity_check").toString();
             for (const SqlRow &row : db.query("SELECT tax_id FROM local_companies ORDER BY tax_id"))
                 books.companies << row.text("tax_id");
-            for (const SqlRow &row : db.query("SELECT file_path AS p FROM local_bank_receipts UNION ALL "
-                                              "SELECT attachment_path FROM local_vouchers ORDER BY 1"))
-                books.storedPaths << row.text("p");
+            for (const auto &[table, column] : LedgerFiles::attachmentPathColumns)
+                for (const SqlRow &row : db.query(QStringLiteral("SELECT %1 AS p FROM %2 WHERE trim(coalesce(%1, '')) != ''")
+                                                      .arg(QLatin1String(column), QLatin1String(table))))
+                    books.storedPaths << row.text("p");
+            books.storedPaths.sort();
         }));
         await(ledger->bindOwner(0));
         return books;
@@ -311,15 +375,19 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
         EXPECT_TRUE(run.output.contains(read)) << label << output;
     };
 
-    enum class Stop { killed, diskFull, killedInAWrite, boundMeanwhile };
+    enum class Stop { killed, diskFull, killedInAWrite, boundMeanwhile, storedMeanwhile };
     const struct {
         Stop stop;
         const char *label;
+        StoredFile stored = StoredFile::synced;
     } ways[] = {
         {Stop::killed, "killed"},
         {Stop::diskFull, "every write failing from"},
         {Stop::killedInAWrite, "killed in the first write from"},
         {Stop::boundMeanwhile, "the books bound again from another thread"},
+        {Stop::storedMeanwhile, "a file stored as the desktop sync stores it", StoredFile::synced},
+        {Stop::storedMeanwhile, "a bank receipt archived", StoredFile::bankReceipt},
+        {Stop::storedMeanwhile, "a voucher's source file saved", StoredFile::voucherSource},
     };
     for (const auto &way : ways) {
         for (int step = 1; step <= int(steps.size()); ++step) {
@@ -345,19 +413,28 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
             case Stop::boundMeanwhile:
                 success = restoreBindingAt(step);
                 break;
+            case Stop::storedMeanwhile: {
+                // Before the books are held the file and its record go into the old books, which
+                // the package's then replace; once they are held nothing is stored.
+                QString refused;
+                success = restoreStoringAt(step, way.stored, refused);
+                EXPECT_EQ(refused, step == 1 ? QString() : LocalLedger::attachmentsHeldText) << label;
+                break;
+            }
             }
             const CrashBooks books = openBooks();
             EXPECT_EQ(books.integrity, "ok") << label;
             // A full disk stops the journal, not the rename that follows the journal's last write.
             const bool writesStop = way.stop == Stop::diskFull || way.stop == Stop::killedInAWrite;
-            const bool expectRestored = way.stop == Stop::boundMeanwhile || step >= databaseMoved - (writesStop ? 1 : 0);
+            const bool meanwhile = way.stop == Stop::boundMeanwhile || way.stop == Stop::storedMeanwhile;
+            const bool expectRestored = meanwhile || step >= databaseMoved - (writesStop ? 1 : 0);
             EXPECT_TRUE(books == (expectRestored ? restored : old))
                 << label << ": companies " << books.companies.join(',').toStdString() << ", " << books.attachments.size()
                 << " files, paths " << books.storedPaths.join(',').toStdString();
             if (success) {
                 EXPECT_TRUE(books == restored) << label << ": told success";
             }
-            if (way.stop == Stop::boundMeanwhile) {
+            if (meanwhile) {
                 EXPECT_TRUE(success) << label;
             }
             EXPECT_EQ(leftovers(), QStringList()) << label;

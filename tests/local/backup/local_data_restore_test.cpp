@@ -360,29 +360,63 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
         EXPECT_EQ(after.companies, 2) << int(failing);
         EXPECT_EQ(leftovers(), QStringList()) << int(failing);
     }
-    // And at every single step of the swap, each journal write and each file moved.
-    for (int failing = 1;; ++failing) {
-        LocalDataBackup backup(*ledger);
-        int passed = 0;
-        backup.setRestoreStepProbe([&passed, failing](Step) {
-            if (++passed == failing)
+    // And at every single step of the swap, each journal write and each file moved; then again
+    // with something new (another writer's file) at each place of the old books that stands empty
+    // at that step, which the undo moves aside and names.
+    const QStringList places{ledger->databaseFilePath(), attachmentsRoot()};
+    for (const bool intruding : {false, true}) {
+        // The books as the pass before left them (the package's once a restore got through), opened
+        // afresh as their next use does.
+        await(ledger->bindOwner(0));
+        bindUser(5);
+        const BooksState start = booksState();
+        bool intruded = false;
+        for (int failing = 1;; ++failing) {
+            ASSERT_LT(failing, 100) << "the restore never got through";
+            const std::string label = std::to_string(failing) + (intruding ? " with something new" : "");
+            LocalDataBackup backup(*ledger);
+            int passed = 0;
+            QStringList intruders;
+            backup.setRestoreStepProbe([&, failing](Step) {
+                if (++passed != failing)
+                    return;
+                for (const QString &place : places) {
+                    if (intruding && !QFileInfo::exists(place)) {
+                        putFile(place == places[1] ? place + "/new.pdf" : place, "new");
+                        intruders << QFileInfo(place).fileName();
+                    }
+                }
                 throw UserError("磁盘已满");
-        });
-        const QString error = errorOf(backup.restoreBackup(packagePath()));
-        if (error.isEmpty()) {
-            EXPECT_GT(failing, 10);
-            // Only the swap's end failed: the next restore settles what it left and goes ahead.
-            EXPECT_TRUE(QFileInfo::exists(RestoreSwap::journalPathFor(ledger->databaseFilePath())));
-            EXPECT_EQ(errorOf(LocalDataBackup(*ledger).restoreBackup(packagePath())), "");
-            EXPECT_EQ(leftovers(), QStringList());
-            break;
+            });
+            const QString error = errorOf(backup.restoreBackup(packagePath()));
+            if (error.isEmpty()) {
+                EXPECT_GT(failing, 10);
+                // Only the swap's end failed: the next restore settles what it left and goes ahead.
+                EXPECT_TRUE(QFileInfo::exists(RestoreSwap::journalPathFor(ledger->databaseFilePath()))) << label;
+                EXPECT_EQ(errorOf(LocalDataBackup(*ledger).restoreBackup(packagePath())), "") << label;
+                EXPECT_EQ(leftovers(), QStringList()) << label;
+                break;
+            }
+            QString told = failing == 1 ? "磁盘已满" : "磁盘已满（本地账簿未作任何改动）";
+            const QStringList setAside = QDir(supportDir).entryList({".backup_set_aside_*"}, QDir::Dirs | QDir::Hidden);
+            if (!intruders.isEmpty()) {
+                intruded = true;
+                ASSERT_EQ(setAside.size(), 1) << label;
+                const QDir folder(QDir(supportDir).filePath(setAside[0]));
+                told += "。恢复期间出现在本地账簿位置的文件已移到：" + folder.path();
+                intruders.sort();
+                EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), intruders)
+                    << label;
+                QDir(folder).removeRecursively();
+            }
+            EXPECT_EQ(error, told) << label;
+            EXPECT_TRUE(ledger->initialized()) << label;
+            const BooksState after = booksState();
+            EXPECT_EQ(after.database, start.database) << label;
+            EXPECT_EQ(after.attachments, start.attachments) << label;
+            EXPECT_EQ(leftovers(), QStringList()) << label;
         }
-        EXPECT_EQ(error, failing == 1 ? "磁盘已满" : "磁盘已满（本地账簿未作任何改动）") << failing;
-        EXPECT_TRUE(ledger->initialized()) << failing;
-        const BooksState after = booksState();
-        EXPECT_EQ(after.database, before.database) << failing;
-        EXPECT_EQ(after.attachments, before.attachments) << failing;
-        EXPECT_EQ(leftovers(), QStringList()) << failing;
+        EXPECT_EQ(intruded, intruding);
     }
 }
 
@@ -433,6 +467,54 @@ TEST_F(LocalDataRestoreTest, AJournalThatCannotBeWrittenBeforeAnythingMovedLeave
     EXPECT_EQ(after.companies, 2);
     ASSERT_TRUE(QDir(blocked).removeRecursively());
     EXPECT_EQ(leftovers(), QStringList());
+}
+
+// A clear takes the books and the attachments of the user bound when it was asked, under one hold.
+// Once the books bound are another user's (a switch asked for before it ran), or the attachments in
+// use are not the bound user's (the switch not yet told to them), it is refused and touches no one's.
+TEST_F(LocalDataRestoreTest, AClearTakesOnlyTheAskersBooksAndFilesAndIsRefusedOnceTheyAreNotBound)
+{
+    bindUser(7);
+    AttachmentStore().archiveUnder("seven", "p-7", "s.pdf", "91SEVEN");
+    await(ledger->withDb([](SqliteDatabase &db) {
+        db.insert("local_companies", {{"tax_id", "91SEVEN"}, {"company_name", "七号公司"}, {"created_at", "t"}});
+    }));
+    await(ledger->checkpointWal());
+    const auto stateOf = [this](int uid) {
+        bindUser(uid);
+        return booksState();
+    };
+    const BooksState seven = stateOf(7);
+    const BooksState five = stateOf(5);
+    const auto expectUntouched = [&](const BooksState &expected, int uid, const char *label) {
+        const BooksState now = stateOf(uid);
+        EXPECT_EQ(now.database, expected.database) << label << " " << uid;
+        EXPECT_EQ(now.attachments, expected.attachments) << label << " " << uid;
+        EXPECT_EQ(now.companies, expected.companies) << label << " " << uid;
+    };
+
+    for (const bool switchWaits : {true, false}) {
+        const char *label = switchWaits ? "a switch to 7 asked for first" : "the attachments still 5's";
+        bindUser(5);
+        QString error;
+        if (switchWaits) {
+            auto toSeven = ledger->bindOwner(7);
+            error = errorOf(ledger->clearAllLocalData());
+            await(std::move(toSeven));
+        } else {
+            await(ledger->bindOwner(7));
+            error = errorOf(ledger->clearAllLocalData());
+        }
+        EXPECT_EQ(error, LocalLedger::accountSwitchedClearText) << label;
+        expectUntouched(seven, 7, label);
+        expectUntouched(five, 5, label);
+    }
+
+    bindUser(5);
+    await(ledger->clearAllLocalData());
+    EXPECT_EQ(booksState().companies, 0);
+    EXPECT_FALSE(QFileInfo::exists(attachmentsRoot()));
+    expectUntouched(seven, 7, "cleared");
 }
 
 TEST_F(LocalDataRestoreTest, PickingAPackage)
