@@ -252,8 +252,18 @@ QCoro::Task<void> LocalLedger::clearAllLocalData()
                 throw UserError(QStringLiteral("无法删除本地账簿文件，请关闭占用该文件的程序后重试"));
         }
     });
-    co_await deleting;
-    co_await init();
+    std::exception_ptr failure;
+    try {
+        co_await deleting;
+        co_await init();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Whatever is left of the books opens at their next use, not only after a new sign-in.
+        co_await openAtNextUse();
+        std::rethrow_exception(failure);
+    }
     // After the books, which then name none of its files.
     auto clearingAttachments = _worker.run([] { AttachmentStore().clearAll(); });
     co_await clearingAttachments;

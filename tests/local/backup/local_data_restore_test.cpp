@@ -515,6 +515,18 @@ TEST_F(LocalDataRestoreTest, AClearTakesOnlyTheAskersBooksAndFilesAndIsRefusedOn
     EXPECT_EQ(booksState().companies, 0);
     EXPECT_FALSE(QFileInfo::exists(attachmentsRoot()));
     expectUntouched(seven, 7, "cleared");
+
+    // A companion of the file that cannot be deleted stops the clear; once it can be, the books
+    // open at their next use without a new sign-in.
+    bindUser(5);
+    const QString stuck = ledger->databaseFilePath() + "-journal";
+    putFile(stuck + "/held", "x");
+    EXPECT_EQ(errorOf(ledger->clearAllLocalData()), "无法删除本地账簿文件，请关闭占用该文件的程序后重试");
+    QDir(stuck).removeRecursively();
+    EXPECT_EQ(await(ledger->withDb([](SqliteDatabase &db) {
+                  return db.queryOne("SELECT COUNT(*) AS n FROM local_companies")->integer("n");
+              })),
+              0);
 }
 
 TEST_F(LocalDataRestoreTest, PickingAPackage)
