@@ -190,6 +190,7 @@ VoucherEntriesTable::SubjectLayout VoucherEntriesTable::subjectLayout(const Loca
     const QFontMetricsF metrics(appFont(13));
     const QString whole = wholeSubject(entry);
     SubjectLayout layout;
+    layout.markerLeft = indent;
     if (entry.className.isEmpty() || metrics.horizontalAdvance(whole) <= firstRoom) {
         const QString shown = metrics.elidedText(whole, Qt::ElideRight, firstRoom);
         layout.shown = {{shown}, shown != whole};
@@ -349,10 +350,10 @@ void VoucherEntriesTable::_subjectCell(QPainter &painter, const QRectF &box, con
                                        const SubjectLayout &layout) const
 {
     const QRectF first = layout.boxes.first().translated(box.topLeft());
-    const qreal indent = kCellPadding + (entry.classSide == 0 ? 0 : kCreditIndent);
+    const qreal markerLeft = box.left() + layout.markerLeft;
     painter.setPen(MacColors::of(this).textPrimary);
     painter.setFont(appFont(13, QFont::Bold));
-    painter.drawText(QRectF(box.left() + indent, first.top(), first.left() - box.left() - indent, first.height()),
+    painter.drawText(QRectF(markerLeft, first.top(), first.left() - markerLeft, first.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, subjectMarker(entry));
     painter.setFont(appFont(13));
     for (qsizetype i = 0; i < layout.boxes.size(); ++i)

@@ -76,6 +76,7 @@ private:
     struct SubjectLayout {
         ShownSubject shown;
         QList<QRectF> boxes;
+        qreal markerLeft = 0; // the side marker, 借 or 贷
         qreal rowHeight = kDigitRowHeight;
     };
     Columns columnsFor(qreal width) const;

@@ -78,9 +78,12 @@ void RestoreSwap::writeJournal(bool undoing) const
     // Written aside and renamed over the journal, so a kill leaves the last whole record.
     const QString temporary = _journal + QStringLiteral(".tmp");
     QFile file(temporary);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()
         || ::fsync(file.handle()) != 0) {
-        const QString reason = SystemErrorText::of(errno);
+        // The system's cause where a call of the system failed; Qt's words for a failure of its own.
+        const int code = errno;
+        const QString reason = code != 0 ? SystemErrorText::of(code) : file.errorString();
         file.close();
         QFile::remove(temporary);
         throw UserError(QStringLiteral("无法记录恢复进度：%1（%2）").arg(temporary, reason));

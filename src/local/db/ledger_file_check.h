@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/system_error_text.h"
+
 #include <QString>
 
 class SqlError;
@@ -24,7 +26,7 @@ inline const QString damagedText = QStringLiteral("账簿文件已损坏，无�
 inline const QString notOurBooksText = QStringLiteral("该文件不是本程序的账簿，已拒绝打开");
 inline const QString foreignObjectsText = QStringLiteral("账簿文件含有本程序未建立的触发器或视图，已拒绝打开");
 inline const QString missingTablesText = QStringLiteral("账簿文件缺少必要的数据表，已拒绝打开");
-inline const QString diskFullText = QStringLiteral("磁盘空间不足，无法打开账簿文件");
+inline const QString diskFullText = SystemErrorText::diskFullText + QStringLiteral("，无法打开账簿文件");
 inline const QString cannotOpenText = QStringLiteral("无法打开账簿文件，请检查应用数据文件夹的权限");
 
 } // namespace LedgerFileCheck

@@ -40,13 +40,6 @@ double wholeColumn(const QString &header, QStringList texts, const QFont &font =
     return wholeTextColumnWidth(texts, font);
 }
 
-// A column exactly as wide as its widest text: codes and figures need no more, and show whole or
-// not at all.
-TableColumnWidth wholeWidth(double whole)
-{
-    return TableColumnWidth::whole(whole);
-}
-
 const QStringList &amountHeads()
 {
     static const QStringList heads = {QStringLiteral("期初借方"), QStringLiteral("期初贷方"),
@@ -97,7 +90,7 @@ public:
     TableColumnWidth width()
     {
         measureBatch();
-        return wholeWidth(std::ceil(_widest) + 2 * StickyHeaderTable::kCellPaddingX);
+        return TableColumnWidth::whole(std::ceil(_widest) + 2 * StickyHeaderTable::kCellPaddingX);
     }
 
 private:
@@ -199,10 +192,11 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         cellRows.push_back(std::move(row));
     }
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
-    table.widths = {{0, wholeWidth(wholeColumn(table.header[0], {longestCode}))},
+    table.widths = {{0, TableColumnWidth::whole(wholeColumn(table.header[0], {longestCode}))},
                     {1, TableColumnWidth::flex(2.4, kTextLeast)},
-                    {2, wholeWidth(wholeColumn(table.header[2], {QStringLiteral("2024-12")}, amountFont(13)))},
-                    {3, wholeWidth(wholeColumn(table.header[3], rowLabels()))}};
+                    {2, TableColumnWidth::whole(
+                            wholeColumn(table.header[2], {QStringLiteral("2024-12")}, amountFont(13)))},
+                    {3, TableColumnWidth::whole(wholeColumn(table.header[3], rowLabels()))}};
     setAmountColumns(table, 4, meter);
     return table;
 }
@@ -220,8 +214,8 @@ BooksTable layoutDetailLedger(std::shared_ptr<const DetailLedgerRows> rows)
             meter.add(ledgerAmountText(column, opening, line.debit, line.credit, line.balance));
     }
     table.rows = std::make_shared<DetailLedgerCells>(std::move(rows));
-    table.widths = {{0, wholeWidth(wholeColumn(table.header[0], {QStringLiteral("2024-12-31")}))},
-                    {1, wholeWidth(wholeColumn(table.header[1], {QStringLiteral("记-99999")}))},
+    table.widths = {{0, TableColumnWidth::whole(wholeColumn(table.header[0], {QStringLiteral("2024-12-31")}))},
+                    {1, TableColumnWidth::whole(wholeColumn(table.header[1], {QStringLiteral("记-99999")}))},
                     {2, TableColumnWidth::flex(3, wholeColumn(table.header[2], rowLabels()))}};
     setAmountColumns(table, 3, meter);
     return table;
@@ -262,7 +256,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
     const double nameLeast = std::max(kTextLeast, wholeTextColumnWidth({kTotalLabel}, appFont(13, QFont::Bold)));
     table.widths = {{0, TableColumnWidth::fixed(52, wholeColumn(table.header[0], {QStringLiteral("5")}))},
-                    {1, wholeWidth(wholeColumn(table.header[1], {longestCode}))},
+                    {1, TableColumnWidth::whole(wholeColumn(table.header[1], {longestCode}))},
                     {2, TableColumnWidth::flex(3, nameLeast)}};
     setAmountColumns(table, 3, meter);
     return table;

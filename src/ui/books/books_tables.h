@@ -11,8 +11,9 @@
 
 // An account book laid out for StickyHeaderTable: header, cells and column widths. The six amount
 // columns share one width, exactly that of their widest text (figures and titles), and never
-// narrow; the other columns give way first, the name or summary before the rest. Amounts show two decimals, no thousands separators and nothing for exactly zero; a
-// balance shows under 期末借方 above 0.0000001 and under 期末贷方 below -0.0000001.
+// narrow; the other columns give way first, the name or summary before the rest. Amounts show two
+// decimals, no thousands separators and nothing for exactly zero; a balance shows under 期末借方
+// above 0.0000001 and under 期末贷方 below -0.0000001.
 struct BooksTable {
     QStringList header;
     std::shared_ptr<const BooksRowSource> rows;

@@ -12,9 +12,9 @@
 class VoucherListModel;
 
 // The list pane of the vouchers screen: one painted row per voucher (check box in the live tab,
-// 记-N with the paper clip and state chip beside it, date and summary below), so a month of thousands of vouchers costs no
-// widget per row. The screen owns the vouchers and the checks; the list only shows them, and asks
-// the screen for the next page as the user scrolls near the end.
+// 记-N with the paper clip and state chip beside it, date and summary below), so a month of
+// thousands of vouchers costs no widget per row. The screen owns the vouchers and the checks; the
+// list only shows them, and asks the screen for the next page as the user scrolls near the end.
 class VoucherList : public QListView {
     Q_OBJECT
 public:
