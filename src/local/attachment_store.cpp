@@ -219,6 +219,14 @@ void AttachmentStore::deleteFileIfExists(const QString &path) const
         throw UserError(QStringLiteral("删除附件失败：") + stored.errorString());
 }
 
+void AttachmentStore::discardUnrecorded(const QString &path) const noexcept
+{
+    try {
+        deleteFileIfExists(path);
+    } catch (...) {
+    }
+}
+
 void AttachmentStore::clearAll() const
 {
     if (currentOwnerUid() < 1)

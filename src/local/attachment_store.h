@@ -44,6 +44,9 @@ public:
     QCoro::Task<void> revealInFinder(QString path) const;
 
     void deleteFileIfExists(const QString &path) const;
+    // Removes a copy just stored whose record the books refused: never listed, it could never be
+    // deleted. One that cannot be removed stays; the caller reports the refusal.
+    void discardUnrecorded(const QString &path) const noexcept;
     void clearAll() const;
 
 private:

@@ -357,7 +357,8 @@ public:
                                             QString fileHash = {}, qint64 remoteId = 0,
                                             std::optional<qint64> status = std::nullopt, QString userAsk = {});
     // Stores a copy of a task's uploaded file and records it for the task under the copy's name
-    // (savePostingSourceFile), as one attachment write (beginAttachmentWrite).
+    // (savePostingSourceFile), as one attachment write (beginAttachmentWrite); a record that fails
+    // removes the copy.
     QCoro::Task<ArchivedAttachment> storePostingSourceFile(QByteArray bytes, QString fileName, QString postingId,
                                                            QString taxId, QString fileHash = {}, qint64 remoteId = 0);
     QCoro::Task<void> markPostingTaskFailedLocally(QString errorText, QString postingId);

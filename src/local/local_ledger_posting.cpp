@@ -22,9 +22,15 @@ QCoro::Task<ArchivedAttachment> LocalLedger::storePostingSourceFile(QByteArray b
                                                                    qint64 remoteId)
 {
     const AttachmentWrite writing = beginAttachmentWrite();
-    const ArchivedAttachment stored = AttachmentStore().archive(bytes, fileName, postingId, taxId);
-    auto saving = savePostingSourceFile(stored.fileName, stored.path, postingId, taxId, fileHash, remoteId);
-    co_await saving;
+    const AttachmentStore store;
+    const ArchivedAttachment stored = store.archive(bytes, fileName, postingId, taxId);
+    try {
+        auto saving = savePostingSourceFile(stored.fileName, stored.path, postingId, taxId, fileHash, remoteId);
+        co_await saving;
+    } catch (...) {
+        store.discardUnrecorded(stored.path);
+        throw;
+    }
     co_return stored;
 }
 

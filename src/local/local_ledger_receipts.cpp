@@ -20,11 +20,7 @@ QCoro::Task<qint64> LocalLedger::storeBankReceipt(QByteArray bytes, QString file
         auto recording = archiveBankReceipt(stored.fileName, stored.path, period, remark, taxId);
         co_return co_await recording;
     } catch (...) {
-        // A copy that the books do not record would never be listed or deleted.
-        try {
-            store.deleteFileIfExists(stored.path);
-        } catch (...) {
-        }
+        store.discardUnrecorded(stored.path);
         throw;
     }
 }

@@ -1,4 +1,5 @@
 #include "local/attachment_store.h"
+#include "local/local_ledger.h"
 
 #include "support/async.h"
 #include "util/user_error.h"
@@ -7,6 +8,7 @@
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -288,6 +290,25 @@ TEST_F(AttachmentStoreTest, RevealAsksTheFileManagerOrOpensTheFolder)
         GTEST_SKIP() << "a real file manager answers on this bus";
     await(_store.revealInFinder(stored.path));
     EXPECT_EQ(_desktop.opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(canonical).absolutePath())});
+}
+
+// A copy whose record the books refuse (here, closed books) would never be listed nor deleted:
+// each store that records its file removes the copy again.
+TEST_F(AttachmentStoreTest, ACopyWhoseRecordFailsIsRemovedAgain)
+{
+    QTemporaryDir books;
+    LocalLedger ledger(books.path());
+    await(ledger.bindOwner(5));
+    await(ledger.closeDatabase());
+    const std::function<void()> stores[] = {
+        [&] { await(ledger.storeBankReceipt("slip", "回单.pdf", "2024-03", {}, "T1")); },
+        [&] { await(ledger.storePostingSourceFile("doc", "发票.pdf", "P-1", "T1")); },
+    };
+    for (const auto &store : stores) {
+        EXPECT_THROW(store(), LedgerStateError);
+        QDirIterator files(root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
+    }
 }
 
 TEST_F(AttachmentStoreTest, ClearAllRemovesOnlyTheSignedInOwnersFolder)
