@@ -20,6 +20,8 @@ struct LocalBackupRestoreResult {
     QString scope;       // the manifest's scope, "all" when it has none
     QString companyName; // empty when the manifest has none
     int remappedPathCount = 0;
+    // The sentence naming where something found in the books' place was moved aside, or empty.
+    QString setAsideNote;
 };
 
 // The signed-in user's local books as one backup package (.obak: a ZIP of the database copy, the
@@ -65,8 +67,9 @@ public:
 private:
     QCoro::Task<std::optional<QString>> pickSavePath(QString suggestedName);
     QCoro::Task<void> writePackage(QString target, QString taxId, QString companyName);
-    // Swaps the unpacked books in; on a failure puts the old ones back.
-    QCoro::Task<void> replaceBooks(RestoreSwap::Places places);
+    // Swaps the unpacked books in; on a failure puts the old ones back. Returns the sentence that
+    // names where something found in the books' place went, empty when nothing was.
+    QCoro::Task<QString> replaceBooks(RestoreSwap::Places places);
     // After a swap failed and was recovered: opens the books that are in place and fails with the
     // cause, which books those are and where the undo put what it found in its way (setAside), or
     // returns when they are the package's, open.
