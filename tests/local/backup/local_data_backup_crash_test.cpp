@@ -1,6 +1,7 @@
 #include "backup_fixture.h"
 
 #include "local/backup/backup_work.h"
+#include "local/backup/restore_swap.h"
 #include "local/ledger_files.h"
 #include "local/posting/posting_task_cache.h"
 
@@ -606,6 +607,58 @@ TEST_F(BackupCrashTest, ASettleThatFindsAFileGoneKeepsTheOldBooksOrEveryFile)
         EXPECT_EQ(treeOf(QDir(supportDir).filePath(snapshots[0] + "/attachments")), old.attachments) << c.label;
         EXPECT_TRUE(QFileInfo(QDir(supportDir).filePath(snapshots[0] + "/orvane_ledger.db")).isFile()) << c.label;
     }
+}
+
+// Something that came to the books' place after a kill (a folder an older build's store made
+// before the books were settled) stands where the journal's next move goes, going back or going
+// forward: the settle moves it aside into a folder of the books' own beside the work files, and
+// the books open wholly old or wholly the package's.
+TEST_F(BackupCrashTest, ASettleMovesAsideWhatCameToTheBooksPlaceAfterAKill)
+{
+    resetBooks();
+    const CrashBooks old = openBooks();
+    resetBooks();
+    const ChildRun whole = restoreEndingAt(0);
+    const CrashBooks restored = openBooks();
+    const std::vector<RestoreStep> steps = stepsOf(whole.output);
+    const auto snapshotTaken = std::find(steps.begin(), steps.end(), RestoreStep::snapshotTaken);
+    ASSERT_NE(snapshotTaken, steps.end());
+    const int databaseMoved = int(std::find(snapshotTaken, steps.end(), RestoreStep::fileMoved) - steps.begin()) + 1;
+    const QString liveDb = QDir(supportDir).filePath(LocalLedger::dbFileNameForUid(booksOwner));
+    AttachmentStore::setCurrentOwnerUid(booksOwner);
+    const QString liveAttachments = attachmentsRoot();
+    int intrudedSteps = 0;
+    for (int step = 1; step <= int(steps.size()); ++step) {
+        const std::string label = "killed at step " + std::to_string(step);
+        resetBooks();
+        ASSERT_EQ(restoreEndingAt(step).exitCode, killedExitCode) << label;
+        QStringList intruders;
+        if (!QFileInfo::exists(liveDb)) {
+            putFile(liveDb, "intruder");
+            intruders << QFileInfo(liveDb).fileName();
+        }
+        if (!QFileInfo::exists(liveAttachments)) {
+            putFile(liveAttachments + "/91OLD/bank_receipts/2024-03/stored.pdf", "intruder");
+            intruders << QFileInfo(liveAttachments).fileName();
+        }
+        const CrashBooks books = openBooks();
+        EXPECT_EQ(books.integrity, "ok") << label;
+        EXPECT_TRUE(books == (step >= databaseMoved ? restored : old)) << label;
+        const QStringList setAside =
+            QDir(supportDir).entryList({QFileInfo(RestoreSwap::setAsidePrefixFor(liveDb)).fileName() + '*'}, QDir::Dirs | QDir::Hidden);
+        if (intruders.isEmpty()) {
+            EXPECT_EQ(setAside, QStringList()) << label;
+        } else {
+            ++intrudedSteps;
+            ASSERT_EQ(setAside.size(), 1) << label;
+            const QDir folder(QDir(supportDir).filePath(setAside[0]));
+            intruders.sort();
+            EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), intruders) << label;
+            QDir(folder).removeRecursively();
+        }
+        EXPECT_EQ(leftovers(), QStringList()) << label;
+    }
+    EXPECT_GT(intrudedSteps, 3);
 }
 
 // On the books' own disk the package is renamed into place; on another (the shared-memory disk

@@ -449,7 +449,7 @@ TEST_F(LocalDataRestoreTest, WhatARestoreMovedAsideIsNamedAndGoesWithTheLocalDat
     QStringList setAside = QDir(supportDir).entryList({".backup_set_aside_orvane_ledger_u5_*"}, QDir::Dirs | QDir::Hidden);
     ASSERT_EQ(setAside.size(), 1) << error.toStdString();
     const QDir folder(QDir(supportDir).filePath(setAside[0]));
-    EXPECT_EQ(error, "磁盘已满（本地账簿未作任何改动）。恢复期间出现在本地账簿位置的文件已移到：" + folder.path());
+    EXPECT_EQ(error, QString("磁盘已满（本地账簿未作任何改动）。恢复期间出现在本地账簿位置的文件已移到：" + folder.path()));
     EXPECT_EQ(fileBytes(folder.filePath(QFileInfo(liveDb).fileName())), "new");
     EXPECT_TRUE(ledger->initialized());
     const BooksState after = booksState();
