@@ -32,7 +32,9 @@ struct LocalBackupRestoreResult {
 // unpacked beside the live ones and renamed in once the old ones are in a snapshot, each rename
 // journalled (RestoreSwap); a failure puts the snapshot back, or settles the swap forward when it
 // cannot, and opens the books again (at their next use when they cannot open yet), and a restore
-// killed part-way is settled when the books are next opened. Work files live in the books'
+// killed part-way is settled when the books are next opened. An export, like the swap of a
+// restore, holds the books (LocalLedger::holdBooks) for its whole run: a restore, a clear or a
+// switch asked for meanwhile waits for it, and no store begins. Work files live in the books'
 // work folder (BackupWork). File work runs on a thread of its own and the database copy on the
 // ledger's worker, so the window stays responsive.
 class LocalDataBackup {

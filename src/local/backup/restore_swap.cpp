@@ -117,18 +117,21 @@ void RestoreSwap::moveDurably(const QString &from, const QString &to) const
 
 void RestoreSwap::moveAside(const QString &path)
 {
-    // Beside the work files, where no sweep removes it; a folder of its own, never one of an
-    // earlier settle, so nothing moved aside is ever moved over.
+    // Beside the work files, where no sweep removes it: one folder for a restore and the settle
+    // that ends it, apart from every earlier one's, and nothing in it ever moved over.
+    const auto firstFree = [](const QString &path) {
+        QString free = path;
+        for (int n = 2; swapPathExists(free); ++n)
+            free = path + u'_' + QString::number(n);
+        return free;
+    };
     if (_setAside.isEmpty()) {
-        const QString prefix = setAsidePrefixFor(_journal.chopped(swapJournalSuffix.size()))
-                               + QString::number(QDateTime::currentMSecsSinceEpoch());
-        QString folder = prefix;
-        for (int n = 2; swapPathExists(folder); ++n)
-            folder = prefix + u'_' + QString::number(n);
+        const QString folder = firstFree(setAsidePrefixFor(_journal.chopped(swapJournalSuffix.size()))
+                                         + QString::number(QDateTime::currentMSecsSinceEpoch()));
         BackupFiles::makePrivateFolder(folder);
         _setAside = folder;
     }
-    moveDurably(path, QDir(_setAside).filePath(QFileInfo(path).fileName()));
+    moveDurably(path, firstFree(QDir(_setAside).filePath(QFileInfo(path).fileName())));
 }
 
 QString RestoreSwap::setAsideNote() const

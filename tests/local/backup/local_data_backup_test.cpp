@@ -506,4 +506,33 @@ TEST_F(ExportWhileTheBooksAreTakenTest, ARestoreOrAClearAskedForMeanwhileWaitsFo
     }
 }
 
+// A voucher purged while the export copies goes with its file: the package holds both or neither.
+TEST_F(ExportWhileTheBooksAreTakenTest, AVoucherPurgedMeanwhileLeavesThePackageWhole)
+{
+    bindUser(5);
+    fillBooks("91OLD", 3, true);
+    const QString source = AttachmentStore().archiveUnder("voucher source", "p-9", "v.pdf", "91OLD").path;
+    const qint64 voucherId = await(ledger->withDb([source](SqliteDatabase &db) {
+        LedgerFixture books(db, "91OLD");
+        const qint64 id = books.voucher("2024-03", "收款", {dr("1002", "银行存款", "100.00"), cr("6001", "主营业务收入", "100.00")});
+        books.attach(id, source);
+        return id;
+    }));
+    await(ledger->moveVoucherToTrash("测试", voucherId));
+    std::optional<QCoro::Task<>> purge;
+    LocalDataBackup exporter(*ledger);
+    exporter.setProgress([&](qint64 done, qint64 total) {
+        if (!purge && done > 0 && done < total)
+            purge.emplace(ledger->permanentlyDeleteVoucher("测试", voucherId));
+    });
+    const QString package = exportPackage(exporter);
+    ASSERT_TRUE(purge);
+    await(std::move(*purge));
+    ASSERT_FALSE(package.isEmpty());
+    const auto [companies, paths] = expectBelongingTogether(package, "a purge");
+    EXPECT_EQ(companies, QStringList{"91OLD"});
+    EXPECT_GE(paths.size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(source));
+}
+
 } // namespace
