@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -25,6 +26,16 @@ void ledgerSettleLeftovers(const QString &path)
 {
     RestoreSwap::settle(path);
     BackupWork::sweep(path);
+}
+
+// What settles and undos of restores of the books at path moved out of their way.
+void ledgerRemoveSetAside(const QString &path)
+{
+    const QFileInfo prefix(RestoreSwap::setAsidePrefixFor(path));
+    const QDir folder = prefix.absoluteDir();
+    for (const QString &name : folder.entryList({prefix.fileName() + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!QDir(folder.filePath(name)).removeRecursively())
+            throw UserError(QStringLiteral("无法删除恢复时移开的文件：") + folder.filePath(name));
 }
 
 } // namespace
@@ -117,16 +128,19 @@ QCoro::Task<BooksHold> LocalLedger::holdBooks()
     co_return hold;
 }
 
-AttachmentWrite LocalLedger::beginAttachmentWrite()
+QCoro::Task<AttachmentWrite> LocalLedger::beginAttachmentWrite()
 {
     if (booksHeld())
         throw UserError(attachmentsHeldText);
+    // Counted before the settle: a hold asked for meanwhile waits for this store.
     AttachmentWrite writes = _attachmentWrites.lock();
     if (!writes) {
         writes = std::make_shared<AttachmentWrites>();
         _attachmentWrites = writes;
     }
-    return writes;
+    auto settling = withDb([](SqliteDatabase &) {});
+    co_await settling;
+    co_return writes;
 }
 
 QCoro::Task<void> LocalLedger::switchOwner(int uid)
@@ -265,6 +279,9 @@ QCoro::Task<void> LocalLedger::clearAllLocalData()
         std::rethrow_exception(failure);
     }
     // After the books, which then name none of its files.
-    auto clearingAttachments = _worker.run([] { AttachmentStore().clearAll(); });
+    auto clearingAttachments = _worker.run([path] {
+        AttachmentStore().clearAll();
+        ledgerRemoveSetAside(path);
+    });
     co_await clearingAttachments;
 }

@@ -99,14 +99,17 @@ public:
     // before it; the switches asked while the hold lives wait for its end, so nothing binds,
     // settles or opens the books in between but the holder.
     QCoro::Task<BooksHold> holdBooks();
-    // Whether a switch, restore or clear holds the books or waits to: nothing may then write into
-    // their folder.
+    // Whether a switch, backup export, restore or clear holds the books or waits to: nothing may
+    // then write into their folder.
     bool booksHeld() const { return _pendingBind != nullptr; }
     // Taken for a store into the attachments folder together with the record of the stored file in
     // the books, and kept until both are done: a hold asked for meanwhile waits until it goes, so
     // the file and its record are both in the books that the hold then replaces or clears. While
-    // the books are held it fails with attachmentsHeldText, before anything is stored.
-    AttachmentWrite beginAttachmentWrite();
+    // the books are held it fails with attachmentsHeldText, before anything is stored. A store is a
+    // use of the books: what an interrupted restore left is settled and the books opened first, so
+    // that no folder of the store stands where the settle moves the books; it fails as that
+    // opening does.
+    QCoro::Task<AttachmentWrite> beginAttachmentWrite();
     QCoro::Task<void> init();
     QCoro::Task<void> closeDatabase();
     QCoro::Task<void> reopenDatabase();
@@ -119,7 +122,7 @@ public:
     // Merges the write-ahead log into the file before a backup copies it; never fails.
     QCoro::Task<void> checkpointWal();
     // Deletes the bound user's database (and its companions), opens an empty one and then deletes
-    // the user's attachments folder, all under one hold. Refused with accountSwitchedClearText
+    // the user's attachments folder and what restores of the books moved aside, all under one hold. Refused with accountSwitchedClearText
     // when the books bound once the switches asked before it ran are not those of the user bound
     // when it was asked.
     QCoro::Task<void> clearAllLocalData();
@@ -127,7 +130,7 @@ public:
     static inline const QString ownerLockedText =
         QStringLiteral("本地账簿已在另一个窗口中打开，请关闭该窗口后重试");
     static inline const QString attachmentsHeldText =
-        QStringLiteral("本地账簿正在切换账号、恢复或清空，附件未保存，请稍后重试");
+        QStringLiteral("本地账簿正在切换账号、导出备份、恢复或清空，附件未保存，请稍后重试");
     static inline const QString accountSwitchedClearText =
         QStringLiteral("登录账号已切换，清空未进行，本地数据未作任何改动");
 

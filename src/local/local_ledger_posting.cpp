@@ -21,7 +21,8 @@ QCoro::Task<ArchivedAttachment> LocalLedger::storePostingSourceFile(QByteArray b
                                                                    QString postingId, QString taxId, QString fileHash,
                                                                    qint64 remoteId)
 {
-    const AttachmentWrite writing = beginAttachmentWrite();
+    auto beginning = beginAttachmentWrite();
+    const AttachmentWrite writing = co_await beginning;
     const AttachmentStore store;
     const ArchivedAttachment stored = store.archive(bytes, fileName, postingId, taxId);
     try {

@@ -13,7 +13,8 @@ QCoro::Task<std::optional<LocalBankReceipt>> LocalLedger::getBankReceipt(qint64 
 QCoro::Task<qint64> LocalLedger::storeBankReceipt(QByteArray bytes, QString fileName, QString period, QString remark,
                                                   QString taxId)
 {
-    const AttachmentWrite writing = beginAttachmentWrite();
+    auto beginning = beginAttachmentWrite();
+    const AttachmentWrite writing = co_await beginning;
     const AttachmentStore store;
     const ArchivedAttachment stored = store.archiveUnder(bytes, QStringLiteral("bank_receipts/") + period, fileName, taxId);
     try {

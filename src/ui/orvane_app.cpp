@@ -26,6 +26,7 @@
 #include "ui/auth/bind_required_page.h"
 #include "ui/auth/login_page.h"
 #include "ui/bootstrap_gate_view.h"
+#include "ui/settings/local_data_activity.h"
 #include "ui/shell/workspace_page.h"
 #include "ui/update/desktop_update_prompt.h"
 #include "util/navigator_key.h"
@@ -123,6 +124,7 @@ void OrvaneApp::_createServices()
     _printOutput = std::make_unique<QtPrintOutput>();
     _uiMode = std::make_unique<UiModeController>();
     _uiMode->load();
+    _localDataActivity = std::make_unique<LocalDataActivity>();
     _navKey = std::make_unique<NavigatorKey>();
     _desktopSyncApi = std::make_unique<DesktopSyncApi>(*_api);
     _desktopBridge = std::make_unique<DesktopBridgeService>(*_agentJobApi, *_companyApi, *_declareApi,
@@ -162,6 +164,7 @@ void OrvaneApp::_registerServices()
     registry.provide<LocalFileDialogs>(_fileDialogs.get());
     registry.provide<PrintOutput>(_printOutput.get());
     registry.provide<UiModeController>(_uiMode.get());
+    registry.provide<LocalDataActivity>(_localDataActivity.get());
     // The login screen remembers the account in the same preferences; the screens' zoom goes to
     // the runner's window.
     registry.provide<Preferences>(_stores.preferences.get());

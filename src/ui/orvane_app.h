@@ -24,6 +24,7 @@ class DesktopBridgeService;
 class DesktopSyncApi;
 class FormWheelGuard;
 class LocalFileDialogs;
+class LocalDataActivity;
 class LocalLedger;
 class MobileRelayApi;
 class NavigatorKey;
@@ -107,6 +108,7 @@ private:
     std::unique_ptr<LocalFileDialogs> _fileDialogs;
     std::unique_ptr<PrintOutput> _printOutput;
     std::unique_ptr<UiModeController> _uiMode;
+    std::unique_ptr<LocalDataActivity> _localDataActivity;
     std::unique_ptr<NavigatorKey> _navKey;
     std::unique_ptr<DesktopSyncApi> _desktopSyncApi;
     // Before the bridge, which holds it, so that it outlives the bridge.

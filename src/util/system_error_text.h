@@ -22,4 +22,11 @@ inline QString of(int code)
     return isDiskFull(code) ? diskFullText : QString::fromLocal8Bit(std::strerror(code));
 }
 
+// The cause of a failed file call: the system's (code, errno read right after the call) when a
+// call of the system failed, otherwise the file layer's own words for a failure of its own.
+inline QString ofFailedCall(int code, const QString &ownWords)
+{
+    return code != 0 ? of(code) : ownWords;
+}
+
 } // namespace SystemErrorText

@@ -301,16 +301,9 @@ TEST_F(LocalLedgerLifecycleTest, HoldsWaitInTurnAndForTheAttachmentWritesBegunBe
 {
     LocalLedger ledger(dir.path());
     await(ledger.bindOwner(5));
-    const auto refusal = [&ledger] {
-        try {
-            ledger.beginAttachmentWrite();
-        } catch (const UserError &error) {
-            return error.message();
-        }
-        return QString();
-    };
+    const auto refusal = [&ledger] { return errorOf(ledger.beginAttachmentWrite()); };
     QStringList order;
-    AttachmentWrite writing = ledger.beginAttachmentWrite();
+    AttachmentWrite writing = await(ledger.beginAttachmentWrite());
     auto held = [](LocalLedger &ledger, QStringList &order) -> QCoro::Task<> {
         BooksHold first = co_await ledger.holdBooks();
         order << "first " + QString::number(ledger.ownerUid());

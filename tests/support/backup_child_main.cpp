@@ -5,8 +5,12 @@
 // fails first, so the steps that put the old books back count on from there.
 // ORVANE_RESTORE_FULL_AT=N makes every write to a file fail from the Nth step on, as a full disk
 // would (renames still work); with ORVANE_RESTORE_FULL_KILLS=1 the first such write ends the
-// process instead, half done. After a restore the child says whether the journal's temporary file
-// was left, gives the disk its room back and reads the books once more as "read: <tax ids>".
+// process instead, half done. ORVANE_RESTORE_FULL_UNPACKING=1 makes every write fail from the
+// restore's start, while the package is unpacked. After a restore the child says whether the
+// journal's temporary file was left, gives the disk its room back and reads the books once more as
+// "read: <tax ids>". With ORVANE_NEXT_USE_STORES=1 the next use of the books is a bank receipt
+// archived, once before the disk has its room back and once after ("stored: <path>" or
+// "store failed: <message>"), as the program stores one.
 #include "local/attachment_store.h"
 #include "local/backup/local_data_backup.h"
 #include "local/local_ledger.h"
@@ -53,6 +57,19 @@ void giveDiskRoomBack()
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A receipt archived into the books in place, without binding them again.
+void storeReceipt(LocalLedger &ledger)
+{
+    try {
+        const qint64 id = await(ledger.storeBankReceipt("next use", QStringLiteral("next-use.pdf"), QStringLiteral("2024-03"),
+                                                        QString(), QStringLiteral("91OLD")));
+        const std::optional<LocalBankReceipt> receipt = await(ledger.getBankReceipt(id));
+        std::printf("stored: %s\n", receipt ? receipt->filePath.toUtf8().constData() : "");
+    } catch (const std::exception &error) {
+        std::printf("store failed: %s\n", errorDisplayText(error).toUtf8().constData());
+    }
 }
 
 // The next use of the books, without binding them again.
@@ -111,10 +128,13 @@ int main(int argc, char **argv)
         await(ledger.bindOwner(uid));
         std::printf("started\n");
         std::fflush(stdout);
-        if (mode == QLatin1String("export"))
+        if (mode == QLatin1String("export")) {
             await(backup.exportBackup(std::nullopt, std::nullopt));
-        else
+        } else {
+            if (stepFromEnvironment("ORVANE_RESTORE_FULL_UNPACKING") == 1)
+                fillDisk(false);
             await(backup.restoreBackup(package));
+        }
     } catch (const UserError &error) {
         std::printf("failed: %s\n", error.message().toUtf8().constData());
     }
@@ -122,7 +142,12 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("restore")) {
         if (QFileInfo::exists(RestoreSwap::journalPathFor(ledger.databaseFilePath()) + QStringLiteral(".tmp")))
             std::printf("journal's temporary file left\n");
+        const bool nextUseStores = stepFromEnvironment("ORVANE_NEXT_USE_STORES") == 1;
+        if (nextUseStores)
+            storeReceipt(ledger);
         giveDiskRoomBack();
+        if (nextUseStores)
+            storeReceipt(ledger);
         readBooks(ledger);
     }
     std::printf("done\n");

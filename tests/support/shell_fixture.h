@@ -13,6 +13,7 @@
 #include "theme/recording_window_channel.h"
 #include "theme/system_appearance.h"
 #include "theme/theme_controller.h"
+#include "ui/settings/local_data_activity.h"
 #include "ui/shell/mac_shell_scaffold.h"
 #include "ui/shell/nav_tile.h"
 #include "ui/shell/shell_page.h"
@@ -44,6 +45,7 @@ protected:
         services().provide<MobileRelayApi>(&relayApi);
         services().provide<SubjectSyncService>(&subjectSync);
         services().provide<VoucherPrintSettings>(&printSettings);
+        services().provide<LocalDataActivity>(&localDataActivity);
         session.setSubjectSync(&subjectSync);
         signIn(QJsonObject{{"uid", 9}, {"nickname", "王会计"}, {"phone", "13800000009"}, {"email", "u9@example.cn"}});
         ledger.setSecureStore(secureStore.get());
@@ -82,6 +84,7 @@ protected:
     MobileRelayApi relayApi{client};
     SubjectSyncService subjectSync{subjectApi, auth, ledger, *preferences};
     VoucherPrintSettings printSettings{*preferences};
+    LocalDataActivity localDataActivity;
     AppSession session{*preferences};
     RecordingWindowChannel windowChannel;
     ThemeController theme{*preferences, &windowChannel};

@@ -1,6 +1,7 @@
 #include "local/backup/backup_archive.h"
 
 #include "local/backup/backup_entry_name.h"
+#include "util/system_error_text.h"
 #include "util/user_error.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,8 @@
 #include <QSet>
 
 #include <sys/stat.h>
+#include <cerrno>
+
 #include <unistd.h>
 
 #include <zip.h>
@@ -234,16 +237,22 @@ BackupFiles::CopiedFile BackupArchiveReader::extract(const QString &name, const 
         badEntry(name);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     BackupFiles::CopiedFile result;
+    // A full disk is told as such, in the words the swap uses, not in the file layer's.
+    const auto writeFailed = [&target, &out](int code) {
+        return UserError(QStringLiteral("无法写入文件：%1（%2）").arg(target, SystemErrorText::ofFailedCall(code, out.errorString())));
+    };
     readEntry(name, maxBytes, [&](const char *data, qint64 size) {
+        errno = 0;
         if (out.write(data, size) != size)
-            throw UserError(QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+            throw writeFailed(errno);
         hash.addData(QByteArrayView(data, size));
         result.size += size;
         if (advance)
             advance(size);
     });
+    errno = 0;
     if (!out.flush() || ::fsync(out.handle()) != 0)
-        throw UserError(QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+        throw writeFailed(errno);
     result.sha256 = QString::fromLatin1(hash.result().toHex());
     return result;
 }

@@ -1,5 +1,6 @@
 #include "local/backup/backup_files.h"
 
+#include "util/system_error_text.h"
 #include "util/user_error.h"
 
 #include <QCryptographicHash>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +23,12 @@ constexpr qint64 backupChunkBytes = 1 << 20;
 UserError backupFileError(const QString &what, const QFile &file)
 {
     return UserError(QStringLiteral("%1：%2（%3）").arg(what, file.fileName(), file.errorString()));
+}
+
+// code: errno right after the failed write, so that a full disk reads as such.
+UserError backupWriteError(const QFile &file, int code)
+{
+    return UserError(QStringLiteral("无法写入文件：%1（%2）").arg(file.fileName(), SystemErrorText::ofFailedCall(code, file.errorString())));
 }
 
 } // namespace
@@ -68,15 +77,17 @@ BackupFiles::CopiedFile BackupFiles::copyFileHashing(const QString &source, cons
             throw backupFileError(QStringLiteral("无法读取文件"), in);
         if (read == 0)
             break;
+        errno = 0;
         if (out.write(chunk.constData(), read) != read)
-            throw backupFileError(QStringLiteral("无法写入文件"), out);
+            throw backupWriteError(out, errno);
         hash.addData(QByteArrayView(chunk.constData(), read));
         result.size += read;
         if (advance)
             advance(read);
     }
+    errno = 0;
     if (!out.flush() || ::fsync(out.handle()) != 0)
-        throw backupFileError(QStringLiteral("无法写入文件"), out);
+        throw backupWriteError(out, errno);
     result.sha256 = QString::fromLatin1(hash.result().toHex());
     return result;
 }

@@ -20,6 +20,8 @@ struct LocalBackupRestoreResult {
     QString scope;       // the manifest's scope, "all" when it has none
     QString companyName; // empty when the manifest has none
     int remappedPathCount = 0;
+    // The sentence naming where something found in the books' place was moved aside, or empty.
+    QString setAsideNote;
 };
 
 // The signed-in user's local books as one backup package (.obak: a ZIP of the database copy, the
@@ -30,7 +32,9 @@ struct LocalBackupRestoreResult {
 // unpacked beside the live ones and renamed in once the old ones are in a snapshot, each rename
 // journalled (RestoreSwap); a failure puts the snapshot back, or settles the swap forward when it
 // cannot, and opens the books again (at their next use when they cannot open yet), and a restore
-// killed part-way is settled when the books are next opened. Work files live in the books'
+// killed part-way is settled when the books are next opened. An export, like the swap of a
+// restore, holds the books (LocalLedger::holdBooks) for its whole run: a restore, a clear or a
+// switch asked for meanwhile waits for it, and no store begins. Work files live in the books'
 // work folder (BackupWork). File work runs on a thread of its own and the database copy on the
 // ledger's worker, so the window stays responsive.
 class LocalDataBackup {
@@ -65,8 +69,9 @@ public:
 private:
     QCoro::Task<std::optional<QString>> pickSavePath(QString suggestedName);
     QCoro::Task<void> writePackage(QString target, QString taxId, QString companyName);
-    // Swaps the unpacked books in; on a failure puts the old ones back.
-    QCoro::Task<void> replaceBooks(RestoreSwap::Places places);
+    // Swaps the unpacked books in; on a failure puts the old ones back. Returns the sentence that
+    // names where something found in the books' place went, empty when nothing was.
+    QCoro::Task<QString> replaceBooks(RestoreSwap::Places places);
     // After a swap failed and was recovered: opens the books that are in place and fails with the
     // cause, which books those are and where the undo put what it found in its way (setAside), or
     // returns when they are the package's, open.

@@ -6,6 +6,7 @@
 #include "local/backup/backup_files.h"
 #include "local/backup/backup_manifest.h"
 #include "local/backup/backup_work.h"
+#include "local/books_hold.h"
 #include "local/local_ledger.h"
 #include "util/local_timestamp.h"
 #include "util/user_error.h"
@@ -42,6 +43,30 @@ void writeManifestFile(const QString &path, const QByteArray &json)
         throw UserError(QStringLiteral("无法写入备份清单：") + file.errorString());
 }
 
+// Copies the attachments into the staging folder under their entry names, sorted by name. A file
+// gone between the listing and its copy was removed with its record before the database is copied,
+// so it is left out.
+std::vector<BackupFileRecord> exportStageAttachments(const ExportSources &sources, const QString &staging,
+                                                     const BackupFiles::Advance &advance)
+{
+    BackupFiles::makePrivateFolder(QDir(staging).filePath(QStringLiteral("attachments")));
+    std::vector<BackupFileRecord> files;
+    for (const QString &relative : BackupFiles::regularFilesBelow(sources.attachments)) {
+        const QString entryName = sources.stagedPrefix + relative;
+        const QString source = QDir(sources.attachments).filePath(relative);
+        try {
+            const BackupFiles::CopiedFile copied =
+                BackupFiles::copyFileHashing(source, QDir(staging).filePath(entryName), advance);
+            files.push_back({entryName, copied.sha256, copied.size});
+        } catch (const UserError &) {
+            if (QFileInfo::exists(source))
+                throw;
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const BackupFileRecord &a, const BackupFileRecord &b) { return a.path < b.path; });
+    return files;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QString>> LocalDataBackup::exportBackup(std::optional<QString> companyName,
@@ -59,6 +84,10 @@ QCoro::Task<std::optional<QString>> LocalDataBackup::exportBackup(std::optional<
 
 QCoro::Task<void> LocalDataBackup::writePackage(QString target, QString taxId, QString companyName)
 {
+    // Held for the whole run: a restore, a clear or a switch asked for meanwhile waits for the
+    // package, and no store into the attachments begins, so its database and its files are of
+    // the same books.
+    const BooksHold hold = co_await _ledger.holdBooks();
     // Everything is made in the work folder beside the books and the finished package then put at
     // target in one step, so a killed export leaves nothing beside target or in the system's
     // temporary folder, and the work folder is swept when the books open next.
@@ -72,9 +101,16 @@ QCoro::Task<void> LocalDataBackup::writePackage(QString target, QString taxId, Q
     const qint64 workBytes = QFileInfo(livePath).size() + BackupFiles::totalSizeBelow(sources.attachments);
     // Each byte is handled twice: staged (copied and hashed), then packed.
     _progress.start(2 * workBytes);
+    BackupProgress *progress = &_progress;
+
+    // The files before the database: a purge removes a file after its record, so every file that
+    // the copied database names was there when the files were copied.
+    auto stagingFiles = _files.run([sources, staging, progress] {
+        return exportStageAttachments(sources, staging, [progress](qint64 bytes) { progress->advance(bytes); });
+    });
+    std::vector<BackupFileRecord> files = co_await stagingFiles;
 
     const QString stagedDb = QDir(staging).filePath(BackupPackageNames::database);
-    BackupProgress *progress = &_progress;
     auto copying = _ledger.withDb([stagedDb, progress](SqliteDatabase &db) {
         std::unique_ptr<SqliteDatabase> copy = SqliteDatabase::open(stagedDb);
         qint64 reported = 0;
@@ -87,7 +123,7 @@ QCoro::Task<void> LocalDataBackup::writePackage(QString target, QString taxId, Q
 
     // The work ends with this coroutine, not with a copy of the task's function on the file thread.
     const BackupWork *placer = &work;
-    auto packing = _files.run([=] {
+    auto packing = _files.run([=, files = std::move(files)] {
         BackupDatabase::prepareStagedCopy(stagedDb, taxId);
         const BackupFiles::CopiedFile db = BackupFiles::sha256File(stagedDb);
         BackupManifest manifest;
@@ -97,20 +133,11 @@ QCoro::Task<void> LocalDataBackup::writePackage(QString target, QString taxId, Q
         manifest.companyName = companyName;
         manifest.dbSha256 = db.sha256;
         manifest.dbSize = db.size;
+        manifest.files = files;
 
         std::vector<BackupArchiveWriter::Entry> entries{{BackupPackageNames::database, stagedDb}};
-        BackupFiles::makePrivateFolder(QDir(staging).filePath(QStringLiteral("attachments")));
-        const auto advance = [progress](qint64 bytes) { progress->advance(bytes); };
-        for (const QString &relative : BackupFiles::regularFilesBelow(sources.attachments)) {
-            const QString entryName = sources.stagedPrefix + relative;
-            const QString stagedPath = QDir(staging).filePath(entryName);
-            const BackupFiles::CopiedFile copied =
-                BackupFiles::copyFileHashing(QDir(sources.attachments).filePath(relative), stagedPath, advance);
-            manifest.files.push_back({entryName, copied.sha256, copied.size});
-            entries.push_back({entryName, stagedPath});
-        }
-        std::sort(manifest.files.begin(), manifest.files.end(),
-                  [](const BackupFileRecord &a, const BackupFileRecord &b) { return a.path < b.path; });
+        for (const BackupFileRecord &file : files)
+            entries.push_back({file.path, QDir(staging).filePath(file.path)});
         const QString manifestPath = QDir(staging).filePath(BackupPackageNames::manifest);
         writeManifestFile(manifestPath, manifest.toJson());
         entries.push_back({BackupPackageNames::manifest, manifestPath});

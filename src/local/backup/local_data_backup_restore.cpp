@@ -130,13 +130,14 @@ QCoro::Task<LocalBackupRestoreResult> LocalDataBackup::restoreBackup(QString pac
     LocalBackupRestoreResult result;
     result.remappedPathCount = co_await preparing;
     passStep(RestoreStep::remapped);
-    co_await replaceBooks(places);
+    auto replacing = replaceBooks(places);
+    result.setAsideNote = co_await replacing;
     result.scope = checked.listing.scope;
     result.companyName = checked.listing.companyName;
     co_return result;
 }
 
-QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
+QCoro::Task<QString> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
 {
     // Held until the books are open again: a switch asked for meanwhile (the start-up gate binds
     // the books again on a change of sign-in) would settle and open them in the middle of the swap.
@@ -147,10 +148,11 @@ QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
     co_await _ledger.closeDatabase();
     // A swap that an earlier restore left (its end failed, or it could neither finish nor undo) is
     // settled first, as an opening of the books would: a new journal would write over its record.
-    auto settling = _files.run([liveDb = places.liveDb] { RestoreSwap::settle(liveDb); });
+    auto settling = _files.run([liveDb = places.liveDb] { return RestoreSwap::settle(liveDb); });
     std::exception_ptr unsettled;
+    QString setAside;
     try {
-        co_await settling;
+        setAside = RestoreSwap::setAsideNoteFor((co_await settling).setAside);
     } catch (...) {
         unsettled = std::current_exception();
     }
@@ -182,7 +184,7 @@ QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
             co_await finishing;
         } catch (...) {
         }
-        co_return;
+        co_return setAside + (*swap)->setAsideNote();
     }
 
     co_await _ledger.closeDatabase();
@@ -190,8 +192,10 @@ QCoro::Task<void> LocalDataBackup::replaceBooks(RestoreSwap::Places places)
         return *swap ? (*swap)->recover(probe) : RestoreSwap::Outcome::oldBooks;
     });
     const RestoreSwap::Outcome outcome = co_await recovering;
-    const QString setAside = *swap ? (*swap)->setAsideNote() : QString();
+    if (*swap)
+        setAside += (*swap)->setAsideNote();
     co_await reportFailedSwap(failure, outcome, setAside);
+    co_return setAside;
 }
 
 QCoro::Task<void> LocalDataBackup::reportFailedSwap(std::exception_ptr failure, RestoreSwap::Outcome outcome,

@@ -36,6 +36,8 @@ UserError unsettledSwap(const QString &detail)
     return UserError(QStringLiteral("上次的备份恢复没有完成，且无法自动完成或撤销：") + detail);
 }
 
+const QString swapJournalSuffix = QStringLiteral(".restore");
+
 } // namespace
 
 RestoreSwap::RestoreSwap(const Places &places)
@@ -59,7 +61,13 @@ RestoreSwap::RestoreSwap(const Places &places)
 
 QString RestoreSwap::journalPathFor(const QString &liveDb)
 {
-    return liveDb + QStringLiteral(".restore");
+    return liveDb + swapJournalSuffix;
+}
+
+QString RestoreSwap::setAsidePrefixFor(const QString &liveDb)
+{
+    const QFileInfo books(liveDb);
+    return books.absoluteDir().filePath(QStringLiteral(".backup_set_aside_") + books.completeBaseName() + u'_');
 }
 
 void RestoreSwap::writeJournal(bool undoing) const
@@ -83,7 +91,7 @@ void RestoreSwap::writeJournal(bool undoing) const
         || ::fsync(file.handle()) != 0) {
         // The system's cause where a call of the system failed; Qt's words for a failure of its own.
         const int code = errno;
-        const QString reason = code != 0 ? SystemErrorText::of(code) : file.errorString();
+        const QString reason = SystemErrorText::ofFailedCall(code, file.errorString());
         file.close();
         QFile::remove(temporary);
         throw UserError(QStringLiteral("无法记录恢复进度：%1（%2）").arg(temporary, reason));
@@ -109,20 +117,33 @@ void RestoreSwap::moveDurably(const QString &from, const QString &to) const
 
 void RestoreSwap::moveAside(const QString &path)
 {
-    // Beside the work files, where no sweep removes it.
+    // Beside the work files, where no sweep removes it: one folder for a restore and the settle
+    // that ends it, apart from every earlier one's, and nothing in it ever moved over.
+    const auto firstFree = [](const QString &path) {
+        QString free = path;
+        for (int n = 2; swapPathExists(free); ++n)
+            free = path + u'_' + QString::number(n);
+        return free;
+    };
     if (_setAside.isEmpty()) {
-        _setAside = QFileInfo(_journal).absoluteDir().filePath(QStringLiteral(".backup_set_aside_")
-                                                               + QString::number(QDateTime::currentMSecsSinceEpoch()));
-        BackupFiles::makePrivateFolder(_setAside);
+        const QString folder = firstFree(setAsidePrefixFor(_journal.chopped(swapJournalSuffix.size()))
+                                         + QString::number(QDateTime::currentMSecsSinceEpoch()));
+        BackupFiles::makePrivateFolder(folder);
+        _setAside = folder;
     }
-    moveDurably(path, QDir(_setAside).filePath(QFileInfo(path).fileName()));
+    moveDurably(path, firstFree(QDir(_setAside).filePath(QFileInfo(path).fileName())));
 }
 
 QString RestoreSwap::setAsideNote() const
 {
-    if (_setAside.isEmpty())
+    return setAsideNoteFor(_setAside);
+}
+
+QString RestoreSwap::setAsideNoteFor(const QString &folder)
+{
+    if (folder.isEmpty())
         return {};
-    return QStringLiteral("。恢复期间出现在本地账簿位置的文件已移到：") + _setAside;
+    return QStringLiteral("。恢复期间出现在本地账簿位置的文件已移到：") + folder;
 }
 
 RestoreSwap::MoveState RestoreSwap::stateOf(const Move &move)
@@ -145,11 +166,16 @@ void RestoreSwap::run(const Probe &probe)
         // A move that is already done (a kill came after its rename) has its target and no source.
         const Move &move = _moves[size_t(_done)];
         const MoveState state = stateOf(move);
-        if (state != MoveState::pending && state != MoveState::done)
+        // Both ends of a move of the restored books there: something came to the live place before
+        // it was settled (renames never leave a file at both), and it goes aside as in undo().
+        const bool intruded = state == MoveState::clashing && _done >= _firstNew;
+        if (state != MoveState::pending && state != MoveState::done && !intruded)
             throw UserError(QStringLiteral("无法替换本地账簿文件：%1").arg(state == MoveState::lost ? move.from : move.to));
         writeJournal(false);
         pass(RestoreStep::journalWritten);
-        if (state == MoveState::pending)
+        if (intruded)
+            moveAside(move.to);
+        if (state != MoveState::done)
             moveDurably(move.from, move.to);
         ++_done;
         pass(RestoreStep::fileMoved);
@@ -220,18 +246,20 @@ RestoreSwap::Outcome RestoreSwap::recover(const Probe &probe)
     } catch (const UserError &) {
     }
     try {
-        return settleJournal(_journal) ? Outcome::restoredBooks : Outcome::oldBooks;
+        return settleJournal(_journal, _setAside) ? Outcome::restoredBooks : Outcome::oldBooks;
     } catch (const UserError &) {
         return Outcome::unsettled;
     }
 }
 
-bool RestoreSwap::settle(const QString &liveDb)
+RestoreSwap::Settled RestoreSwap::settle(const QString &liveDb)
 {
-    return settleJournal(journalPathFor(liveDb));
+    Settled settled;
+    settled.restored = settleJournal(journalPathFor(liveDb), settled.setAside);
+    return settled;
 }
 
-bool RestoreSwap::settleJournal(const QString &journalPath)
+bool RestoreSwap::settleJournal(const QString &journalPath, QString &setAside)
 {
     QFile::remove(journalPath + QStringLiteral(".tmp"));
     QFile file(journalPath);
@@ -259,11 +287,17 @@ bool RestoreSwap::settleJournal(const QString &journalPath)
 
     const bool undoing = journal.value(QStringLiteral("undoing")).toBool();
     // The move the journal names next may have happened just before the kill: then its target
-    // is there and its source gone.
-    if (!undoing && swap._done < count && stateOf(swap._moves[size_t(swap._done)]) == MoveState::done)
-        ++swap._done;
+    // is there and its source gone. A move of the old books into the snapshot with both ends
+    // there happened too: its target is in the snapshot, which nothing else writes, and what is at
+    // its source came to the live place afterwards (undo() moves that aside).
+    if (!undoing && swap._done < count) {
+        const MoveState next = stateOf(swap._moves[size_t(swap._done)]);
+        if (next == MoveState::done || (next == MoveState::clashing && swap._done < swap._firstNew))
+            ++swap._done;
+    }
     // Once the restored database is in place the books are the new ones; before, the old.
     const bool restored = !undoing && swap._done > swap._firstNew;
+    swap._setAside = setAside;
     try {
         if (restored)
             swap.run({});
@@ -271,7 +305,9 @@ bool RestoreSwap::settleJournal(const QString &journalPath)
             swap.undo({});
         swap.finish({});
     } catch (const UserError &error) {
-        throw unsettledSwap(error.message());
+        setAside = swap._setAside;
+        throw unsettledSwap(error.message() + setAsideNoteFor(swap._setAside));
     }
+    setAside = swap._setAside;
     return restored;
 }

@@ -59,16 +59,25 @@ public:
     // keeps every file for that opening.
     Outcome recover(const Probe &probe);
 
-    // After undo(): the sentence that names the folder beside the books' work files where it put
-    // what it found in its way; empty when it found nothing.
+    // After run(), undo() or recover(): the sentence that names the folder beside the books' work
+    // files where they put what they found in their way; empty when they found nothing.
     QString setAsideNote() const;
+    static QString setAsideNoteFor(const QString &folder);
+    // The folders of what settling or undoing a restore of the books at liveDb moved aside begin
+    // with this; clearing the books' local data removes them.
+    static QString setAsidePrefixFor(const QString &liveDb);
 
     // The journal of the books at liveDb.
     static QString journalPathFor(const QString &liveDb);
+    struct Settled {
+        bool restored = false; // the restored books are the ones in place
+        QString setAside;      // the folder of what the settle moved out of its way, if anything
+    };
     // Settles a swap that the journal of the books at liveDb records; nothing without a journal.
-    // Fails with a UserError when it cannot, leaving the files and the journal as they are.
-    // Whether the restored books are the ones in place.
-    static bool settle(const QString &liveDb);
+    // Something found where a move of the journal goes (a file stored there before the settle) is
+    // moved aside first, going back and going forward alike. Fails with a UserError when it cannot,
+    // leaving the files and the journal as they are.
+    static Settled settle(const QString &liveDb);
 
 private:
     struct Move {
@@ -84,7 +93,8 @@ private:
     void moveDurably(const QString &from, const QString &to) const;
     void moveAside(const QString &path);
     static MoveState stateOf(const Move &move);
-    static bool settleJournal(const QString &journalPath);
+    // setAside: the folder to move things aside into, or empty; set when the settle made one.
+    static bool settleJournal(const QString &journalPath, QString &setAside);
     void checkBooksInPlace() const;
 
     QString _journal;

@@ -209,7 +209,8 @@ QCoro::Task<> DeclarePage::pickReport(CompanyItem company, QString reportType)
         const std::optional<PickedLocalFile> picked = co_await picking;
         if (!picked || !screenStillShown(self))
             co_return;
-        writing = ledger.beginAttachmentWrite();
+        auto beginning = ledger.beginAttachmentWrite();
+        writing = co_await beginning;
         stored = AttachmentStore().archiveUnder(picked->bytes(), declare_report_types::folderOf(period, reportType),
                                                 picked->name(), company.taxId);
     } catch (...) {

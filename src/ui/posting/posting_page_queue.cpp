@@ -219,7 +219,8 @@ QCoro::Task<PostingPage::Outcome> PostingPage::uploadJob(Job job, int position, 
         // or it could never be queried or imported from this desktop.
         QString archiveNote;
         try {
-            const AttachmentWrite writing = ledger.beginAttachmentWrite();
+            auto beginning = ledger.beginAttachmentWrite();
+            const AttachmentWrite writing = co_await beginning;
             const ArchivedAttachment stored = AttachmentStore().archive(job->bytes, job->fileName, brief.postingId, inputs.taxId);
             auto saving = ledger.savePostingSourceFile(job->fileName, stored.path, brief.postingId, inputs.taxId,
                                                        job->fileHash, brief.id, status, inputs.userAsk);

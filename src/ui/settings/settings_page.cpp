@@ -13,6 +13,7 @@
 #include "widgets/month_period_picker.h"
 #include "widgets/plain_label.h"
 #include "widgets/section_card.h"
+#include "widgets/top_toast.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -50,7 +51,7 @@ QHBoxLayout *chipRow(const QList<ChoiceChip *> &chips)
 SettingsPage::SettingsPage(QWidget *parent)
     : QWidget(parent), _session(services().get<AppSession>()), _theme(services().get<ThemeController>()),
       _printSettings(services().get<VoucherPrintSettings>()), _ledger(services().get<LocalLedger>()),
-      _subjectSync(services().get<SubjectSyncService>())
+      _subjectSync(services().get<SubjectSyncService>()), _activity(services().get<LocalDataActivity>())
 {
     setObjectName(QStringLiteral("settingsPage"));
     const QString period = PeriodUtil::normalize(_session.period());
@@ -91,6 +92,8 @@ SettingsPage::SettingsPage(QWidget *parent)
         redraw();
     });
     connect(&_theme, &ThemeController::changed, this, &SettingsPage::redraw);
+    connect(&_activity, &LocalDataActivity::changed, this, &SettingsPage::redraw);
+    connect(&_activity, &LocalDataActivity::finished, this, &SettingsPage::showOutcome);
     syncFromServices();
     redraw();
     loadLocalVersion();
@@ -250,7 +253,7 @@ void SettingsPage::syncFromServices()
 
 bool SettingsPage::anyBusy() const
 {
-    return _session.navigationLocked() || _clearing || _exporting || _restoring || _checkingUpdate;
+    return _session.navigationLocked() || _activity.running() || _checkingUpdate;
 }
 
 QString SettingsPage::versionText() const
@@ -274,15 +277,21 @@ void SettingsPage::redraw()
         button->setLoading(false);
         button->setOnPressed(busy ? std::function<void()>() : std::move(action));
     };
-    setAction(_export, _exporting, QStringLiteral("导出备份"), QStringLiteral("导出中…"), [this] { exportBackup(); });
-    setAction(_restore, _restoring, QStringLiteral("从备份恢复 / 迁移"), QStringLiteral("恢复中…"), [this] { restoreBackup(); });
-    setAction(_clear, _clearing, QStringLiteral("清空本地数据"), QStringLiteral("清空中…"), [this] { clearLocalData(); });
+    using Kind = LocalDataActivity::Kind;
+    const Kind running = _activity.kind();
+    setAction(_export, running == Kind::exporting, QStringLiteral("导出备份"), QStringLiteral("导出中…"), [this] { exportBackup(); });
+    setAction(_restore, running == Kind::restoring, QStringLiteral("从备份恢复 / 迁移"), QStringLiteral("恢复中…"),
+              [this] { restoreBackup(); });
+    setAction(_clear, running == Kind::clearing, QStringLiteral("清空本地数据"), QStringLiteral("清空中…"), [this] { clearLocalData(); });
     setAction(_update, _checkingUpdate, QStringLiteral("检查更新"), QStringLiteral("检查中…"), [this] { checkUpdate(); });
-    _progress->setVisible(_exporting || _restoring);
+    _progress->setVisible(running == Kind::exporting || running == Kind::restoring);
+    _progress->setValue(_activity.total() > 0 ? int(_activity.done() * 1000 / _activity.total()) : 0);
     _version->setText(versionText());
 }
 
-void SettingsPage::showProgress(qint64 done, qint64 total)
+void SettingsPage::showOutcome(const QString &message)
 {
-    _progress->setValue(total > 0 ? int(done * 1000 / total) : 0);
+    // Told by the screen shown when the action ends, whichever opening of it started the action.
+    if (isVisible())
+        showTopToast(this, message);
 }

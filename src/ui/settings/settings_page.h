@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/settings/local_data_activity.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -21,7 +23,8 @@ class VoucherPrintSettings;
 // "系统设置": appearance (theme and text size), the accounting period and the voucher preparer, the
 // local data (backup, restore or migrate, clear) and the version with its update check. The period
 // and the preparer are drafts until their own save; the four long actions exclude one another and
-// stay disabled while the navigation is locked.
+// stay disabled while the navigation is locked. The action on the local data that runs is the
+// window's (LocalDataActivity), so a screen opened again while it runs shows it and starts none.
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
@@ -66,7 +69,9 @@ private:
     void arrange();
     void syncFromServices();
     void redraw();
-    void showProgress(qint64 done, qint64 total);
+    void showOutcome(const QString &message);
+    // Marks the action as the one running, or says which one runs and returns false.
+    bool startLocalDataAction(LocalDataActivity::Kind kind);
     QCoro::Task<> loadLocalVersion();
 
     AppSession &_session;
@@ -74,10 +79,8 @@ private:
     VoucherPrintSettings &_printSettings;
     LocalLedger &_ledger;
     SubjectSyncService &_subjectSync;
+    LocalDataActivity &_activity;
 
-    bool _clearing = false;
-    bool _exporting = false;
-    bool _restoring = false;
     bool _checkingUpdate = false;
     bool _preparerSynced = false;
     bool _periodSynced = false;

@@ -123,7 +123,7 @@ QCoro::Task<> SettingsPage::checkUpdate()
 
 QCoro::Task<> SettingsPage::exportBackup()
 {
-    if (_clearing || _exporting || _restoring || _checkingUpdate)
+    if (_activity.running() || _checkingUpdate)
         co_return;
     QPointer<SettingsPage> self(this);
     const std::optional<CompanyItem> company = _session.currentCompany();
@@ -139,18 +139,14 @@ QCoro::Task<> SettingsPage::exportBackup()
     }
     auto asking = showChoiceDialog(this, title, text, choices);
     const std::optional<QString> scope = co_await asking;
-    if (!scope || !settingsShown(self))
+    if (!scope || !settingsShown(self) || !startLocalDataAction(LocalDataActivity::Kind::exporting))
         co_return;
-    _exporting = true;
-    _progress->setValue(0);
-    redraw();
 
+    // From here on the screen may go and come back: the action reports to the window's activity.
+    LocalDataActivity &activity = _activity;
     LocalDataBackup backup(_ledger);
-    backup.setProgress([self](qint64 done, qint64 total) {
-        if (self)
-            self->showProgress(done, total);
-    });
-    std::optional<QString> message;
+    backup.setProgress([&activity](qint64 done, qint64 total) { activity.setProgress(done, total); });
+    QString message;
     try {
         const bool oneCompany = *scope == QLatin1String("company") && company;
         const std::optional<QString> name = oneCompany ? std::optional(company->companyName) : std::nullopt;
@@ -161,16 +157,12 @@ QCoro::Task<> SettingsPage::exportBackup()
     } catch (...) {
         message = QStringLiteral("导出失败：") + errorDisplayText(std::current_exception());
     }
-    if (!settingsShown(self))
-        co_return;
-    showTopToast(this, *message);
-    _exporting = false;
-    redraw();
+    activity.finish(message);
 }
 
 QCoro::Task<> SettingsPage::restoreBackup()
 {
-    if (_clearing || _exporting || _restoring || _checkingUpdate)
+    if (_activity.running() || _checkingUpdate)
         co_return;
     QPointer<SettingsPage> self(this);
     const ConfirmRequest intro{
@@ -202,16 +194,11 @@ QCoro::Task<> SettingsPage::restoreBackup()
                                  QStringLiteral("确定用以下备份覆盖本机全部账套？\n\n") + *path,
                                  QStringLiteral("确认恢复"), true};
     auto confirming = showConfirmDialog(this, confirm);
-    if (!co_await confirming || !settingsShown(self))
+    if (!co_await confirming || !settingsShown(self) || !startLocalDataAction(LocalDataActivity::Kind::restoring))
         co_return;
 
-    _restoring = true;
-    _progress->setValue(0);
-    redraw();
-    backup.setProgress([self](qint64 done, qint64 total) {
-        if (self)
-            self->showProgress(done, total);
-    });
+    LocalDataActivity &activity = _activity;
+    backup.setProgress([&activity](qint64 done, qint64 total) { activity.setProgress(done, total); });
     AppSession &session = _session;
     SubjectSyncService &subjectSync = _subjectSync;
     QString message;
@@ -228,20 +215,16 @@ QCoro::Task<> SettingsPage::restoreBackup()
         else
             scopeWords = QStringLiteral("（全部企业）");
         message = QStringLiteral("恢复成功") + scopeWords + QStringLiteral("，附件路径已适配本机 ")
-                  + QString::number(result.remappedPathCount) + QStringLiteral(" 处");
+                  + QString::number(result.remappedPathCount) + QStringLiteral(" 处") + result.setAsideNote;
     } catch (...) {
         message = QStringLiteral("恢复失败：") + errorDisplayText(std::current_exception());
     }
-    if (!settingsShown(self))
-        co_return;
-    showTopToast(this, message);
-    _restoring = false;
-    redraw();
+    activity.finish(message);
 }
 
 QCoro::Task<> SettingsPage::clearLocalData()
 {
-    if (_clearing || _exporting || _restoring || _checkingUpdate)
+    if (_activity.running() || _checkingUpdate)
         co_return;
     QPointer<SettingsPage> self(this);
     const ConfirmRequest first{
@@ -256,11 +239,10 @@ QCoro::Task<> SettingsPage::clearLocalData()
                                 QStringLiteral("确定要清空当前账号的全部本地账套数据吗？清空后需重新维护企业并同步科目。"),
                                 QStringLiteral("确认清空"), true};
     auto confirming = showConfirmDialog(this, second);
-    if (!co_await confirming || !settingsShown(self))
+    if (!co_await confirming || !settingsShown(self) || !startLocalDataAction(LocalDataActivity::Kind::clearing))
         co_return;
 
-    _clearing = true;
-    redraw();
+    LocalDataActivity &activity = _activity;
     LocalLedger &ledger = _ledger;
     AppSession &session = _session;
     SubjectSyncService &subjectSync = _subjectSync;
@@ -273,9 +255,14 @@ QCoro::Task<> SettingsPage::clearLocalData()
     } catch (...) {
         message = QStringLiteral("清空失败：") + errorDisplayText(std::current_exception());
     }
-    if (!settingsShown(self))
-        co_return;
-    showTopToast(this, message);
-    _clearing = false;
-    redraw();
+    activity.finish(message);
+}
+
+bool SettingsPage::startLocalDataAction(LocalDataActivity::Kind kind)
+{
+    // Another opening of the screen may have started one while this one's questions were open.
+    if (_activity.start(kind))
+        return true;
+    showTopToast(this, _activity.runningText() + QStringLiteral("，请完成后再试"));
+    return false;
 }

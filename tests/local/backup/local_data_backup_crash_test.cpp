@@ -1,6 +1,7 @@
 #include "backup_fixture.h"
 
 #include "local/backup/backup_work.h"
+#include "local/backup/restore_swap.h"
 #include "local/ledger_files.h"
 #include "local/posting/posting_task_cache.h"
 
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QThread>
 
@@ -76,6 +78,31 @@ QCoro::Task<QString> storeAsTheProgramDoes(LocalLedger *ledger, StoredFile kind)
         co_return error.message();
     }
     co_return QString();
+}
+
+// The books without what the child stored as their next use; every such file it was told was
+// stored is in them with its record, and no other.
+CrashBooks withoutStoredNextUse(CrashBooks books, const ChildRun &run, const QString &attachmentsRoot, const std::string &label)
+{
+    QStringList told;
+    for (const QString &line : run.output.split(u'\n'))
+        if (line.startsWith(QLatin1String("stored: ")))
+            told << line.mid(8);
+    QStringList recorded;
+    for (const QString &path : std::as_const(books.storedPaths))
+        if (path.contains(QLatin1String("next-use")))
+            recorded << path;
+    QStringList files;
+    for (const QString &file : books.attachments.keys())
+        if (file.contains(QLatin1String("next-use")))
+            files << QDir(attachmentsRoot).filePath(file);
+    told.sort();
+    files.sort();
+    EXPECT_EQ(recorded, told) << label;
+    EXPECT_EQ(files, told) << label;
+    books.storedPaths.removeIf([](const QString &path) { return path.contains(QLatin1String("next-use")); });
+    books.attachments.removeIf([](const auto &file) { return file.key().contains(QLatin1String("next-use")); });
+    return books;
 }
 
 // The steps of replacing the books in the order the child passed them.
@@ -220,12 +247,16 @@ protected:
         return runChild(QStringLiteral("restore"), package, environment);
     }
 
-    ChildRun restoreWithFullDiskAt(int step, bool killsInTheWrite)
+    // nextUseStores: the books' next use after the restore is a store, before and after the disk
+    // has its room back.
+    ChildRun restoreWithFullDiskAt(int step, bool killsInTheWrite, bool nextUseStores = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ORVANE_RESTORE_FULL_AT"), QString::number(step));
         if (killsInTheWrite)
             environment.insert(QStringLiteral("ORVANE_RESTORE_FULL_KILLS"), QStringLiteral("1"));
+        if (nextUseStores)
+            environment.insert(QStringLiteral("ORVANE_NEXT_USE_STORES"), QStringLiteral("1"));
         return runChild(QStringLiteral("restore"), package, environment);
     }
 
@@ -375,7 +406,7 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
         EXPECT_TRUE(run.output.contains(read)) << label << output;
     };
 
-    enum class Stop { killed, diskFull, killedInAWrite, boundMeanwhile, storedMeanwhile };
+    enum class Stop { killed, diskFull, killedInAWrite, boundMeanwhile, storedMeanwhile, storedNext };
     const struct {
         Stop stop;
         const char *label;
@@ -388,6 +419,7 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
         {Stop::storedMeanwhile, "a file stored as the desktop sync stores it", StoredFile::synced},
         {Stop::storedMeanwhile, "a bank receipt archived", StoredFile::bankReceipt},
         {Stop::storedMeanwhile, "a voucher's source file saved", StoredFile::voucherSource},
+        {Stop::storedNext, "a store as the next use after every write failing from"},
     };
     for (const auto &way : ways) {
         for (int step = 1; step <= int(steps.size()); ++step) {
@@ -395,6 +427,7 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
                                       + std::to_string(int(steps[size_t(step - 1)])) + ")";
             resetBooks();
             bool success = false;
+            ChildRun storedNext;
             switch (way.stop) {
             case Stop::killed: {
                 const ChildRun run = restoreEndingAt(step);
@@ -421,11 +454,19 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
                 EXPECT_EQ(refused, step == 1 ? QString() : LocalLedger::attachmentsHeldText) << label;
                 break;
             }
+            case Stop::storedNext:
+                storedNext = restoreWithFullDiskAt(step, false, true);
+                success = toldSuccess(storedNext);
+                // Once the disk has room the store settles what the restore left and goes in.
+                EXPECT_TRUE(storedNext.output.contains("stored: ")) << label << storedNext.output.toStdString();
+                break;
             }
-            const CrashBooks books = openBooks();
+            CrashBooks books = openBooks();
+            if (way.stop == Stop::storedNext)
+                books = withoutStoredNextUse(books, storedNext, attachmentsRoot(), label);
             EXPECT_EQ(books.integrity, "ok") << label;
             // A full disk stops the journal, not the rename that follows the journal's last write.
-            const bool writesStop = way.stop == Stop::diskFull || way.stop == Stop::killedInAWrite;
+            const bool writesStop = way.stop == Stop::diskFull || way.stop == Stop::killedInAWrite || way.stop == Stop::storedNext;
             const bool meanwhile = way.stop == Stop::boundMeanwhile || way.stop == Stop::storedMeanwhile;
             const bool expectRestored = meanwhile || step >= databaseMoved - (writesStop ? 1 : 0);
             EXPECT_TRUE(books == (expectRestored ? restored : old))
@@ -472,6 +513,28 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
             EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         }
     }
+}
+
+// The unpacking's own writes on a full disk say so, in the words the swap uses, and leave the books
+// as they were.
+TEST_F(BackupCrashTest, AFullDiskWhileThePackageIsUnpackedIsToldAsSuch)
+{
+    resetBooks();
+    const CrashBooks old = openBooks();
+    resetBooks();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANE_RESTORE_FULL_UNPACKING"), QStringLiteral("1"));
+    const ChildRun run = runChild(QStringLiteral("restore"), package, environment);
+    const std::string output = run.output.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << output;
+    const QStringList failed = run.output.split(u'\n').filter(QRegularExpression("^failed: "));
+    ASSERT_EQ(failed.size(), 1) << output;
+    EXPECT_TRUE(failed[0].startsWith("failed: 无法写入文件：") && failed[0].endsWith("（磁盘空间不足）")) << output;
+    EXPECT_TRUE(stepsOf(run.output).empty()) << output;
+    EXPECT_TRUE(run.output.contains("books open\n")) << output;
+    EXPECT_TRUE(run.output.contains("read: 91OLD\n")) << output;
+    EXPECT_TRUE(openBooks() == old);
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 // A file that the journal names and that went missing after a kill is never counted as moved:
@@ -544,6 +607,58 @@ TEST_F(BackupCrashTest, ASettleThatFindsAFileGoneKeepsTheOldBooksOrEveryFile)
         EXPECT_EQ(treeOf(QDir(supportDir).filePath(snapshots[0] + "/attachments")), old.attachments) << c.label;
         EXPECT_TRUE(QFileInfo(QDir(supportDir).filePath(snapshots[0] + "/orvane_ledger.db")).isFile()) << c.label;
     }
+}
+
+// Something that came to the books' place after a kill (a folder an older build's store made
+// before the books were settled) stands where the journal's next move goes, going back or going
+// forward: the settle moves it aside into a folder of the books' own beside the work files, and
+// the books open wholly old or wholly the package's.
+TEST_F(BackupCrashTest, ASettleMovesAsideWhatCameToTheBooksPlaceAfterAKill)
+{
+    resetBooks();
+    const CrashBooks old = openBooks();
+    resetBooks();
+    const ChildRun whole = restoreEndingAt(0);
+    const CrashBooks restored = openBooks();
+    const std::vector<RestoreStep> steps = stepsOf(whole.output);
+    const auto snapshotTaken = std::find(steps.begin(), steps.end(), RestoreStep::snapshotTaken);
+    ASSERT_NE(snapshotTaken, steps.end());
+    const int databaseMoved = int(std::find(snapshotTaken, steps.end(), RestoreStep::fileMoved) - steps.begin()) + 1;
+    const QString liveDb = QDir(supportDir).filePath(LocalLedger::dbFileNameForUid(booksOwner));
+    AttachmentStore::setCurrentOwnerUid(booksOwner);
+    const QString liveAttachments = attachmentsRoot();
+    int intrudedSteps = 0;
+    for (int step = 1; step <= int(steps.size()); ++step) {
+        const std::string label = "killed at step " + std::to_string(step);
+        resetBooks();
+        ASSERT_EQ(restoreEndingAt(step).exitCode, killedExitCode) << label;
+        QStringList intruders;
+        if (!QFileInfo::exists(liveDb)) {
+            putFile(liveDb, "intruder");
+            intruders << QFileInfo(liveDb).fileName();
+        }
+        if (!QFileInfo::exists(liveAttachments)) {
+            putFile(liveAttachments + "/91OLD/bank_receipts/2024-03/stored.pdf", "intruder");
+            intruders << QFileInfo(liveAttachments).fileName();
+        }
+        const CrashBooks books = openBooks();
+        EXPECT_EQ(books.integrity, "ok") << label;
+        EXPECT_TRUE(books == (step >= databaseMoved ? restored : old)) << label;
+        const QStringList setAside =
+            QDir(supportDir).entryList({QFileInfo(RestoreSwap::setAsidePrefixFor(liveDb)).fileName() + '*'}, QDir::Dirs | QDir::Hidden);
+        if (intruders.isEmpty()) {
+            EXPECT_EQ(setAside, QStringList()) << label;
+        } else {
+            ++intrudedSteps;
+            ASSERT_EQ(setAside.size(), 1) << label;
+            const QDir folder(QDir(supportDir).filePath(setAside[0]));
+            intruders.sort();
+            EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), intruders) << label;
+            QDir(folder).removeRecursively();
+        }
+        EXPECT_EQ(leftovers(), QStringList()) << label;
+    }
+    EXPECT_GT(intrudedSteps, 3);
 }
 
 // On the books' own disk the package is renamed into place; on another (the shared-memory disk

@@ -2,11 +2,14 @@
 
 #include "local/backup/backup_manifest.h"
 #include "local/backup/backup_work.h"
+#include "local/ledger_files.h"
+#include "util/error_wording.h"
 #include "support/ledger_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -347,6 +350,189 @@ TEST_F(LocalDataBackupTest, ACopyBesideATargetOnAnotherDiskIsRecordedWhileItIsMa
     EXPECT_EQ(fileBytes(target), "the whole package");
     EXPECT_EQ(besideTarget(), QStringList());
     EXPECT_EQ(workFolder.entryList({"*.beside"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Books whose database takes a while to copy (some 20 MB), with stored receipts, and a package of
+// other books (user 7's) to restore over them.
+class ExportWhileTheBooksAreTakenTest : public BackupTest {
+protected:
+    void SetUp() override
+    {
+        BackupTest::SetUp();
+        bindUser(7);
+        fillBooks("91PKG", 2, false);
+        LocalDataBackup backup(*ledger);
+        otherBooks = exportPackage(backup);
+        ASSERT_FALSE(otherBooks.isEmpty());
+        ASSERT_TRUE(QFile::rename(otherBooks, out.filePath("other.obak")));
+        otherBooks = out.filePath("other.obak");
+    }
+
+    void fillBooks(const QString &taxId, int files, bool large)
+    {
+        QStringList stored;
+        for (int i = 0; i < files; ++i)
+            stored << AttachmentStore().archiveUnder(QByteArray(200 * 1024, char('a' + i)), "bank_receipts/2024-03",
+                                                     QStringLiteral("r%1.pdf").arg(i), taxId).path;
+        await(ledger->withDb([taxId, stored, large](SqliteDatabase &db) {
+            db.insert("local_companies", {{"tax_id", taxId}, {"company_name", taxId}, {"created_at", "t"}});
+            for (const QString &path : stored)
+                db.insert("local_bank_receipts", {{"tax_id", taxId}, {"period", "2024-03"}, {"trade_date", "2024-03-01"},
+                                                  {"created_at", "t"}, {"file_path", path}});
+            if (large)
+                db.execute("CREATE TABLE ballast AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000)"
+                           " SELECT randomblob(10000) AS b FROM n");
+        }));
+        await(ledger->checkpointWal());
+    }
+
+    // Every attachment path the package's database names is a file of the package, below the
+    // exporting user's folder; returns the package's companies and its paths.
+    std::pair<QStringList, QStringList> expectBelongingTogether(const QString &package, const std::string &label)
+    {
+        const QMap<QString, QByteArray> entries = readPackage(package);
+        const QString copy = temp.filePath("package-copy.db");
+        QFile::remove(copy);
+        putFile(copy, entries.value("orvane_ledger.db"));
+        std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(copy);
+        QStringList companies;
+        for (const SqlRow &row : db->query("SELECT tax_id FROM local_companies ORDER BY tax_id"))
+            companies << row.text("tax_id");
+        QStringList paths;
+        for (const auto &[table, column] : LedgerFiles::attachmentPathColumns)
+            for (const SqlRow &row : db->query(QStringLiteral("SELECT %1 AS p FROM %2 WHERE trim(coalesce(%1, '')) != ''")
+                                                   .arg(QLatin1String(column), QLatin1String(table))))
+                paths << row.text("p");
+        for (const QString &path : std::as_const(paths)) {
+            const QString entry = "attachments/" + QDir(attachmentsRoot()).relativeFilePath(path);
+            EXPECT_TRUE(path.startsWith(attachmentsRoot() + '/') && entries.contains(entry))
+                << label << ": " << path.toStdString() << " is not in the package";
+        }
+        QStringList listed;
+        for (const QJsonValue &file : QJsonDocument::fromJson(entries.value("manifest.json"))["files"].toArray())
+            listed << file["path"].toString();
+        QStringList packed = entries.keys().filter(QRegularExpression("^attachments/"));
+        listed.sort();
+        EXPECT_EQ(listed, packed) << label;
+        return {companies, paths};
+    }
+
+    QString otherBooks;
+};
+
+// A restore or a clear asked for while an export copies waits for the export to end (or is
+// refused with a message); the package holds the books as they were when the export began.
+TEST_F(ExportWhileTheBooksAreTakenTest, ARestoreOrAClearAskedForMeanwhileWaitsForThePackage)
+{
+    using Act = std::function<QCoro::Task<>(LocalLedger *, QString otherBooks)>;
+    const struct {
+        const char *label;
+        int uid;
+        Act act;
+        QStringList companiesAfter;
+    } cases[] = {
+        {"a restore", 5,
+         [](LocalLedger *ledger, QString otherBooks) -> QCoro::Task<> {
+             LocalDataBackup restorer(*ledger);
+             auto restoring = restorer.restoreBackup(otherBooks);
+             co_await restoring;
+         },
+         {"91PKG"}},
+        {"a clear", 6,
+         [](LocalLedger *ledger, QString) -> QCoro::Task<> {
+             auto clearing = ledger->clearAllLocalData();
+             co_await clearing;
+         },
+         {}},
+    };
+    for (const auto &c : cases) {
+        bindUser(c.uid);
+        fillBooks("91OLD", 3, true);
+        QStringList order;
+        std::optional<QCoro::Task<>> second;
+        LocalDataBackup exporter(*ledger);
+        exporter.setProgress([&](qint64 done, qint64 total) {
+            if (second || done == 0 || done >= total)
+                return;
+            second.emplace([](Act act, LocalLedger *ledger, QString otherBooks, QStringList *order) -> QCoro::Task<> {
+                try {
+                    auto acting = act(ledger, otherBooks);
+                    co_await acting;
+                    *order << "second done";
+                } catch (const std::exception &error) {
+                    *order << "second refused: " + errorDisplayText(error);
+                }
+            }(c.act, ledger.get(), otherBooks, &order));
+        });
+        const QString package = exportPackage(exporter);
+        order << "export done";
+        ASSERT_TRUE(second) << c.label << ": asked for nothing while the export copied";
+        await(std::move(*second));
+
+        // Told success, the package is whole and of the books the export began with.
+        ASSERT_FALSE(package.isEmpty()) << c.label;
+        const auto [companies, paths] = expectBelongingTogether(package, c.label);
+        EXPECT_EQ(companies, QStringList{"91OLD"}) << c.label;
+        EXPECT_EQ(paths.size(), 3) << c.label;
+        // The second waited for the export's end, or was refused with words of its own.
+        ASSERT_EQ(order.size(), 2) << c.label;
+        if (order[0].startsWith("second refused: ")) {
+            EXPECT_GT(order[0].size(), QString("second refused: ").size()) << c.label;
+        } else {
+            EXPECT_EQ(order, QStringList({"export done", "second done"})) << c.label;
+            EXPECT_EQ(await(ledger->withDb([](SqliteDatabase &db) {
+                          QStringList ids;
+                          for (const SqlRow &row : db.query("SELECT tax_id FROM local_companies ORDER BY tax_id"))
+                              ids << row.text("tax_id");
+                          return ids;
+                      })),
+                      c.companiesAfter)
+                << c.label;
+        }
+        // And it restores whole.
+        bindUser(8);
+        LocalDataBackup restorer(*ledger);
+        EXPECT_EQ(errorOf(restorer.restoreBackup(package)), "") << c.label;
+        const QStringList restored = await(ledger->withDb([](SqliteDatabase &db) {
+            QStringList found;
+            for (const SqlRow &row : db.query("SELECT file_path FROM local_bank_receipts"))
+                found << row.text("file_path");
+            return found;
+        }));
+        EXPECT_EQ(restored.size(), 3) << c.label;
+        for (const QString &path : restored)
+            EXPECT_TRUE(QFileInfo(path).isFile()) << c.label << ": " << path.toStdString();
+        EXPECT_EQ(leftovers(), QStringList()) << c.label;
+    }
+}
+
+// A voucher purged while the export copies goes with its file: the package holds both or neither.
+TEST_F(ExportWhileTheBooksAreTakenTest, AVoucherPurgedMeanwhileLeavesThePackageWhole)
+{
+    bindUser(5);
+    fillBooks("91OLD", 3, true);
+    const QString source = AttachmentStore().archiveUnder("voucher source", "p-9", "v.pdf", "91OLD").path;
+    const qint64 voucherId = await(ledger->withDb([source](SqliteDatabase &db) {
+        LedgerFixture books(db, "91OLD");
+        const qint64 id = books.voucher("2024-03", "收款", {dr("1002", "银行存款", "100.00"), cr("6001", "主营业务收入", "100.00")});
+        books.attach(id, source);
+        return id;
+    }));
+    await(ledger->moveVoucherToTrash("测试", voucherId));
+    std::optional<QCoro::Task<>> purge;
+    LocalDataBackup exporter(*ledger);
+    exporter.setProgress([&](qint64 done, qint64 total) {
+        if (!purge && done > 0 && done < total)
+            purge.emplace(ledger->permanentlyDeleteVoucher("测试", voucherId));
+    });
+    const QString package = exportPackage(exporter);
+    ASSERT_TRUE(purge);
+    await(std::move(*purge));
+    ASSERT_FALSE(package.isEmpty());
+    const auto [companies, paths] = expectBelongingTogether(package, "a purge");
+    EXPECT_EQ(companies, QStringList{"91OLD"});
+    EXPECT_GE(paths.size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(source));
 }
 
 } // namespace

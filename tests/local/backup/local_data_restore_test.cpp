@@ -420,6 +420,47 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
     }
 }
 
+// What a failed restore's recovery moves out of its way is named in the restore's message, also
+// when the settle that ends the recovery (not the undo that began it) moved it; clearing the local
+// data removes it, and leaves another user's.
+TEST_F(LocalDataRestoreTest, WhatARestoreMovedAsideIsNamedAndGoesWithTheLocalData)
+{
+    using Step = LocalDataBackup::RestoreStep;
+    parts.write(packagePath());
+    const BooksState before = booksState();
+    const QString liveDb = ledger->databaseFilePath();
+    const QString othersSetAside = QDir(supportDir).filePath(".backup_set_aside_orvane_ledger_u51_1");
+    putFile(othersSetAside + "/orvane_ledger_u51.db", "other user's");
+
+    LocalDataBackup backup(*ledger);
+    bool undoing = false;
+    backup.setRestoreStepProbe([&](Step step) {
+        // The old books are all in the snapshot: the swap fails.
+        if (step == Step::snapshotTaken)
+            throw UserError("磁盘已满");
+        // Their first file is back; something comes to the database's place, and the undo stops.
+        if (step == Step::undoing && !undoing) {
+            undoing = true;
+            putFile(liveDb, "new");
+            throw UserError("磁盘已满");
+        }
+    });
+    const QString error = errorOf(backup.restoreBackup(packagePath()));
+    QStringList setAside = QDir(supportDir).entryList({".backup_set_aside_orvane_ledger_u5_*"}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(setAside.size(), 1) << error.toStdString();
+    const QDir folder(QDir(supportDir).filePath(setAside[0]));
+    EXPECT_EQ(error, QString("磁盘已满（本地账簿未作任何改动）。恢复期间出现在本地账簿位置的文件已移到：" + folder.path()));
+    EXPECT_EQ(fileBytes(folder.filePath(QFileInfo(liveDb).fileName())), "new");
+    EXPECT_TRUE(ledger->initialized());
+    const BooksState after = booksState();
+    EXPECT_EQ(after.database, before.database);
+    EXPECT_EQ(after.attachments, before.attachments);
+
+    await(ledger->clearAllLocalData());
+    EXPECT_FALSE(folder.exists());
+    EXPECT_EQ(fileBytes(othersSetAside + "/orvane_ledger_u51.db"), "other user's");
+}
+
 // The start-up gate switches to another account while the package is unpacked: neither account's
 // books change.
 TEST_F(LocalDataRestoreTest, ARestoreWhoseAccountChangedMeanwhileLeavesBothAccountsBooks)

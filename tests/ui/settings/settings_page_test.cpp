@@ -5,6 +5,7 @@
 
 #include "local/attachment_store.h"
 #include "local/backup/local_data_backup.h"
+#include "local/books_hold.h"
 #include "ui/vouchers/choice_chip.h"
 #include "util/period_util.h"
 #include "widgets/app_theme.h"
@@ -227,6 +228,59 @@ TEST_F(SettingsPageTest, ClearAsksTwiceAndLeavesNoCompany)
     EXPECT_FALSE(session.currentCompany().has_value());
     EXPECT_FALSE(QFileInfo::exists(AttachmentStore::rootPathForOwner()));
     EXPECT_EQ(await(ledger.withDb([](SqliteDatabase &db) { return db.scalar("SELECT COUNT(*) FROM local_companies").toLongLong(); })), 0);
+}
+
+// Left and opened again while an export runs (the navigation stays free), the screen shows that
+// export with its progress and starts nothing beside it; the opening shown when it ends tells how
+// it ended.
+TEST_F(SettingsPageTest, OpenedAgainDuringAnExportShowsThatExportAlone)
+{
+    selectCompanyWithBooks();
+    open();
+    const auto openSettingsInShell = [this]() -> SettingsPage * {
+        shell->selectNav(QStringLiteral("settings"));
+        auto *settings = qobject_cast<SettingsPage *>(shell->currentScreen());
+        if (settings && !QTest::qWaitFor([settings] { return settings->exportButton()->isVisible(); }, 2000))
+            return nullptr;
+        return settings;
+    };
+    SettingsPage *first = openSettingsInShell();
+    ASSERT_TRUE(first);
+    // The export waits for the books, which the test holds, so it runs until the test lets it end.
+    std::optional<BooksHold> held = await(ledger.holdBooks());
+    dialogs.saveFolder = home.path();
+    click(first->exportButton());
+    sheet_input::press(sheet("choiceDialog"), "全部企业");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->exportButton()->text() == "导出中…"; }, 2000));
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        shell->selectNav(QStringLiteral("vouchers"));
+        QTest::qWait(20);
+        SettingsPage *settings = openSettingsInShell();
+        ASSERT_TRUE(settings) << opening;
+        EXPECT_NE(settings, first) << opening;
+        EXPECT_EQ(settings->exportButton()->text(), "导出中…") << opening;
+        EXPECT_EQ(settings->restoreButton()->text(), "从备份恢复 / 迁移") << opening;
+        EXPECT_EQ(settings->clearButton()->text(), "清空本地数据") << opening;
+        EXPECT_TRUE(settings->progressBar()->isVisible()) << opening;
+        for (MacButton *button : {settings->exportButton(), settings->restoreButton(), settings->clearButton()})
+            EXPECT_FALSE(button->isEnabled()) << opening << " " << button->text().toStdString();
+        // Clicked as a user would, disabled or not.
+        for (MacButton *button : {settings->exportButton(), settings->restoreButton(), settings->clearButton()})
+            QTest::mouseClick(button, Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_FALSE(sheet_input::visibleSheet(&window, "choiceDialog")) << opening;
+        EXPECT_FALSE(sheet_input::visibleSheet(&window, "confirmDialog")) << opening;
+    }
+    held.reset();
+    EXPECT_TRUE(waitToast("备份已导出"));
+    auto *last = qobject_cast<SettingsPage *>(shell->currentScreen());
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return last->exportButton()->isEnabled(); }, 2000));
+    EXPECT_EQ(last->exportButton()->text(), "导出备份");
+    EXPECT_FALSE(last->progressBar()->isVisible());
+    EXPECT_EQ(dialogs.saveRequests.size(), 1);
+    EXPECT_EQ(QDir(home.path()).entryList({"*.obak"}, QDir::Files).size(), 1);
 }
 
 TEST_F(SettingsPageTest, NavigationLockDisablesTheDataAndUpdateButtonsOnly)
