@@ -207,6 +207,21 @@ TEST_F(RootWalkthroughTest, EverySectionOpensAndAStatementIsSavedThroughTheRealD
     EXPECT_TRUE(saved.readAll().startsWith("PK"));
     QTest::qWait(100); // the banner's slide
     saveWidgetScreenshot(window.get(), QStringLiteral("root_export_saved_toast"));
+
+    // Return in the dialog is its primary button, 导出.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->findChild<StatementExportDialog *>(); }, 3000));
+    QTest::mouseClick(reports->exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            exportDialog = window->findChild<StatementExportDialog *>();
+            return exportDialog && exportDialog->isVisible();
+        },
+        3000));
+    const QString byEnter = dir.filePath(QStringLiteral("利润表（回车）.xlsx"));
+    answerNextFileDialog(byEnter);
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && exportDialog->isAncestorOf(focus) ? focus : static_cast<QWidget *>(exportDialog), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(byEnter); }, 5000)) << toast().toStdString();
     // The dialog's history goes to the test program's own configuration folder.
     EXPECT_TRUE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().startsWith(QDir::tempPath()));
 }
