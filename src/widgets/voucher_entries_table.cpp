@@ -111,7 +111,7 @@ VoucherEntriesTable::VoucherEntriesTable(std::vector<LocalVoucherEntry> entries,
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     // At least the height of one-line rows; heightForWidth gives the rest.
-    setMinimumSize(minimumTableWidth(), tableHeight(std::numeric_limits<int>::max()));
+    setMinimumSize(leastTableWidth(), tableHeight(std::numeric_limits<int>::max()));
 }
 
 const QStringList &VoucherEntriesTable::unitLabels()
@@ -192,7 +192,7 @@ QSize VoucherEntriesTable::sizeHint() const
 {
     // As tall as at the narrowest width: a layout keeps a fixed-height widget within its hint, and
     // the height for any width fits under this one.
-    return {fullTableWidth(_showResume), tableHeight(minimumTableWidth())};
+    return {fullTableWidth(_showResume), tableHeight(leastTableWidth())};
 }
 
 QSize VoucherEntriesTable::minimumSizeHint() const
@@ -243,7 +243,7 @@ int VoucherEntriesTable::textColumnsWidth(bool showResume, bool compact)
 
 VoucherEntriesTable::Columns VoucherEntriesTable::columnsFor(qreal width) const
 {
-    const qreal shown = std::max<qreal>(width, minimumTableWidth());
+    const qreal shown = std::max<qreal>(width, leastTableWidth());
     // Below the full width the text columns shrink to their compact size before the amounts do.
     const qreal amount =
         std::clamp<qreal>((shown - textColumnsWidth(_showResume, true)) / 2, kCompactAmountColumnWidth, kAmountColumnWidth);

@@ -684,7 +684,8 @@ void expectColumnsWhole(BooksTableView *table, int first)
 
 // On the screens bookkeepers have, at every text scale the settings offer, with one root: the
 // voucher list keeps each row's whole date and the start of its summary, and its header the count
-// (the company's name gives way first); a voucher's subjects keep their codes and last levels whole;
+// (the company's name gives way first); a voucher's subjects keep their codes and last levels whole,
+// and its amounts through 分 stay in view;
 // the statement's chips of 月, 季 and 年 stay where they are whichever is chosen; the statement's
 // and the account books' figures show whole or not at all; and a figure's drawn height follows the
 // scale as its label's does.
@@ -729,6 +730,8 @@ TEST_F(RootWalkthroughTest, AtEveryTextScaleTheVouchersStatementsAndBooksReadWho
                 ASSERT_TRUE(QTest::qWaitFor([&] { return vouchers->detailPane() && vouchers->selected()->id == voucher.id; }, 3000));
                 QTest::qWait(20);
                 expectSubjectsReadable(vouchers->detailPane()->entriesTable());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return sidewaysScrolling(vouchers).isEmpty(); }, 1000))
+                    << sidewaysScrolling(vouchers).join(u' ').toStdString() << ": a voucher's amounts through 分 in view";
                 if (voucher.resume == QStringLiteral("计提本月企业社保"))
                     saveWidgetScreenshot(window.get(), shot + QStringLiteral("voucher"));
             }

@@ -267,10 +267,12 @@ TEST(AmountColumnWidthTest, FitsTheWidestTrimmedAmountPlus24AndAtLeastTheMinimum
               measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 12, 0));
     EXPECT_EQ(amountColumnWidthFor({QStringLiteral("1.00")}, 96), TableColumnWidth::whole(96));
 
-    // The user's text size does not change the column.
+    // The figures follow the user's text size as every text does, and so does their column.
     AppTheme::light(1.25).apply();
-    EXPECT_EQ(measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 13, 0), wide);
+    EXPECT_EQ(amountFont(13).pixelSize(), 16);
+    EXPECT_NEAR(measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 13, 0) - 24, (wide - 24) * 16 / 13, 3);
     AppTheme::light().apply();
+    EXPECT_EQ(amountFont(13).pixelSize(), 13);
 }
 
 } // namespace

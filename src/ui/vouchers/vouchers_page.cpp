@@ -53,13 +53,15 @@ QLabel *centredNote(const QString &text, QWidget *parent)
 
 // The list takes two fifths of the width unless the detail pane would then be too narrow for a
 // voucher's amounts through 分: the list gives way first, down to a width its rows still read at
-// in the fonts of the present text scale.
+// in the fonts of the present text scale (a whole date and the start of the summary); short of that,
+// the detail pane's subject column gives way, never its amounts.
 class VoucherPanesWidthKeeper final : public QObject {
 public:
     static constexpr int kListMinimumWidth = 200;
 
-    VoucherPanesWidthKeeper(QWidget *panes, QWidget *listCard, int spacing, int detailNeed)
-        : QObject(panes), _panes(panes), _listCard(listCard), _spacing(spacing), _detailNeed(detailNeed)
+    // detailAround: what the detail pane needs beside its entries table.
+    VoucherPanesWidthKeeper(QWidget *panes, QWidget *listCard, int spacing, int detailAround)
+        : QObject(panes), _panes(panes), _listCard(listCard), _spacing(spacing), _detailAround(detailAround)
     {
         panes->installEventFilter(this);
     }
@@ -76,21 +78,22 @@ private:
     {
         const int total = _panes->width() - _spacing;
         const int scrollBar = _panes->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        const int need = _detailNeed + scrollBar;
+        const int need = VoucherEntriesTable::minimumTableWidth(false) + _detailAround + scrollBar;
+        const int least = VoucherEntriesTable::leastTableWidth(false) + _detailAround + scrollBar;
         const QMargins frame = _listCard->contentsMargins();
         const QMargins layout = _listCard->layout() ? _listCard->layout()->contentsMargins() : QMargins();
         const int readable = VoucherList::leastReadableWidth() + scrollBar + frame.left() + frame.right()
                              + layout.left() + layout.right();
         int list = total * 2 / 5;
         if (total - list < need)
-            list = std::max({kListMinimumWidth, readable, total - need});
+            list = std::max({kListMinimumWidth, std::min(readable, total - least), total - need});
         _listCard->setFixedWidth(list);
     }
 
     QWidget *_panes;
     QWidget *_listCard;
     int _spacing;
-    int _detailNeed;
+    int _detailAround;
 };
 
 } // namespace
@@ -226,8 +229,8 @@ QWidget *VouchersPage::buildBody()
     row->addWidget(listCard);
     row->addWidget(detailCard, 1);
     new VoucherPanesWidthKeeper(panes, listCard, row->spacing(),
-                                VoucherEntriesTable::minimumTableWidth(false) + VoucherDetailPane::kSideMargins
-                                    + detailColumn->contentsMargins().left() + detailColumn->contentsMargins().right());
+                                VoucherDetailPane::kSideMargins + detailColumn->contentsMargins().left()
+                                    + detailColumn->contentsMargins().right());
     _body->addWidget(panes);
     return _body;
 }
