@@ -79,7 +79,7 @@ constexpr int kRosterColumnCount = int(std::size(kRosterColumns));
 constexpr int kRosterIdColumn = 3;
 // What a name or an ID number narrows to: two characters and the ellipsis.
 constexpr double kRosterTextLeast = 48;
-// The widest ID number of the mainland's: 18 characters, the last one possibly an X.
+// An ID number as long as a resident identity card's: 18 characters, the last one possibly an X.
 const char *const kRosterWidestIdNumber = "33010619900101123X";
 
 QFont rosterHeaderFont()
@@ -117,11 +117,11 @@ TableColumnWidth rosterColumnWidth(int column, const QStringList &texts)
                                   wholeTextColumnWidth(texts, rosterCellFont(column)));
     if (spec.fit == RosterFit::figures)
         return TableColumnWidth::whole(whole);
-    double keptWhenScrolling = AppTheme::inEffect().scaledPixels(spec.width);
+    double leastWhenScrolling = AppTheme::inEffect().scaledPixels(spec.width);
     if (column == kRosterIdColumn)
-        keptWhenScrolling = std::max(keptWhenScrolling, wholeTextColumnWidth({QString::fromLatin1(kRosterWidestIdNumber)},
-                                                                             rosterCellFont(column)));
-    return TableColumnWidth::givingWayToFit(whole, std::min(whole, kRosterTextLeast), keptWhenScrolling);
+        leastWhenScrolling = std::max(leastWhenScrolling, wholeTextColumnWidth({QString::fromLatin1(kRosterWidestIdNumber)},
+                                                                               rosterCellFont(column)));
+    return TableColumnWidth::givingWayToFit(whole, std::min(whole, kRosterTextLeast), leastWhenScrolling);
 }
 
 StickyHeaderTable *rosterTable(const NormalIitBodyInputs &inputs, QWidget *parent)
