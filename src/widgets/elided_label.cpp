@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 ElidedLabel::ElidedLabel(const QString &text, double fontSize, QFont::Weight weight, QWidget *parent)
@@ -16,9 +17,15 @@ ElidedLabel::ElidedLabel(const QString &text, double fontSize, QFont::Weight wei
 
 void ElidedLabel::setText(const QString &text)
 {
-    if (text == _text)
+    setText(text, 0);
+}
+
+void ElidedLabel::setText(const QString &text, qsizetype keptTail)
+{
+    if (text == _text && keptTail == _keptTail)
         return;
     _text = text;
+    _keptTail = std::clamp<qsizetype>(keptTail, 0, text.size());
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -50,7 +57,17 @@ QFont ElidedLabel::currentFont() const
 
 bool ElidedLabel::isElided() const
 {
-    return QFontMetrics(currentFont()).elidedText(_text, Qt::ElideRight, width()) != _text;
+    return shownText() != _text;
+}
+
+QString ElidedLabel::shownText() const
+{
+    const QFontMetrics metrics(currentFont());
+    const QString tail = _text.right(_keptTail);
+    const int tailWidth = metrics.horizontalAdvance(tail);
+    if (_keptTail == 0 || tailWidth >= width())
+        return metrics.elidedText(_text, Qt::ElideRight, width());
+    return metrics.elidedText(_text.left(_text.size() - _keptTail), Qt::ElideRight, width() - tailWidth) + tail;
 }
 
 QSize ElidedLabel::sizeHint() const
@@ -75,7 +92,7 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     painter.setPen(_tone == Tone::primary     ? colors.textPrimary
                    : _tone == Tone::secondary ? colors.textSecondary
                                               : colors.textTertiary);
-    painter.drawText(rect(), int(_alignment), QFontMetrics(font).elidedText(_text, Qt::ElideRight, width()));
+    painter.drawText(rect(), int(_alignment), shownText());
 }
 
 void ElidedLabel::changeEvent(QEvent *event)

@@ -14,11 +14,16 @@ public:
 
     QString text() const { return _text; }
     void setText(const QString &text);
+    // The text of which the last `keptTail` characters show whole as long as they fit: what comes
+    // before them gives way first.
+    void setText(const QString &text, qsizetype keptTail);
     void setTone(Tone tone);
     void setWeight(QFont::Weight weight);
     void setAlignment(Qt::Alignment alignment);
     // Whether the whole text fits in the current width.
     bool isElided() const;
+    // The text as drawn at the current width.
+    QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -31,6 +36,7 @@ private:
     QFont currentFont() const;
 
     QString _text;
+    qsizetype _keptTail = 0;
     double _fontSize;
     QFont::Weight _weight;
     Tone _tone = Tone::primary;

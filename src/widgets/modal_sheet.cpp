@@ -2,6 +2,7 @@
 
 #include "widgets/app_theme.h"
 #include "widgets/drop_shadow.h"
+#include "widgets/mac_button.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,6 +33,9 @@ ModalSheet::ModalSheet(QWidget *context, QWidget *content, bool dismissible)
     auto *cardLayout = new QVBoxLayout(_card);
     cardLayout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     cardLayout->addWidget(content);
+    // A dialog takes Return itself, looking for a default push button, before the key would reach
+    // the sheet.
+    content->installEventFilter(this);
     setDropShadow(_card, 32, 8, 60);
 
     auto *center = new QGridLayout(this);
@@ -103,8 +107,39 @@ void ModalSheet::mousePressEvent(QMouseEvent *event)
         dismiss();
 }
 
+MacButton *ModalSheet::defaultButton() const
+{
+    MacButton *primary = nullptr;
+    for (MacButton *button : _content->findChildren<MacButton *>()) {
+        if (!button->isVisible() || button->buttonStyle() != MacButtonStyle::primary)
+            continue;
+        if (primary)
+            return nullptr; // two primary choices: neither is the obvious one
+        primary = button;
+    }
+    return primary && !primary->isDestructive() ? primary : nullptr;
+}
+
+bool ModalSheet::pressDefaultButton(QKeyEvent *event)
+{
+    const bool keypadEnter = event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier;
+    if (event->modifiers() != Qt::NoModifier && !keypadEnter)
+        return false;
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    MacButton *button = defaultButton();
+    if (!button)
+        return false;
+    event->accept();
+    if (button->isEnabled())
+        button->click();
+    return true;
+}
+
 void ModalSheet::keyPressEvent(QKeyEvent *event)
 {
+    if (pressDefaultButton(event))
+        return;
     if (event->key() != Qt::Key_Escape)
         return QWidget::keyPressEvent(event);
     event->accept();
@@ -118,6 +153,8 @@ bool ModalSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _window && event->type() == QEvent::Resize)
         setGeometry(_window->rect());
+    if (watched == _content && event->type() == QEvent::KeyPress && pressDefaultButton(static_cast<QKeyEvent *>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

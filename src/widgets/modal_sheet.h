@@ -30,6 +30,10 @@ public:
     QWidget *content() const { return _content; }
     QFrame *card() const { return _card; }
 
+    // The button Return and Enter press: the one primary button in view, unless it destroys
+    // something (a key pressed out of habit must not delete), or nullptr.
+    class MacButton *defaultButton() const;
+
     // Closes the sheet and deletes it later.
     void dismiss();
 
@@ -47,6 +51,7 @@ protected:
 
 private:
     void finish();
+    bool pressDefaultButton(QKeyEvent *event);
 
     QPointer<QWidget> _window;
     QPointer<QWidget> _returnFocus;

@@ -256,13 +256,27 @@ int StickyHeaderTable::fixedColumnsWidth(const TableColumnWidths &widths)
     return static_cast<int>(std::ceil(total));
 }
 
+TableColumnWidths StickyHeaderTable::widthsInEffect(const TableColumnWidths &widths, int available)
+{
+    if (available >= fixedColumnsWidth(widths))
+        return widths;
+    // The table scrolls whatever the columns give: those that keep a width when it scrolls do.
+    TableColumnWidths kept = widths;
+    for (TableColumnWidth &width : kept) {
+        if (width.kind == TableColumnWidth::Kind::fixed && width.reserve > 0)
+            width.reserve = std::max(width.reserve, width.leastWhenScrolling);
+    }
+    return kept;
+}
+
 void StickyHeaderTable::layoutColumns()
 {
     if (!model())
         return;
     const int columns = model()->columnCount();
     const int available = viewport()->width();
-    _tableWidth = std::max({available, _minimumTableWidth, fixedColumnsWidth(_columnWidths)});
+    const TableColumnWidths columnWidths = widthsInEffect(_columnWidths, available);
+    _tableWidth = std::max({available, _minimumTableWidth, fixedColumnsWidth(columnWidths)});
 
     std::vector<double> widths(columns, 0);
     double used = 0;
@@ -270,7 +284,7 @@ void StickyHeaderTable::layoutColumns()
     double flexReserves = 0;
     double canGive = 0; // how much the fixed columns with a least width can narrow
     for (int column = 0; column < columns; ++column) {
-        const TableColumnWidth width = _columnWidths.value(column, TableColumnWidth::flex());
+        const TableColumnWidth width = columnWidths.value(column, TableColumnWidth::flex());
         if (width.kind == TableColumnWidth::Kind::fixed) {
             widths[column] = width.value;
             if (width.reserve > 0)
@@ -293,7 +307,7 @@ void StickyHeaderTable::layoutColumns()
     int placed = 0;
     int lastFlex = -1;
     for (int column = 0; column < columns; ++column) {
-        const TableColumnWidth width = _columnWidths.value(column, TableColumnWidth::flex());
+        const TableColumnWidth width = columnWidths.value(column, TableColumnWidth::flex());
         if (width.kind == TableColumnWidth::Kind::flex && shares > 0) {
             const double reserve = width.reserve > 0 ? width.reserve : kFlexColumnReserve;
             widths[column] = shortOfRoom ? reserve : leftover * width.value / shares;
@@ -366,11 +380,7 @@ void StickyHeaderTable::paintEvent(QPaintEvent *event)
 
 QFont amountFont(double fontSize)
 {
-    QFont font(QString::fromLatin1(AppTheme::kMonospaceFamily));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSize))));
-    font.setWeight(QFont::Bold);
-    return font;
+    return AppTheme::inEffect().monospaceFont(fontSize, QFont::Bold);
 }
 
 // Screens measure every amount of a table on each redraw, often hundreds of thousands: plain

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <algorithm>
 #include <optional>
 
 // How wide a column of a StickyHeaderTable is: a fixed number of pixels, a share of the width
@@ -20,8 +21,16 @@ struct TableColumnWidth {
     // Figures and codes, where a part reads as another value ("1800" of 1800.00): the column never
     // narrows, and where the view's edge would cut it its cells and title are left blank.
     bool wholeOnly = false;
+    // A fixed column that gives way keeps at least this where the table scrolls sideways all the
+    // same: narrowing it then would cut its text and spare no scroll.
+    double leastWhenScrolling = 0;
 
     static TableColumnWidth fixed(double width, double least = 0) { return {Kind::fixed, width, least}; }
+    // Gives way down to `least` where that lets the table fit, else down to `leastWhenScrolling`.
+    static TableColumnWidth givingWayToFit(double width, double least, double leastWhenScrolling)
+    {
+        return {Kind::fixed, width, least, false, std::min(width, leastWhenScrolling)};
+    }
     static TableColumnWidth whole(double width) { return {Kind::fixed, width, width, true}; }
     static TableColumnWidth flex(double share = 1, double reserve = 0) { return {Kind::flex, share, reserve}; }
     static TableColumnWidth content() { return {Kind::content, 0}; }
@@ -73,6 +82,9 @@ public:
     // The smallest width the columns need: fixed columns their width or their least, flex columns
     // their reserve or else 160 each whatever their share, content columns 80 each.
     static int fixedColumnsWidth(const TableColumnWidths &widths);
+    // The widths the columns take in `available` pixels: as given where the table fits with every
+    // column at its least; else with the columns that keep a width when the table scrolls at it.
+    static TableColumnWidths widthsInEffect(const TableColumnWidths &widths, int available);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -89,11 +101,11 @@ private:
     Qt::Alignment _verticalAlignment = Qt::AlignVCenter;
 };
 
-// The font of amounts in tables: bold monospace at fontSize, the user's text scale not applied,
-// so columns sized by measureAmountColumnWidth fit them.
+// The font of amounts in tables: bold monospace at fontSize times the user's text scale, as every
+// other text of the program; columns sized by measureAmountColumnWidth fit it.
 QFont amountFont(double fontSize = 13);
-// The width in pixels of the widest of the amount texts on one line (bold monospace at fontSize, the
-// user's text scale not applied). Blank texts are skipped.
+// The width in pixels of the widest of the amount texts on one line in amountFont(fontSize).
+// Blank texts are skipped.
 double widestAmountText(const QStringList &texts, double fontSize);
 // That width plus 24, and at least minWidth.
 double measureAmountColumnWidth(const QStringList &texts, double fontSize, double minWidth);

@@ -22,7 +22,7 @@ constexpr int kHeaderRowHeight = 34;
 constexpr qreal kMarkerGap = 6;
 // A name on the second line of its cell may run closer to the column's line than the first.
 constexpr qreal kSubjectNameRightPadding = 4;
-constexpr qreal kTwoLineRowPadding = 5;
+constexpr qreal kWrappedRowPadding = 5;
 
 // Commas, whitespace and the yen signs are how people write amounts, not part of the number.
 QString cleanedAmount(const QString &amount)
@@ -59,23 +59,45 @@ QString wholeSubject(const LocalVoucherEntry &entry)
     return entry.classId + QStringLiteral("  ") + entry.className;
 }
 
-// A subject name in the room given: whole when it fits; else cut inside its upper levels
-// ("管理费用-办公费" as "管…-办公费"), keeping as much of them as fits and the last level whole; a
-// last level that alone does not fit is cut in its middle, so that its end still shows.
-QString subjectNameFitting(const QString &name, const QFontMetricsF &metrics, qreal room)
+// A last level too long for its line, broken where the room ends: every character shows.
+QStringList subjectLevelBroken(const QString &level, const QFontMetricsF &metrics, qreal room)
+{
+    QStringList lines;
+    QString line;
+    for (qsizetype at = 0; at < level.size();) {
+        const qsizetype length = level.at(at).isHighSurrogate() && at + 1 < level.size() ? 2 : 1;
+        const QStringView character = QStringView(level).mid(at, length);
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + character) > room) {
+            lines << line;
+            line.clear();
+        }
+        line += character;
+        at += length;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+// A subject name in lines of the room given: whole on one line when it fits; else cut inside its
+// upper levels ("管理费用-办公费" as "管…-办公费"), keeping as much of them as fits and the last
+// level whole; a last level too long even for that takes a line of its own below what of the upper
+// levels fits on one, and more lines when it needs them: the cell grows rather than cut it.
+QStringList subjectNameLines(const QString &name, const QFontMetricsF &metrics, qreal room)
 {
     if (metrics.horizontalAdvance(name) <= room)
-        return name;
+        return {name};
     const qsizetype lastLevel = name.lastIndexOf(u'-');
-    if (lastLevel > 0) {
-        const QString tail = QStringLiteral("…") + name.mid(lastLevel);
-        for (qsizetype keep = lastLevel - 1; keep >= 0; --keep) {
-            const QString shown = name.left(keep) + tail;
-            if (metrics.horizontalAdvance(shown) <= room)
-                return shown;
-        }
+    if (lastLevel <= 0)
+        return subjectLevelBroken(name, metrics, room);
+    const QString tail = QStringLiteral("…") + name.mid(lastLevel);
+    for (qsizetype keep = lastLevel - 1; keep >= 0; --keep) {
+        const QString shown = name.left(keep) + tail;
+        if (metrics.horizontalAdvance(shown) <= room)
+            return {shown};
     }
-    return metrics.elidedText(name, Qt::ElideMiddle, room);
+    return QStringList{metrics.elidedText(name.left(lastLevel), Qt::ElideRight, room)}
+           + subjectLevelBroken(name.mid(lastLevel), metrics, room);
 }
 
 } // namespace
@@ -89,7 +111,7 @@ VoucherEntriesTable::VoucherEntriesTable(std::vector<LocalVoucherEntry> entries,
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     // At least the height of one-line rows; heightForWidth gives the rest.
-    setMinimumSize(minimumTableWidth(), tableHeight(std::numeric_limits<int>::max()));
+    setMinimumSize(leastTableWidth(), tableHeight(std::numeric_limits<int>::max()));
 }
 
 const QStringList &VoucherEntriesTable::unitLabels()
@@ -170,7 +192,7 @@ QSize VoucherEntriesTable::sizeHint() const
 {
     // As tall as at the narrowest width: a layout keeps a fixed-height widget within its hint, and
     // the height for any width fits under this one.
-    return {fullTableWidth(_showResume), tableHeight(minimumTableWidth())};
+    return {fullTableWidth(_showResume), tableHeight(leastTableWidth())};
 }
 
 QSize VoucherEntriesTable::minimumSizeHint() const
@@ -201,11 +223,14 @@ VoucherEntriesTable::SubjectLayout VoucherEntriesTable::subjectLayout(const Loca
     const qreal lineHeight = std::ceil(metrics.lineSpacing());
     const qreal nameRoom = std::max<qreal>(column - kSubjectNameRightPadding - indent, 0);
     const QString code = metrics.elidedText(entry.classId, Qt::ElideRight, firstRoom);
-    const QString name = subjectNameFitting(entry.className, metrics, nameRoom);
-    layout.shown = {{code, name}, code != entry.classId || name != entry.className};
-    layout.rowHeight = std::max<qreal>(kDigitRowHeight, 2 * lineHeight + 2 * kTwoLineRowPadding);
-    const qreal top = (layout.rowHeight - 2 * lineHeight) / 2;
-    layout.boxes = {QRectF(textLeft, top, firstRoom, lineHeight), QRectF(indent, top + lineHeight, nameRoom, lineHeight)};
+    const QStringList name = subjectNameLines(entry.className, metrics, nameRoom);
+    layout.shown = {QStringList{code} + name, code != entry.classId || name.join(QString()) != entry.className};
+    const qsizetype lines = layout.shown.lines.size();
+    layout.rowHeight = std::max<qreal>(kDigitRowHeight, lines * lineHeight + 2 * kWrappedRowPadding);
+    const qreal top = (layout.rowHeight - lines * lineHeight) / 2;
+    layout.boxes = {QRectF(textLeft, top, firstRoom, lineHeight)};
+    for (qsizetype line = 1; line < lines; ++line)
+        layout.boxes << QRectF(indent, top + line * lineHeight, nameRoom, lineHeight);
     return layout;
 }
 
@@ -218,7 +243,7 @@ int VoucherEntriesTable::textColumnsWidth(bool showResume, bool compact)
 
 VoucherEntriesTable::Columns VoucherEntriesTable::columnsFor(qreal width) const
 {
-    const qreal shown = std::max<qreal>(width, minimumTableWidth());
+    const qreal shown = std::max<qreal>(width, leastTableWidth());
     // Below the full width the text columns shrink to their compact size before the amounts do.
     const qreal amount =
         std::clamp<qreal>((shown - textColumnsWidth(_showResume, true)) / 2, kCompactAmountColumnWidth, kAmountColumnWidth);

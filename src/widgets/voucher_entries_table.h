@@ -12,7 +12,7 @@ class QPainter;
 // A voucher's lines drawn like a paper accounting voucher (记账凭证): subject, optionally the line
 // summary, and the debit and credit amounts written digit by digit into eleven unit columns from
 // 亿 down to 分, then a totals row. Read-only; the owner builds a new one when the voucher changes.
-// Narrower than its minimum width it keeps that width, so the owner's scroll area scrolls sideways.
+// Narrower than its least width it keeps that width, so the owner's scroll area scrolls sideways.
 // A subject that does not fit its cell on one line takes a second one, and the row grows: the code
 // above, the name below, cut inside its upper levels so that the last level, the one that tells it
 // from its siblings, shows whole; the whole subject is then the cell's tooltip.
@@ -38,15 +38,20 @@ public:
     // The totals as the totals row writes them, two decimals, signs kept.
     QString debitTotalText() const;
     QString creditTotalText() const;
-    // The width at which every column has its full size, and the narrowest before it scrolls: the
-    // text columns give way first, then the digit cells, down to 14 px each, so that a pane beside
-    // a list still shows every digit through 分.
+    // The width at which every column has its full size, and the narrowest the owner should give
+    // it: the text columns give way first, then the digit cells, down to 14 px each, so that a pane
+    // beside a list still shows every digit through 分.
     static int fullTableWidth(bool showResume) { return textColumnsWidth(showResume, false) + 2 * kAmountColumnWidth; }
     static int minimumTableWidth(bool showResume)
     {
         return textColumnsWidth(showResume, true) + 2 * kCompactAmountColumnWidth;
     }
     int minimumTableWidth() const { return minimumTableWidth(_showResume); }
+    // Narrower still, before it scrolls, only the text columns give way, by up to kTextColumnsGiveWay,
+    // their subjects taking more lines: room for a list beside it that reads at a larger text scale.
+    static constexpr int kTextColumnsGiveWay = 40;
+    static int leastTableWidth(bool showResume) { return minimumTableWidth(showResume) - kTextColumnsGiveWay; }
+    int leastTableWidth() const { return leastTableWidth(_showResume); }
 
     // A line's subject as its cell shows it at the present width: one text a line of the cell, and
     // whether some of the name was left out.

@@ -40,6 +40,7 @@
 #include "widgets/mac_text_field.h"
 #include "support/root_window_fixture.h"
 #include "support/test_server.h"
+#include "support/table_pixels.h"
 #include "support/widget_screenshot.h"
 #include "ui/bootstrap_gate_view.h"
 #include "ui/orvane_app.h"
@@ -59,6 +60,7 @@
 #include "widgets/voucher_entries_table.h"
 #include "theme/theme_controller.h"
 #include "ui/statements/statement_export_dialog.h"
+#include "ui/statements/statement_sheet.h"
 #include "util/amount.h"
 #include "util/preferences.h"
 #include "util/secure_store.h"
@@ -72,6 +74,7 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -82,6 +85,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -139,7 +143,11 @@ protected:
             poll->deleteLater();
             savedDialogAcceptMode = dialog->acceptMode();
             savedDialogFilter = dialog->selectedNameFilter();
-            dialog->selectFile(path);
+            // Typed into the name field: selectFile() leaves the field alone once it has the focus,
+            // which it gets when the dialog's window turns active, at a moment of the system's.
+            auto *nameField = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(nameField);
+            nameField->setText(path);
             static_cast<QDialog *>(dialog)->accept(); // what its accept button does
         });
         poll->start();
@@ -199,6 +207,21 @@ TEST_F(RootWalkthroughTest, EverySectionOpensAndAStatementIsSavedThroughTheRealD
     EXPECT_TRUE(saved.readAll().startsWith("PK"));
     QTest::qWait(100); // the banner's slide
     saveWidgetScreenshot(window.get(), QStringLiteral("root_export_saved_toast"));
+
+    // Return in the dialog is its primary button, 导出.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->findChild<StatementExportDialog *>(); }, 3000));
+    QTest::mouseClick(reports->exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            exportDialog = window->findChild<StatementExportDialog *>();
+            return exportDialog && exportDialog->isVisible();
+        },
+        3000));
+    const QString byEnter = dir.filePath(QStringLiteral("利润表（回车）.xlsx"));
+    answerNextFileDialog(byEnter);
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && exportDialog->isAncestorOf(focus) ? focus : static_cast<QWidget *>(exportDialog), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(byEnter); }, 5000)) << toast().toStdString();
     // The dialog's history goes to the test program's own configuration folder.
     EXPECT_TRUE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().startsWith(QDir::tempPath()));
 }
@@ -507,7 +530,8 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
 }
 
 // A subject of a paper-voucher table shows its code and the last level of its name whole, however
-// the rest of the name is cut; cut, the whole subject is the cell's tooltip.
+// the rest of the name is cut (on lines of its own when it needs them); cut, the whole subject is
+// the cell's tooltip.
 void expectSubjectsReadable(VoucherEntriesTable *table)
 {
     // Every row has the height its lines take.
@@ -518,8 +542,45 @@ void expectSubjectsReadable(VoucherEntriesTable *table)
         SCOPED_TRACE(shown.join(u'|').toStdString());
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(shown.first().startsWith(entry.classId));
-        EXPECT_TRUE(shown.last().endsWith(entry.className.mid(entry.className.lastIndexOf(u'-'))));
+        const QString name = shown.size() == 1 ? shown.first() : shown.mid(1).join(QString());
+        EXPECT_TRUE(name.endsWith(entry.className.mid(entry.className.lastIndexOf(u'-'))));
     }
+}
+
+// The bounds of the ink in the area: of what differs from the area's first pixel.
+QRect inkBounds(const QImage &image, const QRect &area)
+{
+    const QRgb background = image.pixel(area.topLeft());
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// The window on the screens bookkeepers have, 1024 x 768 and 1366 x 768, filled (the window is
+// never lower than 768).
+const QSize kBookkeeperWindowSizes[] = {{1024, 768}, {1366, 768}};
+
+struct WalkScale {
+    AppFontScale scale;
+    const char *name;
+};
+const WalkScale kEveryFontScale[] = {{AppFontScale::small, "small"},
+                                     {AppFontScale::medium, "medium"},
+                                     {AppFontScale::large, "large"},
+                                     {AppFontScale::xLarge, "xlarge"}};
+
+// Where the chips of 月, 季 and 年 lie in the window.
+QList<QRect> granularityChipPlaces(ReportsPage *reports, QWidget *window)
+{
+    QList<QRect> places;
+    for (const ReportGranularity granularity : {ReportGranularity::month, ReportGranularity::quarter, ReportGranularity::year}) {
+        QWidget *chip = reports->granularityChip(granularity);
+        places << QRect(chip->mapTo(window, QPoint()), chip->size());
+    }
+    return places;
 }
 
 // At the default and the smallest window with the sidebar open, in the fonts the program draws with:
@@ -619,6 +680,120 @@ void expectColumnsWhole(BooksTableView *table, int first)
     EXPECT_LE(table->columnViewportPosition(columns - 1) + table->columnWidth(columns - 1), table->viewport()->width());
     EXPECT_GE(table->columnViewportPosition(first), 0) << "the amounts do not fit side by side";
     sideways->setValue(0);
+}
+
+// On the screens bookkeepers have, at every text scale the settings offer, with one root: the
+// voucher list keeps each row's whole date and the start of its summary, and its header the count
+// (the company's name gives way first); a voucher's subjects keep their codes and last levels whole,
+// and its amounts through 分 stay in view;
+// the statement's chips of 月, 季 and 年 stay where they are whichever is chosen; the statement's
+// and the account books' figures show whole or not at all; and a figure's drawn height follows the
+// scale as its label's does.
+TEST_F(RootWalkthroughTest, AtEveryTextScaleTheVouchersStatementsAndBooksReadWholeAndFiguresGrowWithTheText)
+{
+    WorkspacePage *workspace = signIn();
+    ASSERT_TRUE(workspace);
+    seedCompany();
+    await(root->ledger().withDb([](SqliteDatabase &db) {
+        LedgerFixture books(db, kWalkTaxId);
+        books.voucher("2024-05", "计提本月企业社保",
+                      {dr("6602002", "管理费用-社保", "3,200.00"), cr("2211003", "应付职工薪酬-社保（企业部分）", "3,200.00")},
+                      LedgerFixture::State::live, QStringLiteral("2024-05-15"));
+        books.voucher("2024-05", "核销实发工资：代发工资",
+                      {dr("2211001", "应付职工薪酬-工资", "10,000.00"), cr("1002", "银行存款", "10,000.00")},
+                      LedgerFixture::State::live, QStringLiteral("2024-05-20"));
+    }));
+    ShellPage *shell = workspace->shell();
+    std::map<AppFontScale, std::pair<QRect, QRect>> inkOfLabelAndFigure;
+    for (const auto &[scale, scaleName] : kEveryFontScale) {
+        await(root->theme().setFontScale(scale));
+        for (const QSize &size : kBookkeeperWindowSizes) {
+            const QString shot = QStringLiteral("scale_%1_%2_").arg(QString::fromLatin1(scaleName)).arg(size.width());
+            SCOPED_TRACE(shot.toStdString());
+            window->resize(size);
+            QTest::qWait(50);
+            ASSERT_EQ(window->size(), size);
+
+            shell->selectNav(QStringLiteral("vouchers"));
+            auto *vouchers = qobject_cast<VouchersPage *>(shell->currentScreen());
+            ASSERT_TRUE(vouchers);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !vouchers->isLoading() && vouchers->list()->count() == 3; }, 5000));
+            QTest::qWait(20);
+            EXPECT_TRUE(vouchers->headerLabel()->shownText().endsWith(QStringLiteral(" · 共 3 张")))
+                << vouchers->headerLabel()->shownText().toStdString();
+            VoucherList *list = vouchers->list();
+            for (int row = 0; row < list->count(); ++row) {
+                const LocalVoucher &voucher = list->voucherAt(row);
+                EXPECT_TRUE(list->shownSubtitle(row).first().startsWith(voucher.date + QStringLiteral("  ") + voucher.resume.left(4)))
+                    << list->shownSubtitle(row).first().toStdString() << " in a list " << list->width() << " wide";
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(row).center());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return vouchers->detailPane() && vouchers->selected()->id == voucher.id; }, 3000));
+                QTest::qWait(20);
+                expectSubjectsReadable(vouchers->detailPane()->entriesTable());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return sidewaysScrolling(vouchers).isEmpty(); }, 1000))
+                    << sidewaysScrolling(vouchers).join(u' ').toStdString() << ": a voucher's amounts through 分 in view";
+                if (voucher.resume == QStringLiteral("计提本月企业社保"))
+                    saveWidgetScreenshot(window.get(), shot + QStringLiteral("voucher"));
+            }
+
+            shell->selectNav(QStringLiteral("reports"));
+            auto *reports = qobject_cast<ReportsPage *>(shell->currentScreen());
+            ASSERT_TRUE(reports);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->isLoading() && reports->bodyState() == ReportsPage::BodyState::table; }, 5000));
+            const QList<QRect> chips = granularityChipPlaces(reports, window.get());
+            for (const ReportGranularity granularity : {ReportGranularity::quarter, ReportGranularity::year, ReportGranularity::month}) {
+                QTest::mouseClick(reports->granularityChip(granularity), Qt::LeftButton);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->isLoading() && reports->bodyState() == ReportsPage::BodyState::table; }, 5000));
+                QTest::qWait(20);
+                EXPECT_EQ(granularityChipPlaces(reports, window.get()), chips) << "after " << int(granularity);
+            }
+            StickyHeaderTable *statement = reports->sheet()->table();
+            QScrollBar *sideways = statement->horizontalScrollBar();
+            for (const int at : {0, sideways->maximum() / 2, sideways->maximum()}) {
+                sideways->setValue(at);
+                EXPECT_EQ(table_pixels::cutFigures(statement, {2, 3}, window.get()), QStringList()) << "scrolled " << at;
+            }
+            sideways->setValue(0);
+            saveWidgetScreenshot(window.get(), shot + QStringLiteral("statement"));
+            if (size.width() == MainWindow::kMinWidth) {
+                const QAbstractItemModel *cells = statement->model();
+                int revenue = -1;
+                for (int row = 0; row < cells->rowCount() && revenue < 0; ++row)
+                    if (cells->index(row, 3).data().toString() == QStringLiteral("1250.50"))
+                        revenue = row;
+                ASSERT_GE(revenue, 0);
+                statement->scrollTo(cells->index(revenue, 0));
+                QTest::qWait(20);
+                const QImage drawn = statement->viewport()->grab().toImage();
+                const auto inside = [&](int column) { return statement->visualRect(cells->index(revenue, column)).adjusted(1, 1, -2, -2); };
+                inkOfLabelAndFigure[scale] = {inkBounds(drawn, inside(0)), inkBounds(drawn, inside(3))};
+            }
+
+            shell->selectNav(QStringLiteral("ledger_books"));
+            auto *books = qobject_cast<LedgerBooksPage *>(shell->currentScreen());
+            ASSERT_TRUE(books);
+            books->switchTab(LedgerBooksPage::Tab::general);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !books->isLoading() && !books->shownGeneralRows().empty(); }, 5000));
+            QTest::qWait(20);
+            expectColumnsWhole(books->table(), 4);
+            saveWidgetScreenshot(window.get(), shot + QStringLiteral("general_ledger"));
+        }
+    }
+    // A figure's drawn size follows the scale as its label's does: as much wider (the widths are
+    // long enough to tell 0.9 from 1.0), and taller.
+    const auto [labelAtStandard, figureAtStandard] = inkOfLabelAndFigure.at(AppFontScale::medium);
+    ASSERT_FALSE(labelAtStandard.isEmpty());
+    ASSERT_FALSE(figureAtStandard.isEmpty());
+    for (const auto &[scale, scaleName] : kEveryFontScale) {
+        SCOPED_TRACE(scaleName);
+        const auto [label, figure] = inkOfLabelAndFigure.at(scale);
+        EXPECT_NEAR(double(figure.width()) / figureAtStandard.width(), double(label.width()) / labelAtStandard.width(), 0.05)
+            << "label " << label.width() << " figure " << figure.width() << " wide, at standard "
+            << labelAtStandard.width() << " and " << figureAtStandard.width();
+    }
+    const auto figureHeight = [&](AppFontScale scale) { return inkOfLabelAndFigure.at(scale).second.height(); };
+    EXPECT_LT(figureHeight(AppFontScale::small), figureHeight(AppFontScale::xLarge));
+    EXPECT_LT(figureHeight(AppFontScale::medium), figureHeight(AppFontScale::xLarge));
 }
 
 // 总账, 明细账 and 科目余额 at the runner's default and smallest windows: their amounts show whole;

@@ -3,6 +3,8 @@
 
 #include "widgets/app_theme.h"
 
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,6 +26,31 @@ TEST(ElidedLabelTest, AtItsSizeHintTheWholeTextShowsAndNarrowerItElides)
                 label.resize(label.sizeHint().width() / 2, label.sizeHint().height());
                 EXPECT_TRUE(label.isElided());
             }
+}
+
+// A kept tail (a count after a company's name) shows whole while it fits: the text before it gives
+// way first; narrower than the tail alone, the whole text is cut from its end as usual.
+TEST(ElidedLabelTest, AKeptTailShowsWholeAndWhatComesBeforeItGivesWay)
+{
+    AppTheme::light().apply();
+    const QString name = QStringLiteral("杭州青禾商贸有限公司");
+    const QString counts = QStringLiteral(" · 2024-05 · 共 12 张");
+    ElidedLabel label(QString(), 13, QFont::Normal);
+    label.setText(name + counts, counts.size());
+    EXPECT_EQ(label.text(), name + counts);
+    label.resize(label.sizeHint());
+    EXPECT_EQ(label.shownText(), name + counts);
+    const int tailWidth = QFontMetrics(appFont(13)).horizontalAdvance(counts);
+    for (const int width : {tailWidth + 60, tailWidth + 20, tailWidth + 1}) {
+        SCOPED_TRACE(width);
+        label.resize(width, label.sizeHint().height());
+        EXPECT_TRUE(label.isElided());
+        EXPECT_TRUE(label.shownText().endsWith(counts)) << label.shownText().toStdString();
+        EXPECT_LE(QFontMetrics(appFont(13)).horizontalAdvance(label.shownText()), width);
+    }
+    label.resize(tailWidth / 2, label.sizeHint().height());
+    EXPECT_TRUE(label.shownText().startsWith(name.left(1))) << label.shownText().toStdString();
+    EXPECT_TRUE(label.shownText().endsWith(QStringLiteral("…")));
 }
 
 // A stored file's path has no spaces: it breaks anywhere, takes at most two lines and, when it

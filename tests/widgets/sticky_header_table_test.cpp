@@ -107,6 +107,30 @@ TEST_F(StickyHeaderTableTest, TheNameGivesWayFirstThenTheCodeAndTheAmountsNever)
     }
 }
 
+// An ID number of 200 that may narrow to 48 to spare a sideways scroll, but keeps 140 where the
+// table scrolls all the same, beside figures of 300: it gives way while that makes the table fit
+// (down to 300 + 48 = 348), and where nothing would, it keeps its 140 and the table scrolls.
+TEST_F(StickyHeaderTableTest, AColumnThatKeepsAWidthWhenScrollingGivesWayOnlyWhereThatSparesTheScroll)
+{
+    const TableColumnWidths widths{{0, TableColumnWidth::whole(300)}, {1, TableColumnWidth::givingWayToFit(200, 48, 140)}};
+    table.setModel(ledgerModel(3, 2, &table));
+    table.setColumnWidths(widths);
+    struct Case {
+        int width, id;
+        bool scrolls;
+    };
+    for (const Case &c : {Case{600, 200, false}, Case{500, 200, false}, Case{400, 100, false}, Case{348, 48, false},
+                          Case{347, 140, true}, Case{300, 140, true}}) {
+        SCOPED_TRACE(c.width);
+        showAt(c.width, 300);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(table.viewport()->width(), c.width);
+        EXPECT_EQ(table.columnWidth(0), 300);
+        EXPECT_EQ(table.columnWidth(1), c.id);
+        EXPECT_EQ(table.horizontalScrollBar()->maximum() > 0, c.scrolls);
+    }
+}
+
 // A column of figures that the view's edge cuts is left blank, title and cells: "1800" of 1800.00
 // reads as another amount. Scrolled wholly into view it shows whole, drawn anew rather than moved
 // from where it was blank; a text column at the edge is cut as usual.
@@ -243,10 +267,12 @@ TEST(AmountColumnWidthTest, FitsTheWidestTrimmedAmountPlus24AndAtLeastTheMinimum
               measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 12, 0));
     EXPECT_EQ(amountColumnWidthFor({QStringLiteral("1.00")}, 96), TableColumnWidth::whole(96));
 
-    // The user's text size does not change the column.
+    // The figures follow the user's text size as every text does, and so does their column.
     AppTheme::light(1.25).apply();
-    EXPECT_EQ(measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 13, 0), wide);
+    EXPECT_EQ(amountFont(13).pixelSize(), 16);
+    EXPECT_NEAR(measureAmountColumnWidth({QStringLiteral("123,456,789.00")}, 13, 0) - 24, (wide - 24) * 16 / 13, 3);
     AppTheme::light().apply();
+    EXPECT_EQ(amountFont(13).pixelSize(), 13);
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "widgets/app_theme.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImage>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -90,11 +93,14 @@ TEST(VoucherEntriesTableTest, WidthsFollowTheSummaryColumnAndRowsSetTheHeight)
     VoucherEntriesTable withResume({}, true);
     EXPECT_EQ(plain.sizeHint().width(), 596);
     EXPECT_EQ(withResume.sizeHint().width(), 756);
-    // Narrower, the text gives way first, then the digit cells down to 14 px.
-    EXPECT_EQ(plain.minimumSizeHint().width(), 160 + 2 * 154);
-    EXPECT_EQ(withResume.minimumSizeHint().width(), 300 + 2 * 154);
-    // Header, unit strip, two lines and the totals.
-    EXPECT_EQ(plain.sizeHint().height(), 34 + 22 + 3 * 34);
+    // Narrower, the text gives way first, then the digit cells down to 14 px, then the text again.
+    EXPECT_EQ(VoucherEntriesTable::minimumTableWidth(false), 160 + 2 * 154);
+    EXPECT_EQ(VoucherEntriesTable::minimumTableWidth(true), 300 + 2 * 154);
+    EXPECT_EQ(plain.minimumSizeHint().width(), 120 + 2 * 154);
+    EXPECT_EQ(withResume.minimumSizeHint().width(), 260 + 2 * 154);
+    // Header, unit strip, two lines and the totals; the hint as tall as the table at its least.
+    EXPECT_EQ(plain.heightForWidth(160 + 2 * 154), 34 + 22 + 3 * 34);
+    EXPECT_EQ(plain.sizeHint().height(), plain.heightForWidth(plain.minimumSizeHint().width()));
     EXPECT_EQ(withResume.sizeHint().height(), 34 + 22 + 34);
 }
 
@@ -151,7 +157,8 @@ LocalVoucherEntry subject(int side, const char *code, const char *name)
 }
 
 // At its narrowest a subject that does not fit on one line puts its name under its code and cuts
-// the name inside its upper levels, never in the last; wide enough, code and name share one line.
+// the name inside its upper levels, never in the last; a last level too long for that takes lines of
+// its own, broken where the column ends; wide enough, code and name share one line.
 TEST(VoucherEntriesTableTest, ASubjectKeepsItsCodeAndTheLastLevelOfItsNameWhole)
 {
     struct Case {
@@ -169,7 +176,8 @@ TEST(VoucherEntriesTableTest, ASubjectKeepsItsCodeAndTheLastLevelOfItsNameWhole)
         {1, "6602003", "管理费用-办公费", narrowest, "6602003|管理费用-办公费", false},
         {1, "2211003", "应付职工薪酬-社保（企业部分）", narrowest, "2211003|…-社保（企业部分）", true},
         {0, "2211003", "应付职工薪酬-社保（企业部分）", narrowest, "2211003|应…-社保（企业部分）", true},
-        {0, "100201", "中国工商银行股份有限公司杭州西湖支行基本存款账户", narrowest, "100201|中国工商银…本存款账户", true},
+        {0, "100201", "中国工商银行股份有限公司杭州西湖支行基本存款账户", narrowest, "100201|中国工商银行股份有限公|司杭州西湖支行基本存款|账户", false},
+        {1, "100201", "银行存款-中国工商银行股份有限公司杭州西湖支行", narrowest, "100201|银行存款|-中国工商银行股份有|限公司杭州西湖支行", false},
         {1, "2211003", "应付职工薪酬-社保（企业部分）", 1000, "2211003  应付职工薪酬-社保（企业部分）", false},
     };
     for (const Case &c : cases) {
@@ -178,8 +186,10 @@ TEST(VoucherEntriesTableTest, ASubjectKeepsItsCodeAndTheLastLevelOfItsNameWhole)
         const VoucherEntriesTable::ShownSubject shown = table.shownSubject(0);
         EXPECT_EQ(shown.lines.join(u'|'), QString::fromUtf8(c.shown)) << c.name << " at " << c.width;
         EXPECT_EQ(shown.cut, c.cut) << c.name << " at " << c.width;
-        // A second line makes its row taller than a digit strip.
-        EXPECT_EQ(table.heightForWidth(c.width) > 34 + 22 + 2 * 34, shown.lines.size() == 2) << c.name;
+        // A second line makes its row taller than a digit strip, and every further line taller still.
+        EXPECT_EQ(table.heightForWidth(c.width) > 34 + 22 + 2 * 34, shown.lines.size() >= 2) << c.name;
+        const qreal lineHeight = std::ceil(QFontMetricsF(appFont(13)).lineSpacing());
+        EXPECT_GE(table.heightForWidth(c.width), 34 + 22 + 34 + shown.lines.size() * lineHeight) << c.name;
     }
 }
 

@@ -56,7 +56,8 @@ QString rosterRoleText(const QString &role)
 
 // How a roster column takes its width: as the table's spec gives it; exactly as wide as its
 // widest text and never narrower (the figures); or as wide as its widest text but giving way first
-// when the card is short of room (the name and the ID number, whole in the tooltip when cut).
+// when that spares the card a sideways scroll (the name and the ID number, whole in the tooltip
+// when cut). Where the table scrolls all the same they keep their width of the table below.
 enum class RosterFit { fixed, figures, givesWay };
 
 struct RosterColumn {
@@ -68,15 +69,18 @@ struct RosterColumn {
 
 const RosterColumn kRosterColumns[] = {
     {"#", 40, false, RosterFit::fixed},       {"类型", 48, false, RosterFit::fixed},
-    {"姓名", 72, false, RosterFit::givesWay},  {"证件号码", 160, false, RosterFit::givesWay},
+    {"姓名", 72, false, RosterFit::givesWay},  {"证件号码", 140, false, RosterFit::givesWay},
     {"收入额", 80, true, RosterFit::figures},  {"专项小计", 72, true, RosterFit::figures},
     {"养老", 72, true, RosterFit::figures},    {"医疗", 64, true, RosterFit::figures},
     {"失业", 64, true, RosterFit::figures},    {"公积金", 64, true, RosterFit::figures},
     {"电话", 64, false, RosterFit::fixed},     {"", 48, false, RosterFit::fixed},
 };
 constexpr int kRosterColumnCount = int(std::size(kRosterColumns));
+constexpr int kRosterIdColumn = 3;
 // What a name or an ID number narrows to: two characters and the ellipsis.
 constexpr double kRosterTextLeast = 48;
+// An ID number as long as a resident identity card's: 18 characters, the last one possibly an X.
+const char *const kRosterWidestIdNumber = "33010619900101123X";
 
 QFont rosterHeaderFont()
 {
@@ -113,7 +117,11 @@ TableColumnWidth rosterColumnWidth(int column, const QStringList &texts)
                                   wholeTextColumnWidth(texts, rosterCellFont(column)));
     if (spec.fit == RosterFit::figures)
         return TableColumnWidth::whole(whole);
-    return TableColumnWidth::fixed(whole, std::min(whole, kRosterTextLeast));
+    double leastWhenScrolling = AppTheme::inEffect().scaledPixels(spec.width);
+    if (column == kRosterIdColumn)
+        leastWhenScrolling = std::max(leastWhenScrolling, wholeTextColumnWidth({QString::fromLatin1(kRosterWidestIdNumber)},
+                                                                               rosterCellFont(column)));
+    return TableColumnWidth::givingWayToFit(whole, std::min(whole, kRosterTextLeast), leastWhenScrolling);
 }
 
 StickyHeaderTable *rosterTable(const NormalIitBodyInputs &inputs, QWidget *parent)

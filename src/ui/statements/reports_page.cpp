@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const FinancialReportType reportTypes[] = {FinancialReportType::income, FinancialReportType::balance,
@@ -137,6 +139,12 @@ QWidget *ReportsPage::buildPeriodControls()
         quarters->addWidget(chip);
     }
     row->addWidget(_quarterRow);
+    // Width to spare stays at the end, and the row keeps the height of its tallest control: spread
+    // between the chips, or centring them in another height, it would move them whenever the
+    // controls beside them change with the granularity.
+    row->addStretch(1);
+    controls->setMinimumHeight(std::max({_monthField->sizeHint().height(), _yearStepper->sizeHint().height(),
+                                         _quarterRow->sizeHint().height(), _granularityChips.first()->sizeHint().height()}));
     return controls;
 }
 

@@ -6,11 +6,14 @@
 #include "widgets/status_chip.h"
 
 #include <QAbstractListModel>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+
+#include <cmath>
 
 // Rows are the vouchers read so far; the view asks for the next page when it scrolls near the end.
 class VoucherListModel : public QAbstractListModel {
@@ -269,6 +272,13 @@ int VoucherList::count() const
 QRect VoucherList::rowRect(int row) const
 {
     return visualRect(_model->index(row));
+}
+
+int VoucherList::leastReadableWidth()
+{
+    const QString readable = QStringLiteral("2024-12-31  核销实发…");
+    const int text = int(std::ceil(QFontMetricsF(voucherRowSubtitleFont()).horizontalAdvance(readable)));
+    return voucherRowTextLeft(QRect(), false) + text + kPadding + 1;
 }
 
 QStringList VoucherList::shownSubtitle(int row) const

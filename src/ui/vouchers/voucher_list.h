@@ -23,6 +23,10 @@ public:
 
     explicit VoucherList(QWidget *parent = nullptr);
 
+    // The least width at which a row of the live tab shows its whole date and the first four
+    // characters of its summary, in the fonts of the present text scale.
+    static int leastReadableWidth();
+
     // The vouchers and checks live in the screen for as long as the list does.
     void setRows(const std::vector<LocalVoucher> *vouchers, const QSet<qint64> *checkedIds, bool inTrash);
     // The list's further rows: canFetch tells whether more follow, fetch starts reading them; the

@@ -52,13 +52,16 @@ QLabel *centredNote(const QString &text, QWidget *parent)
 }
 
 // The list takes two fifths of the width unless the detail pane would then be too narrow for a
-// voucher's amounts through 分: the list gives way first, down to a width its rows still read at.
+// voucher's amounts through 分: the list gives way first, down to a width its rows still read at
+// in the fonts of the present text scale (a whole date and the start of the summary); short of that,
+// the detail pane's subject column gives way, never its amounts.
 class VoucherPanesWidthKeeper final : public QObject {
 public:
     static constexpr int kListMinimumWidth = 200;
 
-    VoucherPanesWidthKeeper(QWidget *panes, QWidget *listCard, int spacing, int detailNeed)
-        : QObject(panes), _panes(panes), _listCard(listCard), _spacing(spacing), _detailNeed(detailNeed)
+    // detailAround: what the detail pane needs beside its entries table.
+    VoucherPanesWidthKeeper(QWidget *panes, QWidget *listCard, int spacing, int detailAround)
+        : QObject(panes), _panes(panes), _listCard(listCard), _spacing(spacing), _detailAround(detailAround)
     {
         panes->installEventFilter(this);
     }
@@ -74,17 +77,23 @@ private:
     void fit()
     {
         const int total = _panes->width() - _spacing;
-        const int need = _detailNeed + _panes->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int scrollBar = _panes->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int need = VoucherEntriesTable::minimumTableWidth(false) + _detailAround + scrollBar;
+        const int least = VoucherEntriesTable::leastTableWidth(false) + _detailAround + scrollBar;
+        const QMargins frame = _listCard->contentsMargins();
+        const QMargins layout = _listCard->layout() ? _listCard->layout()->contentsMargins() : QMargins();
+        const int readable = VoucherList::leastReadableWidth() + scrollBar + frame.left() + frame.right()
+                             + layout.left() + layout.right();
         int list = total * 2 / 5;
         if (total - list < need)
-            list = std::max(kListMinimumWidth, total - need);
+            list = std::max({kListMinimumWidth, std::min(readable, total - least), total - need});
         _listCard->setFixedWidth(list);
     }
 
     QWidget *_panes;
     QWidget *_listCard;
     int _spacing;
-    int _detailNeed;
+    int _detailAround;
 };
 
 } // namespace
@@ -220,8 +229,8 @@ QWidget *VouchersPage::buildBody()
     row->addWidget(listCard);
     row->addWidget(detailCard, 1);
     new VoucherPanesWidthKeeper(panes, listCard, row->spacing(),
-                                VoucherEntriesTable::minimumTableWidth(false) + VoucherDetailPane::kSideMargins
-                                    + detailColumn->contentsMargins().left() + detailColumn->contentsMargins().right());
+                                VoucherDetailPane::kSideMargins + detailColumn->contentsMargins().left()
+                                    + detailColumn->contentsMargins().right());
     _body->addWidget(panes);
     return _body;
 }
@@ -556,23 +565,22 @@ void VouchersPage::refreshChrome()
         _batchProgress->hide();
 
     _range->setVisible(active);
-    QString header;
+    // What follows the company's name shows whole: on a narrow window the name gives way first.
+    QString counts;
     if (active) {
-        if (!company) {
-            header = QStringLiteral("本地凭证（请先选择企业）");
-        } else {
-            header = company->companyName + QStringLiteral(" · ")
-                     + PeriodUtil::rangeLabel(_range->fromText(), _range->toText()) + QStringLiteral(" · 共 ")
-                     + QString::number(_listedCount) + QStringLiteral(" 张");
+        if (company) {
+            counts = QStringLiteral(" · ") + PeriodUtil::rangeLabel(_range->fromText(), _range->toText())
+                     + QStringLiteral(" · 共 ") + QString::number(_listedCount) + QStringLiteral(" 张");
             if (!_checkedIds.isEmpty())
-                header += QStringLiteral(" · 已选 ") + QString::number(_checkedIds.size());
+                counts += QStringLiteral(" · 已选 ") + QString::number(_checkedIds.size());
         }
-    } else {
-        header = company ? company->companyName + QStringLiteral(" · 回收站 ") + QString::number(_listedCount)
-                               + QStringLiteral(" 张（彻底删除不可恢复）")
-                         : QStringLiteral("凭证回收站");
+    } else if (company) {
+        counts = QStringLiteral(" · 回收站 ") + QString::number(_listedCount) + QStringLiteral(" 张（彻底删除不可恢复）");
     }
-    _header->setText(header);
+    const QString name = company ? company->companyName
+                         : active ? QStringLiteral("本地凭证（请先选择企业）")
+                                  : QStringLiteral("凭证回收站");
+    _header->setText(name + counts, counts.size());
     _notice->setText(_message.value_or(QString()));
     _notice->setVisible(_message.has_value());
     _body->setCurrentIndex(_loading ? 0 : 1);

@@ -207,23 +207,28 @@ TEST_F(DeclarePageTest, APayrollSyncKeepsPlaceholdersAtTheirPositionsAndARunRefu
 // The roster in the runner's window on the screens bookkeepers have (1024 x 768 and 1366 x 768,
 // under a title bar, and maximised on the wider one): every figure in view shows whole, at any
 // sideways scroll; a column of figures the card's edge would cut is left blank; the name and the ID
-// number give way before the table scrolls.
-TEST_F(DeclarePageTest, TheRosterNeverShowsPartOfAFigure)
+// number give way only where that spares the table a sideways scroll (the stacked cards at 1024):
+// where it scrolls all the same, they keep 72 and 140 at least, and every 18-character ID number
+// shows whole wherever its column is in view.
+TEST_F(DeclarePageTest, TheRosterNeverShowsPartOfAFigureNorOfAnIdNumber)
 {
     useCompany(QStringLiteral("杭州示例科技有限公司"), QStringLiteral("小规模纳税人"), 0);
     declare.setPayroll(kTaxId, QJsonArray{DeclareServer::payrollPerson("张三", "330101199001011234", 18000, 1440, 360, 90, 1800),
-                                         DeclareServer::payrollPerson("李四", "", 6000, 480, 120, 30, 0),
+                                         DeclareServer::payrollPerson("欧阳明月", "33010619851231888X", 6000, 480, 120, 30, 0),
                                          DeclareServer::payrollPerson("王五", "330101199202021234", 5000, 400, 100, 25, 960)});
     openDeclare(QStringLiteral("2025-05"));
     click(button(QStringLiteral("从工资表同步")));
-    ASSERT_TRUE(waitToast(QStringLiteral("已同步 3 人（缺证 1；社保专项 3 人）")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page()->roster().size() == 3; }, 5000)) << toastText().toStdString();
     waitIdle();
     const QList<int> figures{4, 5, 6, 7, 8, 9};
+    const int nameColumn = 2;
+    const int idColumn = 3;
     const QMargins titleBar(1, 29, 1, 1);
     const QSize least(MainWindow::kMinWidth, MainWindow::kMinHeight);
     const QSize sizes[] = {WindowPlacement::within({0, 0, 1024, 768}, titleBar, MainWindow::kDefaultSize, least).geometry.size(),
                            WindowPlacement::within({0, 0, 1366, 768}, titleBar, MainWindow::kDefaultSize, least).geometry.size(),
                            {1366 - 2, 768 - 30}};
+    int scrolledSizes = 0;
     for (const QSize &size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window.resize(size);
@@ -240,18 +245,39 @@ TEST_F(DeclarePageTest, TheRosterNeverShowsPartOfAFigure)
         QTest::qWait(50);
         ASSERT_EQ(table->visibleRegion().boundingRect(), table->rect()) << "the table is in view";
         QScrollBar *sideways = table->horizontalScrollBar();
-        if (sideways->maximum() > 0) {
-            EXPECT_LE(table->columnWidth(2), 48) << "the name gives way first";
-            EXPECT_LE(table->columnWidth(3), 48) << "the ID number gives way first";
+        const bool scrolls = sideways->maximum() > 0;
+        scrolledSizes += scrolls ? 1 : 0;
+        if (scrolls) {
+            QStringList names;
+            for (int row = 0; row < table->model()->rowCount(); ++row)
+                names << table->model()->index(row, nameColumn).data().toString();
+            const QFont nameFont = table->model()->index(0, nameColumn).data(Qt::FontRole).value<QFont>();
+            EXPECT_GE(table->columnWidth(nameColumn), std::min(72.0, wholeTextColumnWidth(names, nameFont)))
+                << "the name keeps its width where the table scrolls";
+            EXPECT_GE(table->columnWidth(idColumn), 140) << "the ID number keeps its width where the table scrolls";
         }
+        int idWholeInView = 0;
         for (int value = 0;; value = std::min(value + 37, sideways->maximum())) {
             sideways->setValue(value);
             EXPECT_EQ(table_pixels::cutFigures(table, figures, &window), QStringList()) << "scrolled " << value;
+            const int left = table->columnViewportPosition(idColumn);
+            if (scrolls && left >= 0 && left + table->columnWidth(idColumn) <= table->viewport()->width()) {
+                ++idWholeInView;
+                for (int row = 0; row < table->model()->rowCount(); ++row) {
+                    const QModelIndex cell = table->model()->index(row, idColumn);
+                    const QString id = cell.data().toString();
+                    EXPECT_LE(QFontMetrics(cell.data(Qt::FontRole).value<QFont>()).horizontalAdvance(id),
+                              table->columnWidth(idColumn) - 2 * StickyHeaderTable::kCellPaddingX)
+                        << id.toStdString() << " cut, scrolled " << value;
+                }
+            }
             if (value == sideways->maximum())
                 break;
         }
+        EXPECT_TRUE(!scrolls || idWholeInView > 0) << "the ID numbers are in view at some scroll";
         saveWidgetScreenshot(&window, QStringLiteral("declare_roster_%1").arg(size.width()));
     }
+    EXPECT_EQ(scrolledSizes, 2) << "the roster scrolls sideways at 1366 x 768, under a title bar and maximised";
 }
 
 TEST_F(DeclarePageTest, RemovingARowTakesItsTwinsAndAPartnerRowItsPartner)
