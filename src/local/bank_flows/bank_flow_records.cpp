@@ -86,9 +86,4 @@ std::optional<OpenItem> getOpenItem(SqliteDatabase &db, qint64 itemId)
     return OpenItem::fromRow(row->toMap());
 }
 
-void linkFlow(SqliteDatabase &db, qint64 flowId, qint64 voucherId)
-{
-    db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {voucherId, flowId});
-}
-
 } // namespace BankFlows

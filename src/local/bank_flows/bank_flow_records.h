@@ -30,7 +30,4 @@ std::vector<OpenItem> listOpenItems(SqliteDatabase &db, const QString &taxId, bo
                                     const std::optional<QString> &period = std::nullopt);
 std::optional<OpenItem> getOpenItem(SqliteDatabase &db, qint64 itemId);
 
-// Links the flow to the voucher that settled it.
-void linkFlow(SqliteDatabase &db, qint64 flowId, qint64 voucherId);
-
 } // namespace BankFlows
