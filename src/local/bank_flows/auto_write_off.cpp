@@ -28,9 +28,11 @@ AutoWriteOffResult AutoWriteOff::run(SqliteDatabase &db, const QString &period, 
         const QString kind = PaymentKinds::flowKind(flow);
         // A flow some of whose bookings went is settled for what they left of it.
         BankFlowItem left = flow;
-        left.amount = BankFlows::unbookedAmount(db, flow);
-        if (!(left.amount > 0.009))
+        const double unbooked = BankFlows::unbookedAmount(db, flow);
+        if (!(unbooked > 0.009))
             continue;
+        if (unbooked < BankFlows::roundToCents(flow.amount) - 0.009)
+            left.amount = unbooked;
         try {
             if (inTransaction(db, [&] { return writeOff.settle(left, kind); }))
                 ++result.count;
