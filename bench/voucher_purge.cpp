@@ -88,7 +88,6 @@ PurgeBooks &booksOf(qint64 vouchers, qint64 flowsPerTenVouchers)
         books->flows = vouchers * flowsPerTenVouchers / 10;
         books->vouchersPerFlow = vouchers / books->flows;
         writeBooks(*books->db, vouchers, books->flows);
-        books->db->exec(QStringLiteral("ANALYZE"));
     }
     return *books;
 }

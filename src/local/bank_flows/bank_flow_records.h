@@ -13,8 +13,8 @@ class SqliteDatabase;
 // Reading bank flows and open items, and deleting a flow. Plain synchronous code over an open ledger.
 namespace BankFlows {
 
-// The company's flows, newest trade date first, then newest id; a non-empty period (as given, not
-// trimmed) keeps the flows whose trade date begins with it.
+// The company's flows, newest trade date first, then newest id, each with what live vouchers do not
+// book of it; a non-empty period (as given, not trimmed) keeps the flows whose trade date begins with it.
 std::vector<BankFlowItem> listBankFlows(SqliteDatabase &db, const QString &taxId, const QString &period);
 // Of those, the outgoing flows not linked to a voucher: what a write-off can take up.
 std::vector<BankFlowItem> listWaitingOutflows(SqliteDatabase &db, const QString &taxId, const QString &period);
