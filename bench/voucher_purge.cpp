@@ -67,9 +67,9 @@ void writeBooks(SqliteDatabase &db, qint64 vouchers, qint64 flows)
                          .arg(month),
                {benchTaxId});
     db.execute(numbers.arg(flows)
-                   + QStringLiteral("INSERT INTO local_flow_bookings (flow_id, voucher_id, item_id, amount, counted)"
-                                    " SELECT i, i * ?, CASE WHEN i % 2 = 1 THEN i END, 100, 1 FROM n"),
-               {step});
+                   + QStringLiteral("INSERT INTO local_flow_bookings (tax_id, flow_id, voucher_id, item_id, amount, counted)"
+                                    " SELECT ?, i, i * ?, CASE WHEN i % 2 = 1 THEN i END, 100, 1 FROM n"),
+               {benchTaxId, step});
     db.execute(numbers.arg(flows)
                    + QStringLiteral("INSERT INTO local_audit_logs (tax_id, action, target_type, target_id, summary, created_at)"
                                     " SELECT ?, 'bank_flow_writeoff', 'open_item', i, '流水#' || i || ' 核销 增值税 100.00 → 凭证#'"

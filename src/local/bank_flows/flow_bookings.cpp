@@ -108,11 +108,10 @@ void settleFlowsOf(SqliteDatabase &db, const std::vector<BookingRow> &rows)
 
 void recordBooking(SqliteDatabase &db, qint64 flowId, qint64 voucherId, std::optional<qint64> itemId, double amount)
 {
-    db.insert(QStringLiteral("local_flow_bookings"), {{QStringLiteral("flow_id"), flowId},
-                                                      {QStringLiteral("voucher_id"), voucherId},
-                                                      {QStringLiteral("item_id"), itemId ? QVariant(*itemId) : QVariant()},
-                                                      {QStringLiteral("amount"), roundToCents(amount)},
-                                                      {QStringLiteral("counted"), 1}});
+    // The voucher's company, so that the company's rows go with its other rows.
+    db.execute(QStringLiteral("INSERT INTO local_flow_bookings (tax_id, flow_id, voucher_id, item_id, amount, counted)"
+                              " SELECT tax_id, ?, id, ?, ?, 1 FROM local_vouchers WHERE id = ?"),
+               {flowId, itemId ? QVariant(*itemId) : QVariant(), roundToCents(amount), voucherId});
     settleFlowLink(db, flowId);
 }
 

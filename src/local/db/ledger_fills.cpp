@@ -13,6 +13,13 @@ namespace LedgerFills {
 
 namespace {
 
+void insertBooking(SqliteDatabase &db, qint64 flowId, qint64 voucherId, const QVariant &itemId, double amount)
+{
+    db.execute(QStringLiteral("INSERT INTO local_flow_bookings (tax_id, flow_id, voucher_id, item_id, amount, counted)"
+                              " SELECT tax_id, ?, id, ?, ?, 1 FROM local_vouchers WHERE id = ?"),
+               {flowId, itemId, amount, voucherId});
+}
+
 void fillFromWriteOffAuditRows(SqliteDatabase &db, QHash<qint64, double> &writtenOffByFlow,
                                QSet<QPair<qint64, qint64>> &recorded)
 {
@@ -30,11 +37,7 @@ void fillFromWriteOffAuditRows(SqliteDatabase &db, QHash<qint64, double> &writte
         if (!db.queryOne(QStringLiteral("SELECT 1 FROM local_vouchers WHERE id = ?"), {voucherId})
             || !db.queryOne(QStringLiteral("SELECT 1 FROM local_bank_flows WHERE id = ?"), {flowId}))
             continue;
-        db.insert(QStringLiteral("local_flow_bookings"), {{QStringLiteral("flow_id"), flowId},
-                                                          {QStringLiteral("voucher_id"), voucherId},
-                                                          {QStringLiteral("item_id"), row.text(QStringLiteral("target_id")).toLongLong()},
-                                                          {QStringLiteral("amount"), amount},
-                                                          {QStringLiteral("counted"), 1}});
+        insertBooking(db, flowId, voucherId, row.text(QStringLiteral("target_id")).toLongLong(), amount);
         writtenOffByFlow[flowId] += amount;
         recorded.insert({flowId, voucherId});
     }
@@ -50,11 +53,7 @@ void fillFromFlowLinks(SqliteDatabase &db, const QHash<qint64, double> &writtenO
         if (recorded.contains({flowId, voucherId}))
             continue;
         const double left = std::max(0.0, row.real(QStringLiteral("amount")) - writtenOffByFlow.value(flowId));
-        db.insert(QStringLiteral("local_flow_bookings"), {{QStringLiteral("flow_id"), flowId},
-                                                          {QStringLiteral("voucher_id"), voucherId},
-                                                          {QStringLiteral("item_id"), QVariant()},
-                                                          {QStringLiteral("amount"), left},
-                                                          {QStringLiteral("counted"), 1}});
+        insertBooking(db, flowId, voucherId, QVariant(), left);
     }
 }
 

@@ -390,6 +390,7 @@ ALTER TABLE local_posting_tasks ADD COLUMN user_ask TEXT DEFAULT '';
     R"sql(
 CREATE TABLE IF NOT EXISTS local_flow_bookings (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
+  tax_id TEXT NOT NULL,
   flow_id INTEGER NOT NULL,
   voucher_id INTEGER NOT NULL,
   item_id INTEGER,
