@@ -157,7 +157,7 @@ TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecord
         };
         flow(1, 500, 2);
         flow(2, 1000, 7); // 600 and 300 written off, the 100 left booked to non-operating expense
-        flow(3, 200, QVariant()); // its write-off's voucher deleted for good
+        flow(3, 200, 4); // its write-off's voucher deleted for good, then booked by another task
         const auto audit = [&](QString summary, QString item, QString action = "bank_flow_writeoff") {
             old->execute("INSERT INTO local_audit_logs (tax_id, action, target_type, target_id, summary, created_at)"
                          " VALUES ('T', ?, 'open_item', ?, ?, 'now')",
@@ -176,7 +176,8 @@ TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecord
                         .arg(row.real("amount"), 0, 'f', 2)
                         .arg(row.text("counted"));
     EXPECT_EQ(bookings, QStringList({"flow 2 voucher 5 item 10 600.00 counted 1", "flow 2 voucher 6 item 11 300.00 counted 1",
-                                     "flow 1 voucher 2 item - 500.00 counted 1", "flow 2 voucher 7 item - 100.00 counted 1"}));
+                                     "flow 1 voucher 2 item - 500.00 counted 1", "flow 2 voucher 7 item - 100.00 counted 1",
+                                     "flow 3 voucher 4 item - 200.00 counted 1"}));
     QStringList imports;
     for (const SqlRow &row : opened->query("SELECT id, import_id FROM local_vouchers ORDER BY id"))
         imports << row.text("id") + ":" + (row.isNull("import_id") ? "-" : row.text("import_id"));
