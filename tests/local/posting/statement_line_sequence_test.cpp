@@ -19,9 +19,9 @@
 
 // Random sequences of what moves vouchers into and out of the books: importing a posting task (again),
 // the recycle bin, its restore, the purge, the write-off by hand and the automatic one. After every
-// step, read from the file alone: each statement line is booked by live vouchers for at most its
-// amount; its flow is linked to a live voucher that books it exactly when the line is booked in full,
-// else it waits; each open item owes exactly what live write-offs have not paid.
+// step, read from the file: each statement line is booked by live vouchers for at most its amount;
+// its flow is linked to a live voucher that books it exactly when the line is booked in full, else it
+// waits, listed for what they leave; each open item owes exactly what live write-offs have not paid.
 namespace {
 
 const QString sequenceTaxId = QStringLiteral("91310000SEQUENCE1");
@@ -158,6 +158,14 @@ public:
                 return name + QStringLiteral(" booked for %1, yet linked to #%2").arg(booked, 0, 'f', 2).arg(link);
             if (link != 0 && !bookersByFlow.value(id).contains(link))
                 return name + QStringLiteral(" linked to #%1, which does not book it as a live voucher").arg(link);
+        }
+        // The bank flow screen's listing: what each flow waits for.
+        for (const BankFlowItem &flow : BankFlows::listBankFlows(*_db, sequenceTaxId, {})) {
+            const double left = flow.amount - bookedByFlow.value(flow.id);
+            if (!flow.unbooked || std::fabs(*flow.unbooked - left) > 0.005)
+                return flow.resume + QStringLiteral(" listed as waiting for %1, live vouchers leave %2")
+                                         .arg(flow.unbooked.value_or(-1), 0, 'f', 2)
+                                         .arg(left, 0, 'f', 2);
         }
         for (const SqlRow &item : _db->query("SELECT * FROM local_open_items ORDER BY id")) {
             double paid = 0;
