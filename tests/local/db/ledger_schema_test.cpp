@@ -1,6 +1,7 @@
 #include "local/db/ledger_schema.h"
 #include "local/db/sql_error.h"
 #include "local/db/sqlite_database.h"
+#include "local/trash/voucher_trash.h"
 #include "support/qt_printers.h"
 #include "support/temp_ledger.h"
 
@@ -150,6 +151,10 @@ TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecord
         voucher(4, "P-2", "2024-04-01T10:00:00.000"); // another task, same moment
         for (int id : {5, 6, 7})
             voucher(id, "", "2024-04-03T00:00:00.000");
+        // Moved to the bin by the older build, which kept what it paid.
+        old->execute("UPDATE local_vouchers SET voided = 1, deleted_at = '2024-04-05T00:00:00.000' WHERE id = 5");
+        old->execute("INSERT INTO local_open_items (id, tax_id, item_type, class_id, amount, remaining, period, status,"
+                     " created_at, updated_at) VALUES (10, 'T', 'vat', '2221002', 600, 0, '2024-02', 2, 'now', 'now')");
         const auto flow = [&](int id, double amount, QVariant voucherId) {
             old->execute("INSERT INTO local_bank_flows (id, tax_id, trade_date, direction, amount, voucher_id, created_at)"
                          " VALUES (?, 'T', '2024-03-10', 2, ?, ?, 'now')",
@@ -182,6 +187,12 @@ TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecord
     for (const SqlRow &row : opened->query("SELECT id, import_id FROM local_vouchers ORDER BY id"))
         imports << row.text("id") + ":" + (row.isNull("import_id") ? "-" : row.text("import_id"));
     EXPECT_EQ(imports, QStringList({"1:1", "2:1", "3:3", "4:4", "5:-", "6:-", "7:-"}));
+
+    // Deleted for good now, the binned write-off gives back what it paid, and its flow waits for it.
+    VoucherTrash::purge(*opened, "会计", 5);
+    EXPECT_EQ(opened->scalar("SELECT remaining || ' ' || status FROM local_open_items WHERE id = 10").toString(), "600.0 0");
+    EXPECT_TRUE(opened->queryOne("SELECT 1 FROM local_bank_flows WHERE id = 2 AND voucher_id IS NULL"));
+    EXPECT_EQ(opened->scalar("SELECT COUNT(*) FROM local_flow_bookings WHERE voucher_id = 5").toLongLong(), 0);
 }
 
 TEST_F(LedgerSchemaTest, FailedMigrationRollsBackEveryStepAndTheVersion)
