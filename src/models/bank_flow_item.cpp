@@ -19,5 +19,6 @@ BankFlowItem BankFlowItem::fromRow(const QVariantMap &row)
         .matchType = json::text(json, "match_type"),
         .needAccrue = json::integer(json, "need_accrue") == 1,
         .sourcePostingId = json::text(json, "source_posting_id"),
+        .unbooked = json.contains(QStringLiteral("unbooked")) ? std::optional(json::real(json, "unbooked")) : std::nullopt,
     };
 }

@@ -21,9 +21,12 @@ struct BankFlowItem {
     QString matchType;               // the payment kind the server gave the flow, or ""
     bool needAccrue = false;
     QString sourcePostingId;
+    // What live vouchers do not book of the amount, when the listing read it: a flow some of whose
+    // bookings went waits for this much alone.
+    std::optional<double> unbooked;
 
-    // A row of local_bank_flows; NULL text reads as "", a NULL direction as 2, NULL amounts as 0,
-    // need_accrue is true only for 1.
+    // A row of local_bank_flows (with "unbooked" when the query adds it); NULL text reads as "", a
+    // NULL direction as 2, NULL amounts as 0, need_accrue is true only for 1.
     static BankFlowItem fromRow(const QVariantMap &row);
 
     bool isOutgoing() const { return direction == 2; }

@@ -266,7 +266,7 @@ TEST_F(LocalLedgerLifecycleTest, ClearDeletesTheBooksAndOpensAnEmptyFile)
     EXPECT_TRUE(ledger.initialized());
     EXPECT_EQ(await(companyCount(ledger)), 0);
     EXPECT_EQ(erased, QStringList({"2", "T-CLEAR"}));
-    EXPECT_EQ(await(ledger.withDb([](SqliteDatabase &db) { return db.userVersion(); })), 20);
+    EXPECT_EQ(await(ledger.withDb([](SqliteDatabase &db) { return db.userVersion(); })), LedgerSchema::currentVersion);
 }
 
 // A switch to another user asked for while the books are being cleared (the start-up gate binds

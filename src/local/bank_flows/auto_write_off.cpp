@@ -3,6 +3,7 @@
 #include "local/bank_flows/bank_flow_records.h"
 #include "local/bank_flows/bank_flow_write_off.h"
 #include "local/bank_flows/flow_booking.h"
+#include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/open_item_matching.h"
 #include "local/bank_flows/payment_kinds.h"
 #include "local/db/sql_transaction.h"
@@ -25,8 +26,15 @@ AutoWriteOffResult AutoWriteOff::run(SqliteDatabase &db, const QString &period, 
         if (!flow.isOutgoing() || flow.isLinked())
             continue;
         const QString kind = PaymentKinds::flowKind(flow);
+        // A flow some of whose bookings went is settled for what they left of it.
+        BankFlowItem left = flow;
+        const double unbooked = BankFlows::unbookedAmount(db, flow);
+        if (!(unbooked > 0.009))
+            continue;
+        if (unbooked < BankFlows::roundToCents(flow.amount) - 0.009)
+            left.amount = unbooked;
         try {
-            if (inTransaction(db, [&] { return writeOff.settle(flow, kind); }))
+            if (inTransaction(db, [&] { return writeOff.settle(left, kind); }))
                 ++result.count;
         } catch (const UserError &error) {
             result.errors << QStringLiteral("流水#") + QString::number(flow.id) + QStringLiteral(": ") + error.message();
@@ -83,12 +91,10 @@ bool AutoWriteOff::settle(const BankFlowItem &flow, const QString &kind)
     }
 
     const double paid = flow.amount - chosen->remaining > 0.01 ? chosen->remaining : flow.amount;
-    const WriteOffResult written = BankFlows::writeOffBankFlow(_db, flow, *chosen, paid, false);
+    BankFlows::writeOffBankFlow(_db, flow, *chosen, paid, false);
     const double rest = BankFlows::roundToCents(flow.amount - paid);
     if (rest > 0.009)
         postBankFlowRemainderToNonOp(flow, kind.isEmpty() ? PaymentKinds::otherTax : kind, rest);
-    else
-        BankFlows::linkFlow(_db, flow.id, written.voucherId);
     return true;
 }
 
@@ -135,7 +141,7 @@ bool AutoWriteOff::writeOffTaxFeeFlow(const BankFlowItem &flow)
     if (!(left > 0))
         return false;
     std::vector<OpenItem> pending = _items; // items as this split leaves them
-    std::optional<qint64> lastVoucher;
+    bool paidSome = false;
     for (const QString &kind : kindOrder) {
         if (!(left > 0.009))
             break;
@@ -149,7 +155,8 @@ bool AutoWriteOff::writeOffTaxFeeFlow(const BankFlowItem &flow)
             const double pay = std::min(left, current->remaining);
             if (!(pay > 0.009))
                 continue;
-            lastVoucher = BankFlows::writeOffBankFlow(_db, flow, *current, pay, false).voucherId;
+            BankFlows::writeOffBankFlow(_db, flow, *current, pay, false);
+            paidSome = true;
             left = BankFlows::roundToCents(left - pay);
             const double itemLeft = BankFlows::roundToCents(current->remaining - pay);
             current->remaining = itemLeft > 0.009 ? itemLeft : 0;
@@ -160,9 +167,7 @@ bool AutoWriteOff::writeOffTaxFeeFlow(const BankFlowItem &flow)
         postBankFlowRemainderToNonOp(flow, PaymentKinds::taxFee, left);
         return true;
     }
-    if (lastVoucher)
-        BankFlows::linkFlow(_db, flow.id, *lastVoucher);
-    return lastVoucher.has_value();
+    return paidSome;
 }
 
 bool AutoWriteOff::writeOffPayrollFlow(const BankFlowItem &flow)
@@ -170,14 +175,15 @@ bool AutoWriteOff::writeOffPayrollFlow(const BankFlowItem &flow)
     double left = BankFlows::roundToCents(flow.amount);
     if (!(left > 0))
         return false;
-    std::optional<qint64> lastVoucher;
+    bool paidSome = false;
     for (const OpenItem &item : openItemsDueInFlowPeriod(_items, flow, PaymentKinds::payrollNet)) {
         if (!(left > 0.009))
             break;
         const double pay = std::min(left, item.remaining);
         if (!(pay > 0.009))
             continue;
-        lastVoucher = BankFlows::writeOffBankFlow(_db, flow, item, pay, false).voucherId;
+        BankFlows::writeOffBankFlow(_db, flow, item, pay, false);
+        paidSome = true;
         left = BankFlows::roundToCents(left - pay);
     }
     if (left > 0.009) {
@@ -186,9 +192,7 @@ bool AutoWriteOff::writeOffPayrollFlow(const BankFlowItem &flow)
         postBankFlowCustom(flow, {QStringLiteral("2211001"), QStringLiteral("应付职工薪酬-工资")}, summary, left);
         return true;
     }
-    if (lastVoucher)
-        BankFlows::linkFlow(_db, flow.id, *lastVoucher);
-    return lastVoucher.has_value();
+    return paidSome;
 }
 
 OpenItem AutoWriteOff::accrueTaxOpenItem(const QString &kind, const BankFlowItem &flow)
@@ -233,7 +237,7 @@ void AutoWriteOff::postBankFlowCustom(const BankFlowItem &flow, const BankSubjec
         const BankFlows::WrittenVoucher voucher = BankFlows::writeTwoLineVoucher(
             _db, {.taxId = flow.taxId, .booking = BankFlows::flowBooking(flow.tradeDate), .summary = summary,
                   .debit = debit, .credit = bank, .amount = cents});
-        BankFlows::linkFlow(_db, flow.id, voucher.id);
+        BankFlows::recordBooking(_db, flow.id, voucher.id, std::nullopt, cents);
     });
 }
 

@@ -15,8 +15,9 @@ class SqliteDatabase;
 // a combined tax payment split over the open taxes, wages over the open salaries (an overpayment
 // booked to salaries payable), a stamp, urban or surcharge payment accrued first when nothing of its
 // kind is open, any other flow against one item; what no item covers goes to tax or non-operating
-// expense. Everything one flow writes commits together, or nothing of it does: a failed flow stays
-// unlinked and a later run settles it whole.
+// expense. A flow some of whose vouchers went is settled for what the others leave of it. Everything
+// one flow writes commits together, or nothing of it does: a failed flow stays unlinked and a later
+// run settles it whole.
 class AutoWriteOff {
 public:
     // Fails only when the flows or the items cannot be listed; a failing flow becomes an entry of

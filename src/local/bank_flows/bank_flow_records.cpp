@@ -11,7 +11,12 @@ namespace {
 std::vector<BankFlowItem> flowsOfMonth(SqliteDatabase &db, const QString &taxId, const QString &period,
                                        const QString &condition)
 {
-    QString sql = QStringLiteral("SELECT * FROM local_bank_flows WHERE tax_id = ?") + condition;
+    // What the flow's live bookings leave, read on the index of the bookings by flow.
+    QString sql = QStringLiteral("SELECT *, round(amount - (SELECT COALESCE(SUM(b.amount), 0) FROM local_flow_bookings b"
+                                 " JOIN local_vouchers v ON v.id = b.voucher_id AND v.voided = 0"
+                                 " WHERE b.flow_id = local_bank_flows.id), 2) AS unbooked"
+                                 " FROM local_bank_flows WHERE tax_id = ?")
+                  + condition;
     QVariantList params{taxId};
     if (!period.isEmpty()) {
         // The first seven characters decide; the range before them lets the company's date index
@@ -84,11 +89,6 @@ std::optional<OpenItem> getOpenItem(SqliteDatabase &db, qint64 itemId)
     if (!row)
         return std::nullopt;
     return OpenItem::fromRow(row->toMap());
-}
-
-void linkFlow(SqliteDatabase &db, qint64 flowId, qint64 voucherId)
-{
-    db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {voucherId, flowId});
 }
 
 } // namespace BankFlows

@@ -13,8 +13,8 @@ class SqliteDatabase;
 // Reading bank flows and open items, and deleting a flow. Plain synchronous code over an open ledger.
 namespace BankFlows {
 
-// The company's flows, newest trade date first, then newest id; a non-empty period (as given, not
-// trimmed) keeps the flows whose trade date begins with it.
+// The company's flows, newest trade date first, then newest id, each with what live vouchers do not
+// book of it; a non-empty period (as given, not trimmed) keeps the flows whose trade date begins with it.
 std::vector<BankFlowItem> listBankFlows(SqliteDatabase &db, const QString &taxId, const QString &period);
 // Of those, the outgoing flows not linked to a voucher: what a write-off can take up.
 std::vector<BankFlowItem> listWaitingOutflows(SqliteDatabase &db, const QString &taxId, const QString &period);
@@ -29,8 +29,5 @@ std::vector<OpenItem> listOpenItems(SqliteDatabase &db, const QString &taxId, bo
                                     const std::optional<QString> &itemType = std::nullopt,
                                     const std::optional<QString> &period = std::nullopt);
 std::optional<OpenItem> getOpenItem(SqliteDatabase &db, qint64 itemId);
-
-// Links the flow to the voucher that settled it.
-void linkFlow(SqliteDatabase &db, qint64 flowId, qint64 voucherId);
 
 } // namespace BankFlows

@@ -4,12 +4,11 @@
 #include "local/bank_flows/bank_flow_records.h"
 #include "local/bank_flows/bank_subject.h"
 #include "local/bank_flows/flow_booking.h"
+#include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/payment_kinds.h"
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 #include "util/user_error.h"
-
-#include <QRegularExpression>
 
 namespace BankFlows {
 
@@ -30,30 +29,12 @@ void refuseIfLinkedMeanwhile(SqliteDatabase &db, qint64 flowId)
         throw UserError(QStringLiteral("该流水已关联凭证 #") + QString::number(*stored->voucherId));
 }
 
-// "流水#<flow> 核销 <item label> <amount> → 凭证#<voucher>": written with the write-off, read back
-// when its voucher is deleted for good.
+// "流水#<flow> 核销 <item label> <amount> → 凭证#<voucher>": the write-off in the audit log (an
+// older build's only record of it, filled into the flow bookings when such a file opens).
 QString writeOffAuditSummary(qint64 flowId, const OpenItem &item, double paid, qint64 voucherId)
 {
     return QStringLiteral("流水#") + QString::number(flowId) + QStringLiteral(" 核销 ") + item.typeLabel() + QLatin1Char(' ')
            + QString::number(paid, 'f', 2) + QStringLiteral(" → 凭证#") + QString::number(voucherId);
-}
-
-std::vector<WriteOffRecord> writeOffRecords(SqliteDatabase &db, const QString &taxId, const QString &summaryPattern)
-{
-    static const QRegularExpression summary(QStringLiteral("^流水#(\\d+) 核销 .* (\\d+\\.\\d{2}) → 凭证#(\\d+)$"));
-    std::vector<WriteOffRecord> records;
-    for (const SqlRow &row : db.query(QStringLiteral("SELECT target_id, summary FROM local_audit_logs WHERE tax_id = ?"
-                                                     " AND action = ? AND target_type = ? AND summary LIKE ? ORDER BY id"),
-                                      {taxId, AuditAction::bankFlowWriteoff, AuditTarget::openItem, summaryPattern})) {
-        const QRegularExpressionMatch match = summary.match(row.text(QStringLiteral("summary")));
-        if (!match.hasMatch())
-            continue;
-        records.push_back({.flowId = match.captured(1).toLongLong(),
-                           .itemId = row.text(QStringLiteral("target_id")).toLongLong(),
-                           .amount = match.captured(2).toDouble(),
-                           .voucherId = match.captured(3).toLongLong()});
-    }
-    return records;
 }
 
 } // namespace
@@ -67,7 +48,7 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
         throw UserError(QStringLiteral("该流水已关联凭证 #") + QString::number(*flow.voucherId));
     if (!PaymentKinds::isActive(item))
         throw UserError(QStringLiteral("开放项已核销完毕"));
-    const double paid = roundToCents(amount.value_or(flow.amount));
+    const double paid = roundToCents(amount.value_or(unbookedAmount(db, flow)));
     if (!(paid > 0))
         throw UserError(QStringLiteral("核销金额无效"));
     if (paid - item.remaining > 0.01)
@@ -88,6 +69,10 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
             throw UserError(QStringLiteral("待核销余额不足"));
         if (linkFlow)
             refuseIfLinkedMeanwhile(db, flow.id);
+        const double unbooked = unbookedAmount(db, flow);
+        if (paid - unbooked > 0.01)
+            throw UserError(QStringLiteral("核销金额 ") + QString::number(paid, 'f', 2) + QStringLiteral(" 超过流水未入账金额 ")
+                            + QString::number(unbooked, 'f', 2));
 
         const WrittenVoucher voucher = writeTwoLineVoucher(
             db, {.taxId = item.taxId, .booking = booking, .summary = summary,
@@ -97,23 +82,12 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
         const bool settled = !(left > 0.009);
         db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
                    {settled ? 0.0 : left, settled ? 2 : 1, voucher.createdAt, item.id});
-        if (linkFlow)
-            BankFlows::linkFlow(db, flow.id, voucher.id);
+        recordBooking(db, flow.id, voucher.id, item.id, paid);
 
         addAuditLog(db, {AuditAction::bankFlowWriteoff, QString(), writeOffAuditSummary(flow.id, item, paid, voucher.id),
                          QString::number(item.id), AuditTarget::openItem, item.taxId, QString()});
         return WriteOffResult{voucher.id, QStringLiteral("已核销并生成凭证 记-") + QString::number(voucher.number)};
     });
-}
-
-std::vector<WriteOffRecord> writeOffsByVoucher(SqliteDatabase &db, const QString &taxId, qint64 voucherId)
-{
-    return writeOffRecords(db, taxId, QStringLiteral("%→ 凭证#") + QString::number(voucherId));
-}
-
-std::vector<WriteOffRecord> writeOffsOfFlow(SqliteDatabase &db, const QString &taxId, qint64 flowId)
-{
-    return writeOffRecords(db, taxId, QStringLiteral("流水#") + QString::number(flowId) + QStringLiteral(" 核销 %"));
 }
 
 } // namespace BankFlows

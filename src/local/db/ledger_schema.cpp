@@ -1,6 +1,7 @@
 #include "local/db/ledger_schema.h"
 
 #include "local/db/ledger_file_check.h"
+#include "local/db/ledger_fills.h"
 #include "local/db/live_voucher_counts.h"
 #include "local/db/sql_error.h"
 #include "local/db/sql_transaction.h"
@@ -385,6 +386,21 @@ CREATE INDEX IF NOT EXISTS idx_declare_partners_tax ON local_declare_partners(ta
     R"sql(
 ALTER TABLE local_posting_tasks ADD COLUMN user_ask TEXT DEFAULT '';
 )sql",
+    // 21
+    R"sql(
+CREATE TABLE IF NOT EXISTS local_flow_bookings (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  tax_id TEXT NOT NULL,
+  flow_id INTEGER NOT NULL,
+  voucher_id INTEGER NOT NULL,
+  item_id INTEGER,
+  amount REAL NOT NULL,
+  counted INTEGER NOT NULL DEFAULT 1
+);
+CREATE INDEX IF NOT EXISTS idx_flow_bookings_flow ON local_flow_bookings(flow_id);
+CREATE INDEX IF NOT EXISTS idx_flow_bookings_voucher ON local_flow_bookings(voucher_id);
+ALTER TABLE local_vouchers ADD COLUMN import_id INTEGER;
+)sql",
 };
 
 // Indexes beyond the file format that the books need on large files: voucher lines by company
@@ -436,6 +452,8 @@ void LedgerSchema::migrate(SqliteDatabase &db)
         return; // rolled back: nothing was written
     for (int step = version + 1; step <= currentVersion; ++step)
         runStep(db, step);
+    if (version < flowBookingsStep)
+        LedgerFills::fillFlowBookingsAndImportIds(db);
     widenOlderQueryIndexes(db);
     db.exec(queryIndexesSql());
     LiveVoucherCounts::keep(db);

@@ -6,18 +6,20 @@
 
 class SqliteDatabase;
 
-// The file format of the ledger: 20 numbered steps that each only add a table, an index or a
+// The file format of the ledger: 21 numbered steps that each only add a table, an index or a
 // column; PRAGMA user_version holds the number of the last step applied.
 namespace LedgerSchema {
 
-constexpr int currentVersion = 20;
+constexpr int currentVersion = 21;
+// The step that added the record of what books each bank flow and the vouchers' import ids.
+constexpr int flowBookingsStep = 21;
 
-// Runs one step's statements (1 to 20), without a transaction of its own.
+// Runs one step's statements (1 to 21), without a transaction of its own.
 void runStep(SqliteDatabase &db, int step);
 
 // Brings the file to the current version: inside one "BEGIN EXCLUSIVE" transaction, every step
-// above the stored version, then the version, the query indexes and the connection's counts of live
-// vouchers (LiveVoucherCounts). A failing step rolls all of it back. A file of a newer version is
+// above the stored version (with what a step adds filled from the older rows, LedgerFills), then the
+// version, the query indexes and the connection's counts of live vouchers (LiveVoucherCounts). A failing step rolls all of it back. A file of a newer version is
 // left exactly as it is, and counted by the list itself.
 void migrate(SqliteDatabase &db);
 

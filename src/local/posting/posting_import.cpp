@@ -205,13 +205,17 @@ PostingImport::TransactionOutcome PostingImport::importTransaction(SqliteDatabas
         }
     }
 
-    QHash<QString, qint64> voucherOfGroup;
-    const QString now = localTimestampNow();
-    const std::vector<qint64> vouchers = createVouchers(db, import, cached.path, cached.name, voucherOfGroup);
+    PostingSideRecords::FlowContext flows{import.taxId,     import.postingId,    import.bookPeriod,
+                                          import.taskDate,  import.taskSummary,  localTimestampNow(), {}};
+    const std::vector<PostingSideRecords::LineBookedElsewhere> bookedElsewhere =
+        PostingSideRecords::linesBookedElsewhere(db, import.task.bankFlows, flows);
+    QSet<QString> groupsLeftOut;
+    for (const PostingSideRecords::LineBookedElsewhere &line : bookedElsewhere)
+        groupsLeftOut.insert(line.group);
+    const std::vector<qint64> vouchers =
+        createVouchers(db, import, cached.path, cached.name, groupsLeftOut, flows.voucherOfGroup);
     const qint64 firstVoucher = vouchers.empty() ? 0 : vouchers.front();
-    const int waiting = PostingSideRecords::writeBankFlows(
-        db, import.task.bankFlows,
-        {import.taxId, import.postingId, import.bookPeriod, import.taskDate, import.taskSummary, now, voucherOfGroup});
+    const int waiting = PostingSideRecords::writeBankFlows(db, import.task.bankFlows, flows);
     bind(firstVoucher);
     const int items = topUp(firstVoucher);
 
@@ -227,15 +231,21 @@ PostingImport::TransactionOutcome PostingImport::importTransaction(SqliteDatabas
         message += QStringLiteral("，并生成 ") + QString::number(items) + QStringLiteral(" 条待核销开放项");
     if (waiting > 0)
         message += QStringLiteral("，待核销流水 ") + QString::number(waiting) + QStringLiteral(" 笔");
+    for (const PostingSideRecords::LineBookedElsewhere &line : bookedElsewhere)
+        message += QStringLiteral("；流水 ") + line.line + QStringLiteral(" 已由 ") + line.bookers
+                   + QStringLiteral(" 入账，未重复入账（分组 ") + line.group + QStringLiteral(" 未生成凭证）");
     return {{true, firstVoucher, import.postingId, message, qint64(vouchers.size())}, false};
 }
 
 std::vector<qint64> PostingImport::createVouchers(SqliteDatabase &db, const Import &import, const QString &attachmentPath,
-                                                  const QString &attachmentName, QHash<QString, qint64> &voucherOfGroup)
+                                                  const QString &attachmentName, const QSet<QString> &groupsLeftOut,
+                                                  QHash<QString, qint64> &voucherOfGroup)
 {
     const QString createdAt = localTimestampNow();
     std::vector<qint64> ids;
     for (const EntryVoucherGroup &group : groupEntriesForVouchers(import.task.entries)) {
+        if (groupsLeftOut.contains(group.groupKey))
+            continue;
         const qint64 number = Vouchers::nextVoucherNumber(db, import.taxId, import.bookPeriod);
         const QString date =
             VoucherDates::dateForAccountingPeriod(group.date.isEmpty() ? import.taskDate : group.date, import.bookPeriod);
@@ -255,7 +265,11 @@ std::vector<qint64> PostingImport::createVouchers(SqliteDatabase &db, const Impo
             {QStringLiteral("attachment_path"), attachmentPath},
             {QStringLiteral("attachment_name"), attachmentName},
             {QStringLiteral("created_at"), createdAt},
+            // The import's own id: its first voucher's, unique however close two imports come.
+            {QStringLiteral("import_id"), ids.empty() ? QVariant() : QVariant(ids.front())},
         });
+        if (ids.empty())
+            db.execute(QStringLiteral("UPDATE local_vouchers SET import_id = id WHERE id = ?"), {id});
         if (!group.groupKey.isEmpty())
             voucherOfGroup.insert(group.groupKey, id);
 

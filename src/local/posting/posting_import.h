@@ -4,6 +4,7 @@
 #include "models/posting_task.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -21,7 +22,8 @@ struct TaskJson;
 // open items the id itself: a live voucher of it (for a task without lines, a flow or an open item)
 // keeps a second import from making a second set. A task whose vouchers went to the recycle bin or
 // were deleted for good is booked again, over the flows and open items it left, which are not
-// written twice. Plain synchronous code on the ledger's worker.
+// written twice; a group whose statement line live vouchers book meanwhile is left out, and the
+// result names the line and those vouchers. Plain synchronous code on the ledger's worker.
 class PostingImport {
 public:
     // The lines of one voucher to be made.
@@ -58,8 +60,10 @@ private:
     static bool isOpeningBalanceTask(const PostingTaskDetail &task);
     static QString taskSummary(const PostingTaskDetail &task);
     static TransactionOutcome importTransaction(SqliteDatabase &db, const Import &import);
+    // The vouchers of every group but those left out, each carrying the first one's id as the import's.
     static std::vector<qint64> createVouchers(SqliteDatabase &db, const Import &import, const QString &attachmentPath,
-                                              const QString &attachmentName, QHash<QString, qint64> &voucherOfGroup);
+                                              const QString &attachmentName, const QSet<QString> &groupsLeftOut,
+                                              QHash<QString, qint64> &voucherOfGroup);
     static std::optional<qint64> voucherOfSameFile(SqliteDatabase &db, const Import &import, const QString &fileHash);
     static Import importOf(const PostingTaskDetail &task, const QString &postingId, const QString &taxId,
                            const QString &bookPeriod, PostingTaskCache::TaskJson json);

@@ -1,5 +1,6 @@
 #include "local/posting/posting_side_records.h"
 
+#include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/payment_kinds.h"
 #include "local/db/sqlite_database.h"
 #include "local/vouchers/voucher_dates.h"
@@ -91,9 +92,7 @@ struct FlowLine {
 struct StoredFlow {
     qint64 id = 0;
     FlowLine line;
-    bool linked = false;      // to a voucher, which may be gone
-    bool voucherLive = false; // to a voucher outside the recycle bin
-    bool taken = false;       // stands for a line of this import
+    bool taken = false; // stands for a line of this import
 };
 
 // One read on the index of the company and the posting id, whatever the size of the books.
@@ -101,10 +100,8 @@ std::vector<StoredFlow> storedFlowsOf(SqliteDatabase &db, const QString &taxId, 
 {
     std::vector<StoredFlow> flows;
     for (const SqlRow &row : db.query(
-             QStringLiteral("SELECT f.id, f.direction, f.amount, f.counterpart, f.resume, f.account_no, f.match_type,"
-                            " f.need_accrue, f.voucher_id >= 1 AS linked, EXISTS (SELECT 1 FROM local_vouchers v"
-                            " WHERE v.id = f.voucher_id AND (v.deleted_at IS NULL OR v.deleted_at = '')) AS voucher_live"
-                            " FROM local_bank_flows f WHERE f.tax_id = ? AND f.source_posting_id = ? ORDER BY f.id"),
+             QStringLiteral("SELECT id, direction, amount, counterpart, resume, account_no, match_type, need_accrue"
+                            " FROM local_bank_flows WHERE tax_id = ? AND source_posting_id = ? ORDER BY id"),
              {taxId, postingId}))
         flows.push_back({.id = row.integer(QStringLiteral("id")),
                          .line = {.direction = row.integer(QStringLiteral("direction")),
@@ -113,37 +110,24 @@ std::vector<StoredFlow> storedFlowsOf(SqliteDatabase &db, const QString &taxId, 
                                   .resume = row.text(QStringLiteral("resume")),
                                   .accountNo = row.text(QStringLiteral("account_no")),
                                   .matchType = row.text(QStringLiteral("match_type")),
-                                  .needAccrue = row.integer(QStringLiteral("need_accrue"))},
-                         .linked = row.integer(QStringLiteral("linked")) == 1,
-                         .voucherLive = row.integer(QStringLiteral("voucher_live")) == 1});
+                                  .needAccrue = row.integer(QStringLiteral("need_accrue"))}});
     return flows;
 }
 
 // The oldest stored flow of the line not yet taken: two equal lines of one task stand for two flows.
-StoredFlow *firstUntaken(std::vector<StoredFlow> &flows, const FlowLine &line)
+StoredFlow *takeFirstUntaken(std::vector<StoredFlow> &flows, const FlowLine &line)
 {
     const auto found = std::find_if(flows.begin(), flows.end(),
                                     [&](const StoredFlow &flow) { return !flow.taken && flow.line == line; });
-    return found == flows.end() ? nullptr : &*found;
+    if (found == flows.end())
+        return nullptr;
+    found->taken = true;
+    return &*found;
 }
 
-// The task is imported again after its vouchers went to the recycle bin or were deleted for good:
-// its statement lines are in the books already, and a second row of one would be paid and written
-// off a second time. The stored flow stands for the line: a booked one moves to its group's new
-// voucher, one written off keeps its write-off. Returns whether it waits for a write-off, or none
-// when no stored flow stands for the line.
-std::optional<bool> takeStoredFlow(SqliteDatabase &db, std::vector<StoredFlow> &stored, const FlowLine &line,
-                                   const QVariant &newVoucher)
+bool flowWaits(SqliteDatabase &db, qint64 flowId)
 {
-    StoredFlow *same = firstUntaken(stored, line);
-    if (!same)
-        return std::nullopt;
-    same->taken = true;
-    if (newVoucher.isValid() && !same->voucherLive) {
-        db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {newVoucher, same->id});
-        same->linked = true;
-    }
-    return !same->linked;
+    return !db.queryOne(QStringLiteral("SELECT 1 FROM local_bank_flows WHERE id = ? AND voucher_id >= 1"), {flowId});
 }
 
 FlowLine flowLineOf(const BankFlowTxHint &hint, const QString &taskSummary)
@@ -172,13 +156,20 @@ int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints,
         const bool booked = !hint.skipPosting && !hint.group.isEmpty() && context.voucherOfGroup.contains(hint.group);
         const QVariant voucherId = booked ? QVariant(context.voucherOfGroup.value(hint.group)) : QVariant();
         const FlowLine line = flowLineOf(hint, context.taskSummary);
-        if (const std::optional<bool> storedWaits = takeStoredFlow(db, stored, line, voucherId)) {
-            waiting += *storedWaits ? 1 : 0;
+        // The task is imported again after its vouchers went to the recycle bin or were deleted for
+        // good: the stored flow stands for the line (a second row would be paid a second time) and is
+        // booked by its group's new voucher; one written off meanwhile keeps its write-off, as the
+        // import left its group out.
+        if (const StoredFlow *same = takeFirstUntaken(stored, line)) {
+            const BankFlowItem flow{.id = same->id, .amount = line.amount};
+            if (booked && BankFlows::unbookedAmount(db, flow) > 0.009)
+                BankFlows::recordBooking(db, same->id, voucherId.toLongLong(), std::nullopt, line.amount);
+            waiting += flowWaits(db, same->id) ? 1 : 0;
             continue;
         }
         const QString tradeDate = VoucherDates::dateForAccountingPeriod(
             hint.tradeDate.isEmpty() ? context.taskDate : hint.tradeDate, context.bookPeriod);
-        db.insert(QStringLiteral("local_bank_flows"), {
+        const qint64 flowId = db.insert(QStringLiteral("local_bank_flows"), {
             {QStringLiteral("tax_id"), context.taxId},
             {QStringLiteral("trade_date"), tradeDate},
             {QStringLiteral("direction"), line.direction},
@@ -187,16 +178,38 @@ int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints,
             {QStringLiteral("counterpart"), line.counterpart},
             {QStringLiteral("resume"), line.resume},
             {QStringLiteral("account_no"), line.accountNo},
-            {QStringLiteral("voucher_id"), voucherId},
+            {QStringLiteral("voucher_id"), QVariant()},
             {QStringLiteral("match_type"), line.matchType},
             {QStringLiteral("need_accrue"), line.needAccrue},
             {QStringLiteral("source_posting_id"), context.postingId},
             {QStringLiteral("created_at"), context.createdAt},
         });
-        if (!booked)
+        if (booked)
+            BankFlows::recordBooking(db, flowId, voucherId.toLongLong(), std::nullopt, line.amount);
+        else
             ++waiting;
     }
     return waiting;
+}
+
+std::vector<LineBookedElsewhere> linesBookedElsewhere(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints,
+                                                      const FlowContext &context)
+{
+    std::vector<StoredFlow> stored = storedFlowsOf(db, context.taxId, context.postingId);
+    std::vector<LineBookedElsewhere> found;
+    for (const BankFlowTxHint &hint : hints) {
+        if (!(hint.amount > 0))
+            continue;
+        const FlowLine line = flowLineOf(hint, context.taskSummary);
+        const StoredFlow *same = takeFirstUntaken(stored, line);
+        if (!same || hint.skipPosting || hint.group.isEmpty())
+            continue;
+        const BankFlowItem flow{.id = same->id, .amount = line.amount};
+        if (BankFlows::unbookedAmount(db, flow) - line.amount < -0.009)
+            found.push_back({hint.group, line.resume + QLatin1Char(' ') + QString::number(line.amount, 'f', 2),
+                             BankFlows::liveBookersOf(db, same->id)});
+    }
+    return found;
 }
 
 int upsertOpenItemsFromPosting(SqliteDatabase &db, const PostingTaskDetail &task, const QString &postingId,

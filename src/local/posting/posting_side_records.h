@@ -23,11 +23,23 @@ struct FlowContext {
     QString createdAt;   // the import's timestamp
     QHash<QString, qint64> voucherOfGroup;
 };
-// One row per hint with an amount, dated inside the book period, linked to its group's voucher unless
+// One row per hint with an amount, dated inside the book period, booked by its group's voucher unless
 // it is to be written off. A line that an earlier import of the task left is not written again: the
-// stored flow stands for it, linked to its group's new voucher when its own is in the recycle bin or
-// gone. Returns the number left waiting for a write-off.
+// stored flow stands for it, booked by its group's new voucher when no live voucher books it.
+// Returns the number left waiting for a write-off.
 int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints, const FlowContext &context);
+
+// A line of the task, stored by an earlier import, that live vouchers book already (a write-off made
+// while the task's own vouchers were gone): its group's voucher would book it a second time.
+struct LineBookedElsewhere {
+    QString group;
+    QString line;    // "<summary> <amount>"
+    QString bookers; // "记-N、…"
+};
+// The lines the flows' hints would book with their groups that live vouchers book already, matched to
+// the stored flows as writeBankFlows matches them. Reads only.
+std::vector<LineBookedElsewhere> linesBookedElsewhere(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints,
+                                                      const FlowContext &context);
 
 // The posting's open items, from its hints or derived from its credit lines, once per posting: none
 // when any item of the posting exists. Joins the caller's transaction; returns the items written.

@@ -2,7 +2,7 @@
 
 #include "local/attachment_store.h"
 #include "local/audit/audit_log.h"
-#include "local/bank_flows/purged_voucher.h"
+#include "local/bank_flows/flow_bookings.h"
 #include "local/db/posting_id_match.h"
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
@@ -29,7 +29,7 @@ struct VoucherState {
     QString deletedAt;
     QString attachmentPath;
     QString postingId;
-    QString createdAt;
+    std::optional<qint64> importId;
 
     bool inTrash() const { return voided == 1 && !deletedAt.isEmpty(); }
 };
@@ -38,7 +38,7 @@ VoucherState readVoucher(SqliteDatabase &db, qint64 voucherId)
 {
     const std::optional<SqlRow> row = db.queryOne(
         QStringLiteral("SELECT id, tax_id, period, voucher_word, voucher_no, audit_status, voided, deleted_at, "
-                       "attachment_path, posting_id, created_at FROM local_vouchers WHERE id = ? LIMIT 1"),
+                       "attachment_path, posting_id, import_id FROM local_vouchers WHERE id = ? LIMIT 1"),
         {voucherId});
     if (!row)
         throw UserError(QStringLiteral("凭证不存在"));
@@ -53,7 +53,8 @@ VoucherState readVoucher(SqliteDatabase &db, qint64 voucherId)
         .deletedAt = row->text(QStringLiteral("deleted_at")),
         .attachmentPath = row->text(QStringLiteral("attachment_path")),
         .postingId = row->text(QStringLiteral("posting_id")),
-        .createdAt = row->text(QStringLiteral("created_at")),
+        .importId = row->isNull(QStringLiteral("import_id")) ? std::nullopt
+                                                             : std::optional(row->integer(QStringLiteral("import_id"))),
     };
 }
 
@@ -71,8 +72,7 @@ void logVoucher(SqliteDatabase &db, const VoucherState &voucher, const QString &
 
 // A posting task is booked again only once none of its vouchers is live, so a live voucher of the
 // task from another import means the task is in the books already: brought back beside it, this
-// voucher would book its lines a second time. One import writes its vouchers with one timestamp and
-// each group once, so a voucher of another import has another timestamp or this one's group.
+// voucher would book its lines a second time.
 void refuseIfTaskBookedAgain(SqliteDatabase &db, const VoucherState &voucher)
 {
     if (voucher.postingId.isEmpty())
@@ -82,8 +82,9 @@ void refuseIfTaskBookedAgain(SqliteDatabase &db, const VoucherState &voucher)
     QStringList names;
     for (const SqlRow &row : db.query(
              QStringLiteral("SELECT voucher_word, voucher_no, period FROM local_vouchers WHERE tax_id = ? AND ") + match.condition
-                 + QStringLiteral(" AND voided = 0 AND id != ? AND (created_at != ? OR posting_id = ?) ORDER BY period, voucher_no"),
-             QVariantList{voucher.taxId} + match.params + QVariantList{voucher.id, voucher.createdAt, voucher.postingId})) {
+                 + QStringLiteral(" AND voided = 0 AND id != ? AND import_id IS NOT ? ORDER BY period, voucher_no"),
+             QVariantList{voucher.taxId} + match.params
+                 + QVariantList{voucher.id, voucher.importId ? QVariant(*voucher.importId) : QVariant()})) {
         QString name = (row.isNull(QStringLiteral("voucher_word")) ? QStringLiteral("记") : row.text(QStringLiteral("voucher_word")))
                        + QLatin1Char('-') + row.text(QStringLiteral("voucher_no"));
         if (row.text(QStringLiteral("period")) != voucher.period)
@@ -124,6 +125,7 @@ void moveToTrash(SqliteDatabase &db, const QString &operatorName, qint64 voucher
         Vouchers::assertPeriodOpen(db, voucher.taxId, voucher.period);
         db.execute(QStringLiteral("UPDATE local_vouchers SET voided = 1, deleted_at = ? WHERE id = ?"),
                    {localTimestampNow(), voucherId});
+        BankFlows::withdrawVoucher(db, voucherId);
         logVoucher(db, voucher, AuditAction::voucherTrash, QStringLiteral("移入回收站"), operatorName);
         WorkbenchTodos::refresh(db, voucher.period);
     });
@@ -138,6 +140,7 @@ void restore(SqliteDatabase &db, const QString &operatorName, qint64 voucherId)
         Vouchers::assertPeriodOpen(db, voucher.taxId, voucher.period);
         refuseIfTaskBookedAgain(db, voucher);
         db.execute(QStringLiteral("UPDATE local_vouchers SET voided = 0, deleted_at = '' WHERE id = ?"), {voucherId});
+        BankFlows::reinstateVoucher(db, voucherId);
         logVoucher(db, voucher, AuditAction::voucherRestore, QStringLiteral("从回收站恢复"), operatorName);
         WorkbenchTodos::refresh(db, voucher.period);
     });
@@ -157,7 +160,7 @@ void purge(SqliteDatabase &db, const QString &operatorName, qint64 voucherId)
         const VoucherState voucher = readVoucher(db, voucherId);
         if (!voucher.inTrash())
             throw UserError(QStringLiteral("请先移入回收站，再彻底删除"));
-        BankFlows::releaseBeforePurge(db, voucher.taxId, voucherId);
+        BankFlows::forgetVoucher(db, voucher.taxId, voucherId);
         db.execute(QStringLiteral("DELETE FROM local_voucher_entries WHERE voucher_id = ?"), {voucherId});
         db.execute(QStringLiteral("DELETE FROM local_vouchers WHERE id = ?"), {voucherId});
         if (!voucher.postingId.isEmpty())

@@ -103,6 +103,9 @@ QString BankFlowPage::subtitleOf(const BankFlowItem &flow)
         parts << QStringLiteral("需先计提");
     if (flow.isLinked())
         parts << QStringLiteral("已核销→凭证 #") + QString::number(*flow.voucherId);
+    else if (flow.unbooked && flow.amount - *flow.unbooked > 0.009)
+        parts << QStringLiteral("已入账 ") + twoDecimalText(flow.amount - *flow.unbooked) + QStringLiteral("，待核销 ")
+                     + twoDecimalText(*flow.unbooked);
     if (canWriteOff(flow))
         parts << QStringLiteral("点击可核销");
     return bankFlowOrDash(parts.join(QStringLiteral(" · ")));
@@ -129,14 +132,19 @@ QCoro::Task<> BankFlowPage::writeOff(BankFlowItem flow)
         showTopToast(this, QStringLiteral("该流水已关联凭证 #") + QString::number(*flow.voucherId));
         co_return;
     }
+    // What some of its vouchers left of it is what waits to be written off, and what the items are
+    // matched against; the ledger books that much by default.
+    BankFlowItem waiting = flow;
+    if (flow.unbooked)
+        waiting.amount = *flow.unbooked;
     // The items as loaded with the screen; the ledger checks the chosen one again when it books.
-    std::vector<OpenItemMatchCandidate> candidates = LocalLedger::rankOpenItemMatches(flow, _openItems);
+    std::vector<OpenItemMatchCandidate> candidates = LocalLedger::rankOpenItemMatches(waiting, _openItems);
     if (candidates.empty()) {
         showTopToast(this, QStringLiteral("未找到金额匹配的待核销项（请确认工资计提已入库）"));
         co_return;
     }
     QPointer<BankFlowPage> self(this);
-    auto choosing = showWriteOffCandidates(this, flow, std::move(candidates));
+    auto choosing = showWriteOffCandidates(this, waiting, std::move(candidates));
     const std::optional<OpenItem> chosen = co_await choosing;
     if (!chosen || !screenStillShown(self))
         co_return;

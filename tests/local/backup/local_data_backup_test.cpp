@@ -2,6 +2,7 @@
 
 #include "local/backup/backup_manifest.h"
 #include "local/backup/backup_work.h"
+#include "local/bank_flows/flow_bookings.h"
 #include "local/ledger_files.h"
 #include "util/error_wording.h"
 #include "support/ledger_fixture.h"
@@ -61,7 +62,9 @@ protected:
             for (const auto &[taxId, name] : {std::pair{companyA, QStringLiteral("甲公司")}, std::pair{companyB, QStringLiteral("乙公司")}}) {
                 db.insert("local_companies", {{"tax_id", taxId}, {"company_name", name}, {"created_at", "t"}});
                 LedgerFixture books(db, taxId);
-                books.voucher("2024-03", "收款", {dr("1002", "银行存款", "100.00"), cr("6001", "主营业务收入", "100.00")});
+                const qint64 voucher =
+                    books.voucher("2024-03", "收款", {dr("1002", "银行存款", "100.00"), cr("6001", "主营业务收入", "100.00")});
+                BankFlows::recordBooking(db, books.flow({"2024-03-05", 1, 100}), voucher, std::nullopt, 100);
                 books.subject("1002", 1, {"银行存款"});
             }
             db.insert("local_companies", {{"tax_id", QVariant()}, {"company_name", "无税号"}, {"created_at", "t"}});
@@ -176,6 +179,8 @@ TEST_F(LocalDataBackupTest, CompanyPackageKeepsOnlyThatCompanyAndItsRestoreLeave
     EXPECT_EQ(countIn(copy, "SELECT COUNT(*) FROM local_voucher_entries WHERE tax_id != '91310000AAAA'"), 0);
     EXPECT_EQ(countIn(copy, "SELECT COUNT(*) FROM local_company_subjects"), 1);
     EXPECT_EQ(countIn(copy, "SELECT COUNT(*) FROM local_base_subjects"), 1);
+    EXPECT_EQ(countIn(copy, "SELECT COUNT(*) FROM local_flow_bookings WHERE tax_id != '91310000AAAA'"), 0);
+    EXPECT_EQ(countIn(copy, "SELECT COUNT(*) FROM local_flow_bookings"), 1);
 
     const LocalBackupRestoreResult result = await(backup.restoreBackup(package));
     EXPECT_EQ(result.scope, "company");

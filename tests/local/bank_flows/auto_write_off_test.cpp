@@ -1,4 +1,5 @@
 #include "local/bank_flows/auto_write_off.h"
+#include "local/bank_flows/flow_bookings.h"
 #include "local/local_ledger.h"
 #include "local/trash/voucher_trash.h"
 
@@ -278,30 +279,32 @@ TEST_F(AutoWriteOffTest, SeveralFlowsInOneRunSeeEachOthersPayments)
 }
 
 // A flow settled by several vouchers (a tax payment split over two items, the rest to expense) waits
-// again only once none of them is left: each purge gives its own item back, the flow stays with a
-// voucher still in the books until the last one goes, and the next run then books it whole.
+// for what is left of it as soon as one of them goes: each purge gives its own item back, and the next
+// run books what the vouchers still in the books do not.
 TEST_F(AutoWriteOffTest, APurgeGivesBackWhatItsVoucherSettled)
 {
     addItem(vatItem(300));
     addItem(siCompanyItem(600));
-    addFlow({"2024-06-15", 1000, "缴税"});
+    const qint64 taxes = addFlow({"2024-06-15", 1000, "缴税"});
     ASSERT_EQ(run().count, 1);
     ASSERT_EQ(allVouchers().size(), 3); // 记-1 social insurance, 记-2 VAT, 记-3 the rest
+    EXPECT_EQ(links(), QStringList{"记-3"});
     struct Step {
         int purged;
-        QString link;
+        double unbooked;
         QStringList items;
     };
     const Step steps[] = {
-        {3, "记-2", {"vat 0 2", "si_company 0 2"}},
-        {1, "记-2", {"vat 0 2", "si_company 600 0"}},
-        {2, "-", {"vat 300 0", "si_company 600 0"}},
+        {3, 100, {"vat 0 2", "si_company 0 2"}},
+        {1, 700, {"vat 0 2", "si_company 600 0"}},
+        {2, 1000, {"vat 300 0", "si_company 600 0"}},
     };
     for (const Step &step : steps) {
         const qint64 id = db->scalar("SELECT id FROM local_vouchers WHERE voucher_no = ?", {step.purged}).toLongLong();
         VoucherTrash::moveToTrash(*db, "会计", id);
         VoucherTrash::purge(*db, "会计", id);
-        EXPECT_EQ(links(), QStringList{step.link}) << step.purged;
+        EXPECT_EQ(links(), QStringList{"-"}) << step.purged;
+        EXPECT_EQ(BankFlows::unbookedAmount(*db, flow(taxes)), step.unbooked) << step.purged;
         EXPECT_EQ(items(), step.items) << step.purged;
     }
     ASSERT_EQ(run().count, 1);

@@ -73,7 +73,7 @@ TEST_F(BankFlowRecordsTest, AFlowReadsEveryColumnItsReadersUse)
     EXPECT_EQ(flow, (BankFlowItem{.id = id, .taxId = taxId, .tradeDate = "2024-06-18", .direction = 2, .amount = 1234.5,
                                   .balance = 88.5, .counterpart = "某银行", .resume = "代发工资", .accountNo = "6222",
                                   .voucherId = 41, .matchType = "payroll_net", .needAccrue = true,
-                                  .sourcePostingId = "P-7"}));
+                                  .sourcePostingId = "P-7", .unbooked = 1234.5}));
     EXPECT_TRUE(flow.isLinked());
 
     // Absent values: direction outgoing, amounts 0, texts empty, need_accrue only for 1.

@@ -1,8 +1,10 @@
 #include "local/bank_flows/bank_flow_write_off.h"
+#include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/bank_subject.h"
 #include "local/bank_flows/flow_booking.h"
 #include "local/local_ledger.h"
 #include "local/db/sql_error.h"
+#include "local/trash/voucher_trash.h"
 #include "util/user_error.h"
 
 #include "bank_flow_fixture.h"
@@ -122,6 +124,57 @@ TEST_F(BankFlowWriteOffTest, PartPaymentsThenTheRestAndHalfCents)
     EXPECT_EQ(BankFlows::roundToCents(-0.005), -0.01);
     EXPECT_EQ(BankFlows::roundToCents(0.004), 0.0);
     EXPECT_EQ(BankFlows::roundToCents(2.675), 2.68);
+}
+
+// A flow paid in part stays waiting for the rest: by hand it pays what is left by default and never
+// more, and once booked in full it is linked to the voucher that finished it.
+TEST_F(BankFlowWriteOffTest, AFlowPaidInPartWaitsForWhatIsLeft)
+{
+    const qint64 vat = addItem({"vat", 600, "2024-05", {}, "2221002", "应交税费-未交增值税"});
+    const qint64 cit = addItem({"cit", 1000, "2024-05", {}, "2221005", "应交税费-应交所得税"});
+    const qint64 taxes = addFlow({"2024-06-15", 1000, "缴税"});
+    BankFlows::writeOffBankFlow(*db, flow(taxes), item(vat), 600);
+    EXPECT_FALSE(flow(taxes).isLinked());
+    EXPECT_EQ(BankFlows::unbookedAmount(*db, flow(taxes)), 400);
+    EXPECT_EQ(refusal([&] { BankFlows::writeOffBankFlow(*db, flow(taxes), item(cit), 400.02); }),
+              "核销金额 400.02 超过流水未入账金额 400.00");
+    BankFlows::writeOffBankFlow(*db, flow(taxes), item(cit));
+    EXPECT_EQ(voucherText(*flow(taxes).voucherId), "记-2 2024-06-15 核销企业所得税：缴税 | 2221005 应交税费-应交所得税 400.00 / 1002 银行存款 400.00");
+    EXPECT_EQ(item(cit).remaining, 600);
+    EXPECT_EQ(BankFlows::unbookedAmount(*db, flow(taxes)), 0);
+}
+
+// A write-off comes back from the bin only while nothing has booked its line or paid its item
+// meanwhile; a refusal names what did and changes nothing.
+TEST_F(BankFlowWriteOffTest, AWriteOffComesBackOnlyWhileItsLineAndItemAreFree)
+{
+    struct Case {
+        const char *name;
+        bool secondFlow; // the item paid meanwhile by another flow, else the flow paid meanwhile from another item
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"its line booked again", false, "银行流水「缴纳企业所得税 500.00」已由 记-2 入账，恢复将重复记账"},
+        {"its item paid again", true, "开放项「企业所得税 2024-05」已由 记-2 核销，恢复将重复核销"},
+    };
+    for (const Case &c : cases) {
+        for (const char *table : {"local_vouchers", "local_voucher_entries", "local_bank_flows", "local_open_items", "local_flow_bookings"})
+            db->execute(QStringLiteral("DELETE FROM ") + table);
+        const qint64 first = addItem({"cit", 500, "2024-05", {}, "2221005", "应交税费-应交所得税"});
+        const qint64 other = addItem({"vat", 500, "2024-05", {}, "2221002", "应交税费-未交增值税"});
+        const qint64 paid = addFlow({"2024-06-15", 500, "缴纳企业所得税"});
+        const qint64 writeOff = BankFlows::writeOffBankFlow(*db, flow(paid), item(first)).voucherId;
+        VoucherTrash::moveToTrash(*db, "会计", writeOff);
+        EXPECT_FALSE(flow(paid).isLinked()) << c.name;
+        EXPECT_EQ(item(first).remaining, 500) << c.name;
+        if (c.secondFlow)
+            BankFlows::writeOffBankFlow(*db, flow(addFlow({"2024-06-16", 500, "补缴企业所得税"})), item(first));
+        else
+            BankFlows::writeOffBankFlow(*db, flow(paid), item(other));
+        const QString before = booksState();
+        EXPECT_EQ(refusal([&] { VoucherTrash::restore(*db, "会计", writeOff); }), c.refusal) << c.name;
+        EXPECT_EQ(booksState(), before) << c.name;
+    }
 }
 
 TEST_F(BankFlowWriteOffTest, AClosedMonthTakesTheVoucherNumberedPastTheBin)

@@ -1,6 +1,7 @@
 #include "local/db/ledger_schema.h"
 #include "local/db/sql_error.h"
 #include "local/db/sqlite_database.h"
+#include "local/trash/voucher_trash.h"
 #include "support/qt_printers.h"
 #include "support/temp_ledger.h"
 
@@ -13,12 +14,13 @@ namespace {
 const QStringList expectedTables = {
     "local_asset_depreciations", "local_audit_logs",     "local_bank_flows",       "local_bank_receipts",
     "local_base_subjects",       "local_companies",      "local_company_subjects", "local_declare_partners",
-    "local_declare_reports",     "local_fixed_assets",   "local_iit_employees",    "local_invoices",
+    "local_declare_reports",     "local_fixed_assets",   "local_flow_bookings",    "local_iit_employees",
+    "local_invoices",
     "local_open_items",          "local_opening_balances", "local_periods",        "local_posting_tasks",
     "local_todos",               "local_voucher_entries", "local_vouchers",        "local_year_closes",
 };
 
-// The 20 indexes of the file format, and those the books need on voucher lines by subject code, on
+// The 22 indexes of the file format, and those the books need on voucher lines by subject code, on
 // vouchers and flows by posting id, on the waiting outflows and on the live vouchers' list.
 const QStringList expectedIndexes = {
     "idx_asset_depr_tax_period",   "idx_audit_logs_tax_time",   "idx_audit_logs_target",
@@ -29,7 +31,7 @@ const QStringList expectedIndexes = {
     "idx_open_items_tax_status",   "idx_opening_balances_tax",  "idx_posting_tax_file_hash",
     "idx_voucher_entries_tax_class", "idx_voucher_entries_vid", "idx_vouchers_tax_period",
     "idx_vouchers_tax_posting",    "idx_bank_flows_tax_posting", "idx_bank_flows_waiting",
-    "idx_vouchers_live_list",
+    "idx_vouchers_live_list",      "idx_flow_bookings_flow",    "idx_flow_bookings_voucher",
 };
 
 QStringList names(SqliteDatabase &db, const char *type)
@@ -72,7 +74,7 @@ class LedgerSchemaTest : public TempLedgerTest {};
 
 TEST_F(LedgerSchemaTest, NewFileHasEveryTableAndIndexAndNoRows)
 {
-    EXPECT_EQ(db->userVersion(), 20);
+    EXPECT_EQ(db->userVersion(), LedgerSchema::currentVersion);
     EXPECT_EQ(names(*db, "table"), expectedTables);
     QStringList indexes = expectedIndexes;
     indexes.sort();
@@ -86,14 +88,14 @@ TEST_F(LedgerSchemaTest, NewFileHasEveryTableAndIndexAndNoRows)
 TEST_F(LedgerSchemaTest, OlderFilesMigrateStepByStepToTheSameLayout)
 {
     const QStringList fresh = layout(*db);
-    for (int version : {1, 2, 5, 9, 12, 16, 19}) {
+    for (int version : {1, 2, 5, 9, 12, 16, 19, 20}) {
         const QString path = dir.filePath(QStringLiteral("v%1.db").arg(version));
         {
             auto old = fileAtVersion(path, version);
             old->execute("INSERT INTO local_companies (tax_id, company_name, created_at) VALUES ('T1', 'A', 'now')");
         }
         auto migrated = openLedgerDatabase(path);
-        EXPECT_EQ(migrated->userVersion(), 20) << version;
+        EXPECT_EQ(migrated->userVersion(), LedgerSchema::currentVersion) << version;
         EXPECT_EQ(layout(*migrated), fresh) << version;
         // Columns added after the row was written take their defaults on it.
         const SqlRow company = *migrated->queryOne("SELECT * FROM local_companies");
@@ -129,6 +131,68 @@ TEST_F(LedgerSchemaTest, TheLinesCodeIndexOfAnOlderBuildIsWidenedAndKeepsTheLine
     opened = openLedgerDatabase(path);
     EXPECT_EQ(opened->scalar("SELECT rootpage FROM sqlite_master WHERE name = 'idx_voucher_entries_tax_class'").toLongLong(), indexRoot);
     EXPECT_EQ(columns(), QStringList({"tax_id", "class_id", "class_name", "voucher_id"}));
+}
+
+// An older build's file: what books each flow was only its link and the write-offs' audit rows, and
+// two imports of a task were told apart by their vouchers' timestamps. Both are filled once.
+TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecords)
+{
+    const QString path = dir.filePath(QStringLiteral("v20.db"));
+    {
+        auto old = fileAtVersion(path, 20);
+        const auto voucher = [&](int id, QString postingId, QString createdAt) {
+            old->execute("INSERT INTO local_vouchers (id, tax_id, period, voucher_no, date_record, posting_id, created_at)"
+                         " VALUES (?, 'T', '2024-03', ?, '2024-03-31', ?, ?)",
+                         {id, id, postingId, createdAt});
+        };
+        voucher(1, "P-1#A", "2024-04-01T10:00:00.000");
+        voucher(2, "P-1#BF1", "2024-04-01T10:00:00.000");
+        voucher(3, "P-1#A", "2024-04-02T09:00:00.000");
+        voucher(4, "P-2", "2024-04-01T10:00:00.000"); // another task, same moment
+        for (int id : {5, 6, 7})
+            voucher(id, "", "2024-04-03T00:00:00.000");
+        // Moved to the bin by the older build, which kept what it paid.
+        old->execute("UPDATE local_vouchers SET voided = 1, deleted_at = '2024-04-05T00:00:00.000' WHERE id = 5");
+        old->execute("INSERT INTO local_open_items (id, tax_id, item_type, class_id, amount, remaining, period, status,"
+                     " created_at, updated_at) VALUES (10, 'T', 'vat', '2221002', 600, 0, '2024-02', 2, 'now', 'now')");
+        const auto flow = [&](int id, double amount, QVariant voucherId) {
+            old->execute("INSERT INTO local_bank_flows (id, tax_id, trade_date, direction, amount, voucher_id, created_at)"
+                         " VALUES (?, 'T', '2024-03-10', 2, ?, ?, 'now')",
+                         {id, amount, voucherId});
+        };
+        flow(1, 500, 2);
+        flow(2, 1000, 7); // 600 and 300 written off, the 100 left booked to non-operating expense
+        flow(3, 200, 4); // its write-off's voucher deleted for good, then booked by another task
+        const auto audit = [&](QString summary, QString item, QString action = "bank_flow_writeoff") {
+            old->execute("INSERT INTO local_audit_logs (tax_id, action, target_type, target_id, summary, created_at)"
+                         " VALUES ('T', ?, 'open_item', ?, ?, 'now')",
+                         {action, item, summary});
+        };
+        audit("流水#2 核销 增值税 600.00 → 凭证#5", "10");
+        audit("流水#2 核销 附加税 300.00 → 凭证#6", "11");
+        audit("流水#3 核销 个人所得税 200.00 → 凭证#99", "12");
+        audit("流水#1 核销 增值税 500.00 → 凭证#2", "13", "voucher_restore");
+    }
+    auto opened = openLedgerDatabase(path);
+    QStringList bookings;
+    for (const SqlRow &row : opened->query("SELECT * FROM local_flow_bookings ORDER BY id"))
+        bookings << QStringLiteral("flow %1 voucher %2 item %3 %4 counted %5")
+                        .arg(row.text("flow_id"), row.text("voucher_id"), row.isNull("item_id") ? "-" : row.text("item_id"))
+                        .arg(row.real("amount"), 0, 'f', 2)
+                        .arg(row.text("counted"));
+    EXPECT_EQ(bookings, QStringList({"flow 2 voucher 5 item 10 600.00 counted 1", "flow 2 voucher 6 item 11 300.00 counted 1",
+                                     "flow 1 voucher 2 item - 500.00 counted 1", "flow 2 voucher 7 item - 100.00 counted 1",
+                                     "flow 3 voucher 4 item - 200.00 counted 1"}));
+    QStringList imports;
+    for (const SqlRow &row : opened->query("SELECT id, import_id FROM local_vouchers ORDER BY id"))
+        imports << row.text("id") + ":" + (row.isNull("import_id") ? "-" : row.text("import_id"));
+    EXPECT_EQ(imports, QStringList({"1:1", "2:1", "3:3", "4:4", "5:-", "6:-", "7:-"}));
+
+    // Deleted for good now, the binned write-off gives back what it paid, and its flow waits for it.
+    VoucherTrash::purge(*opened, "会计", 5);
+    EXPECT_EQ(opened->scalar("SELECT remaining || ' ' || status FROM local_open_items WHERE id = 10").toString(), "600.0 0");
+    EXPECT_TRUE(opened->queryOne("SELECT 1 FROM local_bank_flows WHERE id = 2 AND voucher_id IS NULL"));
+    EXPECT_EQ(opened->scalar("SELECT COUNT(*) FROM local_flow_bookings WHERE voucher_id = 5").toLongLong(), 0);
 }
 
 TEST_F(LedgerSchemaTest, FailedMigrationRollsBackEveryStepAndTheVersion)

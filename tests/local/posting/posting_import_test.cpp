@@ -1,3 +1,4 @@
+#include "local/bank_flows/bank_flow_write_off.h"
 #include "local/local_ledger.h"
 #include "local/posting/posting_import.h"
 #include "local/posting/posting_task_cache.h"
@@ -44,7 +45,8 @@ protected:
     void clearBooks()
     {
         for (const char *table : {"local_vouchers", "local_voucher_entries", "local_bank_flows", "local_open_items",
-                                  "local_posting_tasks", "local_company_subjects", "local_audit_logs", "local_fixed_assets"})
+                                  "local_posting_tasks", "local_company_subjects", "local_audit_logs", "local_fixed_assets",
+                                  "local_flow_bookings"})
             db->execute(QStringLiteral("DELETE FROM ") + table);
     }
 };
@@ -214,9 +216,9 @@ TEST_F(PostingImportTest, ATaskImportedAgainAfterItsVouchersWentIsBookedOnce)
 // good (all moved to the bin first, as a user redoing the month does), the task is synced again,
 // then what is still in the bin is restored or not. At every point each statement line is booked at
 // most once by live vouchers, a flow is linked to a live voucher exactly when its line is booked, and
-// an open item is settled only by write-offs still in the books; once nothing in the bin may come
-// back, each line is booked once. The task's old vouchers do not come back beside its new ones: the
-// refusal names those.
+// an open item is settled only by live write-offs; once nothing in the bin may come back, each line
+// is booked once. The task's old vouchers do not come back beside its new ones, nor an old write-off
+// beside the one that booked its line again: the refusals name those.
 TEST_F(PostingImportTest, NeitherTheBinNorAPurgeBooksAStatementLineTwiceOrNever)
 {
     PostingTaskDetail task = postingCrashTask("P-1");
@@ -224,7 +226,7 @@ TEST_F(PostingImportTest, NeitherTheBinNorAPurgeBooksAStatementLineTwiceOrNever)
     task.bankFlows.push_back(crashTaskFlow({}, 50, "印花税", true, "stamp"));
     const QStringList statement = {"500.00", "3000.00", "45.00", "30.00", "50.00"};
     const QString taskVouchers = "posting_id IN ('P-1#A', 'P-1#B', 'P-1#BF1')";
-    const QString writeOffVouchers = "COALESCE(posting_id, '') = ''";
+    const QString liveWriteOffs = "v.voided = 0 AND COALESCE(v.posting_id, '') = ''";
     enum Fate { left, binned, purged };
     const char *const fateNames[] = {"left", "in the bin", "purged"};
 
@@ -251,20 +253,19 @@ TEST_F(PostingImportTest, NeitherTheBinNorAPurgeBooksAStatementLineTwiceOrNever)
                 stampPayable += (row.integer("class_side") == 1 ? 1 : -1) * parseAmount(row.text("amount"));
             EXPECT_DOUBLE_EQ(stampPayable, 0);
         }
-        // A flow is the line's booking: linked to a live voucher when the line is booked, else waiting
-        // or with a voucher in the bin.
+        // A flow is the line's booking: linked to a live voucher when the line is booked, else waiting.
         for (const SqlRow &row : db->query("SELECT f.amount, f.voucher_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM local_vouchers v"
                                            " WHERE v.id = f.voucher_id) AS dangling, EXISTS (SELECT 1 FROM local_vouchers v"
                                            " WHERE v.id = f.voucher_id AND v.voided = 0) AS linked_live FROM local_bank_flows f")) {
             EXPECT_EQ(row.integer("dangling"), 0) << qPrintable(amountOf(row));
             EXPECT_EQ(row.integer("linked_live") == 1, booked.contains(amountOf(row))) << qPrintable(amountOf(row));
         }
-        // What an item has had paid, its write-offs still in the books (live or in the bin) paid.
+        // What an item has had paid, its live write-offs paid.
         for (const SqlRow &item : db->query("SELECT * FROM local_open_items")) {
             double paid = 0;
             for (const SqlRow &row : db->query("SELECT e.amount FROM local_voucher_entries e JOIN local_vouchers v ON v.id = e.voucher_id"
                                                " WHERE e.class_id = ? AND e.class_side = 0 AND v.resume LIKE '核销%' AND "
-                                                   + writeOffVouchers,
+                                                   + liveWriteOffs,
                                                {item.text("class_id")}))
                 paid += parseAmount(row.text("amount"));
             EXPECT_DOUBLE_EQ(item.real("amount") - item.real("remaining"), paid) << qPrintable(item.text("item_type"));
@@ -284,7 +285,8 @@ TEST_F(PostingImportTest, NeitherTheBinNorAPurgeBooksAStatementLineTwiceOrNever)
             ASSERT_EQ(sync(task).message, "已入库：共 3 张，并生成 2 条待核销开放项，待核销流水 4 笔，已自动核销 4 笔");
             checkBooks("imported", true);
             std::vector<qint64> going;
-            for (const auto &[fate, where] : {std::pair{taskFate, taskVouchers}, std::pair{writeOffFate, writeOffVouchers}}) {
+            for (const auto &[fate, where] :
+                 {std::pair{taskFate, taskVouchers}, std::pair{writeOffFate, QString("COALESCE(posting_id, '') = ''")}}) {
                 for (const qint64 id : fate == left ? std::vector<qint64>{} : ids(where)) {
                     VoucherTrash::moveToTrash(*db, "会计", id);
                     if (fate == purged)
@@ -310,48 +312,95 @@ TEST_F(PostingImportTest, NeitherTheBinNorAPurgeBooksAStatementLineTwiceOrNever)
                 } catch (const UserError &error) {
                     refusal = error.message();
                 }
-                EXPECT_EQ(refusal, ofTheTask ? QString("该凭证所属的智能分录已重新入库为 " + newVouchers.join("、")
-                                                           + "，恢复将重复记账；如需恢复，请先将这些凭证移入回收站")
-                                             : QString());
+                // The write-off that the sync's run made meanwhile books the old one's line; the stamp
+                // duty's accrual books no line and comes back.
+                const bool booksALine =
+                    db->queryOne("SELECT 1 FROM local_voucher_entries WHERE voucher_id = ? AND class_id LIKE '1002%'", {id})
+                        .has_value();
+                if (ofTheTask)
+                    EXPECT_EQ(refusal, "该凭证所属的智能分录已重新入库为 " + newVouchers.join("、")
+                                           + "，恢复将重复记账；如需恢复，请先将这些凭证移入回收站");
+                else if (!booksALine)
+                    EXPECT_EQ(refusal, "");
+                else
+                    EXPECT_TRUE(refusal.startsWith("银行流水「") && refusal.endsWith(" 入账，恢复将重复记账"))
+                        << qPrintable(refusal);
             }
             checkBooks("the bin restored", true);
         }
     }
 }
 
-// A voucher of the task comes back from the bin beside the vouchers of its own import, not beside
-// those of another import, earlier or later, of any group.
-TEST_F(PostingImportTest, ATasksVoucherComesBackOnlyBesideItsOwnImport)
+// The task's payment written off by hand while the task's vouchers were gone: imported again, the
+// task leaves out the group that would book the payment a second time and says which voucher books it.
+TEST_F(PostingImportTest, AnImportAgainLeavesOutTheGroupOfALineALiveVoucherBooks)
 {
     const PostingTaskDetail task = postingCrashTask("P-1");
-    const auto restore = [&](qint64 id) {
-        try {
-            VoucherTrash::restore(*db, "会计", id);
-        } catch (const UserError &error) {
-            return error.message();
-        }
-        return QString();
-    };
-    const auto refusal = [](const QString &names) -> QString {
-        return "该凭证所属的智能分录已重新入库为 " + names + "，恢复将重复记账；如需恢复，请先将这些凭证移入回收站";
-    };
-    const auto taskVoucher = [&](int number) {
-        return db->scalar("SELECT id FROM local_vouchers WHERE voucher_no = ? AND posting_id LIKE 'P-1#%'", {number}).toLongLong();
-    };
-    sync(task); // 记-1 to 记-3, with the write-offs' 记-4 and 记-5
-    VoucherTrash::moveToTrash(*db, "会计", taskVoucher(1));
-    EXPECT_EQ(restore(taskVoucher(1)), "");
-    for (int number : {1, 2, 3})
-        VoucherTrash::moveToTrash(*db, "会计", taskVoucher(number));
-    sync(task); // 记-6 to 记-8
-    VoucherTrash::moveToTrash(*db, "会计", taskVoucher(6));
-    EXPECT_EQ(restore(taskVoucher(2)), refusal("记-7、记-8")); // another group, of the later import
-    EXPECT_EQ(restore(taskVoucher(1)), refusal("记-7、记-8"));
-    for (int number : {7, 8})
-        VoucherTrash::moveToTrash(*db, "会计", taskVoucher(number));
-    for (int number : {1, 2, 3})
-        EXPECT_EQ(restore(taskVoucher(number)), "") << number;
-    EXPECT_EQ(restore(taskVoucher(6)), refusal("记-1、记-2、记-3")); // of the earlier import
+    sync(task); // 记-1 to 记-3, the write-offs' 记-4 and 记-5
+    for (const SqlRow &row : db->query("SELECT id FROM local_vouchers WHERE posting_id LIKE 'P-1#%' ORDER BY id")) {
+        VoucherTrash::moveToTrash(*db, "会计", row.integer("id"));
+        VoucherTrash::purge(*db, "会计", row.integer("id"));
+    }
+    const qint64 owed = db->insert("local_open_items", {{"tax_id", task.taxId}, {"item_type", "other_tax"}, {"class_id", "2241"},
+                                                        {"class_name", "其他应付款"}, {"amount", 500}, {"remaining", 500},
+                                                        {"period", "2024-03"}, {"status", 0}, {"created_at", "now"},
+                                                        {"updated_at", "now"}});
+    const SqlRow payment = *db->queryOne("SELECT * FROM local_bank_flows WHERE amount = 500");
+    EXPECT_TRUE(payment.isNull("voucher_id"));
+    BankFlows::writeOffBankFlow(*db, BankFlowItem::fromRow(payment.toMap()),
+                                OpenItem::fromRow(db->queryOne("SELECT * FROM local_open_items WHERE id = ?", {owed})->toMap()));
+
+    EXPECT_EQ(sync(task).message, "已入库：共 2 张；流水 还款 500.00 已由 记-6 入账，未重复入账（分组 BF1 未生成凭证）");
+    EXPECT_EQ(count("local_vouchers", "posting_id LIKE 'P-1#%'"), 2);
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM local_voucher_entries e JOIN local_vouchers v ON v.id = e.voucher_id"
+                         " WHERE v.voided = 0 AND e.class_id LIKE '1002%' AND e.class_side = 1 AND CAST(e.amount AS REAL) = 500")
+                  .toLongLong(),
+              1);
+    EXPECT_EQ(db->scalar("SELECT v.voucher_no FROM local_bank_flows f JOIN local_vouchers v ON v.id = f.voucher_id"
+                         " WHERE f.amount = 500").toLongLong(),
+              6);
+}
+
+// A voucher of the task comes back from the bin beside the vouchers of its own import, not beside
+// those of another import, earlier or later, of any group, even when both imports wrote their vouchers
+// within one timestamp.
+TEST_F(PostingImportTest, ATasksVoucherComesBackOnlyBesideItsOwnImport)
+{
+    for (const bool oneTimestamp : {false, true}) {
+        SCOPED_TRACE(oneTimestamp ? "within one timestamp" : "at two times");
+        clearBooks();
+        const PostingTaskDetail task = postingCrashTask("P-1");
+        const auto restore = [&](qint64 id) {
+            try {
+                VoucherTrash::restore(*db, "会计", id);
+            } catch (const UserError &error) {
+                return error.message();
+            }
+            return QString();
+        };
+        const auto refusal = [](const QString &names) -> QString {
+            return "该凭证所属的智能分录已重新入库为 " + names + "，恢复将重复记账；如需恢复，请先将这些凭证移入回收站";
+        };
+        const auto taskVoucher = [&](int number) {
+            return db->scalar("SELECT id FROM local_vouchers WHERE voucher_no = ? AND posting_id LIKE 'P-1#%'", {number}).toLongLong();
+        };
+        sync(task); // 记-1 to 记-3, with the write-offs' 记-4 and 记-5
+        VoucherTrash::moveToTrash(*db, "会计", taskVoucher(1));
+        EXPECT_EQ(restore(taskVoucher(1)), "");
+        for (int number : {1, 2, 3})
+            VoucherTrash::moveToTrash(*db, "会计", taskVoucher(number));
+        sync(task); // 记-6 to 记-8
+        if (oneTimestamp)
+            db->execute("UPDATE local_vouchers SET created_at = '2024-04-01T10:00:00.000'");
+        VoucherTrash::moveToTrash(*db, "会计", taskVoucher(6));
+        EXPECT_EQ(restore(taskVoucher(2)), refusal("记-7、记-8")); // another group, of the later import
+        EXPECT_EQ(restore(taskVoucher(1)), refusal("记-7、记-8"));
+        for (int number : {7, 8})
+            VoucherTrash::moveToTrash(*db, "会计", taskVoucher(number));
+        for (int number : {1, 2, 3})
+            EXPECT_EQ(restore(taskVoucher(number)), "") << number;
+        EXPECT_EQ(restore(taskVoucher(6)), refusal("记-1、记-2、记-3")); // of the earlier import
+    }
 }
 
 TEST_F(PostingImportTest, TwoImportsOfOneTaskStartedTogetherMakeOneSet)

@@ -1,3 +1,4 @@
+#include "local/bank_flows/flow_bookings.h"
 #include "local/posting/posting_side_records.h"
 
 #include "posting_fixture.h"
@@ -15,6 +16,9 @@ TEST_F(PostingSideRecordsTest, FlowsAreLinkedToTheirGroupsVoucherOrWait)
     BankFlowTxHint defaultGroup = flowHint("", 400, "", false, {}, "");
     defaultGroup.needAccrue = true;
     const BankFlowTxHint nothing = flowHint("2024-03-07", 0, "零", false);
+    db->execute("INSERT INTO local_vouchers (id, tax_id, period, voucher_no, date_record, created_at)"
+                " VALUES (11, ?1, '2024-03', 1, '2024-03-05', 'T0'), (12, ?1, '2024-03', 2, '2024-03-31', 'T0')",
+                {taxId});
     const int waiting = PostingSideRecords::writeBankFlows(*db, {linked, toWriteOff, unknownGroup, defaultGroup, nothing},
                                        {taxId, "P-F", "2024-03", "2024-03-31", "三月流水", "T0", {{"BF1", 11}, {"", 12}}});
     EXPECT_EQ(waiting, 3);
@@ -34,9 +38,10 @@ TEST_F(PostingSideRecordsTest, FlowsAreLinkedToTheirGroupsVoucherOrWait)
 // write-off.
 TEST_F(PostingSideRecordsTest, LinesAnEarlierImportOfTheTaskLeftAreNotWrittenAgain)
 {
-    db->execute("INSERT INTO local_vouchers (id, tax_id, period, voucher_no, date_record, created_at, voided, deleted_at)"
-                " VALUES (11, ?1, '2024-03', 1, '2024-03-05', 'T0', 1, '2024-04-01T00:00:00.000'),"
-                " (12, ?1, '2024-03', 2, '2024-03-31', 'T0', 0, ''), (13, ?1, '2024-04', 1, '2024-04-05', 'T1', 0, NULL)",
+    db->execute("INSERT INTO local_vouchers (id, tax_id, period, voucher_no, date_record, created_at)"
+                " VALUES (11, ?1, '2024-03', 1, '2024-03-05', 'T0'), (12, ?1, '2024-03', 2, '2024-03-31', 'T0'),"
+                " (15, ?1, '2024-03', 3, '2024-03-31', 'T0'), (13, ?1, '2024-04', 1, '2024-04-05', 'T1'),"
+                " (14, ?1, '2024-04', 2, '2024-04-05', 'T1')",
                 {taxId});
     const BankFlowTxHint inTheBin = flowHint("2024-03-05", 100, "收款", false, {}, "BF1");
     const BankFlowTxHint gone = flowHint("2024-03-05", 100, "收款", false, {}, "BF2");
@@ -52,10 +57,13 @@ TEST_F(PostingSideRecordsTest, LinesAnEarlierImportOfTheTaskLeftAreNotWrittenAga
     PostingSideRecords::writeBankFlows(*db, {fee}, {taxId, "P_F", "2024-03", "2024-03-31", "", "T0", {}});
     EXPECT_EQ(PostingSideRecords::writeBankFlows(*db, {inTheBin, gone, live, fee, fee},
                                                  {taxId, "P-F", "2024-03", "2024-03-31", "", "T0",
-                                                  {{"BF1", 11}, {"BF2", 99}, {"BF3", 12}}}),
+                                                  {{"BF1", 11}, {"BF2", 15}, {"BF3", 12}}}),
               2);
-    db->execute("UPDATE local_bank_flows SET voucher_id = 12 WHERE id = (SELECT MIN(id) FROM local_bank_flows"
-                " WHERE source_posting_id = 'P-F' AND amount = 30)"); // written off
+    db->execute("UPDATE local_vouchers SET voided = 1, deleted_at = '2024-04-01T00:00:00.000' WHERE id = 11");
+    db->execute("DELETE FROM local_vouchers WHERE id = 15");
+    const qint64 firstFee =
+        db->scalar("SELECT MIN(id) FROM local_bank_flows WHERE source_posting_id = 'P-F' AND amount = 30").toLongLong();
+    BankFlows::recordBooking(*db, firstFee, 12, std::nullopt, 30); // written off
 
     // Into April, with a third fee, and ahead of the fees three lines of the same amount that the first
     // import did not have: to another payee, with another summary, from another account.

@@ -2,6 +2,8 @@
 
 #include "ui/bank_flow/bank_flow_page.h"
 
+#include "local/bank_flows/bank_flow_records.h"
+
 #include "ui/vouchers/vouchers_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/mac_button.h"
@@ -214,6 +216,38 @@ TEST_F(BankFlowPageTest, APartialWriteOffKeepsTheItemAndItsVoucherIsListedOnTheV
     ASSERT_TRUE(vouchers);
     ASSERT_TRUE(QTest::qWaitFor([&] { return vouchers->vouchers().size() == 1; }, 5000));
     EXPECT_EQ(vouchers->vouchers()[0].id, voucherId);
+}
+
+// A tax payment one of whose write-offs went waits for what is left of it: the entry says how much,
+// and the write-off matches and books that much.
+TEST_F(BankFlowPageTest, AFlowPaidInPartShowsAndWritesOffWhatIsLeft)
+{
+    const qint64 vat = openItem({"2024-04", 600, "2221002", "应交税费-未交增值税", "", "", "vat"});
+    openItem({"2024-04", 400, "2221005", "应交税费-应交所得税", "", "", "cit"});
+    const qint64 taxes = flow({"2024-05-15", 2, 1000, "杭州税务局", "缴税"});
+    const auto flowOf = [&](qint64 id) {
+        for (const BankFlowItem &item : await(ledger.listBankFlows(kFlowTaxId, {})))
+            if (item.id == id)
+                return item;
+        return BankFlowItem{};
+    };
+    const auto itemOf = [&](qint64 id) {
+        return await(ledger.withDb([=](SqliteDatabase &db) { return *BankFlows::getOpenItem(db, id); }));
+    };
+    await(ledger.writeOffBankFlow(flowOf(taxes), itemOf(vat), 600.0));
+    openFlows();
+    EXPECT_EQ(row(taxes)->subtitleText(), "杭州税务局 · 已入账 600.00，待核销 400.00 · 点击可核销");
+    EXPECT_EQ(chipOf(row(taxes)), "待核销");
+    QWidget *dialog = candidatesFor(taxes);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel *>()->text(), "核销流水 400.00");
+    ASSERT_FALSE(candidateTexts(dialog).isEmpty());
+    EXPECT_TRUE(candidateTexts(dialog).front().startsWith("企业所得税  余额 400.00")) << candidateTexts(dialog).front().toStdString();
+    QTest::mouseClick(dialog->findChild<RecordRow *>("writeOffCandidate"), Qt::LeftButton, {}, QPoint(40, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastText().startsWith("已核销并生成凭证 记-"); }, 5000)) << toastText().toStdString();
+    waitLoaded();
+    EXPECT_EQ(chipOf(row(taxes)), "已核销");
+    EXPECT_EQ(flowOf(taxes).unbooked, 0.0);
 }
 
 TEST_F(BankFlowPageTest, AFailedDeletionIsToldAndTheListStays)

@@ -1,0 +1,177 @@
+#include "local/bank_flows/flow_bookings.h"
+
+#include "local/bank_flows/auto_write_off.h"
+#include "local/bank_flows/bank_flow_records.h"
+#include "local/bank_flows/flow_booking.h"
+#include "local/db/sqlite_database.h"
+#include "util/local_timestamp.h"
+#include "util/user_error.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace BankFlows {
+
+namespace {
+
+const QString liveRowsOfFlow = QStringLiteral(
+    "SELECT b.voucher_id, b.amount FROM local_flow_bookings b JOIN local_vouchers v ON v.id = b.voucher_id"
+    " WHERE b.flow_id = ? AND v.voided = 0 ORDER BY b.id");
+
+double bookedByLiveVouchers(SqliteDatabase &db, qint64 flowId)
+{
+    double booked = 0;
+    for (const SqlRow &row : db.query(liveRowsOfFlow, {flowId}))
+        booked += row.real(QStringLiteral("amount"));
+    return roundToCents(booked);
+}
+
+void settleFlowLink(SqliteDatabase &db, qint64 flowId)
+{
+    const std::optional<BankFlowItem> flow = getBankFlow(db, flowId);
+    if (!flow)
+        return;
+    double booked = 0;
+    QVariant latest;
+    for (const SqlRow &row : db.query(liveRowsOfFlow, {flowId})) {
+        booked += row.real(QStringLiteral("amount"));
+        latest = row.integer(QStringLiteral("voucher_id"));
+    }
+    const QVariant link = flow->amount - roundToCents(booked) > 0.009 ? QVariant() : latest;
+    const QVariant stored = flow->isLinked() ? QVariant(*flow->voucherId) : QVariant();
+    if (link != stored)
+        db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {link, flowId});
+}
+
+void changeItemRemaining(SqliteDatabase &db, const OpenItem &item, double remaining)
+{
+    const double left = std::clamp(roundToCents(remaining), 0.0, item.amount);
+    const bool settled = !(left > 0.009);
+    const bool untouched = !(item.amount - left > 0.009);
+    db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
+               {settled ? 0.0 : left, settled ? 2 : untouched ? 0 : 1, localTimestampNow(), item.id});
+}
+
+QString voucherNames(SqliteDatabase &db, const QString &sql, const QVariantList &params)
+{
+    QStringList names;
+    for (const SqlRow &row : db.query(sql, params)) {
+        const QString name = (row.isNull(QStringLiteral("voucher_word")) ? QStringLiteral("记") : row.text(QStringLiteral("voucher_word")))
+                             + QLatin1Char('-') + row.text(QStringLiteral("voucher_no"));
+        if (!names.contains(name))
+            names << name;
+    }
+    return names.join(QStringLiteral("、"));
+}
+
+QString payersOfItem(SqliteDatabase &db, qint64 itemId, qint64 exceptVoucher)
+{
+    return voucherNames(db,
+                        QStringLiteral("SELECT v.voucher_word, v.voucher_no FROM local_flow_bookings b JOIN local_vouchers v"
+                                       " ON v.id = b.voucher_id WHERE b.item_id = ? AND b.counted = 1 AND v.voided = 0"
+                                       " AND v.id != ? ORDER BY v.period, v.voucher_no"),
+                        {itemId, exceptVoucher});
+}
+
+struct BookingRow {
+    qint64 flowId = 0;
+    std::optional<qint64> itemId;
+    double amount = 0;
+    bool counted = false;
+};
+
+std::vector<BookingRow> rowsOfVoucher(SqliteDatabase &db, qint64 voucherId)
+{
+    std::vector<BookingRow> rows;
+    for (const SqlRow &row : db.query(QStringLiteral("SELECT flow_id, item_id, amount, counted FROM local_flow_bookings"
+                                                     " WHERE voucher_id = ? ORDER BY id"),
+                                      {voucherId}))
+        rows.push_back({row.integer(QStringLiteral("flow_id")),
+                        row.isNull(QStringLiteral("item_id")) ? std::nullopt : std::optional(row.integer(QStringLiteral("item_id"))),
+                        row.real(QStringLiteral("amount")), row.integer(QStringLiteral("counted")) == 1});
+    return rows;
+}
+
+void settleFlowsOf(SqliteDatabase &db, const std::vector<BookingRow> &rows)
+{
+    QSet<qint64> settled;
+    for (const BookingRow &row : rows) {
+        if (!settled.contains(row.flowId))
+            settleFlowLink(db, row.flowId);
+        settled.insert(row.flowId);
+    }
+}
+
+} // namespace
+
+void recordBooking(SqliteDatabase &db, qint64 flowId, qint64 voucherId, std::optional<qint64> itemId, double amount)
+{
+    // The voucher's company, so that the company's rows go with its other rows.
+    db.execute(QStringLiteral("INSERT INTO local_flow_bookings (tax_id, flow_id, voucher_id, item_id, amount, counted)"
+                              " SELECT tax_id, ?, id, ?, ?, 1 FROM local_vouchers WHERE id = ?"),
+               {flowId, itemId ? QVariant(*itemId) : QVariant(), roundToCents(amount), voucherId});
+    settleFlowLink(db, flowId);
+}
+
+double unbookedAmount(SqliteDatabase &db, const BankFlowItem &flow)
+{
+    return std::max(0.0, roundToCents(flow.amount - bookedByLiveVouchers(db, flow.id)));
+}
+
+QString liveBookersOf(SqliteDatabase &db, qint64 flowId, qint64 exceptVoucher)
+{
+    return voucherNames(db,
+                        QStringLiteral("SELECT v.voucher_word, v.voucher_no FROM local_flow_bookings b JOIN local_vouchers v"
+                                       " ON v.id = b.voucher_id WHERE b.flow_id = ? AND v.voided = 0 AND v.id != ?"
+                                       " ORDER BY v.period, v.voucher_no"),
+                        {flowId, exceptVoucher});
+}
+
+void withdrawVoucher(SqliteDatabase &db, qint64 voucherId)
+{
+    const std::vector<BookingRow> rows = rowsOfVoucher(db, voucherId);
+    for (const BookingRow &row : rows) {
+        if (!row.counted || !row.itemId)
+            continue;
+        if (const std::optional<OpenItem> item = getOpenItem(db, *row.itemId))
+            changeItemRemaining(db, *item, item->remaining + row.amount);
+    }
+    db.execute(QStringLiteral("UPDATE local_flow_bookings SET counted = 0 WHERE voucher_id = ? AND counted = 1"), {voucherId});
+    settleFlowsOf(db, rows);
+}
+
+void reinstateVoucher(SqliteDatabase &db, qint64 voucherId)
+{
+    const std::vector<BookingRow> rows = rowsOfVoucher(db, voucherId);
+    for (const BookingRow &row : rows) {
+        const std::optional<BankFlowItem> flow = getBankFlow(db, row.flowId);
+        if (flow && bookedByLiveVouchers(db, row.flowId) - flow->amount > 0.009)
+            throw UserError(QStringLiteral("银行流水「") + flow->resume + QLatin1Char(' ') + QString::number(flow->amount, 'f', 2)
+                            + QStringLiteral("」已由 ") + liveBookersOf(db, row.flowId, voucherId)
+                            + QStringLiteral(" 入账，恢复将重复记账"));
+        if (row.counted || !row.itemId)
+            continue;
+        const std::optional<OpenItem> item = getOpenItem(db, *row.itemId);
+        if (!item)
+            continue;
+        if (row.amount - item->remaining > 0.009)
+            throw UserError(QStringLiteral("开放项「") + item->typeLabel() + QLatin1Char(' ') + item->period
+                            + QStringLiteral("」已由 ") + payersOfItem(db, item->id, voucherId)
+                            + QStringLiteral(" 核销，恢复将重复核销"));
+        changeItemRemaining(db, *item, item->remaining - row.amount);
+    }
+    db.execute(QStringLiteral("UPDATE local_flow_bookings SET counted = 1 WHERE voucher_id = ?"), {voucherId});
+    settleFlowsOf(db, rows);
+}
+
+void forgetVoucher(SqliteDatabase &db, const QString &taxId, qint64 voucherId)
+{
+    withdrawVoucher(db, voucherId);
+    db.execute(QStringLiteral("DELETE FROM local_flow_bookings WHERE voucher_id = ?"), {voucherId});
+    db.execute(QStringLiteral("DELETE FROM local_open_items WHERE tax_id = ? AND source_posting_id = ?"),
+               {taxId, AutoWriteOff::accrualSourceOf(voucherId)});
+}
+
+} // namespace BankFlows

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "models/bank_flow_item.h"
+
+#include <QString>
+
+#include <optional>
+
+class SqliteDatabase;
+
+// What books each bank flow's statement line, kept in local_flow_bookings: one row for each voucher
+// that books (part of) a line, with the open item it pays when it is a write-off. A flow is booked by
+// its live vouchers' rows; it is linked to the latest of them when they book all of it, else it waits
+// (its voucher_id empty) for what they leave. An item owes its amount less its counted rows: a row
+// counts while its voucher is live. Every function joins the caller's transaction.
+namespace BankFlows {
+
+// Records that the voucher books the amount of the flow (paying the item, when given) and
+// settles the flow's link.
+void recordBooking(SqliteDatabase &db, qint64 flowId, qint64 voucherId, std::optional<qint64> itemId, double amount);
+
+// What live vouchers do not book of the flow's amount, in cents.
+double unbookedAmount(SqliteDatabase &db, const BankFlowItem &flow);
+
+// "记-N、记-M": the live vouchers that book the flow, but the one given.
+QString liveBookersOf(SqliteDatabase &db, qint64 flowId, qint64 exceptVoucher = 0);
+
+// The voucher has just gone to the recycle bin: each item it paid is owed that again, each flow it
+// booked moves to another live voucher that books all of it, or waits.
+void withdrawVoucher(SqliteDatabase &db, qint64 voucherId);
+
+// The voucher has just come back from the recycle bin: it books and pays again what it did. Refused,
+// naming the live vouchers in the way, where a flow would be booked beyond its amount or an item
+// paid beyond what it owes.
+void reinstateVoucher(SqliteDatabase &db, qint64 voucherId);
+
+// The voucher, in the recycle bin, is about to be deleted for good: its records go (and what a file
+// of an older build still counted for it is given back), and the item the automatic write-off
+// accrued with it goes too: paid again without its accrual, it would book a payable never accrued.
+void forgetVoucher(SqliteDatabase &db, const QString &taxId, qint64 voucherId);
+
+} // namespace BankFlows

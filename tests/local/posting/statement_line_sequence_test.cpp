@@ -1,0 +1,347 @@
+#include "local/bank_flows/auto_write_off.h"
+#include "local/bank_flows/bank_flow_records.h"
+#include "local/bank_flows/bank_flow_write_off.h"
+#include "local/db/ledger_schema.h"
+#include "local/posting/posting_import.h"
+#include "local/trash/voucher_trash.h"
+#include "util/amount.h"
+#include "util/user_error.h"
+
+#include "posting_fixture.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <random>
+
+// Random sequences of what moves vouchers into and out of the books: importing a posting task (again),
+// the recycle bin, its restore, the purge, the write-off by hand and the automatic one. After every
+// step, read from the file: each statement line is booked by live vouchers for at most its amount;
+// its flow is linked to a live voucher that books it exactly when the line is booked in full, else it
+// waits, listed for what they leave; each open item owes exactly what live write-offs have not paid.
+namespace {
+
+const QString sequenceTaxId = QStringLiteral("91310000SEQUENCE1");
+const QString sequencePeriod = QStringLiteral("2024-03");
+
+// Wages accrued (an open item of 2000.00); a payment of 500.00 booked with its own group; a tax
+// payment of 1000.00 the automatic write-off splits over three taxes; the wages paid, written off
+// automatically; a fee of 777.00 no item fits, left waiting. Each line's summary ends every booking
+// of it, which is how the checks below tell which line a bank line books.
+PostingTaskDetail sequenceTask()
+{
+    PostingTaskDetail task = doneTask(
+        "P-SEQ", sequenceTaxId,
+        {line("5602", "管理费用", 0, "2000.00", "计提工资", "2024-03-31", "A"),
+         line("2211001", "应付职工薪酬-工资", 1, "2000.00", "计提工资", "2024-03-31", "A"),
+         line("2241", "其他应付款", 0, "500.00", "支付货款", "2024-03-10", "BF1"),
+         line("1002001", "银行存款-工行", 1, "500.00", "支付货款", "2024-03-10", "BF1")},
+        {flowHint("2024-03-10", 500, "支付货款", false, {}, "BF1"), flowHint("2024-03-15", 1000, "缴纳税费", true, "tax_fee"),
+         flowHint("2024-03-20", 2000, "发放工资", true, "payroll_net"), flowHint("2024-03-25", 777, "支付咨询费", true)});
+    task.summary = QStringLiteral("三月银行流水");
+    return task;
+}
+
+struct ItemSeed {
+    const char *type;
+    const char *classId;
+    const char *className;
+    double amount;
+};
+
+// Owed from February: the three taxes the tax payment covers, and a tax of exactly the booked
+// payment's amount, which the payment pays once it waits.
+const ItemSeed seededItems[] = {
+    {"iit", "2221011", "应交税费-应交个人所得税", 300},
+    {"vat", "2221002", "应交税费-未交增值税", 600},
+    {"surcharge", "2221012", "应交税费-教育费附加", 100},
+    {"cit", "2221005", "应交税费-应交所得税", 500},
+};
+
+enum class Kind { import, binSet, binOne, restoreSet, restoreOne, purgeSet, purgeOne, byHand, automatic };
+
+struct Step {
+    Kind kind;
+    unsigned pick = 0;        // which candidate, modulo their number
+    QString voucherSummary;   // one voucher steps: only vouchers whose summary begins with it
+    double flowAmount = 0;    // by hand: only the flow of this amount
+    QString itemType;         // by hand: only the item of this kind
+};
+
+class SequenceRun {
+public:
+    // A copy of the books made once, so that each sequence begins from a new file.
+    SequenceRun(const QString &path) : _db(openLedgerDatabase(path))
+    {
+        // Each commit waits for no disk: the checks read the same connection.
+        _db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    }
+
+    static void seedBooks(const QString &path)
+    {
+        const std::unique_ptr<SqliteDatabase> db = openLedgerDatabase(path);
+        db->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        for (const ItemSeed &item : seededItems)
+            db->insert(QStringLiteral("local_open_items"), {{"tax_id", sequenceTaxId},
+                                                              {"item_type", item.type},
+                                                              {"class_id", item.classId},
+                                                              {"class_name", item.className},
+                                                              {"amount", item.amount},
+                                                              {"remaining", item.amount},
+                                                              {"period", "2024-02"},
+                                                              {"expect_pay_period", "2024-03"},
+                                                              {"status", 0},
+                                                              {"created_at", "2024-03-01T00:00:00.000"},
+                                                              {"updated_at", "2024-03-01T00:00:00.000"}});
+    }
+
+    // What the step did, for the report of a failing sequence.
+    QString run(const Step &step)
+    {
+        switch (step.kind) {
+        case Kind::import:
+            return importTask();
+        case Kind::binSet:
+            return onSet(step, QStringLiteral("voided = 0"), "bin set", [&](qint64 id) { VoucherTrash::moveToTrash(*_db, "会计", id); });
+        case Kind::restoreSet:
+            return onSet(step, QStringLiteral("voided = 1"), "restore set", [&](qint64 id) { VoucherTrash::restore(*_db, "会计", id); });
+        case Kind::purgeSet:
+            return onSet(step, QStringLiteral("voided = 1"), "purge set", [&](qint64 id) { VoucherTrash::purge(*_db, "会计", id); });
+        case Kind::binOne:
+            return onOne(step, QStringLiteral("voided = 0"), "bin", [&](qint64 id) { VoucherTrash::moveToTrash(*_db, "会计", id); });
+        case Kind::restoreOne:
+            return onOne(step, QStringLiteral("voided = 1"), "restore", [&](qint64 id) { VoucherTrash::restore(*_db, "会计", id); });
+        case Kind::purgeOne:
+            return onOne(step, QStringLiteral("voided = 1"), "purge", [&](qint64 id) { VoucherTrash::purge(*_db, "会计", id); });
+        case Kind::byHand:
+            return byHand(step);
+        case Kind::automatic: {
+            const AutoWriteOffResult result = AutoWriteOff::run(*_db, sequencePeriod, sequenceTaxId);
+            return QStringLiteral("automatic write-off: %1 %2").arg(result.count).arg(result.errors.join("/"));
+        }
+        }
+        return {};
+    }
+
+    // The first breach of the rule found, or "".
+    QString breach()
+    {
+        QMap<qint64, double> bookedByFlow;
+        QMap<qint64, QSet<qint64>> bookersByFlow;
+        const std::vector<SqlRow> flows = _db->query("SELECT * FROM local_bank_flows ORDER BY id");
+        for (const SqlRow &row : _db->query("SELECT e.voucher_id, e.amount, e.resume FROM local_voucher_entries e JOIN local_vouchers v"
+                                            " ON v.id = e.voucher_id WHERE v.voided = 0 AND e.class_id LIKE '1002%' AND e.class_side = 1")) {
+            const auto flow = std::find_if(flows.begin(), flows.end(),
+                                           [&](const SqlRow &f) { return row.text("resume").endsWith(f.text("resume")); });
+            if (flow == flows.end())
+                return "a bank line of no statement line: " + row.text("resume");
+            bookedByFlow[flow->integer("id")] += parseAmount(row.text("amount"));
+            bookersByFlow[flow->integer("id")].insert(row.integer("voucher_id"));
+        }
+        if (flows.size() > 4)
+            return QStringLiteral("%1 flows for 4 statement lines").arg(flows.size());
+        for (const SqlRow &flow : flows) {
+            const qint64 id = flow.integer("id");
+            const double amount = flow.real("amount");
+            const double booked = bookedByFlow.value(id);
+            const QString name = flow.text("resume") + QStringLiteral(" ") + QString::number(amount, 'f', 2);
+            if (booked > amount + 0.005)
+                return name + QStringLiteral(" booked for %1").arg(booked, 0, 'f', 2);
+            const bool whole = booked > amount - 0.005;
+            const qint64 link = flow.isNull("voucher_id") ? 0 : flow.integer("voucher_id");
+            if (whole && link == 0)
+                return name + " booked in full, yet waiting";
+            if (!whole && link != 0)
+                return name + QStringLiteral(" booked for %1, yet linked to #%2").arg(booked, 0, 'f', 2).arg(link);
+            if (link != 0 && !bookersByFlow.value(id).contains(link))
+                return name + QStringLiteral(" linked to #%1, which does not book it as a live voucher").arg(link);
+        }
+        // The bank flow screen's listing: what each flow waits for.
+        for (const BankFlowItem &flow : BankFlows::listBankFlows(*_db, sequenceTaxId, {})) {
+            const double left = flow.amount - bookedByFlow.value(flow.id);
+            if (!flow.unbooked || std::fabs(*flow.unbooked - left) > 0.005)
+                return flow.resume + QStringLiteral(" listed as waiting for %1, live vouchers leave %2")
+                                         .arg(flow.unbooked.value_or(-1), 0, 'f', 2)
+                                         .arg(left, 0, 'f', 2);
+        }
+        for (const SqlRow &item : _db->query("SELECT * FROM local_open_items ORDER BY id")) {
+            double paid = 0;
+            for (const SqlRow &row : _db->query("SELECT e.amount FROM local_voucher_entries e JOIN local_vouchers v ON v.id = e.voucher_id"
+                                                " WHERE v.voided = 0 AND v.resume LIKE '核销%' AND e.class_side = 0 AND e.class_id = ?",
+                                                {item.text("class_id")}))
+                paid += parseAmount(row.text("amount"));
+            const double settled = item.real("amount") - item.real("remaining");
+            if (std::fabs(settled - paid) > 0.005)
+                return QStringLiteral("item %1 shows %2 paid, live write-offs paid %3")
+                    .arg(item.text("item_type"))
+                    .arg(settled, 0, 'f', 2)
+                    .arg(paid, 0, 'f', 2);
+        }
+        return {};
+    }
+
+private:
+    QString importTask()
+    {
+        const qint64 before = _db->scalar("SELECT COALESCE(MAX(id), 0) FROM local_vouchers").toLongLong();
+        const std::optional<ImportPostingResult> result =
+            PostingImport::syncPostingTask(*_db, sequenceTask(), std::nullopt, sequencePeriod);
+        std::vector<qint64> made;
+        for (const SqlRow &row : _db->query("SELECT id FROM local_vouchers WHERE id > ? AND posting_id != '' ORDER BY id", {before}))
+            made.push_back(row.integer("id"));
+        if (!made.empty())
+            _sets.push_back(made);
+        return "import: " + (result ? result->message : QStringLiteral("(none)"));
+    }
+
+    // Each voucher of one import's set in the given state, one after the other; a refusal ends none.
+    QString onSet(const Step &step, const QString &state, const char *verb, const std::function<void(qint64)> &act)
+    {
+        std::vector<size_t> candidates;
+        for (size_t i = 0; i < _sets.size(); ++i)
+            if (!vouchersIn(_sets[i], state).empty())
+                candidates.push_back(i);
+        if (candidates.empty())
+            return QStringLiteral("%1: no set").arg(verb);
+        const size_t set = candidates[step.pick % candidates.size()];
+        QStringList outcomes;
+        for (const qint64 id : vouchersIn(_sets[set], state))
+            outcomes << attempt(id, act);
+        return QStringLiteral("%1 %2: %3").arg(verb).arg(set).arg(outcomes.join(", "));
+    }
+
+    QString onOne(const Step &step, const QString &state, const char *verb, const std::function<void(qint64)> &act)
+    {
+        std::vector<qint64> candidates;
+        for (const SqlRow &row : _db->query("SELECT id FROM local_vouchers WHERE " + state + " AND resume LIKE ? ORDER BY id",
+                                            {QVariant(step.voucherSummary + "%")}))
+            candidates.push_back(row.integer("id"));
+        if (candidates.empty())
+            return QStringLiteral("%1: no voucher").arg(verb);
+        return QStringLiteral("%1 %2").arg(verb, attempt(candidates[step.pick % candidates.size()], act));
+    }
+
+    QString byHand(const Step &step)
+    {
+        std::vector<BankFlowItem> flows;
+        for (const BankFlowItem &flow : BankFlows::listWaitingOutflows(*_db, sequenceTaxId, sequencePeriod))
+            if (step.flowAmount == 0 || std::fabs(flow.amount - step.flowAmount) < 0.005)
+                flows.push_back(flow);
+        std::vector<OpenItem> items;
+        for (const OpenItem &item : BankFlows::listOpenItems(*_db, sequenceTaxId, true))
+            if (step.itemType.isEmpty() || item.itemType == step.itemType)
+                items.push_back(item);
+        if (flows.empty() || items.empty())
+            return QStringLiteral("by hand: nothing to write off");
+        const BankFlowItem &flow = flows[step.pick % flows.size()];
+        // Half of the picks take an item owing the flow's amount, when there is one.
+        const OpenItem *item = &items[(step.pick / 7) % items.size()];
+        for (const OpenItem &candidate : items)
+            if (step.pick % 2 == 0 && std::fabs(candidate.remaining - flow.amount) < 0.005)
+                item = &candidate;
+        QString outcome;
+        try {
+            outcome = BankFlows::writeOffBankFlow(*_db, flow, *item).message;
+        } catch (const UserError &error) {
+            outcome = error.message();
+        }
+        return QStringLiteral("by hand %1 %2 with %3: %4").arg(flow.resume).arg(flow.amount, 0, 'f', 2).arg(item->itemType, outcome);
+    }
+
+    std::vector<qint64> vouchersIn(const std::vector<qint64> &set, const QString &state)
+    {
+        std::vector<qint64> found;
+        for (const qint64 id : set)
+            if (_db->queryOne("SELECT 1 FROM local_vouchers WHERE id = ? AND " + state, {id}))
+                found.push_back(id);
+        return found;
+    }
+
+    QString attempt(qint64 id, const std::function<void(qint64)> &act)
+    {
+        const QString name = "#" + QString::number(id) + " "
+                             + _db->scalar("SELECT resume FROM local_vouchers WHERE id = ?", {id}).toString();
+        try {
+            act(id);
+            return name;
+        } catch (const UserError &error) {
+            return name + " refused (" + error.message() + ")";
+        }
+    }
+
+    std::unique_ptr<SqliteDatabase> _db;
+    std::vector<std::vector<qint64>> _sets; // the task vouchers of each import that made some
+};
+
+// The sequences that showed the faults first, then random ones.
+std::vector<std::vector<Step>> scriptedSequences()
+{
+    return {
+        // Purged, the booked payment written off by hand against the item of its amount, imported again.
+        {{Kind::import}, {Kind::binSet}, {Kind::purgeSet}, {Kind::byHand, 0, {}, 500, "cit"}, {Kind::import}},
+        // The same with the automatic write-off.
+        {{Kind::import}, {Kind::binSet}, {Kind::purgeSet}, {Kind::automatic}, {Kind::import}},
+        // Imported again over the bin; the old set restored, the new one purged; then the month's run.
+        {{Kind::import}, {Kind::binSet}, {Kind::import}, {Kind::binSet, 1}, {Kind::restoreSet, 0}, {Kind::purgeSet, 0},
+         {Kind::automatic}},
+        {{Kind::import}, {Kind::binSet}, {Kind::import}, {Kind::binSet, 1}, {Kind::purgeSet, 1}, {Kind::restoreSet, 0},
+         {Kind::automatic}},
+        // One voucher of the split tax payment purged, then the month's run.
+        {{Kind::import}, {Kind::binOne, 0, "核销增值税"}, {Kind::purgeOne, 0, "核销增值税"}, {Kind::automatic}},
+        {{Kind::import}, {Kind::binOne, 0, "核销增值税"}, {Kind::byHand, 0, {}, 1000, "vat"}, {Kind::restoreOne, 0, "核销增值税"}},
+    };
+}
+
+std::vector<Step> randomSequence(std::mt19937 &random)
+{
+    // The first import makes the books; later ones are imports again.
+    std::vector<Step> steps = {{Kind::import}};
+    const int length = std::uniform_int_distribution<int>(1, 11)(random);
+    const Kind kinds[] = {Kind::import,     Kind::import,   Kind::binSet,   Kind::binOne, Kind::binOne,
+                          Kind::restoreSet, Kind::restoreOne, Kind::purgeSet, Kind::purgeOne, Kind::byHand,
+                          Kind::byHand,     Kind::automatic};
+    for (int i = 0; i < length; ++i)
+        steps.push_back({kinds[random() % std::size(kinds)], unsigned(random() % 1000)});
+    return steps;
+}
+
+} // namespace
+
+TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceWhateverTheBinPurgeAndImportsDo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const unsigned baseSeed = qEnvironmentVariableIsSet("ORVANE_SEQUENCE_SEED")
+                                  ? qEnvironmentVariable("ORVANE_SEQUENCE_SEED").toUInt()
+                                  : 64025u;
+    std::vector<std::pair<QString, std::vector<Step>>> sequences;
+    for (const std::vector<Step> &steps : scriptedSequences())
+        sequences.push_back({QStringLiteral("scripted %1").arg(sequences.size()), steps});
+    for (unsigned i = 0; i < 300; ++i) {
+        std::mt19937 random(baseSeed + i);
+        sequences.push_back({QStringLiteral("seed %1").arg(baseSeed + i), randomSequence(random)});
+    }
+
+    const QString seeded = dir.filePath(QStringLiteral("seeded.db"));
+    SequenceRun::seedBooks(seeded);
+    int failures = 0;
+    for (size_t n = 0; n < sequences.size() && failures < 5; ++n) {
+        const auto &[name, steps] = sequences[n];
+        ASSERT_TRUE(QFile::copy(seeded, dir.filePath(QStringLiteral("ledger-%1.db").arg(n))));
+        SequenceRun run(dir.filePath(QStringLiteral("ledger-%1.db").arg(n)));
+        QStringList done;
+        for (const Step &step : steps) {
+            done << run.run(step);
+            const QString breach = run.breach();
+            if (!breach.isEmpty()) {
+                ADD_FAILURE() << qPrintable(name) << ": " << qPrintable(breach) << "\n  after\n    "
+                              << qPrintable(done.join("\n    "));
+                ++failures;
+                break;
+            }
+        }
+    }
+}
