@@ -129,6 +129,13 @@ AttachmentWrite LocalLedger::beginAttachmentWrite()
     return writes;
 }
 
+AttachmentWrite LocalLedger::beginWriteAfterCall(OpenBooks began)
+{
+    if (booksHeld() || openBooks() != began)
+        throw BooksSwitchedError(booksSwitchedText);
+    return beginAttachmentWrite();
+}
+
 QCoro::Task<void> LocalLedger::switchOwner(int uid)
 {
     if (_initialized && _ownerUid == uid)
@@ -173,6 +180,7 @@ QCoro::Task<void> LocalLedger::init()
 QCoro::Task<void> LocalLedger::closeDatabase()
 {
     _initialized = false;
+    ++_closings;
     _storedPasswords.clear();
     auto closing = _worker.run([this] {
         _monthReads->clear();

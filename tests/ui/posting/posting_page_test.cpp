@@ -4,6 +4,8 @@
 #include "ui/posting/posting_page.h"
 
 #include "local/attachment_store.h"
+#include "local/books_hold.h"
+#include "session/books_of_call.h"
 #include "ui/posting/posting_history_tile.h"
 #include "ui/posting/posting_job_tile.h"
 #include "widgets/app_theme.h"
@@ -17,6 +19,7 @@
 #include "support/widget_screenshot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -178,6 +181,32 @@ protected:
             lines.append(PostingServer::line("6602", "管理费用", 0, "100.00", "办公费", "2025-03-05"));
         lines.append(PostingServer::line("1002", "银行存款", 1, QString::number(debits * 100) + ".00", "办公费", "2025-03-05"));
         return lines;
+    }
+
+    // Every file stored in the attachments of user 9 (earlier tests of the process leave theirs).
+    static QStringList storedFiles()
+    {
+        QStringList files;
+        QDirIterator it(AttachmentStore::rootPathForOwner(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        return files;
+    }
+
+    // Uploads two files from the queue; the server answers the first only after `change` ran. Returns
+    // the toast the batch ends with.
+    QString uploadAnsweredAfter(const std::function<void()> &change)
+    {
+        posting.setUploadDelay(std::chrono::milliseconds(1500));
+        openPosting();
+        pick({{"合同.pdf", "contract"}, {"发票.pdf", "invoice"}});
+        clearToast();
+        click(page()->startButton());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return posting.uploads().size() == 1; }, 5000));
+        change();
+        waitIdle();
+        return screen_input::toastText();
     }
 
     QTemporaryDir sources;
@@ -428,6 +457,62 @@ TEST_F(PostingPageTest, AnUploadAcceptedAfterTheScreenWentIsStillCached)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cachedRows().empty(); }, 5000));
     EXPECT_EQ(cachedRows()[0].value("posting_id").toString(), QStringLiteral("P-1"));
     EXPECT_TRUE(cachedRows()[0].value("has_source_file").toBool());
+}
+
+// An upload that the server answers after the books changed under it (another account's opened, or
+// the books held for a restore or a clear) or the company on screen changed is recorded in no books
+// and its file stored nowhere; the screen says why and the rest of the batch waits.
+TEST_F(PostingPageTest, AnUploadAnsweredAfterAnotherAccountsBooksOpenedIsRecordedNowhere)
+{
+    const QStringList filesBefore = storedFiles();
+    EXPECT_EQ(uploadAnsweredAfter([&] { await(ledger.bindOwner(10)); }), LocalLedger::booksSwitchedText);
+    EXPECT_EQ(posting.uploads().size(), 1);
+    EXPECT_EQ(jobTile(QStringLiteral("合同.pdf"))->messageText(), LocalLedger::booksSwitchedText);
+    EXPECT_EQ(jobTile(QStringLiteral("发票.pdf"))->chipText(), QStringLiteral("已取消"));
+    EXPECT_TRUE(cachedRows().empty()) << "recorded in the other account's books";
+    EXPECT_EQ(storedFiles(), filesBefore);
+    await(ledger.bindOwner(9));
+    EXPECT_TRUE(cachedRows().empty());
+}
+
+TEST_F(PostingPageTest, AnUploadAnsweredWhileTheBooksAreHeldIsRecordedNowhere)
+{
+    const QStringList filesBefore = storedFiles();
+    std::optional<BooksHold> hold;
+    EXPECT_EQ(uploadAnsweredAfter([&] { hold = await(ledger.holdBooks()); }), LocalLedger::booksSwitchedText);
+    EXPECT_EQ(storedFiles(), filesBefore);
+    hold.reset();
+    EXPECT_TRUE(cachedRows().empty());
+}
+
+TEST_F(PostingPageTest, AnUploadAnsweredAfterTheCompanyChangedIsRecordedNowhere)
+{
+    const QStringList filesBefore = storedFiles();
+    CompanyItem other = company(QStringLiteral("宁波示例贸易有限公司"));
+    other.taxId = kPostingOtherTaxId;
+    EXPECT_EQ(uploadAnsweredAfter([&] { session.selectCompany(other); }), BooksOfCall::companySwitchedText);
+    EXPECT_EQ(posting.uploads().size(), 1);
+    EXPECT_TRUE(cachedRows(kPostingOwnTaxId).empty());
+    EXPECT_TRUE(cachedRows(kPostingOtherTaxId).empty());
+    EXPECT_EQ(storedFiles(), filesBefore);
+}
+
+// The books refuse the record of an accepted upload: its stored copy goes again, and the task is not
+// kept without it either.
+TEST_F(PostingPageTest, AStoredCopyWhoseRecordIsRefusedIsRemoved)
+{
+    openPosting();
+    auto planting = ledger.withDb([](SqliteDatabase &db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_tasks BEFORE INSERT ON local_posting_tasks "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    await(std::move(planting));
+    const QStringList filesBefore = storedFiles();
+    uploadBatch({{"合同.pdf", "contract"}});
+    EXPECT_TRUE(jobTile(QStringLiteral("合同.pdf"))->messageText().contains(QStringLiteral("附件归档失败")))
+        << jobTile(QStringLiteral("合同.pdf"))->messageText().toStdString();
+    EXPECT_EQ(storedFiles(), filesBefore);
+    EXPECT_TRUE(cachedRows().empty());
 }
 
 TEST_F(PostingPageTest, ARefreshImportsFinishedTasksAndTellsEveryJobWhereItStands)
