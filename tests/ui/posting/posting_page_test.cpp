@@ -44,16 +44,26 @@ class PostingPageTest : public ShellFixture {
 protected:
     void SetUp() override
     {
+        // Each test's own attachments: a folder left by an earlier one would be counted as its own.
+        ASSERT_TRUE(home.isValid());
+        previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
         ShellFixture::SetUp();
         AttachmentStore::setCurrentOwnerUid(9);
         session.setPeriod(QStringLiteral("2025-03"));
         session.selectCompany(company(kPostingOwnName));
+        // Choosing the company fetched its subjects without being awaited: ended here, that fetch
+        // cannot land in the middle of what a test counts.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !subjectSync.baseSyncRunning() && !subjectSync.companyInSync(kPostingOwnTaxId); }, 5000));
+        server->clearRequests();
     }
 
     void TearDown() override
     {
         ShellFixture::TearDown();
         AttachmentStore::setCurrentOwnerUid(0);
+        qputenv("XDG_DATA_HOME", previousDataHome);
     }
 
     PostingPage *page() const { return shell ? qobject_cast<PostingPage *>(shell->currentScreen()) : nullptr; }
@@ -183,7 +193,7 @@ protected:
         return lines;
     }
 
-    // Every file stored in the attachments of user 9 (earlier tests of the process leave theirs).
+    // Every file stored in the attachments of user 9.
     static QStringList storedFiles()
     {
         QStringList files;
@@ -209,6 +219,8 @@ protected:
         return screen_input::toastText();
     }
 
+    QTemporaryDir home;
+    QByteArray previousDataHome;
     QTemporaryDir sources;
     FakeLocalFileDialogs dialogs;
     PostingServer posting{*server};
@@ -464,37 +476,34 @@ TEST_F(PostingPageTest, AnUploadAcceptedAfterTheScreenWentIsStillCached)
 // and its file stored nowhere; the screen says why and the rest of the batch waits.
 TEST_F(PostingPageTest, AnUploadAnsweredAfterAnotherAccountsBooksOpenedIsRecordedNowhere)
 {
-    const QStringList filesBefore = storedFiles();
     EXPECT_EQ(uploadAnsweredAfter([&] { await(ledger.bindOwner(10)); }), LocalLedger::booksSwitchedText);
     EXPECT_EQ(posting.uploads().size(), 1);
     EXPECT_EQ(jobTile(QStringLiteral("合同.pdf"))->messageText(), LocalLedger::booksSwitchedText);
     EXPECT_EQ(jobTile(QStringLiteral("发票.pdf"))->chipText(), QStringLiteral("已取消"));
     EXPECT_TRUE(cachedRows().empty()) << "recorded in the other account's books";
-    EXPECT_EQ(storedFiles(), filesBefore);
+    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
     await(ledger.bindOwner(9));
     EXPECT_TRUE(cachedRows().empty());
 }
 
 TEST_F(PostingPageTest, AnUploadAnsweredWhileTheBooksAreHeldIsRecordedNowhere)
 {
-    const QStringList filesBefore = storedFiles();
     std::optional<BooksHold> hold;
     EXPECT_EQ(uploadAnsweredAfter([&] { hold = await(ledger.holdBooks()); }), LocalLedger::booksSwitchedText);
-    EXPECT_EQ(storedFiles(), filesBefore);
+    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
     hold.reset();
     EXPECT_TRUE(cachedRows().empty());
 }
 
 TEST_F(PostingPageTest, AnUploadAnsweredAfterTheCompanyChangedIsRecordedNowhere)
 {
-    const QStringList filesBefore = storedFiles();
     CompanyItem other = company(QStringLiteral("宁波示例贸易有限公司"));
     other.taxId = kPostingOtherTaxId;
     EXPECT_EQ(uploadAnsweredAfter([&] { session.selectCompany(other); }), BooksOfCall::companySwitchedText);
     EXPECT_EQ(posting.uploads().size(), 1);
     EXPECT_TRUE(cachedRows(kPostingOwnTaxId).empty());
     EXPECT_TRUE(cachedRows(kPostingOtherTaxId).empty());
-    EXPECT_EQ(storedFiles(), filesBefore);
+    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
 }
 
 // The books refuse the record of an accepted upload: its stored copy goes again, and the task is not
@@ -507,11 +516,10 @@ TEST_F(PostingPageTest, AStoredCopyWhoseRecordIsRefusedIsRemoved)
                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     });
     await(std::move(planting));
-    const QStringList filesBefore = storedFiles();
     uploadBatch({{"合同.pdf", "contract"}});
     EXPECT_TRUE(jobTile(QStringLiteral("合同.pdf"))->messageText().contains(QStringLiteral("附件归档失败")))
         << jobTile(QStringLiteral("合同.pdf"))->messageText().toStdString();
-    EXPECT_EQ(storedFiles(), filesBefore);
+    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
     EXPECT_TRUE(cachedRows().empty());
 }
 
