@@ -506,6 +506,26 @@ TEST_F(PostingPageTest, AnUploadAnsweredAfterTheCompanyChangedIsRecordedNowhere)
     EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
 }
 
+// A refresh whose finished task arrives after another account's books were opened imports it into
+// no books and stops there, saying why.
+TEST_F(PostingPageTest, ARefreshAnsweredAfterAnotherAccountsBooksOpenedImportsNothing)
+{
+    cacheTask(QStringLiteral("A-1"), kPostingOwnTaxId, 1);
+    QJsonObject done = PostingServer::state("A-1", 2, kPostingOwnTaxId, balancedLines(2), QStringLiteral("差旅费"));
+    done.insert("id", 77);
+    posting.failFetches(QStringLiteral("A-1"), TestReply::envelope(done).withDelay(std::chrono::milliseconds(1500)));
+    openPosting();
+    clearToast();
+    click(page()->listStatusButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posting.fetches(QStringLiteral("A-1")).size() == 1; }, 5000));
+    await(ledger.bindOwner(10));
+    waitIdle();
+    EXPECT_EQ(screen_input::toastText(), LocalLedger::booksSwitchedText);
+    EXPECT_TRUE(await(ledger.listVouchers(kPostingOwnTaxId)).empty()) << "imported into the other account's books";
+    await(ledger.bindOwner(9));
+    EXPECT_TRUE(await(ledger.listVouchers(kPostingOwnTaxId)).empty());
+}
+
 // The books refuse the record of an accepted upload: its stored copy goes again, and the task is not
 // kept without it either.
 TEST_F(PostingPageTest, AStoredCopyWhoseRecordIsRefusedIsRemoved)
