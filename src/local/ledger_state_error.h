@@ -8,6 +8,13 @@ public:
     using UserError::UserError;
 };
 
+// A write that followed a server call found other books open than when the call began (or the
+// books held for a switch, restore or clear): nothing was written.
+class BooksSwitchedError : public UserError {
+public:
+    using UserError::UserError;
+};
+
 inline const QString &ledgerNotOpenMessage()
 {
     static const QString message = QStringLiteral("LocalLedger 未初始化");

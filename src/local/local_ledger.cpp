@@ -133,14 +133,28 @@ QCoro::Task<AttachmentWrite> LocalLedger::beginAttachmentWrite()
     if (booksHeld())
         throw UserError(attachmentsHeldText);
     // Counted before the settle: a hold asked for meanwhile waits for this store.
+    AttachmentWrite writes = leaseWrites();
+    auto settling = withDb([](SqliteDatabase &) {});
+    co_await settling;
+    co_return writes;
+}
+
+AttachmentWrite LocalLedger::beginWriteAfterCall(OpenBooks began)
+{
+    // The books are open and unchanged since `began`, so there is nothing to settle first.
+    if (booksHeld() || openBooks() != began)
+        throw BooksSwitchedError(booksSwitchedText);
+    return leaseWrites();
+}
+
+AttachmentWrite LocalLedger::leaseWrites()
+{
     AttachmentWrite writes = _attachmentWrites.lock();
     if (!writes) {
         writes = std::make_shared<AttachmentWrites>();
         _attachmentWrites = writes;
     }
-    auto settling = withDb([](SqliteDatabase &) {});
-    co_await settling;
-    co_return writes;
+    return writes;
 }
 
 QCoro::Task<void> LocalLedger::switchOwner(int uid)
@@ -187,6 +201,7 @@ QCoro::Task<void> LocalLedger::init()
 QCoro::Task<void> LocalLedger::closeDatabase()
 {
     _initialized = false;
+    ++_closings;
     _storedPasswords.clear();
     auto closing = _worker.run([this] {
         _monthReads->clear();

@@ -110,6 +110,19 @@ public:
     // that no folder of the store stands where the settle moves the books; it fails as that
     // opening does.
     QCoro::Task<AttachmentWrite> beginAttachmentWrite();
+    // The books open now, as the writes that follow a server call must find them again: any closing
+    // counts, so a switch back to the same user or a restore is other books too.
+    struct OpenBooks {
+        int ownerUid = 0;
+        quint64 opening = 0;
+        bool operator==(const OpenBooks &) const = default;
+    };
+    OpenBooks openBooks() const { return {_ownerUid, _closings}; }
+    // Taken after a server call for the writes of its answer, kept until they are done: like a store
+    // into the attachments, a hold asked for meanwhile waits until it goes, so nothing switches the
+    // books between this check and the writes. Fails with BooksSwitchedError (booksSwitchedText),
+    // before anything is written, when the books are held now or are not those of `began`.
+    AttachmentWrite beginWriteAfterCall(OpenBooks began);
     QCoro::Task<void> init();
     QCoro::Task<void> closeDatabase();
     QCoro::Task<void> reopenDatabase();
@@ -133,6 +146,8 @@ public:
         QStringLiteral("本地账簿正在切换账号、导出备份、恢复或清空，附件未保存，请稍后重试");
     static inline const QString accountSwitchedClearText =
         QStringLiteral("登录账号已切换，清空未进行，本地数据未作任何改动");
+    static inline const QString booksSwitchedText =
+        QStringLiteral("本地账簿在等待服务器期间已切换账号、恢复或清空，结果未写入本地账簿，请稍后重试");
 
     static QString dbFileNameForUid(int uid);
     static QString attachmentsDirNameForUid(int uid);
@@ -363,7 +378,9 @@ public:
     // (savePostingSourceFile), as one attachment write (beginAttachmentWrite); a record that fails
     // removes the copy.
     QCoro::Task<ArchivedAttachment> storePostingSourceFile(QByteArray bytes, QString fileName, QString postingId,
-                                                           QString taxId, QString fileHash = {}, qint64 remoteId = 0);
+                                                           QString taxId, QString fileHash = {}, qint64 remoteId = 0,
+                                                           std::optional<qint64> status = std::nullopt,
+                                                           QString userAsk = {});
     QCoro::Task<void> markPostingTaskFailedLocally(QString errorText, QString postingId);
     // Whether a file with this digest is waiting or running for the company.
     QCoro::Task<bool> existsPostingFileHash(QString fileHash, QString taxId);
@@ -397,6 +414,8 @@ private:
     // runs after it.
     void holdOwnerLock();
     void releaseOwnerLock();
+    // The lease of the attachment writes in flight, made when none is.
+    AttachmentWrite leaseWrites();
     SecureStore &secureStore() const;
     // Moves the passwords still in the rows' columns to the secure store.
     QCoro::Task<void> movePasswordsToStore(SqlRows rows);
@@ -408,6 +427,7 @@ private:
     QString _supportDirectory;
     std::atomic<bool> _initialized{false}; // set on the worker too, by an opening at the next use
     int _ownerUid = 0;
+    quint64 _closings = 0; // bumped by every closeDatabase
     std::shared_ptr<AsyncLatch> _pendingBind;
     std::weak_ptr<AttachmentWrites> _attachmentWrites; // the ones in flight, while any is
     CredentialsEraser _credentialsEraser;

@@ -19,14 +19,16 @@ QCoro::Task<void> LocalLedger::savePostingSourceFile(QString fileName, QString f
 
 QCoro::Task<ArchivedAttachment> LocalLedger::storePostingSourceFile(QByteArray bytes, QString fileName,
                                                                    QString postingId, QString taxId, QString fileHash,
-                                                                   qint64 remoteId)
+                                                                   qint64 remoteId, std::optional<qint64> status,
+                                                                   QString userAsk)
 {
     auto beginning = beginAttachmentWrite();
     const AttachmentWrite writing = co_await beginning;
     const AttachmentStore store;
     const ArchivedAttachment stored = store.archive(bytes, fileName, postingId, taxId);
     try {
-        auto saving = savePostingSourceFile(stored.fileName, stored.path, postingId, taxId, fileHash, remoteId);
+        auto saving = savePostingSourceFile(stored.fileName, stored.path, postingId, taxId, fileHash, remoteId, status,
+                                            userAsk);
         co_await saving;
     } catch (...) {
         store.discardUnrecorded(stored.path);

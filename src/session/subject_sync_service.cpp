@@ -4,6 +4,7 @@
 #include "auth/auth_controller.h"
 #include "local/local_ledger.h"
 #include "models/accounting_standard.h"
+#include "session/books_of_call.h"
 #include "util/preferences.h"
 
 #include <QDateTime>
@@ -83,8 +84,10 @@ QCoro::Task<> SubjectSyncService::syncCompany(QString taxId, bool force)
         co_return;
 
     _companiesInSync.insert(id);
+    const BooksOfCall books(_ledger);
     try {
         const SubjectLibraryPage page = co_await _api.listCompany(id);
+        const AttachmentWrite writing = books.beginWrite();
         co_await _ledger.replaceCompanySubjects(id, page.list);
         _touch(companyKey(id));
         _auth.markOnline();
@@ -102,8 +105,10 @@ QCoro::Task<> SubjectSyncService::syncBase(int standard, bool force)
         co_return;
 
     _baseSyncRunning = true;
+    const BooksOfCall books(_ledger);
     try {
         const SubjectLibraryPage page = co_await _api.listBase(standard);
+        const AttachmentWrite writing = books.beginWrite();
         co_await _ledger.replaceBaseSubjects(page.list);
         _touch(baseKey(standard));
         _auth.markOnline();

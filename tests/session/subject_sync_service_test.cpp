@@ -194,3 +194,20 @@ TEST(SubjectSyncStandard, StandardCodeAndKeys)
     EXPECT_EQ(SubjectSyncService::companyKey("91X"), "subject_sync_company_at_91X");
     EXPECT_EQ(SubjectSyncService::baseKey(2), "subject_sync_base_at_2");
 }
+
+// The subjects arrive only after another account's books were opened: they go into no books and no
+// mark is set, so the next call fetches them again.
+TEST_F(SubjectSyncServiceTest, SubjectsAnsweredAfterAnotherAccountsBooksOpenedAreWrittenNowhere)
+{
+    signIn(7);
+    server->on("GET", "/api/v1/subjects/company",
+               TestReply::envelope(QJsonObject{{"list", QJsonArray{subjectJson("1001", "库存现金")}}}).withDelay(800ms));
+    QCoro::Task<> syncing = subjectSync.syncCompany("T1", true);
+    ASSERT_TRUE(server->waitForRequests(1));
+    await(ledger.bindOwner(8));
+    await(std::move(syncing));
+    EXPECT_TRUE(companySubjects("T1").empty());
+    EXPECT_FALSE(preferences->contains(SubjectSyncService::companyKey("T1")));
+    await(ledger.bindOwner(7));
+    EXPECT_TRUE(companySubjects("T1").empty());
+}

@@ -95,6 +95,12 @@ void AgentDeskServer::setPayrollPersons(const QJsonArray &persons)
                [this](const RecordedRequest &request) { return answer(Call::payroll, request); });
 }
 
+void AgentDeskServer::setDelay(Call call, std::chrono::milliseconds delay)
+{
+    QMutexLocker lock(&_mutex);
+    _delays.insert(int(call), delay);
+}
+
 void AgentDeskServer::addRelay(const QJsonObject &request)
 {
     QMutexLocker lock(&_mutex);
@@ -210,6 +216,7 @@ TestReply AgentDeskServer::answer(Call call, const RecordedRequest &request)
         if (_failing.contains(int(call)))
             return TestReply::failure(5000, QStringLiteral("服务暂不可用"));
         reply = answerLocked(call, request);
+        reply.delay = _delays.value(int(call), reply.delay);
         if (call == Call::result && !_results.isEmpty()) {
             received = _results.last();
             listener = _listener;

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -74,6 +75,8 @@ public:
     void addSync(const QJsonObject &item, const QByteArray &upload = {});
     // Answers the call with a failure envelope while set.
     void setFailing(Call call, bool failing = true);
+    // Answers the call only after this delay from now on (counted and recorded on arrival).
+    void setDelay(Call call, std::chrono::milliseconds delay);
     // Runs on a server thread for each step result received (the demo prints them).
     void setResultListener(std::function<void(const AgentDeskResult &)> listener);
     // Runs on a server thread for each relay answer and each acknowledgement received.
@@ -126,6 +129,7 @@ private:
     QJsonArray _companies;
     QJsonArray _payrollPersons;
     QSet<int> _failing;
+    QHash<int, std::chrono::milliseconds> _delays;
     QHash<int, int> _counts;
     QList<Call> _calls;
     QList<QJsonObject> _relays;

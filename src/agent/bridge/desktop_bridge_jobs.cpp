@@ -116,7 +116,7 @@ QCoro::Task<> DesktopBridgeService::_driveJob(QString jobId, QPointer<QObject> c
     if (ended())
         co_return;
     const QString period = job.period.trimmed().isEmpty() ? _session.period() : job.period;
-    LocalAgentExecutor executor(_ledger, _postingApi, _declareApi, job.userAsk, _dialogs);
+    LocalAgentExecutor executor(_ledger, _postingApi, _declareApi, job.userAsk, _dialogs, &_session);
 
     for (int cycle = 0; cycle < AgentJobDriveRules::maxCycles; ++cycle) {
         if (!_running || job.isTerminal())

@@ -7,6 +7,7 @@
 #include "local/posting/posting_records.h"
 #include "models/desktop_sync_pending_item.h"
 #include "session/app_session.h"
+#include "session/books_of_call.h"
 
 QCoro::Task<> DesktopBridgeService::_pollDesktopSync()
 {
@@ -36,6 +37,8 @@ QCoro::Task<> DesktopBridgeService::_applyDesktopSync(DesktopSyncPendingItem ite
         co_return;
     const Lifetime alive = _lifetime;
     const PostingTaskDetail task = *item.posting;
+    // Not done for the company on screen: only the books count.
+    const BooksOfCall books(_ledger);
 
     const std::optional<QString> companyName = co_await _serverCompanyName(item.taxId);
     if (alive.expired())
@@ -58,6 +61,7 @@ QCoro::Task<> DesktopBridgeService::_applyDesktopSync(DesktopSyncPendingItem ite
                     co_return;
                 const QString fileName =
                     item.fileName.trimmed().isEmpty() ? QStringLiteral("attachment.bin") : item.fileName.trimmed();
+                const AttachmentWrite writing = books.beginWrite();
                 auto storing = _ledger.storePostingSourceFile(bytes, fileName, postingId, item.taxId, {}, task.id);
                 co_await storing;
             }
@@ -67,13 +71,14 @@ QCoro::Task<> DesktopBridgeService::_applyDesktopSync(DesktopSyncPendingItem ite
         if (alive.expired())
             co_return;
     }
-    // Held for a restore or a clear meanwhile: not acknowledged, the server lists it again.
-    if (_ledger.booksHeld())
-        co_return;
-
     const QString period = item.period.trimmed().isEmpty() ? _session.period() : item.period;
     try {
-        co_await _ledger.syncPostingTask(task, companyName, period);
+        {
+            // Held or switched meanwhile: not imported nor acknowledged, the server lists it again.
+            const AttachmentWrite writing = books.beginWrite();
+            auto importing = _ledger.syncPostingTask(task, companyName, period);
+            co_await importing;
+        }
         if (alive.expired())
             co_return;
         co_await _desktopSyncApi.ack(item.syncId);

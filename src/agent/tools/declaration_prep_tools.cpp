@@ -4,6 +4,7 @@
 #include "local/local_ledger.h"
 #include "local/statements/declare_reports_builder.h"
 #include "models/roster_placeholder.h"
+#include "session/books_of_call.h"
 #include "util/agent_answer_text.h"
 #include "util/amount.h"
 
@@ -87,15 +88,20 @@ QCoro::Task<AgentStepLocalResult> LocalAgentExecutor::_ensureIitRoster(AgentTool
     if (!request.company)
         co_return noCompanyAnswer();
     const QString taxId = request.company->taxId;
+    const BooksOfCall books(_ledger, _session);
     std::vector<IitEmployeeRow> rows = co_await _ledger.listIitEmployees(request.period, taxId);
     if (rows.empty()) {
         try {
             const IitFromPayrollResult payroll = co_await _declareApi.previewIitFromPayroll(request.period, taxId);
             rows = payrollRosterRows(payroll.rows, taxId, request.period);
-            if (!rows.empty())
+            if (!rows.empty()) {
+                const AttachmentWrite writing = books.beginWrite();
                 co_await _ledger.replaceIitEmployees(rows, request.period, taxId);
+            }
         } catch (const ApiException &refused) {
             co_return rosterFailure(refused.message());
+        } catch (const BooksSwitchedError &switched) {
+            co_return rosterFailure(switched.message());
         } catch (...) {
             co_return rosterFailure(QStringLiteral("从工资表同步失败：") + AgentAnswerText::errorText(std::current_exception()));
         }

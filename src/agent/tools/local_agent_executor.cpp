@@ -9,9 +9,9 @@
 #include "util/error_wording.h"
 
 LocalAgentExecutor::LocalAgentExecutor(LocalLedger &ledger, PostingApi &postingApi, DeclareApi &declareApi,
-                                       QString question, AgentDialogHost *dialogs)
+                                       QString question, AgentDialogHost *dialogs, const AppSession *session)
     : _ledger(ledger), _postingApi(postingApi), _declareApi(declareApi), _question(std::move(question)),
-      _dialogs(dialogs)
+      _dialogs(dialogs), _session(session)
 {
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 class AgentDialogHost;
+class AppSession;
 class DeclareApi;
 class LocalLedger;
 class PostingApi;
@@ -39,9 +40,10 @@ class LocalAgentExecutor {
 public:
     using Tool = QCoro::Task<AgentStepLocalResult> (LocalAgentExecutor::*)(AgentToolRequest request);
 
-    // `dialogs` may be null: a step that needs the user then answers as cancelled.
+    // `dialogs` may be null: a step that needs the user then answers as cancelled. With a session, a
+    // step that writes after a server call writes nothing once the company chosen on it changed.
     LocalAgentExecutor(LocalLedger &ledger, PostingApi &postingApi, DeclareApi &declareApi, QString question,
-                       AgentDialogHost *dialogs = nullptr);
+                       AgentDialogHost *dialogs = nullptr, const AppSession *session = nullptr);
 
     QCoro::Task<AgentStepLocalResult> run(std::optional<CompanyItem> company, QPointer<QObject> context,
                                           QString period, QString playbook, std::vector<AgentJobStep> succeededSteps,
@@ -112,4 +114,5 @@ private:
     DeclareApi &_declareApi;
     QString _question;
     AgentDialogHost *_dialogs;
+    const AppSession *_session;
 };

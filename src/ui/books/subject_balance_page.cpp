@@ -4,6 +4,7 @@
 #include "auth/auth_controller.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
+#include "session/books_of_call.h"
 #include "session/subject_sync_service.h"
 #include "ui/books/books_export.h"
 #include "ui/books/books_filters.h"
@@ -281,6 +282,8 @@ QCoro::Task<> SubjectBalancePage::importOpeningBalance()
     WaitClock &clock = _clock;
     QString taskId;
     std::exception_ptr failure;
+    std::optional<QString> switched;
+    const BooksOfCall books(ledger, session);
     try {
         showTopToast(this, QStringLiteral("导入中…"));
         auto uploading = api.generate(file.bytes(), file.name(), asOf, taxId, kOpeningImportInstruction);
@@ -290,16 +293,19 @@ QCoro::Task<> SubjectBalancePage::importOpeningBalance()
             if (auth)
                 auth->markOnline();
 
-            std::optional<ArchivedAttachment> stored;
-            try {
-                auto storing = ledger.storePostingSourceFile(file.bytes(), file.name(), taskId, taxId, fileHash);
-                stored = co_await storing;
-            } catch (...) {
-                stored.reset(); // the task row is kept without the copy
-            }
-            if (!stored) {
-                auto saving = ledger.savePostingSourceFile(file.name(), QString(), taskId, taxId, fileHash);
-                co_await saving;
+            {
+                const AttachmentWrite recording = books.beginWrite();
+                std::optional<ArchivedAttachment> stored;
+                try {
+                    auto storing = ledger.storePostingSourceFile(file.bytes(), file.name(), taskId, taxId, fileHash);
+                    stored = co_await storing;
+                } catch (...) {
+                    stored.reset(); // the task row is kept without the copy
+                }
+                if (!stored) {
+                    auto saving = ledger.savePostingSourceFile(file.name(), QString(), taskId, taxId, fileHash);
+                    co_await saving;
+                }
             }
 
             auto fetching = api.get(taskId);
@@ -319,6 +325,7 @@ QCoro::Task<> SubjectBalancePage::importOpeningBalance()
             if (!screenStillShown(self)) {
                 // Left unfinished: the task stays cached and the posting screen picks it up.
             } else if (task.status != 2) {
+                const AttachmentWrite writing = books.beginWrite();
                 const QString message = task.status == 3
                                             ? (task.errorMsg.isEmpty() ? QStringLiteral("导入失败") : task.errorMsg)
                                             : QStringLiteral("导入超时，请稍后到「智能分录」查看任务 ") + taskId;
@@ -333,6 +340,7 @@ QCoro::Task<> SubjectBalancePage::importOpeningBalance()
                     auto syncing = subjectSync->syncCompany(taxId, true);
                     co_await syncing;
                 }
+                const AttachmentWrite writing = books.beginWrite();
                 auto replacing = ledger.replaceOpeningBalancesFromPosting(asOf, task, taxId);
                 const int written = co_await replacing;
                 auto discarding = ledger.discardLocalPostingTask(taskId);
@@ -349,10 +357,15 @@ QCoro::Task<> SubjectBalancePage::importOpeningBalance()
                 }
             }
         }
+    } catch (const BooksSwitchedError &error) {
+        // Nothing more is written: not even the task's failure, which belongs to the books it began in.
+        switched = error.message();
     } catch (...) {
         failure = std::current_exception();
     }
 
+    if (switched && screenStillShown(self))
+        showTopToast(self, *switched);
     if (failure) {
         if (!taskId.isEmpty()) {
             try {

@@ -3,6 +3,7 @@
 #include "api/company_api.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
+#include "session/books_of_call.h"
 #include "session/subject_sync_service.h"
 #include "ui/companies/company_editor_dialog.h"
 #include "ui/companies/company_list_tile.h"
@@ -200,6 +201,8 @@ QCoro::Task<> CompaniesPage::save(CompanyItem values, bool isNew)
     CompanyApi &api = _companyApi;
     SubjectSyncService &subjectSync = _subjectSync;
     AppSession &session = _session;
+    // A company is kept whichever one is chosen on screen: only the books count.
+    const BooksOfCall books(ledger);
 
     if (isNew) {
         // A company the server refused is stored nowhere.
@@ -220,8 +223,11 @@ QCoro::Task<> CompaniesPage::save(CompanyItem values, bool isNew)
     std::optional<QString> failure;
     std::optional<QString> cloudFailure;
     try {
-        auto storing = ledger.upsertCompany(upsertOf(values));
-        co_await storing;
+        {
+            const AttachmentWrite writing = books.beginWrite();
+            auto storing = ledger.upsertCompany(upsertOf(values));
+            co_await storing;
+        }
         if (screenStillShown(self)) {
             if (!isNew) {
                 try {

@@ -11,6 +11,7 @@
 #include "models/declare_task.h"
 #include "models/roster_placeholder.h"
 #include "session/app_session.h"
+#include "session/books_of_call.h"
 #include "ui/declare/declare_progress_sheet.h"
 #include "ui/declare/declare_report_types.h"
 #include "ui/declare/declare_view_state.h"
@@ -89,6 +90,7 @@ QCoro::Task<> DeclarePage::runDeclare(CompanyItem company, QString goal, QString
     const std::vector<DeclarePartnerItem> partners = _partners;
     const QMap<QString, DeclareReportFile> files = _reportFiles;
     const std::vector<IitEmployeeRow> roster = _roster;
+    const BooksOfCall books(ledger, &_session);
     try {
         if (goal == DeclareGoal::iitZero) {
             auto sendingLegal = api.saveLegalPerson(legal.hireDate.trimmed(), legal.idNo.trimmed(),
@@ -126,6 +128,7 @@ QCoro::Task<> DeclarePage::runDeclare(CompanyItem company, QString goal, QString
             std::optional<QString> followUpFailure;
             if (isPayrollGoal(goal)) {
                 try {
+                    const AttachmentWrite writing = books.beginWrite();
                     auto clearing = ledger.replaceIitEmployees({}, period, taxId);
                     co_await clearing;
                     if (screenStillShown(self)) {
@@ -201,6 +204,8 @@ QCoro::Task<> DeclarePage::pickReport(CompanyItem company, QString reportType)
     DeclareApi &api = _declareApi;
     LocalLedger &ledger = _ledger;
     const QString period = _session.period();
+    const BooksOfCall books(ledger, &_session);
+    const AttachmentStore store;
     std::optional<ArchivedAttachment> stored;
     // Kept until the report is registered: a restore or a clear of the books waits for it.
     AttachmentWrite writing;
@@ -211,31 +216,40 @@ QCoro::Task<> DeclarePage::pickReport(CompanyItem company, QString reportType)
             co_return;
         auto beginning = ledger.beginAttachmentWrite();
         writing = co_await beginning;
-        stored = AttachmentStore().archiveUnder(picked->bytes(), declare_report_types::folderOf(period, reportType),
-                                                picked->name(), company.taxId);
+        stored = store.archiveUnder(picked->bytes(), declare_report_types::folderOf(period, reportType), picked->name(),
+                                    company.taxId);
     } catch (...) {
         // A refused file type or a failed copy: said, nothing registered.
         if (screenStillShown(self))
             showTopToast(this, errorDisplayText(std::current_exception()));
         co_return;
     }
-    if (!screenStillShown(self))
+    if (!screenStillShown(self)) {
+        store.discardUnrecorded(stored->path);
         co_return;
+    }
+    std::optional<QString> refusal;
     try {
         auto telling = api.saveReport(stored->fileName, period, reportType, company.taxId);
         co_await telling;
+        const AttachmentWrite recording = books.beginWrite();
         auto registering = ledger.upsertDeclareReport(stored->fileName, stored->path, period, reportType, company.taxId);
         co_await registering;
-        writing.reset();
+    } catch (const BooksSwitchedError &switched) {
+        refusal = switched.message();
     } catch (const ApiException &error) {
-        if (screenStillShown(self))
-            showTopToast(this, error.message());
-        co_return;
+        refusal = error.message();
     } catch (...) {
+        refusal = QStringLiteral("报表登记失败：") + errorDisplayText(std::current_exception());
+    }
+    if (refusal) {
+        // Never registered, the copy could never be removed later.
+        store.discardUnrecorded(stored->path);
         if (screenStillShown(self))
-            showTopToast(this, QStringLiteral("报表登记失败：") + errorDisplayText(std::current_exception()));
+            showTopToast(this, *refusal);
         co_return;
     }
+    writing.reset();
     if (!screenStillShown(self))
         co_return;
     showTopToast(this, declareReportDisplayName(reportType) + QStringLiteral("已上传"));
@@ -265,6 +279,7 @@ QCoro::Task<> DeclarePage::syncEmployeesFromPayroll(CompanyItem company)
     QPointer<DeclarePage> self(this);
     DeclareApi &api = _declareApi;
     const QString period = _session.period();
+    const BooksOfCall books(_ledger, &_session);
     try {
         auto previewing = api.previewIitFromPayroll(period, company.taxId);
         const IitFromPayrollResult result = co_await previewing;
@@ -287,6 +302,7 @@ QCoro::Task<> DeclarePage::syncEmployeesFromPayroll(CompanyItem company)
             setBusy(false);
             co_return;
         }
+        const AttachmentWrite writing = books.beginWrite();
         _roster = kept;
         auto persisting = persistEmployeesDraft(company);
         co_await persisting;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/posting_task.h"
+#include "session/books_of_call.h"
 #include "ui/posting/posting_batch_job.h"
 #include "ui/shell/record_screen_loads.h"
 
@@ -84,8 +85,9 @@ private:
         QString userAsk;
         QString taxId;
         int count = 0;
+        BooksOfCall books; // as the batch began: its uploads are recorded only into them
     };
-    enum class Outcome { accepted, processing, failed, screenGone };
+    enum class Outcome { accepted, processing, failed, screenGone, booksSwitched };
 
     void buildLayout();
     QWidget *buildLeftPanel();
@@ -94,9 +96,10 @@ private:
     QCoro::Task<> ensureSubjects(std::optional<CompanyItem> company);
     QCoro::Task<> enqueueFiles(QList<PickedLocalFile> files, QString pickSummary);
     QCoro::Task<Outcome> uploadJob(Job job, int position, BatchInputs inputs);
-    QCoro::Task<Outcome> refreshJob(Job job);
-    QCoro::Task<Outcome> refreshListedTask(QString postingId);
-    QCoro::Task<std::optional<qint64>> persist(PostingTaskDetail task);
+    // books: as the refresh began; a fetched task goes only into them.
+    QCoro::Task<Outcome> refreshJob(Job job, BooksOfCall books);
+    QCoro::Task<Outcome> refreshListedTask(QString postingId, BooksOfCall books);
+    QCoro::Task<std::optional<qint64>> persist(PostingTaskDetail task, BooksOfCall books);
     void upsertHistory(const PostingTaskDetail &task);
     void cancelQueuedJobs();
     QString batchPeriod() const;

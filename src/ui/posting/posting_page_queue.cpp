@@ -3,7 +3,6 @@
 #include "ui/posting/posting_page.h"
 
 #include "api/posting_api.h"
-#include "local/attachment_store.h"
 #include "local/local_ledger.h"
 #include "session/app_session.h"
 #include "util/error_wording.h"
@@ -152,10 +151,12 @@ QCoro::Task<> PostingPage::startBatch()
     _loads.clearError();
     redraw();
 
-    const BatchInputs inputs{batchPeriod(), _ask->text().trimmed(), company->taxId, int(taken.size())};
+    const BatchInputs inputs{batchPeriod(), _ask->text().trimmed(), company->taxId, int(taken.size()),
+                             BooksOfCall(_ledger, &_session)};
     QPointer<PostingPage> self(this);
     int accepted = 0;
     int failed = 0;
+    std::optional<QString> booksSwitched;
     for (int i = 0; i < taken.size(); ++i) {
         if (!screenStillShown(self) || _stopRequested) {
             if (self)
@@ -167,12 +168,22 @@ QCoro::Task<> PostingPage::startBatch()
         if (outcome == Outcome::screenGone || !self)
             co_return;
         (outcome == Outcome::accepted ? accepted : failed) += 1;
+        if (outcome == Outcome::booksSwitched) {
+            // The rest would be recorded nowhere: they wait for a new start in the books now open.
+            booksSwitched = taken[i]->message;
+            cancelQueuedJobs();
+            break;
+        }
         redraw();
     }
     if (!screenStillShown(self))
         co_return;
     _uploading = false; // the stop request stays until the next start
     redraw();
+    if (booksSwitched) {
+        showTopToast(this, *booksSwitched);
+        co_return;
+    }
     showTopToast(this, QStringLiteral("上传结束：预处理成功 ") + QString::number(accepted) + QStringLiteral(" · 失败 ")
                            + QString::number(failed) + QStringLiteral("（未等待识别）"));
 }
@@ -216,26 +227,34 @@ QCoro::Task<PostingPage::Outcome> PostingPage::uploadJob(Job job, int position, 
         const qint64 status = brief.status == 0 ? 1 : brief.status;
 
         // The server holds the task now: it is recorded even when the screen went away meanwhile,
-        // or it could never be queried or imported from this desktop.
+        // or it could never be queried or imported from this desktop; but only into the books the
+        // batch began with (the server lists it again for a refresh in them).
         QString archiveNote;
         try {
-            auto beginning = ledger.beginAttachmentWrite();
-            const AttachmentWrite writing = co_await beginning;
-            const ArchivedAttachment stored = AttachmentStore().archive(job->bytes, job->fileName, brief.postingId, inputs.taxId);
-            auto saving = ledger.savePostingSourceFile(job->fileName, stored.path, brief.postingId, inputs.taxId,
-                                                       job->fileHash, brief.id, status, inputs.userAsk);
-            co_await saving;
-        } catch (...) {
-            archiveNote = QStringLiteral("（附件归档失败：") + errorDisplayText(std::current_exception()) + QStringLiteral("）");
-        }
-        if (!archiveNote.isEmpty()) {
+            const AttachmentWrite writing = inputs.books.beginWrite();
             try {
-                auto saving = ledger.savePostingSourceFile(job->fileName, QString(), brief.postingId, inputs.taxId,
-                                                           job->fileHash, brief.id, status, inputs.userAsk);
-                co_await saving;
+                auto storing = ledger.storePostingSourceFile(job->bytes, job->fileName, brief.postingId, inputs.taxId,
+                                                             job->fileHash, brief.id, status, inputs.userAsk);
+                co_await storing;
             } catch (...) {
-                // The task stays uncached; the message still tells that its file was not kept.
+                archiveNote =
+                    QStringLiteral("（附件归档失败：") + errorDisplayText(std::current_exception()) + QStringLiteral("）");
             }
+            if (!archiveNote.isEmpty()) {
+                try {
+                    auto saving = ledger.savePostingSourceFile(job->fileName, QString(), brief.postingId, inputs.taxId,
+                                                               job->fileHash, brief.id, status, inputs.userAsk);
+                    co_await saving;
+                } catch (...) {
+                    // The task stays uncached; the message still tells that its file was not kept.
+                }
+            }
+        } catch (const BooksSwitchedError &switched) {
+            if (!screenStillShown(self))
+                co_return Outcome::screenGone;
+            job->phase = JobPhase::failed;
+            job->message = switched.message();
+            co_return Outcome::booksSwitched;
         }
         if (!screenStillShown(self))
             co_return Outcome::screenGone;
@@ -308,6 +327,7 @@ QCoro::Task<> PostingPage::retryJob(Job job)
     LocalLedger &ledger = _ledger;
     PostingApi &api = services().get<PostingApi>();
     const QString taxId = company->taxId;
+    const BooksOfCall books(ledger, &_session);
     job->phase = JobPhase::uploading;
     job->message = QStringLiteral("提交重试…");
     redraw();
@@ -317,6 +337,7 @@ QCoro::Task<> PostingPage::retryJob(Job job)
         if (!screenStillShown(self))
             co_return;
         job->postingId = brief.postingId;
+        const AttachmentWrite writing = books.beginWrite();
         auto saving = ledger.savePostingSourceFile(job->fileName, QString(), brief.postingId, taxId, job->fileHash,
                                                    brief.id, 1);
         co_await saving;
@@ -333,5 +354,6 @@ QCoro::Task<> PostingPage::retryJob(Job job)
         job->phase = JobPhase::failed;
         job->message = errorDisplayText(std::current_exception());
         redraw();
+        showTopToast(this, job->message);
     }
 }

@@ -99,24 +99,35 @@ QCoro::Task<> PostingPage::refreshTaskStatuses()
     QPointer<PostingPage> self(this);
     const std::optional<CompanyItem> company = _session.currentCompany();
     const QString taxId = company ? company->taxId.trimmed() : QString();
+    const BooksOfCall books(_ledger, &_session);
     int done = 0;
     int processing = 0;
     int failed = 0;
-    for (const Job &job : std::as_const(jobs)) {
-        auto refreshing = refreshJob(job);
-        const Outcome outcome = co_await refreshing;
-        if (outcome == Outcome::screenGone || !screenStillShown(self))
+    try {
+        for (const Job &job : std::as_const(jobs)) {
+            auto refreshing = refreshJob(job, books);
+            const Outcome outcome = co_await refreshing;
+            if (outcome == Outcome::screenGone || !screenStillShown(self))
+                co_return;
+            (outcome == Outcome::accepted ? done : outcome == Outcome::processing ? processing : failed) += 1;
+            redraw();
+        }
+        for (const QString &postingId : std::as_const(listed)) {
+            auto refreshing = refreshListedTask(postingId, books);
+            const Outcome outcome = co_await refreshing;
+            if (outcome == Outcome::screenGone || !screenStillShown(self))
+                co_return;
+            (outcome == Outcome::accepted ? done : outcome == Outcome::processing ? processing : failed) += 1;
+            redraw();
+        }
+    } catch (const BooksSwitchedError &switched) {
+        // The tasks after it would go into other books: the refresh ends here, saying why.
+        if (!screenStillShown(self))
             co_return;
-        (outcome == Outcome::accepted ? done : outcome == Outcome::processing ? processing : failed) += 1;
+        _refreshing = false;
         redraw();
-    }
-    for (const QString &postingId : std::as_const(listed)) {
-        auto refreshing = refreshListedTask(postingId);
-        const Outcome outcome = co_await refreshing;
-        if (outcome == Outcome::screenGone || !screenStillShown(self))
-            co_return;
-        (outcome == Outcome::accepted ? done : outcome == Outcome::processing ? processing : failed) += 1;
-        redraw();
+        showTopToast(this, switched.message());
+        co_return;
     }
     // Asked the server, even when every answer failed.
     postingMarkOnline();
@@ -140,7 +151,7 @@ QCoro::Task<> PostingPage::refreshTaskStatuses()
     redraw();
 }
 
-QCoro::Task<PostingPage::Outcome> PostingPage::refreshJob(Job job)
+QCoro::Task<PostingPage::Outcome> PostingPage::refreshJob(Job job, BooksOfCall books)
 {
     QPointer<PostingPage> self(this);
     PostingApi &api = services().get<PostingApi>();
@@ -152,7 +163,7 @@ QCoro::Task<PostingPage::Outcome> PostingPage::refreshJob(Job job)
         job->detail = task;
         if (task.status != 2)
             upsertHistory(task);
-        auto persisting = persist(task);
+        auto persisting = persist(task, books);
         const std::optional<qint64> voucherId = co_await persisting;
         if (!screenStillShown(self))
             co_return Outcome::screenGone;
@@ -174,6 +185,8 @@ QCoro::Task<PostingPage::Outcome> PostingPage::refreshJob(Job job)
         job->message = QStringLiteral("预处理成功 · ") + postingStatusLabel(task.status) + QStringLiteral("（任务 ")
                        + task.postingId + QStringLiteral("）");
         co_return Outcome::processing;
+    } catch (const BooksSwitchedError &) {
+        throw;
     } catch (...) {
         if (!screenStillShown(self))
             co_return Outcome::screenGone;
@@ -182,7 +195,7 @@ QCoro::Task<PostingPage::Outcome> PostingPage::refreshJob(Job job)
     }
 }
 
-QCoro::Task<PostingPage::Outcome> PostingPage::refreshListedTask(QString postingId)
+QCoro::Task<PostingPage::Outcome> PostingPage::refreshListedTask(QString postingId, BooksOfCall books)
 {
     QPointer<PostingPage> self(this);
     PostingApi &api = services().get<PostingApi>();
@@ -191,7 +204,7 @@ QCoro::Task<PostingPage::Outcome> PostingPage::refreshListedTask(QString posting
         const PostingTaskDetail task = co_await fetching;
         if (!screenStillShown(self))
             co_return Outcome::screenGone;
-        auto persisting = persist(task);
+        auto persisting = persist(task, books);
         co_await persisting;
         if (!screenStillShown(self))
             co_return Outcome::screenGone;
@@ -199,12 +212,14 @@ QCoro::Task<PostingPage::Outcome> PostingPage::refreshListedTask(QString posting
             co_return Outcome::accepted;
         upsertHistory(task);
         co_return task.status == 3 ? Outcome::failed : Outcome::processing;
+    } catch (const BooksSwitchedError &) {
+        throw;
     } catch (...) {
         co_return screenStillShown(self) ? Outcome::failed : Outcome::screenGone;
     }
 }
 
-QCoro::Task<std::optional<qint64>> PostingPage::persist(PostingTaskDetail task)
+QCoro::Task<std::optional<qint64>> PostingPage::persist(PostingTaskDetail task, BooksOfCall books)
 {
     QPointer<PostingPage> self(this);
     LocalLedger &ledger = _ledger;
@@ -213,8 +228,12 @@ QCoro::Task<std::optional<qint64>> PostingPage::persist(PostingTaskDetail task)
     // company under the name of the one on screen.
     const bool ownCompany = company && !task.taxId.trimmed().isEmpty() && company->taxId.trimmed() == task.taxId.trimmed();
     const std::optional<QString> companyName = ownCompany ? std::optional(company->companyName) : std::nullopt;
-    auto syncing = ledger.syncPostingTask(task, companyName, batchPeriod());
-    const std::optional<ImportPostingResult> result = co_await syncing;
+    std::optional<ImportPostingResult> result;
+    {
+        const AttachmentWrite writing = books.beginWrite();
+        auto syncing = ledger.syncPostingTask(task, companyName, batchPeriod());
+        result = co_await syncing;
+    }
     if (!result || !screenStillShown(self))
         co_return std::nullopt;
     if (result->voucherId > 0) {
@@ -257,12 +276,14 @@ QCoro::Task<> PostingPage::retryHistoryTask(PostingTaskDetail task)
     LocalLedger &ledger = _ledger;
     PostingApi &api = services().get<PostingApi>();
     const QString taxId = company->taxId;
+    const BooksOfCall books(ledger, &_session);
     try {
         auto retrying = api.retry(postingId);
         const PostingTaskBrief brief = co_await retrying;
         if (!screenStillShown(self))
             co_return;
         const QString fileName = task.summary.isEmpty() ? brief.postingId : task.summary;
+        const AttachmentWrite writing = books.beginWrite();
         auto saving = ledger.savePostingSourceFile(fileName, QString(), brief.postingId, taxId, QString(), brief.id, 1);
         co_await saving;
         if (!screenStillShown(self))

@@ -4,6 +4,7 @@
 #include "agent/queries/local_agent_ledger_query.h"
 #include "agent/checks/local_agent_ledger_check.h"
 #include "local/companies/company_rows.h"
+#include "session/books_of_call.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -415,5 +416,57 @@ TEST_F(AgentJobRoadTest, TheRosterReachesTheServerOnlyInItsStepResultAndOnlyComp
     EXPECT_EQ(sent, QStringList({"张三 330102199001011234", "王五 330102199202022345"}));
     EXPECT_EQ(desk.job("R2").value("status"), "succeeded");
     EXPECT_EQ(desk.count(Call::payroll), 1) << "a stored roster is not read again";
+}
+
+// The payroll reading answers only after the books (another user's, or the same user's reopened) or
+// the company on screen changed while the roster step waited for it: the step writes no roster into
+// any books and fails, saying why; the server is told.
+class RosterAfterASwitchTest : public AgentJobRoadTest {
+protected:
+    // Runs one roster job for company A whose payroll reading lands after `switchBooks`; returns the
+    // step's result as the server received it.
+    QJsonObject rosterStepAfter(const std::function<void()> &switchBooks)
+    {
+        desk.setPayrollPersons(QJsonDocument::fromJson(R"([{"xm": "张三", "zzhm": "330102199001011234", "sre": 8000}])").array());
+        desk.setDelay(Call::payroll, std::chrono::milliseconds(1500));
+        desk.addJob(job("R1", {local("ensure_iit_roster")}));
+        bridge->start();
+        EXPECT_TRUE(runUntil([&] { return desk.count(Call::payroll) == 1; }));
+        switchBooks();
+        EXPECT_TRUE(desk.results().isEmpty()) << "the switch ended after the answer";
+        EXPECT_TRUE(runUntil([&] { return desk.results().size() == 1; }));
+        settle();
+        return desk.results().isEmpty() ? QJsonObject() : QJsonDocument::fromJson(desk.results()[0].body).object();
+    }
+
+    std::size_t rosterSize(const char *taxId) { return await(ledger.listIitEmployees("2024-03", taxId)).size(); }
+};
+
+TEST_F(RosterAfterASwitchTest, AnotherAccountsBooksGetNoRoster)
+{
+    const QJsonObject result = rosterStepAfter([&] { await(ledger.bindOwner(8)); });
+    EXPECT_EQ(result.value("ok"), false);
+    EXPECT_EQ(result.value("message").toString(), LocalLedger::booksSwitchedText);
+    EXPECT_EQ(result.value("error_code"), "missing_roster");
+    EXPECT_EQ(desk.job("R1").value("status"), "failed");
+    EXPECT_EQ(rosterSize(taxA), 0u) << "written into the other account's books";
+    await(ledger.bindOwner(7));
+    EXPECT_EQ(rosterSize(taxA), 0u);
+}
+
+TEST_F(RosterAfterASwitchTest, NoRosterIsWrittenAfterTheCompanyOnScreenChanged)
+{
+    const QJsonObject result = rosterStepAfter([&] { session.selectCompany(companyB()); });
+    EXPECT_EQ(result.value("ok"), false);
+    EXPECT_EQ(result.value("message").toString(), BooksOfCall::companySwitchedText);
+    EXPECT_EQ(rosterSize(taxA), 0u);
+    EXPECT_EQ(rosterSize(taxB), 0u);
+}
+
+TEST_F(RosterAfterASwitchTest, TheSameBooksAndCompanyGetTheRoster)
+{
+    const QJsonObject result = rosterStepAfter([] {});
+    EXPECT_EQ(result.value("ok"), true) << QJsonDocument(result).toJson().toStdString();
+    EXPECT_EQ(rosterSize(taxA), 1u);
 }
 } // namespace

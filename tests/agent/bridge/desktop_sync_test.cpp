@@ -195,6 +195,42 @@ TEST_F(DesktopSyncTest, NothingIsImportedNorRunWhileTheBooksAreHeld)
     EXPECT_EQ(vouchersOf("P1"), QStringList{"2024-03 " + QString::fromLatin1(taxA) + "/P1/bill.pdf"});
 }
 
+// The books become held (a restore or a clear begins), or other books are opened, while a posting's
+// file is fetched: neither the file nor the posting goes into any books, and the item is not
+// acknowledged, so the server lists it again.
+TEST_F(DesktopSyncTest, APostingWhoseBooksChangedWhileItsFileWasFetchedIsNeitherImportedNorAcknowledged)
+{
+    desk.addSync(item("S1", "P1", task("P1", taxA), "2024-03", "U1", "bill.pdf"), "bill");
+    desk.setDelay(Call::download, std::chrono::milliseconds(1000));
+    bridge->start();
+    ASSERT_TRUE(runUntil([&] { return desk.count(Call::download) == 1; }));
+    std::optional<BooksHold> hold = await(ledger.holdBooks());
+    // The relayed requests are polled once the sync pass has ended.
+    ASSERT_TRUE(runUntil([&] { return desk.count(Call::relays) == 1; }));
+    EXPECT_EQ(desk.count(Call::ack), 0);
+    EXPECT_EQ(desk.pendingSyncs(), QStringList{"S1"});
+    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+    hold.reset();
+    EXPECT_TRUE(vouchersOf("P1").isEmpty());
+
+    // Another user's books opened meanwhile.
+    elapse(4);
+    ASSERT_TRUE(runUntil([&] { return desk.count(Call::download) == 2; }));
+    await(ledger.bindOwner(8));
+    ASSERT_TRUE(runUntil([&] { return desk.count(Call::relays) == 2; }));
+    EXPECT_EQ(desk.count(Call::ack), 0);
+    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+    EXPECT_TRUE(vouchersOf("P1").isEmpty());
+    await(ledger.bindOwner(7));
+    EXPECT_TRUE(vouchersOf("P1").isEmpty());
+
+    // Left alone, the next pass imports it with its file.
+    desk.setDelay(Call::download, std::chrono::milliseconds(0));
+    elapse(4);
+    ASSERT_TRUE(runUntil([&] { return desk.count(Call::ack) == 1; }));
+    EXPECT_EQ(vouchersOf("P1"), QStringList{"2024-03 " + QString::fromLatin1(taxA) + "/P1/bill.pdf"});
+}
+
 // A posting whose voucher was deleted for good, its stored source file with it, comes again: its bank
 // flow stayed in the books, yet the posting is booked again and its file fetched once more.
 TEST_F(DesktopSyncTest, APostingSyncedAgainAfterItsVoucherWasDeletedForGoodGetsItsFileAgain)

@@ -4,13 +4,17 @@
 #include "declare_screen_fixture.h"
 
 #include "main_window.h"
+#include "local/attachment_store.h"
+#include "local/books_hold.h"
 #include "models/declare_task.h"
+#include "session/books_of_call.h"
 #include "support/table_pixels.h"
 #include "widgets/app_theme.h"
 #include "widgets/mac_text_field.h"
 #include "widgets/sticky_header_table.h"
 #include "window_placement.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QLabel>
 #include <QScrollArea>
@@ -22,7 +26,34 @@ using screen_input::click;
 using screen_input::toastText;
 using screen_input::waitToast;
 
-class DeclarePageTest : public DeclareScreenFixture {};
+class DeclarePageTest : public DeclareScreenFixture {
+protected:
+    // Every file in the attachments (earlier tests of the process leave theirs).
+    static QStringList storedFiles()
+    {
+        QStringList files;
+        QDirIterator it(AttachmentStore::rootPathForOwner(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        return files;
+    }
+
+    // Picks a new profit statement file with the row's upload button.
+    void pickProfitReport(NormalTaxBody *body)
+    {
+        const QString path = picked.filePath(QStringLiteral("利润表.xlsx"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("xlsx");
+        file.close();
+        dialogs.chosenFiles = {path};
+        clearToast();
+        click(body->reportRow("profit")->uploadButton());
+    }
+
+    QTemporaryDir picked;
+};
 
 TEST_F(DeclarePageTest, WithoutACompanyOnlyTheHintShowsAndNothingIsAsked)
 {
@@ -411,19 +442,63 @@ TEST_F(DeclarePageTest, AFailedPickOrReadIsToldAndRegistersNothing)
     EXPECT_TRUE(declare.reports().isEmpty());
     EXPECT_TRUE(await(ledger.listDeclareReports(QStringLiteral("2025-05"), kTaxId)).empty());
 
-    // The server refusing the file: the copy stays stored but unregistered.
+    // The server refusing the file: its copy goes again, never registered.
     server->on("POST", "/api/v1/declare/reports", TestReply::failure(500, QStringLiteral("报表类型不支持")));
-    QTemporaryDir picked;
-    QFile file(picked.filePath(QStringLiteral("利润表.xlsx")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("xlsx");
-    file.close();
-    dialogs.chosenFiles = {file.fileName()};
-    click(body->reportRow("profit")->uploadButton());
+    const QStringList filesBefore = storedFiles();
+    pickProfitReport(body);
     EXPECT_TRUE(waitToast(QStringLiteral("报表类型不支持")));
     EXPECT_TRUE(await(ledger.listDeclareReports(QStringLiteral("2025-05"), kTaxId)).empty());
     EXPECT_EQ(body->reportRow("profit")->fileText(), QStringLiteral("未上传"));
+    EXPECT_EQ(storedFiles(), filesBefore);
 
+    // The books refusing its record: the same.
+    server->on("POST", "/api/v1/declare/reports", TestReply::envelope());
+    auto planting = ledger.withDb([](SqliteDatabase &db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_reports BEFORE INSERT ON local_declare_reports "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    await(std::move(planting));
+    pickProfitReport(body);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastText().startsWith(QStringLiteral("报表登记失败：")); }, 5000));
+    EXPECT_EQ(storedFiles(), filesBefore);
+
+}
+
+
+// A pick while a switch, restore or clear holds the books is refused before anything is stored.
+TEST_F(DeclarePageTest, APickWhileTheBooksAreHeldStoresNothing)
+{
+    useCompany(QStringLiteral("杭州示例科技有限公司"), QStringLiteral("一般纳税人"), 0);
+    openDeclare(QStringLiteral("2025-05"));
+    auto *body = qobject_cast<NormalTaxBody *>(page()->taxSection()->body());
+    const QStringList filesBefore = storedFiles();
+    std::optional<BooksHold> hold = await(ledger.holdBooks());
+    pickProfitReport(body);
+    EXPECT_TRUE(waitToast(LocalLedger::attachmentsHeldText));
+    EXPECT_EQ(storedFiles(), filesBefore);
+    EXPECT_TRUE(declare.reports().isEmpty());
+    hold.reset();
+    EXPECT_TRUE(await(ledger.listDeclareReports(QStringLiteral("2025-05"), kTaxId)).empty());
+}
+
+// The server takes the file only after another company was chosen: the report is registered for no
+// company, its copy goes again, and the screen says why.
+TEST_F(DeclarePageTest, AReportAnsweredAfterTheCompanyChangedIsRegisteredNowhere)
+{
+    useCompany(QStringLiteral("杭州示例科技有限公司"), QStringLiteral("一般纳税人"), 0);
+    openDeclare(QStringLiteral("2025-05"));
+    auto *body = qobject_cast<NormalTaxBody *>(page()->taxSection()->body());
+    server->on("POST", "/api/v1/declare/reports", TestReply::envelope().withDelay(std::chrono::milliseconds(1500)));
+    const QStringList filesBefore = storedFiles();
+    pickProfitReport(body);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return declare.reports().size() == 1; }, 5000));
+    CompanyItem other = company(QStringLiteral("宁波示例贸易有限公司"));
+    other.taxId = QStringLiteral("91330200MA0000002Y");
+    session.selectCompany(other);
+    EXPECT_TRUE(waitToast(BooksOfCall::companySwitchedText));
+    EXPECT_EQ(storedFiles(), filesBefore);
+    EXPECT_TRUE(await(ledger.listDeclareReports(QStringLiteral("2025-05"), kTaxId)).empty());
+    EXPECT_TRUE(await(ledger.listDeclareReports(QStringLiteral("2025-05"), other.taxId)).empty());
 }
 
 } // namespace

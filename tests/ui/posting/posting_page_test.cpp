@@ -4,6 +4,8 @@
 #include "ui/posting/posting_page.h"
 
 #include "local/attachment_store.h"
+#include "local/books_hold.h"
+#include "session/books_of_call.h"
 #include "ui/posting/posting_history_tile.h"
 #include "ui/posting/posting_job_tile.h"
 #include "widgets/app_theme.h"
@@ -17,6 +19,7 @@
 #include "support/widget_screenshot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -41,16 +44,26 @@ class PostingPageTest : public ShellFixture {
 protected:
     void SetUp() override
     {
+        // Each test's own attachments: a folder left by an earlier one would be counted as its own.
+        ASSERT_TRUE(home.isValid());
+        previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
         ShellFixture::SetUp();
         AttachmentStore::setCurrentOwnerUid(9);
         session.setPeriod(QStringLiteral("2025-03"));
         session.selectCompany(company(kPostingOwnName));
+        // Choosing the company fetched its subjects without being awaited: ended here, that fetch
+        // cannot land in the middle of what a test counts.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !subjectSync.baseSyncRunning() && !subjectSync.companyInSync(kPostingOwnTaxId); }, 5000));
+        server->clearRequests();
     }
 
     void TearDown() override
     {
         ShellFixture::TearDown();
         AttachmentStore::setCurrentOwnerUid(0);
+        qputenv("XDG_DATA_HOME", previousDataHome);
     }
 
     PostingPage *page() const { return shell ? qobject_cast<PostingPage *>(shell->currentScreen()) : nullptr; }
@@ -180,6 +193,34 @@ protected:
         return lines;
     }
 
+    // Every file stored in the attachments of user 9.
+    static QStringList storedFiles()
+    {
+        QStringList files;
+        QDirIterator it(AttachmentStore::rootPathForOwner(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        return files;
+    }
+
+    // Uploads two files from the queue; the server answers the first only after `change` ran. Returns
+    // the toast the batch ends with.
+    QString uploadAnsweredAfter(const std::function<void()> &change)
+    {
+        posting.setUploadDelay(std::chrono::milliseconds(1500));
+        openPosting();
+        pick({{"合同.pdf", "contract"}, {"发票.pdf", "invoice"}});
+        clearToast();
+        click(page()->startButton());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return posting.uploads().size() == 1; }, 5000));
+        change();
+        waitIdle();
+        return screen_input::toastText();
+    }
+
+    QTemporaryDir home;
+    QByteArray previousDataHome;
     QTemporaryDir sources;
     FakeLocalFileDialogs dialogs;
     PostingServer posting{*server};
@@ -428,6 +469,78 @@ TEST_F(PostingPageTest, AnUploadAcceptedAfterTheScreenWentIsStillCached)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cachedRows().empty(); }, 5000));
     EXPECT_EQ(cachedRows()[0].value("posting_id").toString(), QStringLiteral("P-1"));
     EXPECT_TRUE(cachedRows()[0].value("has_source_file").toBool());
+}
+
+// An upload that the server answers after the books changed under it (another account's opened, or
+// the books held for a restore or a clear) or the company on screen changed is recorded in no books
+// and its file stored nowhere; the screen says why and the rest of the batch waits.
+TEST_F(PostingPageTest, AnUploadAnsweredAfterAnotherAccountsBooksOpenedIsRecordedNowhere)
+{
+    EXPECT_EQ(uploadAnsweredAfter([&] { await(ledger.bindOwner(10)); }), LocalLedger::booksSwitchedText);
+    EXPECT_EQ(posting.uploads().size(), 1);
+    EXPECT_EQ(jobTile(QStringLiteral("合同.pdf"))->messageText(), LocalLedger::booksSwitchedText);
+    EXPECT_EQ(jobTile(QStringLiteral("发票.pdf"))->chipText(), QStringLiteral("已取消"));
+    EXPECT_TRUE(cachedRows().empty()) << "recorded in the other account's books";
+    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+    await(ledger.bindOwner(9));
+    EXPECT_TRUE(cachedRows().empty());
+}
+
+TEST_F(PostingPageTest, AnUploadAnsweredWhileTheBooksAreHeldIsRecordedNowhere)
+{
+    std::optional<BooksHold> hold;
+    EXPECT_EQ(uploadAnsweredAfter([&] { hold = await(ledger.holdBooks()); }), LocalLedger::booksSwitchedText);
+    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+    hold.reset();
+    EXPECT_TRUE(cachedRows().empty());
+}
+
+TEST_F(PostingPageTest, AnUploadAnsweredAfterTheCompanyChangedIsRecordedNowhere)
+{
+    CompanyItem other = company(QStringLiteral("宁波示例贸易有限公司"));
+    other.taxId = kPostingOtherTaxId;
+    EXPECT_EQ(uploadAnsweredAfter([&] { session.selectCompany(other); }), BooksOfCall::companySwitchedText);
+    EXPECT_EQ(posting.uploads().size(), 1);
+    EXPECT_TRUE(cachedRows(kPostingOwnTaxId).empty());
+    EXPECT_TRUE(cachedRows(kPostingOtherTaxId).empty());
+    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+}
+
+// A refresh whose finished task arrives after another account's books were opened imports it into
+// no books and stops there, saying why.
+TEST_F(PostingPageTest, ARefreshAnsweredAfterAnotherAccountsBooksOpenedImportsNothing)
+{
+    cacheTask(QStringLiteral("A-1"), kPostingOwnTaxId, 1);
+    QJsonObject done = PostingServer::state("A-1", 2, kPostingOwnTaxId, balancedLines(2), QStringLiteral("差旅费"));
+    done.insert("id", 77);
+    posting.failFetches(QStringLiteral("A-1"), TestReply::envelope(done).withDelay(std::chrono::milliseconds(1500)));
+    openPosting();
+    clearToast();
+    click(page()->listStatusButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posting.fetches(QStringLiteral("A-1")).size() == 1; }, 5000));
+    await(ledger.bindOwner(10));
+    waitIdle();
+    EXPECT_EQ(screen_input::toastText(), LocalLedger::booksSwitchedText);
+    EXPECT_TRUE(await(ledger.listVouchers(kPostingOwnTaxId)).empty()) << "imported into the other account's books";
+    await(ledger.bindOwner(9));
+    EXPECT_TRUE(await(ledger.listVouchers(kPostingOwnTaxId)).empty());
+}
+
+// The books refuse the record of an accepted upload: its stored copy goes again, and the task is not
+// kept without it either.
+TEST_F(PostingPageTest, AStoredCopyWhoseRecordIsRefusedIsRemoved)
+{
+    openPosting();
+    auto planting = ledger.withDb([](SqliteDatabase &db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_tasks BEFORE INSERT ON local_posting_tasks "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    await(std::move(planting));
+    uploadBatch({{"合同.pdf", "contract"}});
+    EXPECT_TRUE(jobTile(QStringLiteral("合同.pdf"))->messageText().contains(QStringLiteral("附件归档失败")))
+        << jobTile(QStringLiteral("合同.pdf"))->messageText().toStdString();
+    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+    EXPECT_TRUE(cachedRows().empty());
 }
 
 TEST_F(PostingPageTest, ARefreshImportsFinishedTasksAndTellsEveryJobWhereItStands)
