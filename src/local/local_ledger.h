@@ -147,7 +147,7 @@ public:
     static inline const QString accountSwitchedClearText =
         QStringLiteral("登录账号已切换，清空未进行，本地数据未作任何改动");
     static inline const QString booksSwitchedText =
-        QStringLiteral("本地账簿在等待服务器期间已切换账号、恢复或清空，结果未写入本地账簿，请稍后重试");
+        QStringLiteral("本地账簿在等待服务器期间已切换账号、导出备份、恢复或清空，结果未写入本地账簿，请稍后重试");
 
     static QString dbFileNameForUid(int uid);
     static QString attachmentsDirNameForUid(int uid);
