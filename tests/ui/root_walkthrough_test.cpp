@@ -185,14 +185,17 @@ TEST_F(RootWalkthroughTest, EverySectionOpensAndAStatementIsSavedThroughTheRealD
     ASSERT_TRUE(reports);
     QTest::qWait(20);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->isLoading() && reports->exportButton()->isEnabled(); }, 5000));
-    QTest::mouseClick(reports->exportButton(), Qt::LeftButton);
     StatementExportDialog *exportDialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            exportDialog = window->findChild<StatementExportDialog *>();
-            return exportDialog && exportDialog->isVisible();
-        },
-        3000));
+    const auto openExportDialog = [&] {
+        QTest::mouseClick(reports->exportButton(), Qt::LeftButton);
+        return QTest::qWaitFor(
+            [&] {
+                exportDialog = window->findChild<StatementExportDialog *>();
+                return exportDialog && exportDialog->isVisible();
+            },
+            3000);
+    };
+    ASSERT_TRUE(openExportDialog());
 
     const QString path = dir.filePath(QStringLiteral("利润表.xlsx"));
     answerNextFileDialog(path);
@@ -210,13 +213,7 @@ TEST_F(RootWalkthroughTest, EverySectionOpensAndAStatementIsSavedThroughTheRealD
 
     // Return in the dialog is its primary button, 导出.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->findChild<StatementExportDialog *>(); }, 3000));
-    QTest::mouseClick(reports->exportButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            exportDialog = window->findChild<StatementExportDialog *>();
-            return exportDialog && exportDialog->isVisible();
-        },
-        3000));
+    ASSERT_TRUE(openExportDialog());
     const QString byEnter = dir.filePath(QStringLiteral("利润表（回车）.xlsx"));
     answerNextFileDialog(byEnter);
     QWidget *focus = QApplication::focusWidget();

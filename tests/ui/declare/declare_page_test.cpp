@@ -8,13 +8,13 @@
 #include "local/books_hold.h"
 #include "models/declare_task.h"
 #include "session/books_of_call.h"
+#include "support/stored_attachments.h"
 #include "support/table_pixels.h"
 #include "widgets/app_theme.h"
 #include "widgets/mac_text_field.h"
 #include "widgets/sticky_header_table.h"
 #include "window_placement.h"
 
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QLabel>
 #include <QScrollArea>
@@ -28,17 +28,6 @@ using screen_input::waitToast;
 
 class DeclarePageTest : public DeclareScreenFixture {
 protected:
-    // Every file in the attachments (earlier tests of the process leave theirs).
-    static QStringList storedFiles()
-    {
-        QStringList files;
-        QDirIterator it(AttachmentStore::rootPathForOwner(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
-        return files;
-    }
-
     // Picks a new profit statement file with the row's upload button.
     void pickProfitReport(NormalTaxBody *body)
     {
@@ -138,14 +127,7 @@ TEST_F(DeclarePageTest, TaxFlowNeedsFiguresInTheBooksAndSendsTheRegisteredFilesF
 
     // A statement file picked and registered; a second registration with a blank path is skipped.
     sale(QStringLiteral("2025-05"), QStringLiteral("1,200.00"));
-    QTemporaryDir picked;
-    const QString path = picked.filePath(QStringLiteral("利润表.xlsx"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("xlsx");
-    file.close();
-    dialogs.chosenFiles = {path};
-    click(body()->reportRow("profit")->uploadButton());
+    pickProfitReport(body());
     EXPECT_TRUE(waitToast(QStringLiteral("利润表已上传")));
     waitIdle();
     EXPECT_EQ(dialogs.openRequests.last().confirmText, QStringLiteral("选择报表"));
@@ -444,12 +426,12 @@ TEST_F(DeclarePageTest, AFailedPickOrReadIsToldAndRegistersNothing)
 
     // The server refusing the file: its copy goes again, never registered.
     server->on("POST", "/api/v1/declare/reports", TestReply::failure(500, QStringLiteral("报表类型不支持")));
-    const QStringList filesBefore = storedFiles();
+    const QStringList filesBefore = storedAttachmentFiles();
     pickProfitReport(body);
     EXPECT_TRUE(waitToast(QStringLiteral("报表类型不支持")));
     EXPECT_TRUE(await(ledger.listDeclareReports(QStringLiteral("2025-05"), kTaxId)).empty());
     EXPECT_EQ(body->reportRow("profit")->fileText(), QStringLiteral("未上传"));
-    EXPECT_EQ(storedFiles(), filesBefore);
+    EXPECT_EQ(storedAttachmentFiles(), filesBefore);
 
     // The books refusing its record: the same.
     server->on("POST", "/api/v1/declare/reports", TestReply::envelope());
@@ -460,7 +442,7 @@ TEST_F(DeclarePageTest, AFailedPickOrReadIsToldAndRegistersNothing)
     await(std::move(planting));
     pickProfitReport(body);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toastText().startsWith(QStringLiteral("报表登记失败：")); }, 5000));
-    EXPECT_EQ(storedFiles(), filesBefore);
+    EXPECT_EQ(storedAttachmentFiles(), filesBefore);
 
 }
 
@@ -471,11 +453,11 @@ TEST_F(DeclarePageTest, APickWhileTheBooksAreHeldStoresNothing)
     useCompany(QStringLiteral("杭州示例科技有限公司"), QStringLiteral("一般纳税人"), 0);
     openDeclare(QStringLiteral("2025-05"));
     auto *body = qobject_cast<NormalTaxBody *>(page()->taxSection()->body());
-    const QStringList filesBefore = storedFiles();
+    const QStringList filesBefore = storedAttachmentFiles();
     std::optional<BooksHold> hold = await(ledger.holdBooks());
     pickProfitReport(body);
     EXPECT_TRUE(waitToast(LocalLedger::attachmentsHeldText));
-    EXPECT_EQ(storedFiles(), filesBefore);
+    EXPECT_EQ(storedAttachmentFiles(), filesBefore);
     EXPECT_TRUE(declare.reports().isEmpty());
     hold.reset();
     EXPECT_TRUE(await(ledger.listDeclareReports(QStringLiteral("2025-05"), kTaxId)).empty());
@@ -489,14 +471,14 @@ TEST_F(DeclarePageTest, AReportAnsweredAfterTheCompanyChangedIsRegisteredNowhere
     openDeclare(QStringLiteral("2025-05"));
     auto *body = qobject_cast<NormalTaxBody *>(page()->taxSection()->body());
     server->on("POST", "/api/v1/declare/reports", TestReply::envelope().withDelay(std::chrono::milliseconds(1500)));
-    const QStringList filesBefore = storedFiles();
+    const QStringList filesBefore = storedAttachmentFiles();
     pickProfitReport(body);
     ASSERT_TRUE(QTest::qWaitFor([&] { return declare.reports().size() == 1; }, 5000));
     CompanyItem other = company(QStringLiteral("宁波示例贸易有限公司"));
     other.taxId = QStringLiteral("91330200MA0000002Y");
     session.selectCompany(other);
     EXPECT_TRUE(waitToast(BooksOfCall::companySwitchedText));
-    EXPECT_EQ(storedFiles(), filesBefore);
+    EXPECT_EQ(storedAttachmentFiles(), filesBefore);
     EXPECT_TRUE(await(ledger.listDeclareReports(QStringLiteral("2025-05"), kTaxId)).empty());
     EXPECT_TRUE(await(ledger.listDeclareReports(QStringLiteral("2025-05"), other.taxId)).empty());
 }

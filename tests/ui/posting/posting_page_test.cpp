@@ -12,6 +12,7 @@
 #include "widgets/mac_button.h"
 #include "widgets/mac_text_field.h"
 
+#include "support/stored_attachments.h"
 #include "support/fake_local_file_dialogs.h"
 #include "support/posting_server.h"
 #include "support/screen_input.h"
@@ -19,7 +20,6 @@
 #include "support/widget_screenshot.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -193,16 +193,6 @@ protected:
         return lines;
     }
 
-    // Every file stored in the attachments of user 9.
-    static QStringList storedFiles()
-    {
-        QStringList files;
-        QDirIterator it(AttachmentStore::rootPathForOwner(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
-        return files;
-    }
 
     // Uploads two files from the queue; the server answers the first only after `change` ran. Returns
     // the toast the batch ends with.
@@ -481,7 +471,7 @@ TEST_F(PostingPageTest, AnUploadAnsweredAfterAnotherAccountsBooksOpenedIsRecorde
     EXPECT_EQ(jobTile(QStringLiteral("合同.pdf"))->messageText(), LocalLedger::booksSwitchedText);
     EXPECT_EQ(jobTile(QStringLiteral("发票.pdf"))->chipText(), QStringLiteral("已取消"));
     EXPECT_TRUE(cachedRows().empty()) << "recorded in the other account's books";
-    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+    EXPECT_TRUE(storedAttachmentFiles().isEmpty()) << storedAttachmentFiles().join(' ').toStdString();
     await(ledger.bindOwner(9));
     EXPECT_TRUE(cachedRows().empty());
 }
@@ -490,7 +480,7 @@ TEST_F(PostingPageTest, AnUploadAnsweredWhileTheBooksAreHeldIsRecordedNowhere)
 {
     std::optional<BooksHold> hold;
     EXPECT_EQ(uploadAnsweredAfter([&] { hold = await(ledger.holdBooks()); }), LocalLedger::booksSwitchedText);
-    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+    EXPECT_TRUE(storedAttachmentFiles().isEmpty()) << storedAttachmentFiles().join(' ').toStdString();
     hold.reset();
     EXPECT_TRUE(cachedRows().empty());
 }
@@ -503,7 +493,7 @@ TEST_F(PostingPageTest, AnUploadAnsweredAfterTheCompanyChangedIsRecordedNowhere)
     EXPECT_EQ(posting.uploads().size(), 1);
     EXPECT_TRUE(cachedRows(kPostingOwnTaxId).empty());
     EXPECT_TRUE(cachedRows(kPostingOtherTaxId).empty());
-    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+    EXPECT_TRUE(storedAttachmentFiles().isEmpty()) << storedAttachmentFiles().join(' ').toStdString();
 }
 
 // A refresh whose finished task arrives after another account's books were opened imports it into
@@ -539,7 +529,7 @@ TEST_F(PostingPageTest, AStoredCopyWhoseRecordIsRefusedIsRemoved)
     uploadBatch({{"合同.pdf", "contract"}});
     EXPECT_TRUE(jobTile(QStringLiteral("合同.pdf"))->messageText().contains(QStringLiteral("附件归档失败")))
         << jobTile(QStringLiteral("合同.pdf"))->messageText().toStdString();
-    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+    EXPECT_TRUE(storedAttachmentFiles().isEmpty()) << storedAttachmentFiles().join(' ').toStdString();
     EXPECT_TRUE(cachedRows().empty());
 }
 
