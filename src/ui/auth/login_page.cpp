@@ -22,6 +22,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -206,6 +207,12 @@ void LoginPage::buildCard()
     _mainButton->setExpand(true);
     _mainButton->setFixedButtonHeight(43);
     _mainButton->setOnPressed([this] { submit(); });
+    // Return in any field of the form presses its button, as on every sign-in form.
+    for (MacTextField *field : {_email, _phone, _emailCode, _smsCode, _password, _confirm})
+        connect(field->lineEdit(), &QLineEdit::returnPressed, _mainButton, [this] {
+            if (_mainButton->isEnabled())
+                _mainButton->click();
+        });
     column->addWidget(_mainButton);
     column->addSpacing(18);
 

@@ -331,10 +331,10 @@ TEST_F(LoginPageTest, SignInRemembersTheAccountOnlyWhenAsked)
     EXPECT_EQ(page->emailField()->text(), QStringLiteral("a@b.cn"));
     EXPECT_TRUE(page->passwordField()->text().isEmpty());
 
-    // Signing in with remember off forgets it.
+    // Signing in with remember off forgets it; Return in the password field signs in.
     type(page->passwordField(), QStringLiteral("pw"));
     click(page->rememberBox());
-    click(page->mainButton());
+    QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return auth.signedIn(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !RememberedAccountStore(*preferences).load().enabled; }, 2000));
     await(auth.logout());
