@@ -228,6 +228,9 @@ void ReportsPage::syncPeriod(const ReportPeriodChoice &choice)
 
 QCoro::Task<> ReportsPage::load()
 {
+    QPointer<ReportsPage> self(this);
+    const quint64 ticket = _loads.begin();
+    const auto superseded = [&self, this, ticket] { return !self || !_loads.isLatest(ticket); };
     const std::optional<CompanyItem> company = _session ? _session->currentCompany() : std::nullopt;
     if (!company) {
         _income.reset();
@@ -235,12 +238,14 @@ QCoro::Task<> ReportsPage::load()
         _balance.reset();
         _shownLines.clear();
         _shownBalanceRows.clear();
+        _loading = false;
         _message = noCompanyMessage;
         redraw();
         co_return;
     }
     const QString anchorMonth = anchor();
     if (anchorMonth.isEmpty()) {
+        _loading = false;
         _message = QStringLiteral("请选择有效的月/季/年");
         redraw();
         co_return;
@@ -249,7 +254,6 @@ QCoro::Task<> ReportsPage::load()
     _message.reset();
     redraw();
 
-    QPointer<ReportsPage> self(this);
     LocalLedger &ledger = services().get<LocalLedger>();
     const FinancialReportType type = _type;
     const ReportGranularity granularity = _granularity;
@@ -258,7 +262,7 @@ QCoro::Task<> ReportsPage::load()
         if (type == FinancialReportType::cashFlow) {
             auto task = ledger.buildCashFlowStatement(anchorMonth, granularity, taxId);
             CashFlowStatementReport report = co_await task;
-            if (!self)
+            if (superseded())
                 co_return;
             _cashFlow = std::move(report);
             _income.reset();
@@ -266,7 +270,7 @@ QCoro::Task<> ReportsPage::load()
         } else if (type == FinancialReportType::balance) {
             auto task = ledger.buildBalanceSheet(anchorMonth, granularity, taxId);
             BalanceSheetReport report = co_await task;
-            if (!self)
+            if (superseded())
                 co_return;
             _balance = std::move(report);
             _income.reset();
@@ -274,7 +278,7 @@ QCoro::Task<> ReportsPage::load()
         } else {
             auto task = ledger.buildIncomeStatement(anchorMonth, granularity, taxId);
             IncomeStatementReport report = co_await task;
-            if (!self)
+            if (superseded())
                 co_return;
             _income = std::move(report);
             _cashFlow.reset();
@@ -282,10 +286,10 @@ QCoro::Task<> ReportsPage::load()
         }
         applyFilter();
     } catch (...) {
-        if (self)
+        if (!superseded())
             _message = errorDisplayText(std::current_exception());
     }
-    if (!self)
+    if (superseded())
         co_return;
     _loading = false;
     redraw();

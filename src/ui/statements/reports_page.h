@@ -3,6 +3,7 @@
 #include "models/financial_statements.h"
 #include "models/report_line.h"
 #include "ui/statements/report_period.h"
+#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -86,6 +87,8 @@ private:
     int _year;
     int _quarter = 1;
     bool _loading = false;
+    // When loads overlap, only the latest started shows its statement and ends the loading.
+    ScreenLoads _loads;
     std::optional<QString> _message;
     std::optional<IncomeStatementReport> _income;
     std::optional<CashFlowStatementReport> _cashFlow;

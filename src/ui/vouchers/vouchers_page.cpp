@@ -280,6 +280,8 @@ QString VouchersPage::operatorName() const
 QCoro::Task<> VouchersPage::load()
 {
     QPointer<VouchersPage> self(this);
+    const quint64 ticket = _loads.begin();
+    const auto superseded = [&self, this, ticket] { return !self || !_loads.isLatest(ticket); };
     const std::optional<CompanyItem> company = _session.currentCompany();
     if (!company) {
         ++_listGeneration;
@@ -313,7 +315,7 @@ QCoro::Task<> VouchersPage::load()
     try {
         auto closing = _ledger.listClosedPeriods(taxId);
         const std::vector<PeriodCloseInfo> closed = co_await closing;
-        if (!self)
+        if (superseded())
             co_return;
         _closedPeriods.clear();
         for (const PeriodCloseInfo &info : closed)
@@ -321,7 +323,7 @@ QCoro::Task<> VouchersPage::load()
         if (_tab == Tab::trash) {
             auto task = _ledger.listTrashedVouchers(taxId, keyword);
             std::vector<LocalVoucher> loaded = co_await task;
-            if (!self)
+            if (superseded())
                 co_return;
             takeLoadedList(std::move(loaded));
         } else {
@@ -329,7 +331,7 @@ QCoro::Task<> VouchersPage::load()
             const std::optional<qint64> keptId = _selected ? std::optional<qint64>(_selected->id) : std::nullopt;
             auto task = _ledger.openVoucherList(filter, kVoucherPageSize, keptId, _checkedIds);
             VoucherListOpening opening = co_await task;
-            if (!self)
+            if (superseded())
                 co_return;
             _filter = filter;
             takeOpenedList(std::move(opening));
@@ -339,11 +341,11 @@ QCoro::Task<> VouchersPage::load()
             auto task = fetchLogs(*_selected);
             logs = co_await task;
         }
-        if (!self)
+        if (superseded())
             co_return;
         _logs = std::move(logs);
     } catch (...) {
-        if (!self)
+        if (superseded())
             co_return;
         _message = errorDisplayText(std::current_exception());
     }

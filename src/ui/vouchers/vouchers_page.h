@@ -3,6 +3,7 @@
 #include "models/audit_log_item.h"
 #include "local/vouchers/voucher_list_pages.h"
 #include "models/local_voucher.h"
+#include "widgets/screen_loads.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -132,6 +133,8 @@ private:
 
     Tab _tab = Tab::active;
     bool _loading = true;
+    // When loads overlap, only the latest started shows its list and ends the loading.
+    ScreenLoads _loads;
     std::optional<QString> _message;
     std::vector<LocalVoucher> _vouchers;
     qint64 _listedCount = 0;

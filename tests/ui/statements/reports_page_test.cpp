@@ -225,6 +225,21 @@ TEST_F(ReportsPageTest, OpensOnTheSessionsMonthAndSwitchesGranularityAndStatemen
     EXPECT_EQ(reports.sheet()->model()->index(0, 3).data().toString(), QString());
 }
 
+// A statement asked for while another still loads: the screen stops loading only with the latest.
+TEST_F(ReportsPageTest, OnlyTheLatestOfOverlappingLoadsEndsTheLoading)
+{
+    ReportsPage &reports = open();
+    for (int delay = 0; delay < 8; ++delay) {
+        SCOPED_TRACE(delay);
+        click(reports.typeChip(FinancialReportType::cashFlow));
+        QTest::qWait(delay);
+        click(reports.typeChip(FinancialReportType::balance));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isLoading(); }, 5000));
+        EXPECT_EQ(reports.sheet()->titleText(), QStringLiteral("资产负债表"));
+        EXPECT_EQ(cell(QStringLiteral("货币资金"), 2), QStringLiteral("5950.50"));
+    }
+}
+
 TEST_F(ReportsPageTest, QuarterAndYearKeepTheirOwnValues)
 {
     ReportsPage &reports = open();

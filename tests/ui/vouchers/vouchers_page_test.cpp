@@ -227,6 +227,27 @@ TEST_F(VouchersPageTest, RangeInEitherOrderListsEveryMonthAndABadMonthKeepsTheLi
     EXPECT_FALSE(page->noticeLabel()->isVisible());
 }
 
+// Loads overlapping at any moment: the screen stops loading only with the latest list and its count.
+TEST_F(VouchersPageTest, OnlyTheLatestOfOverlappingLoadsEndsTheLoading)
+{
+    for (const char *period : {"2025-03", "2025-04", "2025-05", "2025-06"})
+        seed(QString::fromLatin1(period), QStringLiteral("月结"), {dr("6602", "管理费用", "1"), cr("1001", "库存现金", "1")});
+    selectCompany();
+    open();
+    const QString fourMonths = kCompanyName + QStringLiteral(" · 2025-03 至 2025-06 · 共 4 张");
+    for (int delay = 0; delay < 12; ++delay) {
+        SCOPED_TRACE(delay);
+        page->rangeBar()->setRange(QStringLiteral("2025-03"), QStringLiteral("2025-03"));
+        click(page->refreshButton());
+        QTest::qWait(delay);
+        page->rangeBar()->setRange(QStringLiteral("2025-03"), QStringLiteral("2025-06"));
+        click(page->searchButton());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+        EXPECT_EQ(page->vouchers().size(), 4u);
+        EXPECT_EQ(page->headerLabel()->text(), fourMonths);
+    }
+}
+
 // A long range shows its count at once and reads further rows as the list scrolls to its end;
 // "全选" and the batch question cover the whole range, read or not.
 TEST_F(VouchersPageTest, ALongListReadsPagesAsItScrollsAndChecksCoverTheWholeRange)
