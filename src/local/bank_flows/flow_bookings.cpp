@@ -16,16 +16,29 @@ namespace BankFlows {
 
 namespace {
 
-const QString liveRowsOfFlow = QStringLiteral(
-    "SELECT b.voucher_id, b.amount FROM local_flow_bookings b JOIN local_vouchers v ON v.id = b.voucher_id"
-    " WHERE b.flow_id = ? AND v.voided = 0 ORDER BY b.id");
+// What the flow's live vouchers book, and the latest of them: one read on the index by flow.
+struct LiveBookings {
+    double booked = 0;
+    QVariant latest;
+};
+
+LiveBookings liveBookingsOf(SqliteDatabase &db, qint64 flowId)
+{
+    LiveBookings live;
+    for (const SqlRow &row : db.query(QStringLiteral("SELECT b.voucher_id, b.amount FROM local_flow_bookings b"
+                                                     " JOIN local_vouchers v ON v.id = b.voucher_id"
+                                                     " WHERE b.flow_id = ? AND v.voided = 0 ORDER BY b.id"),
+                                      {flowId})) {
+        live.booked += row.real(QStringLiteral("amount"));
+        live.latest = row.integer(QStringLiteral("voucher_id"));
+    }
+    live.booked = roundToCents(live.booked);
+    return live;
+}
 
 double bookedByLiveVouchers(SqliteDatabase &db, qint64 flowId)
 {
-    double booked = 0;
-    for (const SqlRow &row : db.query(liveRowsOfFlow, {flowId}))
-        booked += row.real(QStringLiteral("amount"));
-    return roundToCents(booked);
+    return liveBookingsOf(db, flowId).booked;
 }
 
 void settleFlowLink(SqliteDatabase &db, qint64 flowId)
@@ -33,13 +46,8 @@ void settleFlowLink(SqliteDatabase &db, qint64 flowId)
     const std::optional<BankFlowItem> flow = getBankFlow(db, flowId);
     if (!flow)
         return;
-    double booked = 0;
-    QVariant latest;
-    for (const SqlRow &row : db.query(liveRowsOfFlow, {flowId})) {
-        booked += row.real(QStringLiteral("amount"));
-        latest = row.integer(QStringLiteral("voucher_id"));
-    }
-    const QVariant link = flow->amount - roundToCents(booked) > 0.009 ? QVariant() : latest;
+    const LiveBookings live = liveBookingsOf(db, flowId);
+    const QVariant link = flow->amount - live.booked > 0.009 ? QVariant() : live.latest;
     const QVariant stored = flow->isLinked() ? QVariant(*flow->voucherId) : QVariant();
     if (link != stored)
         db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {link, flowId});

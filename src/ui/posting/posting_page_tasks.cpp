@@ -103,13 +103,16 @@ QCoro::Task<> PostingPage::refreshTaskStatuses()
     int done = 0;
     int processing = 0;
     int failed = 0;
+    const auto tally = [&](Outcome outcome) {
+        (outcome == Outcome::accepted ? done : outcome == Outcome::processing ? processing : failed) += 1;
+    };
     try {
         for (const Job &job : std::as_const(jobs)) {
             auto refreshing = refreshJob(job, books);
             const Outcome outcome = co_await refreshing;
             if (outcome == Outcome::screenGone || !screenStillShown(self))
                 co_return;
-            (outcome == Outcome::accepted ? done : outcome == Outcome::processing ? processing : failed) += 1;
+            tally(outcome);
             redraw();
         }
         for (const QString &postingId : std::as_const(listed)) {
@@ -117,7 +120,7 @@ QCoro::Task<> PostingPage::refreshTaskStatuses()
             const Outcome outcome = co_await refreshing;
             if (outcome == Outcome::screenGone || !screenStillShown(self))
                 co_return;
-            (outcome == Outcome::accepted ? done : outcome == Outcome::processing ? processing : failed) += 1;
+            tally(outcome);
             redraw();
         }
     } catch (const BooksSwitchedError &switched) {
