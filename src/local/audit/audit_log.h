@@ -37,6 +37,7 @@ inline const QString assetDelete = QStringLiteral("asset_delete");
 inline const QString assetStatus = QStringLiteral("asset_status");
 inline const QString assetDepreciation = QStringLiteral("asset_depreciation");
 inline const QString bankFlowWriteoff = QStringLiteral("bank_flow_writeoff");
+inline const QString bankFlowDelete = QStringLiteral("bank_flow_delete");
 } // namespace AuditAction
 
 namespace AuditTarget {
@@ -44,6 +45,7 @@ inline const QString voucher = QStringLiteral("voucher");
 inline const QString bankReceipt = QStringLiteral("bank_receipt");
 inline const QString fixedAsset = QStringLiteral("fixed_asset");
 inline const QString openItem = QStringLiteral("open_item");
+inline const QString bankFlow = QStringLiteral("bank_flow");
 } // namespace AuditTarget
 
 // Appends one row to the audit log, stamped now. It opens no transaction of its own: call it

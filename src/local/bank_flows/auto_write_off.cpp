@@ -26,9 +26,10 @@ AutoWriteOffResult AutoWriteOff::run(SqliteDatabase &db, const QString &period, 
         if (!flow.isOutgoing() || flow.isLinked())
             continue;
         const QString kind = PaymentKinds::flowKind(flow);
-        // A flow some of whose bookings went is settled for what they left of it.
+        // A flow some of whose bookings went is settled for what they left of it: the copy's amount
+        // is what to pay; each write-off judges what is left from the flow as stored.
         BankFlowItem left = flow;
-        const double unbooked = BankFlows::unbookedAmount(db, flow);
+        const double unbooked = BankFlows::unbookedAmount(db, flow.id).value_or(0);
         if (!(unbooked > 0.009))
             continue;
         if (unbooked < BankFlows::roundToCents(flow.amount) - 0.009)
@@ -234,6 +235,10 @@ void AutoWriteOff::postBankFlowCustom(const BankFlowItem &flow, const BankSubjec
         return;
     const BankSubject bank = BankFlows::resolveBankSubject(_db, flow.taxId, flow);
     inTransaction(_db, [&] {
+        const double unbooked = BankFlows::unbookedAmount(_db, flow.id).value_or(0);
+        if (cents - unbooked > 0.009)
+            throw UserError(QStringLiteral("核销金额 ") + QString::number(cents, 'f', 2) + QStringLiteral(" 超过流水未入账金额 ")
+                            + QString::number(unbooked, 'f', 2));
         const BankFlows::WrittenVoucher voucher = BankFlows::writeTwoLineVoucher(
             _db, {.taxId = flow.taxId, .booking = BankFlows::flowBooking(flow.tradeDate), .summary = summary,
                   .debit = debit, .credit = bank, .amount = cents});

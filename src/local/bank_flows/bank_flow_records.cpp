@@ -1,5 +1,7 @@
 #include "local/bank_flows/bank_flow_records.h"
 
+#include "local/bank_flows/deleted_flows.h"
+#include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 
 namespace BankFlows {
@@ -56,7 +58,11 @@ std::optional<BankFlowItem> getBankFlow(SqliteDatabase &db, qint64 flowId)
 
 void deleteBankFlow(SqliteDatabase &db, qint64 flowId)
 {
-    db.execute(QStringLiteral("DELETE FROM local_bank_flows WHERE id = ?"), {flowId});
+    inTransaction(db, [&] {
+        if (const std::optional<BankFlowItem> flow = getBankFlow(db, flowId))
+            keepLineOfDeletedFlow(db, *flow);
+        db.execute(QStringLiteral("DELETE FROM local_bank_flows WHERE id = ?"), {flowId});
+    });
 }
 
 std::vector<OpenItem> listOpenItems(SqliteDatabase &db, const QString &taxId, bool activeOnly,

@@ -19,7 +19,9 @@ std::vector<BankFlowItem> listBankFlows(SqliteDatabase &db, const QString &taxId
 // Of those, the outgoing flows not linked to a voucher: what a write-off can take up.
 std::vector<BankFlowItem> listWaitingOutflows(SqliteDatabase &db, const QString &taxId, const QString &period);
 std::optional<BankFlowItem> getBankFlow(SqliteDatabase &db, qint64 flowId);
-// Deletes the row only: its write-off voucher and the items it paid stay. A missing id is no error.
+// Deletes the row at once: its vouchers, their bookings and the items they paid stay. A flow of an
+// imported task that vouchers book keeps its line for the task's next import (deleted_flows.h). A
+// missing id is no error.
 void deleteBankFlow(SqliteDatabase &db, qint64 flowId);
 
 // The company's open items, newest period first, then newest id. activeOnly keeps the items not

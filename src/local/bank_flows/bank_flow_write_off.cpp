@@ -48,7 +48,10 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
         throw UserError(QStringLiteral("该流水已关联凭证 #") + QString::number(*flow.voucherId));
     if (!PaymentKinds::isActive(item))
         throw UserError(QStringLiteral("开放项已核销完毕"));
-    const double paid = roundToCents(amount.value_or(unbookedAmount(db, flow)));
+    const std::optional<double> unbookedBefore = unbookedAmount(db, flow.id);
+    if (!unbookedBefore)
+        throw UserError(QStringLiteral("流水不存在"));
+    const double paid = roundToCents(amount.value_or(*unbookedBefore));
     if (!(paid > 0))
         throw UserError(QStringLiteral("核销金额无效"));
     if (paid - item.remaining > 0.01)
@@ -69,10 +72,12 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
             throw UserError(QStringLiteral("待核销余额不足"));
         if (linkFlow)
             refuseIfLinkedMeanwhile(db, flow.id);
-        const double unbooked = unbookedAmount(db, flow);
-        if (paid - unbooked > 0.01)
+        const std::optional<double> unbooked = unbookedAmount(db, flow.id);
+        if (!unbooked)
+            throw UserError(QStringLiteral("流水不存在"));
+        if (paid - *unbooked > 0.01)
             throw UserError(QStringLiteral("核销金额 ") + QString::number(paid, 'f', 2) + QStringLiteral(" 超过流水未入账金额 ")
-                            + QString::number(unbooked, 'f', 2));
+                            + QString::number(*unbooked, 'f', 2));
 
         const WrittenVoucher voucher = writeTwoLineVoucher(
             db, {.taxId = item.taxId, .booking = booking, .summary = summary,

@@ -36,23 +36,6 @@ LiveBookings liveBookingsOf(SqliteDatabase &db, qint64 flowId)
     return live;
 }
 
-double bookedByLiveVouchers(SqliteDatabase &db, qint64 flowId)
-{
-    return liveBookingsOf(db, flowId).booked;
-}
-
-void settleFlowLink(SqliteDatabase &db, qint64 flowId)
-{
-    const std::optional<BankFlowItem> flow = getBankFlow(db, flowId);
-    if (!flow)
-        return;
-    const LiveBookings live = liveBookingsOf(db, flowId);
-    const QVariant link = flow->amount - live.booked > 0.009 ? QVariant() : live.latest;
-    const QVariant stored = flow->isLinked() ? QVariant(*flow->voucherId) : QVariant();
-    if (link != stored)
-        db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {link, flowId});
-}
-
 void changeItemRemaining(SqliteDatabase &db, const OpenItem &item, double remaining)
 {
     const double left = std::clamp(roundToCents(remaining), 0.0, item.amount);
@@ -62,25 +45,35 @@ void changeItemRemaining(SqliteDatabase &db, const OpenItem &item, double remain
                {settled ? 0.0 : left, settled ? 2 : untouched ? 0 : 1, localTimestampNow(), item.id});
 }
 
-QString voucherNames(SqliteDatabase &db, const QString &sql, const QVariantList &params)
+// How many vouchers a refusal names at most; more end the list in "等".
+constexpr int namedBookersAtMost = 5;
+
+// The live vouchers of the bookings that meet the condition (on "b"), but the one given, in the
+// books' order. The first few distinct vouchers are taken in the index's order and only those are
+// sorted, so the cost stays that of a few rows however many bookings meet it.
+QString voucherNames(SqliteDatabase &db, const QString &bookingsCondition, const QVariantList &params, qint64 exceptVoucher)
 {
+    const QString sql = QStringLiteral("SELECT voucher_word, voucher_no FROM (SELECT DISTINCT v.id, v.voucher_word, v.voucher_no,"
+                                       " v.period FROM local_flow_bookings b JOIN local_vouchers v ON v.id = b.voucher_id WHERE ")
+                        + bookingsCondition
+                        + QStringLiteral(" AND v.voided = 0 AND v.id != ? LIMIT ?) ORDER BY period, voucher_no");
     QStringList names;
-    for (const SqlRow &row : db.query(sql, params)) {
+    const SqlRows rows = db.query(sql, params + QVariantList{exceptVoucher, namedBookersAtMost + 1});
+    for (const SqlRow &row : rows) {
         const QString name = (row.isNull(QStringLiteral("voucher_word")) ? QStringLiteral("记") : row.text(QStringLiteral("voucher_word")))
                              + QLatin1Char('-') + row.text(QStringLiteral("voucher_no"));
-        if (!names.contains(name))
+        if (names.size() < namedBookersAtMost && !names.contains(name))
             names << name;
     }
-    return names.join(QStringLiteral("、"));
+    QString text = names.join(QStringLiteral("、"));
+    if (rows.size() > namedBookersAtMost)
+        text += QStringLiteral("等");
+    return text;
 }
 
 QString payersOfItem(SqliteDatabase &db, qint64 itemId, qint64 exceptVoucher)
 {
-    return voucherNames(db,
-                        QStringLiteral("SELECT v.voucher_word, v.voucher_no FROM local_flow_bookings b JOIN local_vouchers v"
-                                       " ON v.id = b.voucher_id WHERE b.item_id = ? AND b.counted = 1 AND v.voided = 0"
-                                       " AND v.id != ? ORDER BY v.period, v.voucher_no"),
-                        {itemId, exceptVoucher});
+    return voucherNames(db, QStringLiteral("b.item_id = ? AND b.counted = 1"), {itemId}, exceptVoucher);
 }
 
 struct BookingRow {
@@ -114,6 +107,30 @@ void settleFlowsOf(SqliteDatabase &db, const std::vector<BookingRow> &rows)
 
 } // namespace
 
+double bookedByLiveVouchers(SqliteDatabase &db, qint64 flowId)
+{
+    return liveBookingsOf(db, flowId).booked;
+}
+
+void settleFlowLink(SqliteDatabase &db, qint64 flowId)
+{
+    const std::optional<BankFlowItem> flow = getBankFlow(db, flowId);
+    if (!flow)
+        return;
+    const LiveBookings live = liveBookingsOf(db, flowId);
+    const QVariant link = flow->amount - live.booked > 0.009 ? QVariant() : live.latest;
+    const QVariant stored = flow->isLinked() ? QVariant(*flow->voucherId) : QVariant();
+    if (link != stored)
+        db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {link, flowId});
+}
+
+void recordWholeBookingOfNewFlow(SqliteDatabase &db, const QString &taxId, qint64 flowId, qint64 voucherId, double amount)
+{
+    db.execute(QStringLiteral("INSERT INTO local_flow_bookings (tax_id, flow_id, voucher_id, item_id, amount, counted)"
+                              " VALUES (?, ?, ?, NULL, ?, 1)"),
+               {taxId, flowId, voucherId, roundToCents(amount)});
+}
+
 void recordBooking(SqliteDatabase &db, qint64 flowId, qint64 voucherId, std::optional<qint64> itemId, double amount)
 {
     // The voucher's company, so that the company's rows go with its other rows.
@@ -123,18 +140,17 @@ void recordBooking(SqliteDatabase &db, qint64 flowId, qint64 voucherId, std::opt
     settleFlowLink(db, flowId);
 }
 
-double unbookedAmount(SqliteDatabase &db, const BankFlowItem &flow)
+std::optional<double> unbookedAmount(SqliteDatabase &db, qint64 flowId)
 {
-    return std::max(0.0, roundToCents(flow.amount - bookedByLiveVouchers(db, flow.id)));
+    const QVariant amount = db.scalar(QStringLiteral("SELECT amount FROM local_bank_flows WHERE id = ?"), {flowId});
+    if (amount.isNull())
+        return std::nullopt;
+    return std::max(0.0, roundToCents(amount.toDouble() - bookedByLiveVouchers(db, flowId)));
 }
 
 QString liveBookersOf(SqliteDatabase &db, qint64 flowId, qint64 exceptVoucher)
 {
-    return voucherNames(db,
-                        QStringLiteral("SELECT v.voucher_word, v.voucher_no FROM local_flow_bookings b JOIN local_vouchers v"
-                                       " ON v.id = b.voucher_id WHERE b.flow_id = ? AND v.voided = 0 AND v.id != ?"
-                                       " ORDER BY v.period, v.voucher_no"),
-                        {flowId, exceptVoucher});
+    return voucherNames(db, QStringLiteral("b.flow_id = ?"), {flowId}, exceptVoucher);
 }
 
 void withdrawVoucher(SqliteDatabase &db, qint64 voucherId)

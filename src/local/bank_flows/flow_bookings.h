@@ -19,10 +19,21 @@ namespace BankFlows {
 // settles the flow's link.
 void recordBooking(SqliteDatabase &db, qint64 flowId, qint64 voucherId, std::optional<qint64> itemId, double amount);
 
-// What live vouchers do not book of the flow's amount, in cents.
-double unbookedAmount(SqliteDatabase &db, const BankFlowItem &flow);
+// A flow just written, linked to the new live voucher that books all of it: its one row, with no
+// link left to settle. The voucher is the company's own.
+void recordWholeBookingOfNewFlow(SqliteDatabase &db, const QString &taxId, qint64 flowId, qint64 voucherId, double amount);
 
-// "记-N、记-M": the live vouchers that book the flow, but the one given.
+// Links the flow to the latest live voucher that books it when they book all of it, else leaves it waiting.
+void settleFlowLink(SqliteDatabase &db, qint64 flowId);
+
+// What live vouchers book of the flow (whether or not its row is there), in cents.
+double bookedByLiveVouchers(SqliteDatabase &db, qint64 flowId);
+
+// What live vouchers do not book of the flow's amount as stored, in cents; none for a flow that is gone.
+// Read from the file, never from a caller's copy: a copy may already stand for what was left of it.
+std::optional<double> unbookedAmount(SqliteDatabase &db, qint64 flowId);
+
+// "记-N、记-M": the live vouchers that book the flow, but the one given; a few of them, then "等".
 QString liveBookersOf(SqliteDatabase &db, qint64 flowId, qint64 exceptVoucher = 0);
 
 // The voucher has just gone to the recycle bin: each item it paid is owed that again, each flow it
@@ -30,7 +41,7 @@ QString liveBookersOf(SqliteDatabase &db, qint64 flowId, qint64 exceptVoucher = 
 void withdrawVoucher(SqliteDatabase &db, qint64 voucherId);
 
 // The voucher has just come back from the recycle bin: it books and pays again what it did. Refused,
-// naming the live vouchers in the way, where a flow would be booked beyond its amount or an item
+// naming (a few of) the live vouchers in the way, where a flow would be booked beyond its amount or an item
 // paid beyond what it owes.
 void reinstateVoucher(SqliteDatabase &db, qint64 voucherId);
 

@@ -411,7 +411,10 @@ ALTER TABLE local_vouchers ADD COLUMN import_id INTEGER;
 // every booked flow of the month (the WHERE is the same text as the write-off's own); the live vouchers
 // by company, month and number, so that a page of the vouchers list, a search's count and a month's
 // list in their order read only their own entries, unsorted. That one is kept under "voided IS 0", the exact
-// term only the lists write, so no other read of the vouchers changes its plan. Not a numbered step:
+// term only the lists write, so no other read of the vouchers changes its plan. The bookings that pay
+// an item, by item, so that a restore refused over an item names its payers from a few rows; the
+// flows deleted while vouchers booked them, by company, so that an import finds its own lines among
+// them without reading the rest of the log. Not a numbered step:
 // an older build opens the file unchanged, and a file of a newer version is not touched.
 // A file indexed by an earlier build on fewer columns has it rebuilt (an older build reads the
 // wider index just as well).
@@ -425,7 +428,11 @@ QString queryIndexesSql()
                           "CREATE INDEX IF NOT EXISTS idx_bank_flows_waiting ON local_bank_flows(tax_id, trade_date)"
                           " WHERE direction = 2 AND (voucher_id IS NULL OR voucher_id < 1);"
                           "CREATE INDEX IF NOT EXISTS idx_vouchers_live_list ON local_vouchers(tax_id, voided, period, voucher_no)"
-                          " WHERE voided IS 0;")
+                          " WHERE voided IS 0;"
+                          "CREATE INDEX IF NOT EXISTS idx_flow_bookings_item ON local_flow_bookings(item_id, counted)"
+                          " WHERE item_id IS NOT NULL;"
+                          "CREATE INDEX IF NOT EXISTS idx_audit_logs_flow_deletions ON local_audit_logs(tax_id)"
+                          " WHERE action = 'bank_flow_delete';")
         .arg(QString::fromLatin1(queryIndexColumns).replace(u',', QStringLiteral(", ")));
 }
 

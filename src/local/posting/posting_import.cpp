@@ -211,7 +211,8 @@ PostingImport::TransactionOutcome PostingImport::importTransaction(SqliteDatabas
         PostingSideRecords::linesBookedElsewhere(db, import.task.bankFlows, flows);
     QSet<QString> groupsLeftOut;
     for (const PostingSideRecords::LineBookedElsewhere &line : bookedElsewhere)
-        groupsLeftOut.insert(line.group);
+        if (!line.group.isEmpty())
+            groupsLeftOut.insert(line.group);
     const std::vector<qint64> vouchers =
         createVouchers(db, import, cached.path, cached.name, groupsLeftOut, flows.voucherOfGroup);
     const qint64 firstVoucher = vouchers.empty() ? 0 : vouchers.front();
@@ -231,9 +232,13 @@ PostingImport::TransactionOutcome PostingImport::importTransaction(SqliteDatabas
         message += QStringLiteral("，并生成 ") + QString::number(items) + QStringLiteral(" 条待核销开放项");
     if (waiting > 0)
         message += QStringLiteral("，待核销流水 ") + QString::number(waiting) + QStringLiteral(" 笔");
-    for (const PostingSideRecords::LineBookedElsewhere &line : bookedElsewhere)
-        message += QStringLiteral("；流水 ") + line.line + QStringLiteral(" 已由 ") + line.bookers
-                   + QStringLiteral(" 入账，未重复入账（分组 ") + line.group + QStringLiteral(" 未生成凭证）");
+    for (const PostingSideRecords::LineBookedElsewhere &line : bookedElsewhere) {
+        message += QStringLiteral("；流水 ") + line.line
+                   + (line.deletedFlow ? QStringLiteral(" 曾被删除，仍由 ") : QStringLiteral(" 已由 ")) + line.bookers
+                   + (line.deletedFlow ? QStringLiteral(" 入账，已恢复原流水，未重复入账") : QStringLiteral(" 入账，未重复入账"));
+        if (!line.group.isEmpty())
+            message += QStringLiteral("（分组 ") + line.group + QStringLiteral(" 未生成凭证）");
+    }
     return {{true, firstVoucher, import.postingId, message, qint64(vouchers.size())}, false};
 }
 

@@ -23,7 +23,9 @@ struct TaskJson;
 // keeps a second import from making a second set. A task whose vouchers went to the recycle bin or
 // were deleted for good is booked again, over the flows and open items it left, which are not
 // written twice; a group whose statement line live vouchers book meanwhile is left out, and the
-// result names the line and those vouchers. Plain synchronous code on the ledger's worker.
+// result names the line and those vouchers. A line whose flow was deleted while vouchers booked it
+// comes back as that flow, booked by them again, and the result says so when live ones do. Plain
+// synchronous code on the ledger's worker.
 class PostingImport {
 public:
     // The lines of one voucher to be made.

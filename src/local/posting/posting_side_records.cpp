@@ -1,5 +1,6 @@
 #include "local/posting/posting_side_records.h"
 
+#include "local/bank_flows/deleted_flows.h"
 #include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/payment_kinds.h"
 #include "local/db/sqlite_database.h"
@@ -92,10 +93,12 @@ struct FlowLine {
 struct StoredFlow {
     qint64 id = 0;
     FlowLine line;
-    bool taken = false; // stands for a line of this import
+    bool taken = false;   // stands for a line of this import
+    bool deleted = false; // deleted while vouchers booked it: written again under its id
 };
 
-// One read on the index of the company and the posting id, whatever the size of the books.
+// One read on the index of the company and the posting id, whatever the size of the books; then the
+// flows of the task deleted while vouchers booked them, after the rows still there.
 std::vector<StoredFlow> storedFlowsOf(SqliteDatabase &db, const QString &taxId, const QString &postingId)
 {
     std::vector<StoredFlow> flows;
@@ -111,6 +114,16 @@ std::vector<StoredFlow> storedFlowsOf(SqliteDatabase &db, const QString &taxId, 
                                   .accountNo = row.text(QStringLiteral("account_no")),
                                   .matchType = row.text(QStringLiteral("match_type")),
                                   .needAccrue = row.integer(QStringLiteral("need_accrue"))}});
+    for (const BankFlowItem &flow : BankFlows::deletedFlowsOfPosting(db, taxId, postingId))
+        flows.push_back({.id = flow.id,
+                         .line = {.direction = flow.direction,
+                                  .amount = flow.amount,
+                                  .counterpart = flow.counterpart,
+                                  .resume = flow.resume,
+                                  .accountNo = flow.accountNo,
+                                  .matchType = flow.matchType,
+                                  .needAccrue = flow.needAccrue ? 1 : 0},
+                         .deleted = true});
     return flows;
 }
 
@@ -143,6 +156,33 @@ FlowLine flowLineOf(const BankFlowTxHint &hint, const QString &taskSummary)
     };
 }
 
+// Writes the line's row: linked to the voucher given, else waiting; under the id given when it is
+// above 0 (a deleted flow written again). Returns its id.
+qint64 insertFlowRow(SqliteDatabase &db, const FlowContext &context, const BankFlowTxHint &hint, const FlowLine &line,
+                     const QVariant &voucherId, qint64 id)
+{
+    const QString tradeDate = VoucherDates::dateForAccountingPeriod(
+        hint.tradeDate.isEmpty() ? context.taskDate : hint.tradeDate, context.bookPeriod);
+    SqlFields fields = {
+        {QStringLiteral("tax_id"), context.taxId},
+        {QStringLiteral("trade_date"), tradeDate},
+        {QStringLiteral("direction"), line.direction},
+        {QStringLiteral("amount"), line.amount},
+        {QStringLiteral("balance"), 0.0},
+        {QStringLiteral("counterpart"), line.counterpart},
+        {QStringLiteral("resume"), line.resume},
+        {QStringLiteral("account_no"), line.accountNo},
+        {QStringLiteral("voucher_id"), voucherId},
+        {QStringLiteral("match_type"), line.matchType},
+        {QStringLiteral("need_accrue"), line.needAccrue},
+        {QStringLiteral("source_posting_id"), context.postingId},
+        {QStringLiteral("created_at"), context.createdAt},
+    };
+    if (id > 0)
+        fields.prepend({QStringLiteral("id"), id});
+    return db.insert(QStringLiteral("local_bank_flows"), fields);
+}
+
 } // namespace
 
 int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints, const FlowContext &context)
@@ -159,33 +199,22 @@ int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints,
         // The task is imported again after its vouchers went to the recycle bin or were deleted for
         // good: the stored flow stands for the line (a second row would be paid a second time) and is
         // booked by its group's new voucher; one written off meanwhile keeps its write-off, as the
-        // import left its group out.
+        // import left its group out. A flow deleted while vouchers booked it comes back under its id,
+        // booked by them again.
         if (const StoredFlow *same = takeFirstUntaken(stored, line)) {
-            const BankFlowItem flow{.id = same->id, .amount = line.amount};
-            if (booked && BankFlows::unbookedAmount(db, flow) > 0.009)
+            if (same->deleted)
+                insertFlowRow(db, context, hint, line, QVariant(), same->id);
+            if (booked && BankFlows::unbookedAmount(db, same->id).value_or(0) > 0.009)
                 BankFlows::recordBooking(db, same->id, voucherId.toLongLong(), std::nullopt, line.amount);
+            else if (same->deleted)
+                BankFlows::settleFlowLink(db, same->id);
             waiting += flowWaits(db, same->id) ? 1 : 0;
             continue;
         }
-        const QString tradeDate = VoucherDates::dateForAccountingPeriod(
-            hint.tradeDate.isEmpty() ? context.taskDate : hint.tradeDate, context.bookPeriod);
-        const qint64 flowId = db.insert(QStringLiteral("local_bank_flows"), {
-            {QStringLiteral("tax_id"), context.taxId},
-            {QStringLiteral("trade_date"), tradeDate},
-            {QStringLiteral("direction"), line.direction},
-            {QStringLiteral("amount"), line.amount},
-            {QStringLiteral("balance"), 0.0},
-            {QStringLiteral("counterpart"), line.counterpart},
-            {QStringLiteral("resume"), line.resume},
-            {QStringLiteral("account_no"), line.accountNo},
-            {QStringLiteral("voucher_id"), QVariant()},
-            {QStringLiteral("match_type"), line.matchType},
-            {QStringLiteral("need_accrue"), line.needAccrue},
-            {QStringLiteral("source_posting_id"), context.postingId},
-            {QStringLiteral("created_at"), context.createdAt},
-        });
+        // A new line: linked at once to its group's new voucher, which books all of it.
+        const qint64 flowId = insertFlowRow(db, context, hint, line, voucherId, 0);
         if (booked)
-            BankFlows::recordBooking(db, flowId, voucherId.toLongLong(), std::nullopt, line.amount);
+            BankFlows::recordWholeBookingOfNewFlow(db, context.taxId, flowId, voucherId.toLongLong(), line.amount);
         else
             ++waiting;
     }
@@ -202,12 +231,17 @@ std::vector<LineBookedElsewhere> linesBookedElsewhere(SqliteDatabase &db, const 
             continue;
         const FlowLine line = flowLineOf(hint, context.taskSummary);
         const StoredFlow *same = takeFirstUntaken(stored, line);
-        if (!same || hint.skipPosting || hint.group.isEmpty())
+        if (!same)
             continue;
-        const BankFlowItem flow{.id = same->id, .amount = line.amount};
-        if (BankFlows::unbookedAmount(db, flow) - line.amount < -0.009)
-            found.push_back({hint.group, line.resume + QLatin1Char(' ') + QString::number(line.amount, 'f', 2),
-                             BankFlows::liveBookersOf(db, same->id)});
+        const bool groupBooks = !hint.skipPosting && !hint.group.isEmpty();
+        // A line to be written off is the write-offs' own, unless its flow was deleted meanwhile: the
+        // user is told why it comes back booked.
+        if (!groupBooks && !same->deleted)
+            continue;
+        if (BankFlows::bookedByLiveVouchers(db, same->id) > 0.009)
+            found.push_back({groupBooks ? hint.group : QString(),
+                             line.resume + QLatin1Char(' ') + QString::number(line.amount, 'f', 2),
+                             BankFlows::liveBookersOf(db, same->id), same->deleted});
     }
     return found;
 }

@@ -25,19 +25,22 @@ struct FlowContext {
 };
 // One row per hint with an amount, dated inside the book period, booked by its group's voucher unless
 // it is to be written off. A line that an earlier import of the task left is not written again: the
-// stored flow stands for it, booked by its group's new voucher when no live voucher books it.
-// Returns the number left waiting for a write-off.
+// stored flow stands for it, booked by its group's new voucher when no live voucher books it. A line
+// whose flow was deleted while vouchers booked it is written again under that flow's id, booked by
+// them as before. Returns the number left waiting for a write-off.
 int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints, const FlowContext &context);
 
 // A line of the task, stored by an earlier import, that live vouchers book already (a write-off made
 // while the task's own vouchers were gone): its group's voucher would book it a second time.
 struct LineBookedElsewhere {
-    QString group;
+    QString group;   // the group left out, "" for a line to be written off
     QString line;    // "<summary> <amount>"
     QString bookers; // "记-N、…"
+    bool deletedFlow = false; // its flow was deleted meanwhile and comes back
 };
-// The lines the flows' hints would book with their groups that live vouchers book already, matched to
-// the stored flows as writeBankFlows matches them. Reads only.
+// The lines the flows' hints would book with their groups that live vouchers book already, and the
+// lines of deleted flows live vouchers book, matched to the stored flows as writeBankFlows matches
+// them. Reads only.
 std::vector<LineBookedElsewhere> linesBookedElsewhere(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints,
                                                       const FlowContext &context);
 

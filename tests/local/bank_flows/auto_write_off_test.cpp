@@ -304,7 +304,7 @@ TEST_F(AutoWriteOffTest, APurgeGivesBackWhatItsVoucherSettled)
         VoucherTrash::moveToTrash(*db, "会计", id);
         VoucherTrash::purge(*db, "会计", id);
         EXPECT_EQ(links(), QStringList{"-"}) << step.purged;
-        EXPECT_EQ(BankFlows::unbookedAmount(*db, flow(taxes)), step.unbooked) << step.purged;
+        EXPECT_EQ(BankFlows::unbookedAmount(*db, taxes), step.unbooked) << step.purged;
         EXPECT_EQ(items(), step.items) << step.purged;
     }
     ASSERT_EQ(run().count, 1);

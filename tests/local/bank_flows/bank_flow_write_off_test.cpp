@@ -135,13 +135,13 @@ TEST_F(BankFlowWriteOffTest, AFlowPaidInPartWaitsForWhatIsLeft)
     const qint64 taxes = addFlow({"2024-06-15", 1000, "缴税"});
     BankFlows::writeOffBankFlow(*db, flow(taxes), item(vat), 600);
     EXPECT_FALSE(flow(taxes).isLinked());
-    EXPECT_EQ(BankFlows::unbookedAmount(*db, flow(taxes)), 400);
+    EXPECT_EQ(BankFlows::unbookedAmount(*db, taxes), 400);
     EXPECT_EQ(refusal([&] { BankFlows::writeOffBankFlow(*db, flow(taxes), item(cit), 400.02); }),
               "核销金额 400.02 超过流水未入账金额 400.00");
     BankFlows::writeOffBankFlow(*db, flow(taxes), item(cit));
     EXPECT_EQ(voucherText(*flow(taxes).voucherId), "记-2 2024-06-15 核销企业所得税：缴税 | 2221005 应交税费-应交所得税 400.00 / 1002 银行存款 400.00");
     EXPECT_EQ(item(cit).remaining, 600);
-    EXPECT_EQ(BankFlows::unbookedAmount(*db, flow(taxes)), 0);
+    EXPECT_EQ(BankFlows::unbookedAmount(*db, taxes), 0);
 }
 
 // A write-off comes back from the bin only while nothing has booked its line or paid its item
@@ -150,12 +150,15 @@ TEST_F(BankFlowWriteOffTest, AWriteOffComesBackOnlyWhileItsLineAndItemAreFree)
 {
     struct Case {
         const char *name;
-        bool secondFlow; // the item paid meanwhile by another flow, else the flow paid meanwhile from another item
+        std::vector<double> otherFlows; // the item paid meanwhile by other flows; none: the flow paid from another item
         QString refusal;
     };
     const Case cases[] = {
-        {"its line booked again", false, "银行流水「缴纳企业所得税 500.00」已由 记-2 入账，恢复将重复记账"},
-        {"its item paid again", true, "开放项「企业所得税 2024-05」已由 记-2 核销，恢复将重复核销"},
+        {"its line booked again", {}, "银行流水「缴纳企业所得税 500.00」已由 记-2 入账，恢复将重复记账"},
+        {"its item paid again", {500}, "开放项「企业所得税 2024-05」已由 记-2 核销，恢复将重复核销"},
+        // A few of many payers are named.
+        {"its item paid again in six parts", {100, 80, 80, 80, 80, 80},
+         "开放项「企业所得税 2024-05」已由 记-2、记-3、记-4、记-5、记-6等 核销，恢复将重复核销"},
     };
     for (const Case &c : cases) {
         for (const char *table : {"local_vouchers", "local_voucher_entries", "local_bank_flows", "local_open_items", "local_flow_bookings"})
@@ -167,9 +170,9 @@ TEST_F(BankFlowWriteOffTest, AWriteOffComesBackOnlyWhileItsLineAndItemAreFree)
         VoucherTrash::moveToTrash(*db, "会计", writeOff);
         EXPECT_FALSE(flow(paid).isLinked()) << c.name;
         EXPECT_EQ(item(first).remaining, 500) << c.name;
-        if (c.secondFlow)
-            BankFlows::writeOffBankFlow(*db, flow(addFlow({"2024-06-16", 500, "补缴企业所得税"})), item(first));
-        else
+        for (const double amount : c.otherFlows)
+            BankFlows::writeOffBankFlow(*db, flow(addFlow({"2024-06-16", amount, "补缴企业所得税"})), item(first));
+        if (c.otherFlows.empty())
             BankFlows::writeOffBankFlow(*db, flow(paid), item(other));
         const QString before = booksState();
         EXPECT_EQ(refusal([&] { VoucherTrash::restore(*db, "会计", writeOff); }), c.refusal) << c.name;

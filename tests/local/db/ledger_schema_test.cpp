@@ -21,7 +21,8 @@ const QStringList expectedTables = {
 };
 
 // The 22 indexes of the file format, and those the books need on voucher lines by subject code, on
-// vouchers and flows by posting id, on the waiting outflows and on the live vouchers' list.
+// vouchers and flows by posting id, on the waiting outflows, on the live vouchers' list, on the
+// bookings by item and on the log's deleted flows.
 const QStringList expectedIndexes = {
     "idx_asset_depr_tax_period",   "idx_audit_logs_tax_time",   "idx_audit_logs_target",
     "idx_bank_flows_tax_date",     "idx_bank_receipts_tax_date", "idx_bank_receipts_tax_period",
@@ -32,6 +33,7 @@ const QStringList expectedIndexes = {
     "idx_voucher_entries_tax_class", "idx_voucher_entries_vid", "idx_vouchers_tax_period",
     "idx_vouchers_tax_posting",    "idx_bank_flows_tax_posting", "idx_bank_flows_waiting",
     "idx_vouchers_live_list",      "idx_flow_bookings_flow",    "idx_flow_bookings_voucher",
+    "idx_flow_bookings_item",      "idx_audit_logs_flow_deletions",
 };
 
 QStringList names(SqliteDatabase &db, const char *type)

@@ -18,8 +18,9 @@
 #include <random>
 
 // Random sequences of what moves vouchers into and out of the books: importing a posting task (again),
-// the recycle bin, its restore, the purge, the write-off by hand and the automatic one. After every
-// step, read from the file: each statement line is booked by live vouchers for at most its amount;
+// the recycle bin, its restore, the purge, the write-off by hand and the automatic one, deleting a
+// flow. After every step, read from the file: each statement line is booked by live vouchers for at
+// most its amount, its flow there or not; every automatic run pays without a failure;
 // its flow is linked to a live voucher that books it exactly when the line is booked in full, else it
 // waits, listed for what they leave; each open item owes exactly what live write-offs have not paid.
 namespace {
@@ -61,14 +62,22 @@ const ItemSeed seededItems[] = {
     {"cit", "2221005", "应交税费-应交所得税", 500},
 };
 
-enum class Kind { import, binSet, binOne, restoreSet, restoreOne, purgeSet, purgeOne, byHand, automatic };
+// The task's statement lines: each line's summary ends every booking of it.
+struct StatementLine {
+    const char *resume;
+    double amount;
+};
+const StatementLine statementLines[] = {{"支付货款", 500}, {"缴纳税费", 1000}, {"发放工资", 2000}, {"支付咨询费", 777}};
+
+enum class Kind { import, binSet, binOne, restoreSet, restoreOne, purgeSet, purgeOne, byHand, automatic, deleteFlow };
 
 struct Step {
     Kind kind;
     unsigned pick = 0;        // which candidate, modulo their number
     QString voucherSummary;   // one voucher steps: only vouchers whose summary begins with it
-    double flowAmount = 0;    // by hand: only the flow of this amount
+    double flowAmount = 0;    // by hand, deleting: only the flow of this amount
     QString itemType;         // by hand: only the item of this kind
+    std::optional<double> paid = {}; // by hand: the amount paid, else what the flow leaves
 };
 
 class SequenceRun {
@@ -118,50 +127,60 @@ public:
             return onOne(step, QStringLiteral("voided = 1"), "purge", [&](qint64 id) { VoucherTrash::purge(*_db, "会计", id); });
         case Kind::byHand:
             return byHand(step);
+        case Kind::deleteFlow:
+            return deleteFlow(step);
         case Kind::automatic: {
             const AutoWriteOffResult result = AutoWriteOff::run(*_db, sequencePeriod, sequenceTaxId);
+            if (!result.errors.isEmpty())
+                _failedRun = result.errors.join("/");
             return QStringLiteral("automatic write-off: %1 %2").arg(result.count).arg(result.errors.join("/"));
         }
         }
         return {};
     }
 
-    // The first breach of the rule found, or "".
+    // The first breach of the rule found, or "". An automatic run that reports a failure is one: each
+    // flow it reads waits for what live vouchers leave of it, and that much it can pay.
     QString breach()
     {
-        QMap<qint64, double> bookedByFlow;
-        QMap<qint64, QSet<qint64>> bookersByFlow;
-        const std::vector<SqlRow> flows = _db->query("SELECT * FROM local_bank_flows ORDER BY id");
+        if (!_failedRun.isEmpty())
+            return "an automatic write-off failed: " + _failedRun;
+        // What live vouchers book of each statement line, whether or not its flow is there.
+        QMap<QString, double> bookedByLine;
+        QMap<QString, QSet<qint64>> bookersByLine;
         for (const SqlRow &row : _db->query("SELECT e.voucher_id, e.amount, e.resume FROM local_voucher_entries e JOIN local_vouchers v"
                                             " ON v.id = e.voucher_id WHERE v.voided = 0 AND e.class_id LIKE '1002%' AND e.class_side = 1")) {
-            const auto flow = std::find_if(flows.begin(), flows.end(),
-                                           [&](const SqlRow &f) { return row.text("resume").endsWith(f.text("resume")); });
-            if (flow == flows.end())
+            const auto line = std::find_if(std::begin(statementLines), std::end(statementLines),
+                                           [&](const StatementLine &l) { return row.text("resume").endsWith(l.resume); });
+            if (line == std::end(statementLines))
                 return "a bank line of no statement line: " + row.text("resume");
-            bookedByFlow[flow->integer("id")] += parseAmount(row.text("amount"));
-            bookersByFlow[flow->integer("id")].insert(row.integer("voucher_id"));
+            bookedByLine[line->resume] += parseAmount(row.text("amount"));
+            bookersByLine[line->resume].insert(row.integer("voucher_id"));
         }
-        if (flows.size() > 4)
-            return QStringLiteral("%1 flows for 4 statement lines").arg(flows.size());
-        for (const SqlRow &flow : flows) {
-            const qint64 id = flow.integer("id");
+        for (const StatementLine &line : statementLines)
+            if (bookedByLine.value(line.resume) > line.amount + 0.005)
+                return QStringLiteral("%1 %2 booked for %3").arg(line.resume).arg(line.amount, 0, 'f', 2).arg(bookedByLine.value(line.resume), 0, 'f', 2);
+        QSet<QString> linesWithAFlow;
+        for (const SqlRow &flow : _db->query("SELECT * FROM local_bank_flows ORDER BY id")) {
+            const QString resume = flow.text("resume");
             const double amount = flow.real("amount");
-            const double booked = bookedByFlow.value(id);
-            const QString name = flow.text("resume") + QStringLiteral(" ") + QString::number(amount, 'f', 2);
-            if (booked > amount + 0.005)
-                return name + QStringLiteral(" booked for %1").arg(booked, 0, 'f', 2);
+            const double booked = bookedByLine.value(resume);
+            const QString name = resume + QStringLiteral(" ") + QString::number(amount, 'f', 2);
+            if (linesWithAFlow.contains(resume))
+                return "two flows for " + name;
+            linesWithAFlow.insert(resume);
             const bool whole = booked > amount - 0.005;
             const qint64 link = flow.isNull("voucher_id") ? 0 : flow.integer("voucher_id");
             if (whole && link == 0)
                 return name + " booked in full, yet waiting";
             if (!whole && link != 0)
                 return name + QStringLiteral(" booked for %1, yet linked to #%2").arg(booked, 0, 'f', 2).arg(link);
-            if (link != 0 && !bookersByFlow.value(id).contains(link))
+            if (link != 0 && !bookersByLine.value(resume).contains(link))
                 return name + QStringLiteral(" linked to #%1, which does not book it as a live voucher").arg(link);
         }
         // The bank flow screen's listing: what each flow waits for.
         for (const BankFlowItem &flow : BankFlows::listBankFlows(*_db, sequenceTaxId, {})) {
-            const double left = flow.amount - bookedByFlow.value(flow.id);
+            const double left = flow.amount - bookedByLine.value(flow.resume);
             if (!flow.unbooked || std::fabs(*flow.unbooked - left) > 0.005)
                 return flow.resume + QStringLiteral(" listed as waiting for %1, live vouchers leave %2")
                                          .arg(flow.unbooked.value_or(-1), 0, 'f', 2)
@@ -183,12 +202,36 @@ public:
         return {};
     }
 
+    // The amounts of the bank lines of live vouchers whose summary is LIKE the pattern, oldest first.
+    QStringList liveBankCredits(const QString &pattern)
+    {
+        QStringList amounts;
+        for (const SqlRow &row : _db->query("SELECT e.amount FROM local_voucher_entries e JOIN local_vouchers v ON v.id = e.voucher_id"
+                                            " WHERE v.voided = 0 AND v.resume LIKE ? AND e.class_id LIKE '1002%' AND e.class_side = 1"
+                                            " ORDER BY v.id",
+                                            {pattern}))
+            amounts << row.text("amount");
+        return amounts;
+    }
+
+    // "<summary> <amount>" of each flow waiting for a write-off.
+    QStringList waitingFlows()
+    {
+        QStringList flows;
+        for (const BankFlowItem &flow : BankFlows::listWaitingOutflows(*_db, sequenceTaxId, sequencePeriod))
+            flows << flow.resume + " " + QString::number(flow.amount, 'f', 2);
+        return flows;
+    }
+
 private:
     QString importTask()
     {
         const qint64 before = _db->scalar("SELECT COALESCE(MAX(id), 0) FROM local_vouchers").toLongLong();
         const std::optional<ImportPostingResult> result =
             PostingImport::syncPostingTask(*_db, sequenceTask(), std::nullopt, sequencePeriod);
+        // The import's own automatic run tells of a failure only in its message.
+        if (result && (result->message.contains("部分失败") || result->message.contains("自动核销未成功")))
+            _failedRun = result->message;
         std::vector<qint64> made;
         for (const SqlRow &row : _db->query("SELECT id FROM local_vouchers WHERE id > ? AND posting_id != '' ORDER BY id", {before}))
             made.push_back(row.integer("id"));
@@ -244,11 +287,24 @@ private:
                 item = &candidate;
         QString outcome;
         try {
-            outcome = BankFlows::writeOffBankFlow(*_db, flow, *item).message;
+            outcome = BankFlows::writeOffBankFlow(*_db, flow, *item, step.paid).message;
         } catch (const UserError &error) {
             outcome = error.message();
         }
         return QStringLiteral("by hand %1 %2 with %3: %4").arg(flow.resume).arg(flow.amount, 0, 'f', 2).arg(item->itemType, outcome);
+    }
+
+    QString deleteFlow(const Step &step)
+    {
+        std::vector<BankFlowItem> flows;
+        for (const BankFlowItem &flow : BankFlows::listBankFlows(*_db, sequenceTaxId, {}))
+            if (step.flowAmount == 0 || std::fabs(flow.amount - step.flowAmount) < 0.005)
+                flows.push_back(flow);
+        if (flows.empty())
+            return QStringLiteral("delete: no flow");
+        const BankFlowItem &flow = flows[step.pick % flows.size()];
+        BankFlows::deleteBankFlow(*_db, flow.id);
+        return QStringLiteral("delete %1 %2").arg(flow.resume).arg(flow.amount, 0, 'f', 2);
     }
 
     std::vector<qint64> vouchersIn(const std::vector<qint64> &set, const QString &state)
@@ -274,6 +330,7 @@ private:
 
     std::unique_ptr<SqliteDatabase> _db;
     std::vector<std::vector<qint64>> _sets; // the task vouchers of each import that made some
+    QString _failedRun;                     // what an automatic run reported failing
 };
 
 // The sequences that showed the faults first, then random ones.
@@ -292,6 +349,15 @@ std::vector<std::vector<Step>> scriptedSequences()
         // One voucher of the split tax payment purged, then the month's run.
         {{Kind::import}, {Kind::binOne, 0, "核销增值税"}, {Kind::purgeOne, 0, "核销增值税"}, {Kind::automatic}},
         {{Kind::import}, {Kind::binOne, 0, "核销增值税"}, {Kind::byHand, 0, {}, 1000, "vat"}, {Kind::restoreOne, 0, "核销增值税"}},
+        // The split tax payment's vouchers binned, the 增值税 one alone brought back, then the month's run.
+        {{Kind::import}, {Kind::binOne, 0, "核销增值税"}, {Kind::automatic}, {Kind::byHand, 0, {}, 1000, "vat"}},
+        // A written-off flow deleted, the task imported again over the bin; one booked by hand the same way.
+        {{Kind::import}, {Kind::deleteFlow, 0, {}, 1000}, {Kind::binSet}, {Kind::import}, {Kind::automatic}},
+        {{Kind::import}, {Kind::binSet}, {Kind::byHand, 0, {}, 500, "cit"}, {Kind::deleteFlow, 0, {}, 500}, {Kind::import},
+         {Kind::restoreSet, 0}, {Kind::automatic}},
+        // Deleted while only the bin books it, then imported again and the binned voucher restored.
+        {{Kind::import}, {Kind::binOne, 0, "核销"}, {Kind::deleteFlow, 0, {}, 2000}, {Kind::binSet}, {Kind::import},
+         {Kind::restoreOne, 0, "核销"}},
     };
 }
 
@@ -300,15 +366,94 @@ std::vector<Step> randomSequence(std::mt19937 &random)
     // The first import makes the books; later ones are imports again.
     std::vector<Step> steps = {{Kind::import}};
     const int length = std::uniform_int_distribution<int>(1, 11)(random);
-    const Kind kinds[] = {Kind::import,     Kind::import,   Kind::binSet,   Kind::binOne, Kind::binOne,
+    const Kind kinds[] = {Kind::import,     Kind::import,     Kind::binSet,   Kind::binOne,   Kind::binOne,
                           Kind::restoreSet, Kind::restoreOne, Kind::purgeSet, Kind::purgeOne, Kind::byHand,
-                          Kind::byHand,     Kind::automatic};
+                          Kind::byHand,     Kind::automatic,  Kind::deleteFlow};
     for (int i = 0; i < length; ++i)
         steps.push_back({kinds[random() % std::size(kinds)], unsigned(random() % 1000)});
     return steps;
 }
 
 } // namespace
+
+// The tax payment split by the import's run over 个人所得税 300, 增值税 600 and 教育费附加 100; its 增值税
+// voucher binned, the payment waits for 600.00 and the next run pays that (after 200.00 by hand, the
+// 400.00 left), reporting no failure.
+TEST(StatementLineSequenceTest, TheAutomaticRunPaysWhatIsLeftOfAPartlyBookedFlow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString seeded = dir.filePath(QStringLiteral("seeded.db"));
+    SequenceRun::seedBooks(seeded);
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+        QStringList vatPaid;
+    };
+    const Case cases[] = {
+        {"its VAT binned", {{Kind::import}, {Kind::binOne, 0, "核销增值税"}, {Kind::automatic}}, {"600.00"}},
+        {"then 200.00 by hand",
+         {{Kind::import}, {Kind::binOne, 0, "核销增值税"}, {Kind::byHand, 0, {}, 1000, "vat", 200}, {Kind::automatic}},
+         {"200.00", "400.00"}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("ledger-%1.db").arg(n++));
+        ASSERT_TRUE(QFile::copy(seeded, path));
+        SequenceRun run(path);
+        QStringList done;
+        for (const Step &step : c.steps) {
+            done << run.run(step);
+            ASSERT_EQ(run.breach(), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
+        }
+        EXPECT_EQ(run.liveBankCredits("核销增值税%"), c.vatPaid) << c.name;
+        EXPECT_EQ(run.liveBankCredits("核销%"), (QStringList{"2000.00", "300.00", "100.00"} + c.vatPaid)) << c.name;
+    }
+}
+
+// A flow deleted while a write-off books it, its task imported again over the bin, then the month's
+// run: the line comes back as that flow, booked by the write-off alone, and the import says so.
+TEST(StatementLineSequenceTest, ADeletedFlowsLineIsBookedOnceWhenItsTaskComesBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString seeded = dir.filePath(QStringLiteral("seeded.db"));
+    SequenceRun::seedBooks(seeded);
+    struct Case {
+        const char *name;
+        std::vector<Step> steps; // the import again is the second to last
+        const char *line;
+        QStringList bookedBy;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"written off by the import's run",
+         {{Kind::import}, {Kind::deleteFlow, 0, {}, 1000}, {Kind::binSet}, {Kind::import}, {Kind::automatic}},
+         "缴纳税费",
+         {"300.00", "600.00", "100.00"},
+         "；流水 缴纳税费 1000.00 曾被删除，仍由 记-4、记-5、记-6 入账，已恢复原流水，未重复入账"},
+        {"booked by its group, then by hand while its voucher was binned",
+         {{Kind::import}, {Kind::binSet}, {Kind::byHand, 0, {}, 500, "cit"}, {Kind::deleteFlow, 0, {}, 500}, {Kind::import},
+          {Kind::automatic}},
+         "支付货款",
+         {"500.00"},
+         "；流水 支付货款 500.00 曾被删除，仍由 记-7 入账，已恢复原流水，未重复入账（分组 BF1 未生成凭证）"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("ledger-%1.db").arg(n++));
+        ASSERT_TRUE(QFile::copy(seeded, path));
+        SequenceRun run(path);
+        QStringList done;
+        for (const Step &step : c.steps) {
+            done << run.run(step);
+            ASSERT_EQ(run.breach(), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
+        }
+        EXPECT_TRUE(done[done.size() - 2].contains(c.told)) << c.name << ": " << qPrintable(done[done.size() - 2]);
+        EXPECT_EQ(run.liveBankCredits(QStringLiteral("%") + c.line), c.bookedBy) << c.name;
+        EXPECT_EQ(run.waitingFlows(), QStringList{"支付咨询费 777.00"}) << c.name;
+    }
+}
 
 TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceWhateverTheBinPurgeAndImportsDo)
 {
