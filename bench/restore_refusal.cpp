@@ -107,8 +107,12 @@ private:
 
 int main(int argc, char **argv)
 {
-    for (const qint64 payers : {10, 100000})
+    for (const qint64 payers : {10, 100000}) {
+        // Both books written first: the heap then stands as high for both, and neither run's figure
+        // holds the allocator handing memory back and faulting it in again on every refusal.
+        refusalBooksOf(payers);
         benchmark::RegisterBenchmark("RefusedRestore", RefusedRestore)->Arg(payers)->Unit(benchmark::kMicrosecond);
+    }
     benchmark::Initialize(&argc, argv);
     RefusalRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
