@@ -84,19 +84,27 @@ void insertBareRows(SqliteDatabase &db, const QString &taxId, int round)
     transaction.commit();
 }
 
+// Books kept from an earlier run (ORVANE_BENCH_BOOKS_DIR) hold its rounds: each run goes on after them.
+int roundsAlreadyIn(SqliteDatabase &db, const QString &condition, const QVariant &value)
+{
+    return int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM local_vouchers WHERE ") + condition, {value}).toLongLong()
+               / taskVouchers);
+}
+
 void Floor(benchmark::State &state)
 {
     BenchLedger &b = benchLedgerOf(int(state.range(0)));
-    static int next = 0;
+    const QString floorTaxId = QStringLiteral("91330100FLOOR0001");
+    static int next = roundsAlreadyIn(*b.db, QStringLiteral("tax_id = ?"), floorTaxId);
     for (auto _ : state)
-        insertBareRows(*b.db, QStringLiteral("91330100FLOOR0001"), next++);
+        insertBareRows(*b.db, floorTaxId, next++);
     state.counters["lines/s"] = benchmark::Counter(2.0 * taskVouchers, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void ImportFiftyVouchers(benchmark::State &state)
 {
     BenchLedger &b = benchLedgerOf(int(state.range(0)));
-    static int next = 0;
+    static int next = roundsAlreadyIn(*b.db, QStringLiteral("posting_id LIKE ?"), QStringLiteral("BENCH-%"));
     for (auto _ : state) {
         state.PauseTiming();
         const PostingTaskDetail task = fiftyVoucherTask(QStringLiteral("BENCH-%1").arg(next++), b.books.taxId);

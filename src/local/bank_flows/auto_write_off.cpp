@@ -35,8 +35,9 @@ AutoWriteOffResult AutoWriteOff::run(SqliteDatabase &db, const QString &period, 
         if (unbooked < BankFlows::roundToCents(flow.amount) - 0.009)
             left.amount = unbooked;
         try {
-            if (inTransaction(db, [&] { return writeOff.settle(left, kind); }))
-                ++result.count;
+            if (!inTransaction(db, [&] { return writeOff.settle(left, kind); }))
+                continue; // left for a write-off by hand: nothing written, the items stand
+            ++result.count;
         } catch (const UserError &error) {
             result.errors << QStringLiteral("流水#") + QString::number(flow.id) + QStringLiteral(": ") + error.message();
         } catch (const std::exception &error) {

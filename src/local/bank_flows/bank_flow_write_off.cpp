@@ -87,7 +87,11 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
         const bool settled = !(left > 0.009);
         db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
                    {settled ? 0.0 : left, settled ? 2 : 1, voucher.createdAt, item.id});
-        recordBooking(db, flow.id, voucher.id, item.id, paid);
+        // Booking the rest of the line links the flow to this voucher; a part leaves it waiting.
+        if (paid - *unbooked > -0.009)
+            recordBookingOfKnownLink(db, item.taxId, flow.id, voucher.id, item.id, paid, true);
+        else
+            recordBooking(db, flow.id, voucher.id, item.id, paid);
 
         addAuditLog(db, {AuditAction::bankFlowWriteoff, QString(), writeOffAuditSummary(flow.id, item, paid, voucher.id),
                          QString::number(item.id), AuditTarget::openItem, item.taxId, QString()});

@@ -124,11 +124,14 @@ void settleFlowLink(SqliteDatabase &db, qint64 flowId)
         db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {link, flowId});
 }
 
-void recordWholeBookingOfNewFlow(SqliteDatabase &db, const QString &taxId, qint64 flowId, qint64 voucherId, double amount)
+void recordBookingOfKnownLink(SqliteDatabase &db, const QString &taxId, qint64 flowId, qint64 voucherId,
+                              std::optional<qint64> itemId, double amount, bool linkToIt)
 {
     db.execute(QStringLiteral("INSERT INTO local_flow_bookings (tax_id, flow_id, voucher_id, item_id, amount, counted)"
-                              " VALUES (?, ?, ?, NULL, ?, 1)"),
-               {taxId, flowId, voucherId, roundToCents(amount)});
+                              " VALUES (?, ?, ?, ?, ?, 1)"),
+               {taxId, flowId, voucherId, itemId ? QVariant(*itemId) : QVariant(), roundToCents(amount)});
+    if (linkToIt)
+        db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {voucherId, flowId});
 }
 
 void recordBooking(SqliteDatabase &db, qint64 flowId, qint64 voucherId, std::optional<qint64> itemId, double amount)

@@ -19,9 +19,11 @@ namespace BankFlows {
 // settles the flow's link.
 void recordBooking(SqliteDatabase &db, qint64 flowId, qint64 voucherId, std::optional<qint64> itemId, double amount);
 
-// A flow just written, linked to the new live voucher that books all of it: its one row, with no
-// link left to settle. The voucher is the company's own.
-void recordWholeBookingOfNewFlow(SqliteDatabase &db, const QString &taxId, qint64 flowId, qint64 voucherId, double amount);
+// The row alone, for a caller that knows the link already: a flow just written linked to the voucher
+// that books all of it, or a write-off that books the rest of its flow (linkToIt). The voucher is
+// the company's own.
+void recordBookingOfKnownLink(SqliteDatabase &db, const QString &taxId, qint64 flowId, qint64 voucherId,
+                              std::optional<qint64> itemId, double amount, bool linkToIt);
 
 // Links the flow to the latest live voucher that books it when they book all of it, else leaves it waiting.
 void settleFlowLink(SqliteDatabase &db, qint64 flowId);

@@ -25,7 +25,9 @@ struct PostingImport::Import {
     QString taskDate;
     QString taskSummary;
     bool writeOffWanted = false; // a flow of the task waits to be written off
-    PostingTaskCache::TaskJson json;
+    // The row's texts for the binding; none when the row goes as the call ends (a fetched task
+    // imported at once): the transaction then deletes it instead of binding it.
+    std::optional<PostingTaskCache::TaskJson> json;
 };
 
 struct PostingImport::TransactionOutcome {
@@ -35,7 +37,7 @@ struct PostingImport::TransactionOutcome {
 
 PostingImport::Import PostingImport::importOf(const PostingTaskDetail &task, const QString &postingId,
                                               const QString &taxId, const QString &bookPeriod,
-                                              PostingTaskCache::TaskJson json)
+                                              std::optional<PostingTaskCache::TaskJson> json)
 {
     const bool writeOffWanted = std::any_of(task.bankFlows.begin(), task.bankFlows.end(), [](const BankFlowTxHint &hint) {
         return hint.amount > 0 && hint.skipPosting;
@@ -61,10 +63,9 @@ std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase
         CompanyRows::upsert(db, CompanyUpsert{.companyName = name, .taxId = taxId}, std::nullopt);
 
     const QString bookPeriod = resolveBookPeriod(requestedPeriod, task);
-    PostingTaskCache::TaskJson json = PostingTaskCache::taskJsonOf(task);
-    const PostingTaskCache::CachedFile cached = PostingTaskCache::cacheTask(db, task, json, postingId, taxId, bookPeriod);
-
     if (!isImportable(task)) {
+        const PostingTaskCache::CachedFile cached =
+            PostingTaskCache::cacheTask(db, task, PostingTaskCache::taskJsonOf(task), postingId, taxId, bookPeriod);
         if (task.status == 2)
             PostingTaskCache::discardLocalPostingTask(db, postingId);
         return ImportPostingResult{false, cached.voucherId.value_or(0), postingId,
@@ -73,6 +74,10 @@ std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase
                                    1};
     }
 
+    // A task to import leaves no row once this call ends, so its row is read, not rewritten first:
+    // the import's own transaction deletes it (the texts of a large task would be written, and
+    // their pages cleared, twice for nothing).
+    const PostingTaskCache::CachedFile cached = PostingTaskCache::liveCachedFile(db, postingId);
     if (cached.voucherId && *cached.voucherId > 0) {
         const qint64 voucherId = *cached.voucherId;
         const int added = inTransaction(db, [&] {
@@ -82,12 +87,13 @@ std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase
             return PostingSideRecords::upsertOpenItemsFromPosting(db, task, postingId, taxId, bookPeriod, voucherId);
         });
         const QString completed =
-            completeAfterCommit(db, importOf(task, postingId, taxId, bookPeriod, std::move(json)), voucherId, false);
+            completeAfterCommit(db, importOf(task, postingId, taxId, bookPeriod, std::nullopt), voucherId, false);
         PostingTaskCache::discardLocalPostingTask(db, postingId);
         return ImportPostingResult{false, voucherId, postingId, foundMessage(QStringLiteral("已入库"), added) + completed, 1};
     }
 
-    const ImportPostingResult result = materializeTask(db, task, bookPeriod, &json);
+    const ImportPostingResult result = materializeTask(db, task, bookPeriod, true);
+    // Paths that import without the transaction (opening balances) leave the row.
     PostingTaskCache::discardLocalPostingTask(db, postingId);
     return result;
 }
@@ -95,11 +101,11 @@ std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase
 ImportPostingResult PostingImport::materializeVoucherFromPosting(SqliteDatabase &db, const PostingTaskDetail &task,
                                                                  const QString &requestedPeriod)
 {
-    return materializeTask(db, task, requestedPeriod, nullptr);
+    return materializeTask(db, task, requestedPeriod, false);
 }
 
 ImportPostingResult PostingImport::materializeTask(SqliteDatabase &db, const PostingTaskDetail &task,
-                                                   const QString &requestedPeriod, const PostingTaskCache::TaskJson *json)
+                                                   const QString &requestedPeriod, bool rowGoesWithTheCall)
 {
     const QString postingId = PostingTaskCache::postingIdOf(task);
     const QString taxId = task.taxId.trimmed();
@@ -116,7 +122,8 @@ ImportPostingResult PostingImport::materializeTask(SqliteDatabase &db, const Pos
                 QStringLiteral("已写入 ") + QString::number(codes) + QStringLiteral(" 条期初余额（未生成凭证）"), 1};
     }
 
-    const Import import = importOf(task, postingId, taxId, bookPeriod, json ? *json : PostingTaskCache::taskJsonOf(task));
+    const Import import = importOf(task, postingId, taxId, bookPeriod,
+                                   rowGoesWithTheCall ? std::nullopt : std::optional(PostingTaskCache::taskJsonOf(task)));
     const TransactionOutcome outcome = inTransaction(db, [&] { return importTransaction(db, import); });
     ImportPostingResult result = outcome.result;
     // A file imported under another task: its vouchers are that task's, nothing follows here.
@@ -176,7 +183,11 @@ PostingImport::TransactionOutcome PostingImport::importTransaction(SqliteDatabas
                                                               import.bookPeriod, voucherId);
     };
     const auto bind = [&](qint64 voucherId) {
-        PostingTaskCache::bindTaskToVoucher(db, import.task, import.json, import.postingId, import.taxId,
+        if (!import.json) {
+            PostingTaskCache::discardLocalPostingTask(db, import.postingId);
+            return;
+        }
+        PostingTaskCache::bindTaskToVoucher(db, import.task, *import.json, import.postingId, import.taxId,
                                             import.bookPeriod, voucherId, cached);
     };
 
@@ -248,10 +259,12 @@ std::vector<qint64> PostingImport::createVouchers(SqliteDatabase &db, const Impo
 {
     const QString createdAt = localTimestampNow();
     std::vector<qint64> ids;
+    // Only this transaction numbers the month's vouchers meanwhile: one read gives every number.
+    qint64 nextNumber = Vouchers::nextVoucherNumber(db, import.taxId, import.bookPeriod);
     for (const EntryVoucherGroup &group : groupEntriesForVouchers(import.task.entries)) {
         if (groupsLeftOut.contains(group.groupKey))
             continue;
-        const qint64 number = Vouchers::nextVoucherNumber(db, import.taxId, import.bookPeriod);
+        const qint64 number = nextNumber++;
         const QString date =
             VoucherDates::dateForAccountingPeriod(group.date.isEmpty() ? import.taskDate : group.date, import.bookPeriod);
         const QString summary = group.resume.isEmpty() ? import.taskSummary : group.resume;

@@ -55,9 +55,10 @@ private:
     struct Import;
     struct TransactionOutcome;
 
-    // The import of a task whose row texts were made already (by the caching before it), or none.
+    // rowGoesWithTheCall: the caller deletes the task's row when it ends, so the transaction deletes it
+    // instead of binding it to the voucher.
     static ImportPostingResult materializeTask(SqliteDatabase &db, const PostingTaskDetail &task,
-                                               const QString &requestedPeriod, const PostingTaskCache::TaskJson *json);
+                                               const QString &requestedPeriod, bool rowGoesWithTheCall);
     static bool isImportable(const PostingTaskDetail &task);
     static bool isOpeningBalanceTask(const PostingTaskDetail &task);
     static QString taskSummary(const PostingTaskDetail &task);
@@ -68,7 +69,7 @@ private:
                                               QHash<QString, qint64> &voucherOfGroup);
     static std::optional<qint64> voucherOfSameFile(SqliteDatabase &db, const Import &import, const QString &fileHash);
     static Import importOf(const PostingTaskDetail &task, const QString &postingId, const QString &taxId,
-                           const QString &bookPeriod, PostingTaskCache::TaskJson json);
+                           const QString &bookPeriod, std::optional<PostingTaskCache::TaskJson> json);
     // The steps after the commit, each adding only what is missing, so that a task found in the
     // books again (killed before these ran, or before they finished) gets its bank subjects, assets
     // and write-off all the same. Returns what they add to the message: the assets only when

@@ -214,7 +214,8 @@ int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints,
         // A new line: linked at once to its group's new voucher, which books all of it.
         const qint64 flowId = insertFlowRow(db, context, hint, line, voucherId, 0);
         if (booked)
-            BankFlows::recordWholeBookingOfNewFlow(db, context.taxId, flowId, voucherId.toLongLong(), line.amount);
+            BankFlows::recordBookingOfKnownLink(db, context.taxId, flowId, voucherId.toLongLong(), std::nullopt, line.amount,
+                                                false);
         else
             ++waiting;
     }

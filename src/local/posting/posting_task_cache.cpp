@@ -74,12 +74,18 @@ CachedFile readCachedFile(SqliteDatabase &db, const QString &postingId)
             row->text(QStringLiteral("source_file_name")), normalizedHash(row->text(QStringLiteral("file_hash")))};
 }
 
-CachedFile cacheTask(SqliteDatabase &db, const PostingTaskDetail &task, const TaskJson &json, const QString &postingId,
-                     const QString &taxId, const QString &bookPeriod)
+CachedFile liveCachedFile(SqliteDatabase &db, const QString &postingId)
 {
     CachedFile file = readCachedFile(db, postingId);
     if (file.voucherId && *file.voucherId > 0 && !voucherOutsideBin(db, *file.voucherId))
         file.voucherId.reset();
+    return file;
+}
+
+CachedFile cacheTask(SqliteDatabase &db, const PostingTaskDetail &task, const TaskJson &json, const QString &postingId,
+                     const QString &taxId, const QString &bookPeriod)
+{
+    const CachedFile file = liveCachedFile(db, postingId);
     writeRow(db, task, json, postingId, taxId, bookPeriod, file.voucherId, file);
     return file;
 }

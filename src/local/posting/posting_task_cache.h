@@ -36,6 +36,8 @@ struct TaskJson {
 };
 TaskJson taskJsonOf(const PostingTaskDetail &task);
 
+// What the row holds, its voucher only while that is outside the recycle bin.
+CachedFile liveCachedFile(SqliteDatabase &db, const QString &postingId);
 // Caches a fetched task: the whole row rewritten from the task (and its texts) for the book period,
 // keeping the stored file columns and the voucher while it is outside the recycle bin. Returns what
 // the row now holds.
