@@ -75,7 +75,7 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
         const std::optional<double> unbooked = unbookedAmount(db, flow.id);
         if (!unbooked)
             throw UserError(QStringLiteral("流水不存在"));
-        if (paid - *unbooked > 0.01)
+        if (paid - *unbooked > 0.009)
             throw UserError(QStringLiteral("核销金额 ") + QString::number(paid, 'f', 2) + QStringLiteral(" 超过流水未入账金额 ")
                             + QString::number(*unbooked, 'f', 2));
 

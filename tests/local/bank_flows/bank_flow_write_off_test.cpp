@@ -136,8 +136,8 @@ TEST_F(BankFlowWriteOffTest, AFlowPaidInPartWaitsForWhatIsLeft)
     BankFlows::writeOffBankFlow(*db, flow(taxes), item(vat), 600);
     EXPECT_FALSE(flow(taxes).isLinked());
     EXPECT_EQ(BankFlows::unbookedAmount(*db, taxes), 400);
-    EXPECT_EQ(refusal([&] { BankFlows::writeOffBankFlow(*db, flow(taxes), item(cit), 400.02); }),
-              "核销金额 400.02 超过流水未入账金额 400.00");
+    EXPECT_EQ(refusal([&] { BankFlows::writeOffBankFlow(*db, flow(taxes), item(cit), 400.01); }),
+              "核销金额 400.01 超过流水未入账金额 400.00");
     BankFlows::writeOffBankFlow(*db, flow(taxes), item(cit));
     EXPECT_EQ(voucherText(*flow(taxes).voucherId), "记-2 2024-06-15 核销企业所得税：缴税 | 2221005 应交税费-应交所得税 400.00 / 1002 银行存款 400.00");
     EXPECT_EQ(item(cit).remaining, 600);
