@@ -180,7 +180,7 @@ TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecord
                         .arg(row.text("flow_id"), row.text("voucher_id"), row.isNull("item_id") ? "-" : row.text("item_id"))
                         .arg(row.real("amount"), 0, 'f', 2)
                         .arg(row.text("counted"));
-    EXPECT_EQ(bookings, QStringList({"flow 2 voucher 5 item 10 600.00 counted 1", "flow 2 voucher 6 item 11 300.00 counted 1",
+    EXPECT_EQ(bookings, QStringList({"flow 2 voucher 5 item 10 600.00 counted 0", "flow 2 voucher 6 item 11 300.00 counted 1",
                                      "flow 1 voucher 2 item - 500.00 counted 1", "flow 2 voucher 7 item - 100.00 counted 1",
                                      "flow 3 voucher 4 item - 200.00 counted 1"}));
     QStringList imports;
@@ -188,10 +188,15 @@ TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecord
         imports << row.text("id") + ":" + (row.isNull("import_id") ? "-" : row.text("import_id"));
     EXPECT_EQ(imports, QStringList({"1:1", "2:1", "3:3", "4:4", "5:-", "6:-", "7:-"}));
 
-    // Deleted for good now, the binned write-off gives back what it paid, and its flow waits for it.
+    // The binned write-off gives back what it paid as the bin does now, and its flow waits for it;
+    // deleted for good, it gives nothing back a second time.
+    const auto vatItemAndFlow = [&] {
+        return opened->scalar("SELECT i.remaining || ' ' || i.status || ' ' || COALESCE(f.voucher_id, '-') FROM local_open_items i,"
+                              " local_bank_flows f WHERE i.id = 10 AND f.id = 2").toString();
+    };
+    EXPECT_EQ(vatItemAndFlow(), "600.0 0 -");
     VoucherTrash::purge(*opened, "会计", 5);
-    EXPECT_EQ(opened->scalar("SELECT remaining || ' ' || status FROM local_open_items WHERE id = 10").toString(), "600.0 0");
-    EXPECT_TRUE(opened->queryOne("SELECT 1 FROM local_bank_flows WHERE id = 2 AND voucher_id IS NULL"));
+    EXPECT_EQ(vatItemAndFlow(), "600.0 0 -");
     EXPECT_EQ(opened->scalar("SELECT COUNT(*) FROM local_flow_bookings WHERE voucher_id = 5").toLongLong(), 0);
 }
 

@@ -1,0 +1,259 @@
+#include "local/bank_flows/bank_flow_records.h"
+#include "local/bank_flows/bank_flow_write_off.h"
+#include "local/db/ledger_schema.h"
+#include "local/trash/voucher_trash.h"
+#include "util/user_error.h"
+
+#include "support/previous_format_books.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+// Books the build before the flow bookings left (file format step 20), each with one history that
+// build allowed, opened by this build: right after the upgrade and after each later step, every
+// statement line is booked once by live vouchers, linked exactly when they book all of it, and each
+// open item owes what live write-offs leave; what the bin, the restore, the purge and a write-off by
+// hand do next is what they do on books this build wrote.
+namespace {
+
+using Names = QMap<QString, qint64>;
+
+// The books after the upgrade, driven as the screens drive them.
+class UpgradedBooks {
+public:
+    UpgradedBooks(std::unique_ptr<SqliteDatabase> db, QString taxId, Names names)
+        : _db(std::move(db)), _taxId(std::move(taxId)), _names(std::move(names))
+    {
+    }
+
+    SqliteDatabase &db() { return *_db; }
+    const QString &taxId() const { return _taxId; }
+
+    QString bin(const QString &voucher)
+    {
+        return outcome([&] { VoucherTrash::moveToTrash(*_db, "会计", _names.value(voucher)); });
+    }
+    QString restore(const QString &voucher)
+    {
+        return outcome([&] { VoucherTrash::restore(*_db, "会计", _names.value(voucher)); });
+    }
+    QString purge(const QString &voucher)
+    {
+        return outcome([&] { VoucherTrash::purge(*_db, "会计", _names.value(voucher)); });
+    }
+    QString byHand(const QString &flowResume, const QString &itemType, std::optional<double> amount = std::nullopt)
+    {
+        const qint64 flowId = _db->scalar("SELECT id FROM local_bank_flows WHERE resume = ?", {flowResume}).toLongLong();
+        const qint64 itemId = _db->scalar("SELECT id FROM local_open_items WHERE item_type = ?", {itemType}).toLongLong();
+        return outcome([&] { BankFlows::writeOffBankFlow(*_db, *BankFlows::getBankFlow(*_db, flowId), *BankFlows::getOpenItem(*_db, itemId), amount); });
+    }
+
+    // Each flow as the bank flow screen lists it, then what each item owes.
+    QString picture()
+    {
+        QStringList parts;
+        for (const BankFlowItem &flow : BankFlows::listBankFlows(*_db, _taxId, {}))
+            parts << flow.resume + (flow.isLinked() ? QStringLiteral(" 已核销") : QStringLiteral(" 待核销 ") + QString::number(flow.unbooked.value_or(-1), 'f', 2));
+        for (const SqlRow &item : _db->query("SELECT item_type, remaining FROM local_open_items ORDER BY id"))
+            parts << item.text("item_type") + QStringLiteral(" 欠 ") + QString::number(item.real("remaining"), 'f', 2);
+        return parts.join(" | ");
+    }
+
+private:
+    static QString outcome(const std::function<void()> &act)
+    {
+        try {
+            act();
+            return "ok";
+        } catch (const UserError &error) {
+            return error.message();
+        }
+    }
+
+    std::unique_ptr<SqliteDatabase> _db;
+    QString _taxId;
+    Names _names;
+};
+
+struct LaterStep {
+    std::function<QString(UpgradedBooks &)> act;
+    QString outcome; // "ok", or how the refusal begins
+    QString picture;
+};
+
+struct UpgradeCase {
+    const char *name;
+    std::function<void(PreviousFormatBooks &, Names &)> history;
+    QString pictureAfterUpgrade;
+    std::vector<LaterStep> later;
+};
+
+const PreviousFormatBooks::Line payment{QStringLiteral("支付货款"), 500, QStringLiteral("BF1")};
+const QString paymentTask = QStringLiteral("P-1");
+
+// An import, the same task imported again over its binned set (V1 the first set's voucher, V2 the new one).
+void importedAgainOverTheBin(PreviousFormatBooks &books, Names &names)
+{
+    books.addItem("cit", "2221005", 500);
+    names["V1"] = books.importTask(paymentTask, {payment}).at(0);
+    books.bin(names["V1"]);
+    names["V2"] = books.importTask(paymentTask, {payment}).at(0);
+}
+
+// A tax payment waiting for its write-off, and the taxes it pays.
+void taxPaymentWaiting(PreviousFormatBooks &books, double amount)
+{
+    books.addItem("iit", "2221011", 300);
+    books.addItem("vat", "2221002", 600);
+    books.addItem("surcharge", "2221012", 100);
+    books.importTask("P-2", {{QStringLiteral("缴纳税费"), amount, {}}});
+}
+
+qint64 itemOf(PreviousFormatBooks &books, const char *type)
+{
+    return books.db().scalar("SELECT id FROM local_open_items WHERE item_type = ?", {QString::fromLatin1(type)}).toLongLong();
+}
+
+const std::vector<UpgradeCase> &upgradeCases()
+{
+    static const std::vector<UpgradeCase> cases = {
+        {"imported again over the bin, then the first set restored",
+         importedAgainOverTheBin,
+         "支付货款 已核销 | cit 欠 500.00",
+         {
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "该凭证所属的智能分录已重新入库为", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.bin("V2"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit"); }, "该流水已关联凭证", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit", 500); }, "该流水已关联凭证", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.restore("V2"); }, "该凭证所属的智能分录已重新入库为", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.purge("V2"); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.bin("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+         }},
+        {"the first set restored by the older build after the new one went to the bin",
+         [](PreviousFormatBooks &books, Names &names) {
+             importedAgainOverTheBin(books, names);
+             books.bin(names["V2"]);
+             ASSERT_TRUE(books.restore(names["V1"]));
+         },
+         "支付货款 已核销 | cit 欠 500.00",
+         {
+             {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit", 500); }, "该流水已关联凭证", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.bin("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.restore("V2"); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
+         }},
+        {"a flow linked to its group's voucher in the bin",
+         [](PreviousFormatBooks &books, Names &names) {
+             books.addItem("cit", "2221005", 500);
+             names["V1"] = books.importTask(paymentTask, {payment}).at(0);
+             books.bin(names["V1"]);
+         },
+         "支付货款 待核销 500.00 | cit 欠 500.00",
+         {
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.bin("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit"); }, "ok", "支付货款 已核销 | cit 欠 0.00"},
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "银行流水「支付货款 500.00」已由", "支付货款 已核销 | cit 欠 0.00"},
+         }},
+        {"a flow linked to the rest of an automatic write-off in the bin",
+         [](PreviousFormatBooks &books, Names &names) {
+             taxPaymentWaiting(books, 1000);
+             const qint64 flow = books.flowOf("缴纳税费");
+             names["W-vat"] = books.writeOff(flow, itemOf(books, "vat"), 600, false);
+             names["W-surcharge"] = books.writeOff(flow, itemOf(books, "surcharge"), 100, false);
+             names["R"] = books.bookRest(flow, 300);
+             books.bin(names["R"]);
+         },
+         "缴纳税费 待核销 300.00 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00",
+         {
+             {[](UpgradedBooks &b) { return b.bin("W-vat"); }, "ok", "缴纳税费 待核销 900.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 0.00"},
+             {[](UpgradedBooks &b) { return b.restore("R"); }, "ok", "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 0.00"},
+             {[](UpgradedBooks &b) { return b.restore("W-vat"); }, "ok", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
+             {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "iit", 300); }, "该流水已关联凭证", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
+         }},
+        {"a write-off in the bin, which the older build kept paid",
+         [](PreviousFormatBooks &books, Names &names) {
+             taxPaymentWaiting(books, 600);
+             names["W"] = books.writeOff(books.flowOf("缴纳税费"), itemOf(books, "vat"), 600);
+             books.bin(names["W"]);
+         },
+         "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00",
+         {
+             {[](UpgradedBooks &b) { return b.restore("W"); }, "ok", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 100.00"},
+             {[](UpgradedBooks &b) { return b.bin("W"); }, "ok", "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
+             {[](UpgradedBooks &b) { return b.purge("W"); }, "ok", "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
+         }},
+        {"a flow linked after a write-off of part of it",
+         [](PreviousFormatBooks &books, Names &names) {
+             taxPaymentWaiting(books, 1000);
+             names["W-iit"] = books.writeOff(books.flowOf("缴纳税费"), itemOf(books, "iit"), 300);
+         },
+         "缴纳税费 待核销 700.00 | iit 欠 0.00 | vat 欠 600.00 | surcharge 欠 100.00",
+         {
+             {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "vat"); }, "核销金额 700.00 超过待核销余额 600.00", "缴纳税费 待核销 700.00 | iit 欠 0.00 | vat 欠 600.00 | surcharge 欠 100.00"},
+             {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "vat", 600); }, "ok", "缴纳税费 待核销 100.00 | iit 欠 0.00 | vat 欠 0.00 | surcharge 欠 100.00"},
+             {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "surcharge"); }, "ok", "缴纳税费 已核销 | iit 欠 0.00 | vat 欠 0.00 | surcharge 欠 0.00"},
+             {[](UpgradedBooks &b) { return b.bin("W-iit"); }, "ok", "缴纳税费 待核销 300.00 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
+         }},
+        {"a write-off of a flow deleted since, binned then purged",
+         [](PreviousFormatBooks &books, Names &names) {
+             taxPaymentWaiting(books, 600);
+             names["W"] = books.writeOff(books.flowOf("缴纳税费"), itemOf(books, "vat"), 600);
+             books.deleteFlow(books.flowOf("缴纳税费"));
+         },
+         "iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 100.00",
+         {
+             {[](UpgradedBooks &b) { return b.bin("W"); }, "ok", "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
+             {[](UpgradedBooks &b) { return b.restore("W"); }, "ok", "iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 100.00"},
+             {[](UpgradedBooks &b) { return b.bin("W"); }, "ok", "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
+             {[](UpgradedBooks &b) { return b.purge("W"); }, "ok", "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
+         }},
+        {"a write-off of a flow deleted since, binned by the older build, then purged",
+         [](PreviousFormatBooks &books, Names &names) {
+             taxPaymentWaiting(books, 600);
+             names["W"] = books.writeOff(books.flowOf("缴纳税费"), itemOf(books, "vat"), 600);
+             books.deleteFlow(books.flowOf("缴纳税费"));
+             books.bin(names["W"]);
+         },
+         "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00",
+         {
+             {[](UpgradedBooks &b) { return b.purge("W"); }, "ok", "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
+         }},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(LedgerFillsTest, BooksOfThePreviousFormatKeepEveryLineBookedOnceFromTheUpgradeOn)
+{
+    for (const UpgradeCase &upgrade : upgradeCases()) {
+        SCOPED_TRACE(upgrade.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("ledger.db");
+        Names names;
+        QString taxId;
+        {
+            PreviousFormatBooks books(path);
+            upgrade.history(books, names);
+            taxId = books.taxId();
+        }
+        UpgradedBooks books(openLedgerDatabase(path), taxId, names);
+        EXPECT_EQ(books.db().userVersion(), LedgerSchema::currentVersion);
+        EXPECT_EQ(statementLineBreach(books.db(), taxId), "") << "right after the upgrade";
+        EXPECT_EQ(books.picture(), upgrade.pictureAfterUpgrade) << "right after the upgrade";
+        for (size_t i = 0; i < upgrade.later.size(); ++i) {
+            const LaterStep &step = upgrade.later[i];
+            const QString outcome = step.act(books);
+            EXPECT_TRUE(outcome.startsWith(step.outcome)) << "step " << i << ": " << qPrintable(outcome);
+            EXPECT_EQ(statementLineBreach(books.db(), taxId), "") << "after step " << i;
+            EXPECT_EQ(books.picture(), step.picture) << "after step " << i;
+        }
+    }
+}
