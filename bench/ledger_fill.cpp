@@ -102,7 +102,14 @@ FillBooks &fillBooks()
             db->setUserVersion(20);
         }
         QFile::copy(books->previous, books->upgraded);
-        openLedgerDatabase(books->upgraded).reset();
+        const std::unique_ptr<SqliteDatabase> upgraded = openLedgerDatabase(books->upgraded);
+        // The older build kept the query indexes beside the steps too.
+        const std::unique_ptr<SqliteDatabase> previous = SqliteDatabase::open(books->previous);
+        for (const SqlRow &index : upgraded->query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name IN"
+                                                                  " ('idx_voucher_entries_tax_class', 'idx_vouchers_tax_posting',"
+                                                                  " 'idx_bank_flows_tax_posting', 'idx_bank_flows_waiting',"
+                                                                  " 'idx_vouchers_live_list')")))
+            previous->exec(index.text(QStringLiteral("sql")));
     }
     return *books;
 }

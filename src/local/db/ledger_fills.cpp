@@ -43,8 +43,10 @@ void giveBackToFilledItem(SqliteDatabase &db, qint64 itemId, qint64 cents)
 void fillFromWriteOffAuditRows(SqliteDatabase &db)
 {
     static const QRegularExpression summary(QStringLiteral("^流水#(\\d+) 核销 .* (\\d+\\.\\d{2}) → 凭证#(\\d+)$"));
+    // In the log's own order, read as it lies ("+" keeps the index by target out: through it, every
+    // write-off would be sorted by id first).
     SqlStatement rows = db.prepare(QStringLiteral("SELECT target_id, summary FROM local_audit_logs"
-                                                  " WHERE action = 'bank_flow_writeoff' AND target_type = 'open_item' ORDER BY id"));
+                                                  " WHERE action = 'bank_flow_writeoff' AND +target_type = 'open_item' ORDER BY id"));
     while (rows.next()) {
         const QRegularExpressionMatch match = summary.match(rows.text(1));
         if (!match.hasMatch())

@@ -246,13 +246,13 @@ TEST(LedgerFillsTest, BooksOfThePreviousFormatKeepEveryLineBookedOnceFromTheUpgr
         }
         UpgradedBooks books(openLedgerDatabase(path), taxId, names);
         EXPECT_EQ(books.db().userVersion(), LedgerSchema::currentVersion);
-        EXPECT_EQ(statementLineBreach(books.db(), taxId), "") << "right after the upgrade";
+        EXPECT_EQ(statementLineBreach(books.db(), taxId), QString()) << "right after the upgrade";
         EXPECT_EQ(books.picture(), upgrade.pictureAfterUpgrade) << "right after the upgrade";
         for (size_t i = 0; i < upgrade.later.size(); ++i) {
             const LaterStep &step = upgrade.later[i];
             const QString outcome = step.act(books);
             EXPECT_TRUE(outcome.startsWith(step.outcome)) << "step " << i << ": " << qPrintable(outcome);
-            EXPECT_EQ(statementLineBreach(books.db(), taxId), "") << "after step " << i;
+            EXPECT_EQ(statementLineBreach(books.db(), taxId), QString()) << "after step " << i;
             EXPECT_EQ(books.picture(), step.picture) << "after step " << i;
         }
     }
