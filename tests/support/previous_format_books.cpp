@@ -31,6 +31,8 @@ QString previousTaskCondition()
 PreviousFormatBooks::PreviousFormatBooks(const QString &path, QString taxId)
     : _db(SqliteDatabase::open(path)), _taxId(std::move(taxId))
 {
+    // Each write waits for no disk: the books are the test's own.
+    _db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
     for (int step = 1; step <= 20; ++step)
         LedgerSchema::runStep(*_db, step);
     _db->setUserVersion(20);

@@ -29,6 +29,7 @@ public:
     UpgradedBooks(std::unique_ptr<SqliteDatabase> db, QString taxId, Names names)
         : _db(std::move(db)), _taxId(std::move(taxId)), _names(std::move(names))
     {
+        _db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
     }
 
     SqliteDatabase &db() { return *_db; }

@@ -151,6 +151,9 @@ TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecord
         voucher(4, "P-2", "2024-04-01T10:00:00.000"); // another task, same moment
         for (int id : {5, 6, 7})
             voucher(id, "", "2024-04-03T00:00:00.000");
+        // Imported twice within one timestamp: a group written again starts another import.
+        voucher(8, "P-3#A", "2024-04-04T00:00:00.000");
+        voucher(9, "P-3#A", "2024-04-04T00:00:00.000");
         // Moved to the bin by the older build, which kept what it paid.
         old->execute("UPDATE local_vouchers SET voided = 1, deleted_at = '2024-04-05T00:00:00.000' WHERE id = 5");
         old->execute("INSERT INTO local_open_items (id, tax_id, item_type, class_id, amount, remaining, period, status,"
@@ -186,7 +189,7 @@ TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecord
     QStringList imports;
     for (const SqlRow &row : opened->query("SELECT id, import_id FROM local_vouchers ORDER BY id"))
         imports << row.text("id") + ":" + (row.isNull("import_id") ? "-" : row.text("import_id"));
-    EXPECT_EQ(imports, QStringList({"1:1", "2:1", "3:3", "4:4", "5:-", "6:-", "7:-"}));
+    EXPECT_EQ(imports, QStringList({"1:1", "2:1", "3:3", "4:4", "5:-", "6:-", "7:-", "8:8", "9:9"}));
 
     // The binned write-off gives back what it paid as the bin does now, and its flow waits for it;
     // deleted for good, it gives nothing back a second time.
