@@ -43,7 +43,7 @@ QString PreviousFormatBooks::nextTimestamp()
     return QDateTime(QDate(2024, 4, 1), QTime(10, 0)).addSecs(60 * _clock++).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-qint64 PreviousFormatBooks::addItem(const QString &type, const QString &classId, double amount)
+qint64 PreviousFormatBooks::addItem(const QString &type, const QString &classId, double amount, const QString &sourcePostingId)
 {
     OpenItem item;
     item.itemType = type;
@@ -55,14 +55,14 @@ qint64 PreviousFormatBooks::addItem(const QString &type, const QString &classId,
                                                              {"remaining", amount},
                                                              {"period", "2024-02"},
                                                              {"expect_pay_period", "2024-03"},
+                                                             {"source_posting_id", sourcePostingId},
                                                              {"status", 0},
                                                              {"created_at", "2024-03-01T00:00:00.000"},
                                                              {"updated_at", "2024-03-01T00:00:00.000"}});
 }
 
 qint64 PreviousFormatBooks::writeVoucher(const QString &resume, const QString &postingId, const QString &createdAt,
-                                         const std::vector<std::pair<QString, double>> &debits,
-                                         const std::vector<std::pair<QString, double>> &bankLines)
+                                         const std::vector<VoucherLine> &debits, const std::vector<VoucherLine> &credits)
 {
     const qint64 number =
         _db->scalar("SELECT COALESCE(MAX(voucher_no), 0) + 1 FROM local_vouchers WHERE tax_id = ? AND period = '2024-03'", {_taxId})
@@ -85,10 +85,10 @@ qint64 PreviousFormatBooks::writeVoucher(const QString &resume, const QString &p
                                                                {"amount", QString::number(amount, 'f', 2)},
                                                                {"resume", text}});
     };
-    for (const auto &[classId, amount] : debits)
-        entry(classId, 0, amount, resume);
-    for (const auto &[text, amount] : bankLines)
-        entry(previousBankCode, 1, amount, text);
+    for (const VoucherLine &line : debits)
+        entry(line.classId, 0, line.amount, line.text);
+    for (const VoucherLine &line : credits)
+        entry(line.classId, 1, line.amount, line.text);
     return id;
 }
 
@@ -97,7 +97,8 @@ void PreviousFormatBooks::link(qint64 flowId, const QVariant &voucherId)
     _db->execute("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?", {voucherId, flowId});
 }
 
-std::vector<qint64> PreviousFormatBooks::importTask(const QString &postingId, const std::vector<Line> &lines)
+std::vector<qint64> PreviousFormatBooks::importTask(const QString &postingId, const std::vector<Line> &lines,
+                                                    const std::vector<QString> &groupsWithoutLines)
 {
     if (_db->queryOne("SELECT 1 FROM local_vouchers WHERE tax_id = ? AND voided = 0 AND " + previousTaskCondition(),
                       {_taxId, postingId, postingId, postingId}))
@@ -108,18 +109,22 @@ std::vector<qint64> PreviousFormatBooks::importTask(const QString &postingId, co
     for (const Line &line : lines) {
         if (line.group.isEmpty() || voucherOfGroup.contains(line.group))
             continue;
-        std::vector<std::pair<QString, double>> bankLines;
+        std::vector<VoucherLine> bankLines;
         double total = 0;
         for (const Line &same : lines)
             if (same.group == line.group) {
-                bankLines.push_back({QStringLiteral("付款：") + same.resume, same.amount});
+                bankLines.push_back({previousBankCode, same.amount, QStringLiteral("付款：") + same.resume});
                 total += same.amount;
             }
         const qint64 id = writeVoucher(QStringLiteral("付款：") + line.resume, postingId + QLatin1Char('#') + line.group, createdAt,
-                                       {{QStringLiteral("2241"), total}}, bankLines);
+                                       {{QStringLiteral("2241"), total, QStringLiteral("付款：") + line.resume}}, bankLines);
         voucherOfGroup.insert(line.group, id);
         made.push_back(id);
     }
+    for (const QString &group : groupsWithoutLines)
+        made.push_back(writeVoucher(QStringLiteral("计提：") + group, postingId + QLatin1Char('#') + group, createdAt,
+                                    {{QStringLiteral("5602"), 1, QStringLiteral("计提")}},
+                                    {{QStringLiteral("2211001"), 1, QStringLiteral("计提")}}));
     QSet<qint64> taken;
     for (const Line &line : lines) {
         const QVariant voucher = line.group.isEmpty() ? QVariant() : QVariant(voucherOfGroup.value(line.group));
@@ -138,11 +143,12 @@ std::vector<qint64> PreviousFormatBooks::importTask(const QString &postingId, co
             continue;
         }
         taken.insert(_db->insert(QStringLiteral("local_bank_flows"), {{"tax_id", _taxId},
-                                                                       {"trade_date", "2024-03-10"},
+                                                                       {"trade_date", line.tradeDate},
                                                                        {"direction", 2},
                                                                        {"amount", line.amount},
                                                                        {"resume", line.resume},
                                                                        {"voucher_id", voucher},
+                                                                       {"match_type", line.matchType},
                                                                        {"source_posting_id", postingId},
                                                                        {"created_at", createdAt}}));
     }
@@ -205,7 +211,7 @@ qint64 PreviousFormatBooks::writeOff(qint64 flowId, qint64 itemId, double amount
     const QString classId = _db->scalar("SELECT class_id FROM local_open_items WHERE id = ?", {itemId}).toString();
     const QString summary = QStringLiteral("核销") + item.typeLabel() + QStringLiteral("：") + flow.text("resume");
     const QString createdAt = nextTimestamp();
-    const qint64 voucherId = writeVoucher(summary, QString(), createdAt, {{classId, amount}}, {{summary, amount}});
+    const qint64 voucherId = writeVoucher(summary, QString(), createdAt, {{classId, amount, summary}}, {{previousBankCode, amount, summary}});
     _db->execute("UPDATE local_open_items SET remaining = round(remaining - ?, 2),"
                  " status = CASE WHEN round(remaining - ?, 2) <= 0.009 THEN 2 ELSE 1 END WHERE id = ?",
                  {amount, amount, itemId});
@@ -224,7 +230,8 @@ qint64 PreviousFormatBooks::writeOff(qint64 flowId, qint64 itemId, double amount
 qint64 PreviousFormatBooks::bookRest(qint64 flowId, double amount)
 {
     const QString summary = QStringLiteral("银行流水：") + _db->scalar("SELECT resume FROM local_bank_flows WHERE id = ?", {flowId}).toString();
-    const qint64 voucherId = writeVoucher(summary, QString(), nextTimestamp(), {{QStringLiteral("6711"), amount}}, {{summary, amount}});
+    const qint64 voucherId =
+        writeVoucher(summary, QString(), nextTimestamp(), {{QStringLiteral("6711"), amount, summary}}, {{previousBankCode, amount, summary}});
     link(flowId, voucherId);
     return voucherId;
 }
@@ -249,7 +256,7 @@ QString statementLineBreach(SqliteDatabase &db, const QString &taxId)
                                        " AND e.class_side = 1",
                                        {taxId}))
         for (const SqlRow &flow : flows)
-            if (line.text("resume").endsWith(QStringLiteral("：") + flow.text("resume"))) {
+            if (line.text("resume").endsWith(flow.text("resume"))) {
                 booked[flow.integer("id")] += parseAmount(line.text("amount"));
                 bookers[flow.integer("id")].insert(line.integer("voucher_id"));
             }

@@ -22,15 +22,19 @@
 //   last voucher of its run (the rest, when items did not cover it, booked to non-operating
 //   expense); deleting a flow deletes its row alone.
 // Every voucher credits the bank with the statement line's summary at the end of its line's text,
-// as the real ones do, so that statementLineBreach can tell what books each line from the vouchers.
+// as the real ones do, so that statementLineBreach can tell what books each line from the vouchers
+// (the summaries of one company's lines must not end one another).
 // Close the books (or let them go) before openLedgerDatabase upgrades the file.
 class PreviousFormatBooks {
 public:
-    // A statement line of a task: booked by its group's voucher, or waiting when it has no group.
+    // A statement line of a task: booked by its group's voucher, or waiting when it has no group. An
+    // outflow; what else it holds is what the posting import writes for a hint of the same fields.
     struct Line {
         QString resume;
         double amount = 0;
         QString group;
+        QString matchType;
+        QString tradeDate = QStringLiteral("2024-03-10");
     };
 
     explicit PreviousFormatBooks(const QString &path, QString taxId = QStringLiteral("91310000PREVIOUS1"));
@@ -39,11 +43,14 @@ public:
     const QString &taxId() const { return _taxId; }
     void close() { _db.reset(); }
 
-    // An open item owed from February ("vat", "cit", …), on its own tax subject.
-    qint64 addItem(const QString &type, const QString &classId, double amount);
+    // An open item owed from February ("vat", "cit", …), on its own subject; with the task's posting
+    // id when the task's import accrued it (an import again then adds none).
+    qint64 addItem(const QString &type, const QString &classId, double amount, const QString &sourcePostingId = {});
 
-    // The new vouchers by group order; none when a live voucher of the task was there already.
-    std::vector<qint64> importTask(const QString &postingId, const std::vector<Line> &lines);
+    // The new vouchers, those of the lines' groups in their order, then one for each group without a
+    // statement line (an accrual); none when a live voucher of the task was there already.
+    std::vector<qint64> importTask(const QString &postingId, const std::vector<Line> &lines,
+                                   const std::vector<QString> &groupsWithoutLines = {});
     void bin(qint64 voucherId);
     bool restore(qint64 voucherId); // false: refused
     void purge(qint64 voucherId);
@@ -55,8 +62,13 @@ public:
 
 private:
     QString nextTimestamp();
+    struct VoucherLine {
+        QString classId;
+        double amount = 0;
+        QString text;
+    };
     qint64 writeVoucher(const QString &resume, const QString &postingId, const QString &createdAt,
-                        const std::vector<std::pair<QString, double>> &debits, const std::vector<std::pair<QString, double>> &bankLines);
+                        const std::vector<VoucherLine> &debits, const std::vector<VoucherLine> &credits);
     void link(qint64 flowId, const QVariant &voucherId);
 
     std::unique_ptr<SqliteDatabase> _db;

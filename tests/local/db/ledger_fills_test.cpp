@@ -1,9 +1,11 @@
 #include "local/bank_flows/bank_flow_records.h"
 #include "local/bank_flows/bank_flow_write_off.h"
 #include "local/db/ledger_schema.h"
+#include "local/posting/posting_import.h"
 #include "local/trash/voucher_trash.h"
 #include "util/user_error.h"
 
+#include "local/posting/posting_fixture.h"
 #include "support/previous_format_books.h"
 
 #include <QMap>
@@ -52,6 +54,18 @@ public:
         const qint64 flowId = _db->scalar("SELECT id FROM local_bank_flows WHERE resume = ?", {flowResume}).toLongLong();
         const qint64 itemId = _db->scalar("SELECT id FROM local_open_items WHERE item_type = ?", {itemType}).toLongLong();
         return outcome([&] { BankFlows::writeOffBankFlow(*_db, *BankFlows::getBankFlow(*_db, flowId), *BankFlows::getOpenItem(*_db, itemId), amount); });
+    }
+
+    // The payment's task once more, as the server sends it, by this build's import.
+    QString importPaymentTask()
+    {
+        const PostingTaskDetail task = doneTask(
+            "P-1", _taxId,
+            {line("2241", "其他应付款", 0, "500.00", "支付货款", "2024-03-10", "BF1"),
+             line("1002001", "银行存款-工行", 1, "500.00", "支付货款", "2024-03-10", "BF1")},
+            {flowHint("2024-03-10", 500, "支付货款", false, {}, "BF1")});
+        const std::optional<ImportPostingResult> result = PostingImport::syncPostingTask(*_db, task, std::nullopt, "2024-03");
+        return result && result->created ? QStringLiteral("ok") : result ? result->message : QStringLiteral("(none)");
     }
 
     // Each flow as the bank flow screen lists it, then what each item owes.
@@ -147,6 +161,17 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit", 500); }, "该流水已关联凭证", "支付货款 已核销 | cit 欠 500.00"},
              {[](UpgradedBooks &b) { return b.bin("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
              {[](UpgradedBooks &b) { return b.restore("V2"); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
+         }},
+        {"both sets in the bin, the task imported again by this build",
+         [](PreviousFormatBooks &books, Names &names) {
+             importedAgainOverTheBin(books, names);
+             books.bin(names["V2"]);
+         },
+         "支付货款 待核销 500.00 | cit 欠 500.00",
+         {
+             {[](UpgradedBooks &b) { return b.importPaymentTask(); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "该凭证所属的智能分录已重新入库为", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit", 500); }, "该流水已关联凭证", "支付货款 已核销 | cit 欠 500.00"},
          }},
         {"a flow linked to its group's voucher in the bin",
          [](PreviousFormatBooks &books, Names &names) {
