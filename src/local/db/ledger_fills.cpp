@@ -1,6 +1,7 @@
 #include "local/db/ledger_fills.h"
 
 #include "local/db/sqlite_database.h"
+#include "util/amount.h"
 #include "util/local_timestamp.h"
 
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace LedgerFills {
 
@@ -89,6 +91,7 @@ struct FilledFlow {
     }
 };
 
+// A filled row counts exactly while its voucher is live.
 void readFilledRows(SqliteDatabase &db, FilledFlow &flow)
 {
     SqlStatement rows = db.prepare(QStringLiteral("SELECT b.voucher_id, b.amount, b.counted, b.item_id IS NOT NULL"
@@ -112,6 +115,17 @@ void bookEveryVoucherOfGroup(SqliteDatabase &db, FilledFlow &flow, const QString
     }
 }
 
+// The credit side of the voucher's lines, none when it has no lines.
+std::optional<qint64> creditedBy(SqliteDatabase &db, qint64 voucherId)
+{
+    SqlStatement lines = db.prepare(QStringLiteral("SELECT class_side, amount FROM local_voucher_entries WHERE voucher_id = ?"));
+    lines.bind({voucherId});
+    std::optional<qint64> credited;
+    while (lines.next())
+        credited = credited.value_or(0) + (lines.integer(0) == 1 ? fillCents(parseAmount(lines.utf8(1))) : 0);
+    return credited;
+}
+
 void bookLinkedVoucher(SqliteDatabase &db, FilledFlow &flow, const SqlStatement &row)
 {
     const QString taxId = row.text(4);
@@ -121,8 +135,9 @@ void bookLinkedVoucher(SqliteDatabase &db, FilledFlow &flow, const SqlStatement 
         bookEveryVoucherOfGroup(db, flow, taxId, linkPostingId);
         return;
     }
-    // The voucher the automatic write-off wrote for what its write-offs left of the flow.
-    const qint64 left = flow.cents - flow.writtenOff;
+    // The voucher the automatic write-off wrote for what its write-offs left of the flow: what it
+    // credits, when a write-off of the same run was deleted for good since.
+    const qint64 left = std::min(flow.cents - flow.writtenOff, creditedBy(db, flow.storedLink).value_or(flow.cents));
     if (left <= 0)
         return;
     const bool live = row.integer(7) == 0;

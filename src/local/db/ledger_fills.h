@@ -14,7 +14,8 @@ namespace LedgerFills {
 // - for a flow linked to a voucher of its task's group ("<task>#<group>"), one row for every voucher
 //   of that group, live or in the recycle bin (an import again over the bin moved the link to its
 //   own voucher, the first import's voucher books the same line); for a flow linked to another
-//   voucher no write-off of it wrote, a row for what the write-offs of the flow left of its amount.
+//   voucher no write-off of it wrote (the rest of an automatic write-off), a row for what the
+//   write-offs of the flow left of its amount, or what that voucher credits when that is less.
 // A row counts while its voucher is live: an older build kept a binned write-off's payment, so its
 // item is owed that again now. Then each flow is linked to a live voucher that books it when live
 // vouchers book all of it (the link it had when that one still does), else it waits.

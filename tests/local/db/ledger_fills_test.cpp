@@ -202,6 +202,21 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.restore("W-vat"); }, "ok", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
              {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "iit", 300); }, "该流水已关联凭证", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
          }},
+        {"the rest of an automatic write-off, one of whose write-offs the older build purged",
+         [](PreviousFormatBooks &books, Names &names) {
+             taxPaymentWaiting(books, 1000);
+             const qint64 flow = books.flowOf("缴纳税费");
+             names["W-vat"] = books.writeOff(flow, itemOf(books, "vat"), 600, false);
+             names["W-surcharge"] = books.writeOff(flow, itemOf(books, "surcharge"), 100, false);
+             names["R"] = books.bookRest(flow, 300);
+             books.bin(names["W-vat"]);
+             books.purge(names["W-vat"]);
+         },
+         "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 0.00",
+         {
+             {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "vat"); }, "ok", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
+             {[](UpgradedBooks &b) { return b.bin("R"); }, "ok", "缴纳税费 待核销 300.00 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
+         }},
         {"a write-off in the bin, which the older build kept paid",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 600);
