@@ -25,6 +25,10 @@ namespace {
 
 using Names = QMap<QString, qint64>;
 
+// A payment booked by its task's own voucher.
+const PreviousFormatBooks::Line previousPaymentLine{QStringLiteral("支付货款"), 500, QStringLiteral("BF1")};
+const QString previousPaymentTask = QStringLiteral("P-1");
+
 // The books after the upgrade, driven as the screens drive them.
 class UpgradedBooks {
 public:
@@ -60,7 +64,7 @@ public:
     QString importPaymentTask()
     {
         const PostingTaskDetail task = doneTask(
-            "P-1", _taxId,
+            previousPaymentTask, _taxId,
             {line("2241", "其他应付款", 0, "500.00", "支付货款", "2024-03-10", "BF1"),
              line("1002001", "银行存款-工行", 1, "500.00", "支付货款", "2024-03-10", "BF1")},
             {flowHint("2024-03-10", 500, "支付货款", false, {}, "BF1")});
@@ -108,19 +112,17 @@ struct UpgradeCase {
     std::vector<LaterStep> later;
 };
 
-const PreviousFormatBooks::Line payment{QStringLiteral("支付货款"), 500, QStringLiteral("BF1")};
-const QString paymentTask = QStringLiteral("P-1");
 
 // An import, the same task imported again over its binned set (V1 the first set's voucher, V2 the new one).
 void importedAgainOverTheBin(PreviousFormatBooks &books, Names &names)
 {
     books.addItem("cit", "2221005", 500);
-    names["V1"] = books.importTask(paymentTask, {payment}).at(0);
+    names["V1"] = books.importTask(previousPaymentTask, {previousPaymentLine}).at(0);
     books.bin(names["V1"]);
-    names["V2"] = books.importTask(paymentTask, {payment}).at(0);
+    names["V2"] = books.importTask(previousPaymentTask, {previousPaymentLine}).at(0);
 }
 
-// A tax payment waiting for its write-off, and the taxes it pays.
+// A tax previousPaymentLine waiting for its write-off, and the taxes it pays.
 void taxPaymentWaiting(PreviousFormatBooks &books, double amount)
 {
     books.addItem("iit", "2221011", 300);
@@ -129,7 +131,7 @@ void taxPaymentWaiting(PreviousFormatBooks &books, double amount)
     books.importTask("P-2", {{QStringLiteral("缴纳税费"), amount, {}}});
 }
 
-qint64 itemOf(PreviousFormatBooks &books, const char *type)
+qint64 previousItemOf(PreviousFormatBooks &books, const char *type)
 {
     return books.db().scalar("SELECT id FROM local_open_items WHERE item_type = ?", {QString::fromLatin1(type)}).toLongLong();
 }
@@ -176,7 +178,7 @@ const std::vector<UpgradeCase> &upgradeCases()
         {"a flow linked to its group's voucher in the bin",
          [](PreviousFormatBooks &books, Names &names) {
              books.addItem("cit", "2221005", 500);
-             names["V1"] = books.importTask(paymentTask, {payment}).at(0);
+             names["V1"] = books.importTask(previousPaymentTask, {previousPaymentLine}).at(0);
              books.bin(names["V1"]);
          },
          "支付货款 待核销 500.00 | cit 欠 500.00",
@@ -190,8 +192,8 @@ const std::vector<UpgradeCase> &upgradeCases()
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 1000);
              const qint64 flow = books.flowOf("缴纳税费");
-             names["W-vat"] = books.writeOff(flow, itemOf(books, "vat"), 600, false);
-             names["W-surcharge"] = books.writeOff(flow, itemOf(books, "surcharge"), 100, false);
+             names["W-vat"] = books.writeOff(flow, previousItemOf(books, "vat"), 600, false);
+             names["W-surcharge"] = books.writeOff(flow, previousItemOf(books, "surcharge"), 100, false);
              names["R"] = books.bookRest(flow, 300);
              books.bin(names["R"]);
          },
@@ -206,8 +208,8 @@ const std::vector<UpgradeCase> &upgradeCases()
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 1000);
              const qint64 flow = books.flowOf("缴纳税费");
-             names["W-vat"] = books.writeOff(flow, itemOf(books, "vat"), 600, false);
-             names["W-surcharge"] = books.writeOff(flow, itemOf(books, "surcharge"), 100, false);
+             names["W-vat"] = books.writeOff(flow, previousItemOf(books, "vat"), 600, false);
+             names["W-surcharge"] = books.writeOff(flow, previousItemOf(books, "surcharge"), 100, false);
              names["R"] = books.bookRest(flow, 300);
              books.bin(names["W-vat"]);
              books.purge(names["W-vat"]);
@@ -220,7 +222,7 @@ const std::vector<UpgradeCase> &upgradeCases()
         {"a write-off in the bin, which the older build kept paid",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 600);
-             names["W"] = books.writeOff(books.flowOf("缴纳税费"), itemOf(books, "vat"), 600);
+             names["W"] = books.writeOff(books.flowOf("缴纳税费"), previousItemOf(books, "vat"), 600);
              books.bin(names["W"]);
          },
          "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00",
@@ -232,7 +234,7 @@ const std::vector<UpgradeCase> &upgradeCases()
         {"a flow linked after a write-off of part of it",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 1000);
-             names["W-iit"] = books.writeOff(books.flowOf("缴纳税费"), itemOf(books, "iit"), 300);
+             names["W-iit"] = books.writeOff(books.flowOf("缴纳税费"), previousItemOf(books, "iit"), 300);
          },
          "缴纳税费 待核销 700.00 | iit 欠 0.00 | vat 欠 600.00 | surcharge 欠 100.00",
          {
@@ -244,7 +246,7 @@ const std::vector<UpgradeCase> &upgradeCases()
         {"a write-off of a flow deleted since, binned then purged",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 600);
-             names["W"] = books.writeOff(books.flowOf("缴纳税费"), itemOf(books, "vat"), 600);
+             names["W"] = books.writeOff(books.flowOf("缴纳税费"), previousItemOf(books, "vat"), 600);
              books.deleteFlow(books.flowOf("缴纳税费"));
          },
          "iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 100.00",
@@ -257,7 +259,7 @@ const std::vector<UpgradeCase> &upgradeCases()
         {"a write-off of a flow deleted since, binned by the older build, then purged",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 600);
-             names["W"] = books.writeOff(books.flowOf("缴纳税费"), itemOf(books, "vat"), 600);
+             names["W"] = books.writeOff(books.flowOf("缴纳税费"), previousItemOf(books, "vat"), 600);
              books.deleteFlow(books.flowOf("缴纳税费"));
              books.bin(names["W"]);
          },
