@@ -1,6 +1,7 @@
 #include "local/bank_flows/bank_flow_records.h"
 #include "local/bank_flows/bank_flow_write_off.h"
 #include "local/db/ledger_schema.h"
+#include "local/db/sql_error.h"
 #include "local/posting/posting_import.h"
 #include "local/trash/voucher_trash.h"
 #include "util/user_error.h"
@@ -299,4 +300,33 @@ TEST(LedgerFillsTest, BooksOfThePreviousFormatKeepEveryLineBookedOnceFromTheUpgr
             EXPECT_EQ(books.picture(), step.picture) << "after step " << i;
         }
     }
+}
+
+// The fill is part of the upgrade's one transaction: failing halfway, it leaves the file as the
+// older build left it, not a step-21 file with half its bookings.
+TEST(LedgerFillsTest, AFillThatFailsHalfwayLeavesTheFileWhollyAtThePreviousFormat)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("ledger.db");
+    qint64 flow = 0;
+    {
+        PreviousFormatBooks books(path);
+        taxPaymentWaiting(books, 1000);
+        flow = books.flowOf("缴纳税费");
+        books.writeOff(flow, previousItemOf(books, "iit"), 300, false);
+        books.bin(books.writeOff(flow, previousItemOf(books, "vat"), 600));
+        // Another item of the same subject owing 600.00, and an index of the file's own that refuses two
+        // items of one subject owing the same: giving back what the binned write-off paid fails.
+        books.addItem("vat", "2221002", 600);
+        books.db().exec("CREATE UNIQUE INDEX test_items_owing ON local_open_items(class_id, remaining)");
+    }
+    EXPECT_THROW(openLedgerDatabase(path), SqlError);
+
+    auto reopened = SqliteDatabase::open(path);
+    EXPECT_EQ(reopened->userVersion(), 20);
+    EXPECT_FALSE(reopened->queryOne("SELECT 1 FROM sqlite_master WHERE name = 'local_flow_bookings'"));
+    EXPECT_FALSE(reopened->queryOne("SELECT 1 FROM pragma_table_info('local_vouchers') WHERE name = 'import_id'"));
+    EXPECT_EQ(reopened->scalar("SELECT group_concat(remaining, ' ') FROM (SELECT remaining FROM local_open_items ORDER BY id)").toString(), "0.0 0.0 100.0 600.0");
+    EXPECT_GE(reopened->scalar("SELECT voucher_id FROM local_bank_flows WHERE id = ?", {flow}).toLongLong(), 1);
 }
