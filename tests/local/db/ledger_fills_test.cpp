@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <random>
 
 // Books the build before the flow bookings left (file format step 20), each with one history that
 // build allowed, opened by this build: right after the upgrade and after each later step, every
@@ -329,4 +330,182 @@ TEST(LedgerFillsTest, AFillThatFailsHalfwayLeavesTheFileWhollyAtThePreviousForma
     EXPECT_FALSE(reopened->queryOne("SELECT 1 FROM pragma_table_info('local_vouchers') WHERE name = 'import_id'"));
     EXPECT_EQ(reopened->scalar("SELECT group_concat(remaining, ' ') FROM (SELECT remaining FROM local_open_items ORDER BY id)").toString(), "0.0 0.0 100.0 600.0");
     EXPECT_GE(reopened->scalar("SELECT voucher_id FROM local_bank_flows WHERE id = ?", {flow}).toLongLong(), 1);
+}
+
+namespace {
+
+// What live vouchers' bank lines book of each flow, read from the lines as statementLineBreach reads
+// them: whether some flow of the older books was booked beyond its amount already.
+bool someLineBookedTwice(SqliteDatabase &db)
+{
+    for (const SqlRow &flow : db.query("SELECT f.amount, (SELECT COALESCE(SUM(CAST(e.amount AS REAL)), 0) FROM local_voucher_entries e"
+                                       " JOIN local_vouchers v ON v.id = e.voucher_id WHERE v.voided = 0 AND e.class_id = '1002001'"
+                                       " AND e.class_side = 1 AND substr(e.resume, -length(f.resume)) = f.resume) AS booked"
+                                       " FROM local_bank_flows f"))
+        if (flow.real("booked") > flow.real("amount") + 0.005)
+            return true;
+    return false;
+}
+
+qint64 randomRow(SqliteDatabase &db, std::mt19937 &random, const QString &sql)
+{
+    const std::vector<SqlRow> rows = db.query(sql);
+    return rows.empty() ? 0 : rows[random() % rows.size()].integer("id");
+}
+
+// One step of the older build, picked at random. Returns false when the step purged the voucher of
+// a task's group that a flow was linked to: that build then left the flow waiting, and nothing in the
+// file ties the group's other vouchers to the line any more.
+bool previousStep(PreviousFormatBooks &books, std::mt19937 &random)
+{
+    SqliteDatabase &db = books.db();
+    switch (random() % 7) {
+    case 0:
+        books.importTask("P-R", {{QStringLiteral("支付货款"), 500, QStringLiteral("BF1")},
+                                 {QStringLiteral("缴纳税费"), 1000, {}},
+                                 {QStringLiteral("支付咨询费"), 300, QStringLiteral("BF2")}});
+        return true;
+    case 1:
+        if (const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 0"))
+            books.bin(id);
+        return true;
+    case 2:
+        if (const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1"))
+            books.restore(id);
+        return true;
+    case 3: {
+        const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1");
+        if (id == 0)
+            return true;
+        const bool linkedGroupVoucher =
+            db.queryOne("SELECT 1 FROM local_bank_flows f JOIN local_vouchers v ON v.id = f.voucher_id WHERE v.id = ? AND v.posting_id != ''", {id})
+                .has_value();
+        books.purge(id);
+        return !linkedGroupVoucher;
+    }
+    case 4:
+        if (const qint64 flow = randomRow(db, random, "SELECT id FROM local_bank_flows"))
+            books.deleteFlow(flow);
+        return true;
+    default: {
+        // A write-off by hand (linking the flow whatever it paid), or the automatic one: items in turn,
+        // the last linked, or the rest to non-operating expense.
+        const qint64 flowId = randomRow(db, random, "SELECT id FROM local_bank_flows WHERE voucher_id IS NULL OR voucher_id < 1");
+        if (flowId == 0)
+            return true;
+        double left = db.scalar("SELECT amount FROM local_bank_flows WHERE id = ?", {flowId}).toDouble();
+        const std::vector<SqlRow> items = db.query("SELECT id, remaining FROM local_open_items WHERE remaining > 0 ORDER BY id");
+        if (random() % 2 == 0) {
+            if (!items.empty()) {
+                const SqlRow &item = items[random() % items.size()];
+                books.writeOff(flowId, item.integer("id"), std::min(left, random() % 2 == 0 ? 100.0 : item.real("remaining")));
+            }
+            return true;
+        }
+        for (const SqlRow &item : items) {
+            const double pay = std::min(left, item.real("remaining"));
+            left -= pay;
+            books.writeOff(flowId, item.integer("id"), pay, left < 0.005);
+            if (left < 0.005)
+                return true;
+        }
+        books.bookRest(flowId, left);
+        return true;
+    }
+    }
+}
+
+// One step of this build on the upgraded books, picked at random; refusals are part of it.
+QString currentStep(SqliteDatabase &db, const QString &taxId, std::mt19937 &random)
+{
+    try {
+        switch (random() % 4) {
+        case 0:
+            if (const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 0"))
+                VoucherTrash::moveToTrash(db, "会计", id);
+            return "bin";
+        case 1:
+            if (const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1"))
+                VoucherTrash::restore(db, "会计", id);
+            return "restore";
+        case 2:
+            if (const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1"))
+                VoucherTrash::purge(db, "会计", id);
+            return "purge";
+        default: {
+            const std::vector<BankFlowItem> flows = BankFlows::listWaitingOutflows(db, taxId, "2024-03");
+            const std::vector<OpenItem> items = BankFlows::listOpenItems(db, taxId, true);
+            if (flows.empty() || items.empty())
+                return "nothing to write off";
+            BankFlows::writeOffBankFlow(db, flows[random() % flows.size()], items[random() % items.size()]);
+            return "by hand";
+        }
+        }
+    } catch (const UserError &error) {
+        return "refused: " + error.message();
+    }
+}
+
+} // namespace
+
+// Random histories of the older build, upgraded, then random steps of this build: every voucher
+// that books a line has its booking, and every line is booked once from the upgrade on, except where
+// the older build itself had booked a line twice or lost what tied a group's vouchers to it.
+TEST(LedgerFillsTest, RandomHistoriesOfThePreviousBuildKeepEveryLineBookedOnceFromTheUpgradeOn)
+{
+    int checked = 0;
+    int failures = 0;
+    for (unsigned seed = 1; seed <= 150 && failures < 3; ++seed) {
+        std::mt19937 random(seed);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("ledger.db");
+        QString taxId;
+        bool tied = true;
+        bool bookedTwice = false;
+        {
+            PreviousFormatBooks books(path);
+            taxId = books.taxId();
+            books.addItem("iit", "2221011", 300);
+            books.addItem("vat", "2221002", 600);
+            books.addItem("surcharge", "2221012", 100);
+            books.addItem("cit", "2221005", 500);
+            books.importTask("P-R", {{QStringLiteral("支付货款"), 500, QStringLiteral("BF1")},
+                                     {QStringLiteral("缴纳税费"), 1000, {}},
+                                     {QStringLiteral("支付咨询费"), 300, QStringLiteral("BF2")}});
+            const int length = int(random() % 10) + 1;
+            for (int i = 0; i < length; ++i)
+                tied = previousStep(books, random) && tied;
+            bookedTwice = someLineBookedTwice(books.db());
+        }
+        auto db = openLedgerDatabase(path);
+        db->exec("PRAGMA synchronous = OFF");
+        if (!tied || bookedTwice)
+            continue;
+        ++checked;
+        // Every voucher that credits the bank for a line of the books, live or in the bin, books it
+        // (a group's voucher whose flow was deleted names no line any more).
+        const QString withoutBooking =
+            db->scalar("SELECT group_concat(v.id, ' ') FROM local_vouchers v WHERE EXISTS (SELECT 1 FROM local_voucher_entries e"
+                       " JOIN local_bank_flows f ON substr(e.resume, -length(f.resume)) = f.resume WHERE e.voucher_id = v.id"
+                       " AND e.class_id = '1002001' AND e.class_side = 1) AND NOT EXISTS"
+                       " (SELECT 1 FROM local_flow_bookings b WHERE b.voucher_id = v.id)")
+                .toString();
+        if (!withoutBooking.isEmpty()) {
+            ADD_FAILURE() << "seed " << seed << ": vouchers " << qPrintable(withoutBooking) << " book a line without a booking";
+            ++failures;
+            continue;
+        }
+        QStringList done = {"upgrade"};
+        for (int i = 0; i <= 6; ++i) {
+            const QString breach = statementLineBreach(*db, taxId);
+            if (!breach.isEmpty()) {
+                ADD_FAILURE() << "seed " << seed << ": " << qPrintable(breach) << " after " << qPrintable(done.join(", "));
+                ++failures;
+                break;
+            }
+            done << currentStep(*db, taxId, random);
+        }
+    }
+    EXPECT_GT(checked, 75);
 }
