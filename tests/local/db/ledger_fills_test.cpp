@@ -347,7 +347,7 @@ bool someLineBookedTwice(SqliteDatabase &db)
     return false;
 }
 
-qint64 randomRow(SqliteDatabase &db, std::mt19937 &random, const QString &sql)
+qint64 randomFillRow(SqliteDatabase &db, std::mt19937 &random, const QString &sql)
 {
     const std::vector<SqlRow> rows = db.query(sql);
     return rows.empty() ? 0 : rows[random() % rows.size()].integer("id");
@@ -356,7 +356,7 @@ qint64 randomRow(SqliteDatabase &db, std::mt19937 &random, const QString &sql)
 // One step of the older build, picked at random. Returns false when the step purged the voucher of
 // a task's group that a flow was linked to: that build then left the flow waiting, and nothing in the
 // file ties the group's other vouchers to the line any more.
-bool previousStep(PreviousFormatBooks &books, std::mt19937 &random)
+bool previousBuildStep(PreviousFormatBooks &books, std::mt19937 &random)
 {
     SqliteDatabase &db = books.db();
     switch (random() % 7) {
@@ -366,15 +366,15 @@ bool previousStep(PreviousFormatBooks &books, std::mt19937 &random)
                                  {QStringLiteral("支付咨询费"), 300, QStringLiteral("BF2")}});
         return true;
     case 1:
-        if (const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 0"))
+        if (const qint64 id = randomFillRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 0"))
             books.bin(id);
         return true;
     case 2:
-        if (const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1"))
+        if (const qint64 id = randomFillRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1"))
             books.restore(id);
         return true;
     case 3: {
-        const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1");
+        const qint64 id = randomFillRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1");
         if (id == 0)
             return true;
         const bool linkedGroupVoucher =
@@ -384,13 +384,13 @@ bool previousStep(PreviousFormatBooks &books, std::mt19937 &random)
         return !linkedGroupVoucher;
     }
     case 4:
-        if (const qint64 flow = randomRow(db, random, "SELECT id FROM local_bank_flows"))
+        if (const qint64 flow = randomFillRow(db, random, "SELECT id FROM local_bank_flows"))
             books.deleteFlow(flow);
         return true;
     default: {
         // A write-off by hand (linking the flow whatever it paid), or the automatic one: items in turn,
         // the last linked, or the rest to non-operating expense.
-        const qint64 flowId = randomRow(db, random, "SELECT id FROM local_bank_flows WHERE voucher_id IS NULL OR voucher_id < 1");
+        const qint64 flowId = randomFillRow(db, random, "SELECT id FROM local_bank_flows WHERE voucher_id IS NULL OR voucher_id < 1");
         if (flowId == 0)
             return true;
         double left = db.scalar("SELECT amount FROM local_bank_flows WHERE id = ?", {flowId}).toDouble();
@@ -416,20 +416,20 @@ bool previousStep(PreviousFormatBooks &books, std::mt19937 &random)
 }
 
 // One step of this build on the upgraded books, picked at random; refusals are part of it.
-QString currentStep(SqliteDatabase &db, const QString &taxId, std::mt19937 &random)
+QString thisBuildStep(SqliteDatabase &db, const QString &taxId, std::mt19937 &random)
 {
     try {
         switch (random() % 4) {
         case 0:
-            if (const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 0"))
+            if (const qint64 id = randomFillRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 0"))
                 VoucherTrash::moveToTrash(db, "会计", id);
             return "bin";
         case 1:
-            if (const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1"))
+            if (const qint64 id = randomFillRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1"))
                 VoucherTrash::restore(db, "会计", id);
             return "restore";
         case 2:
-            if (const qint64 id = randomRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1"))
+            if (const qint64 id = randomFillRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1"))
                 VoucherTrash::purge(db, "会计", id);
             return "purge";
         default: {
@@ -475,7 +475,7 @@ TEST(LedgerFillsTest, RandomHistoriesOfThePreviousBuildKeepEveryLineBookedOnceFr
                                      {QStringLiteral("支付咨询费"), 300, QStringLiteral("BF2")}});
             const int length = int(random() % 10) + 1;
             for (int i = 0; i < length; ++i)
-                tied = previousStep(books, random) && tied;
+                tied = previousBuildStep(books, random) && tied;
             bookedTwice = someLineBookedTwice(books.db());
         }
         auto db = openLedgerDatabase(path);
@@ -504,7 +504,7 @@ TEST(LedgerFillsTest, RandomHistoriesOfThePreviousBuildKeepEveryLineBookedOnceFr
                 ++failures;
                 break;
             }
-            done << currentStep(*db, taxId, random);
+            done << thisBuildStep(*db, taxId, random);
         }
     }
     EXPECT_GT(checked, 75);
