@@ -43,7 +43,8 @@ QString PreviousFormatBooks::nextTimestamp()
     return QDateTime(QDate(2024, 4, 1), QTime(10, 0)).addSecs(60 * _clock++).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-qint64 PreviousFormatBooks::addItem(const QString &type, const QString &classId, double amount, const QString &sourcePostingId)
+qint64 PreviousFormatBooks::addItem(const QString &type, const QString &classId, double amount, const QString &sourcePostingId,
+                                    const QString &period, const QString &expectPayPeriod)
 {
     OpenItem item;
     item.itemType = type;
@@ -53,8 +54,8 @@ qint64 PreviousFormatBooks::addItem(const QString &type, const QString &classId,
                                                              {"class_name", QString(QStringLiteral("应交税费-") + item.typeLabel())},
                                                              {"amount", amount},
                                                              {"remaining", amount},
-                                                             {"period", "2024-02"},
-                                                             {"expect_pay_period", "2024-03"},
+                                                             {"period", period},
+                                                             {"expect_pay_period", expectPayPeriod},
                                                              {"source_posting_id", sourcePostingId},
                                                              {"status", 0},
                                                              {"created_at", "2024-03-01T00:00:00.000"},

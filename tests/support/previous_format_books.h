@@ -43,9 +43,11 @@ public:
     const QString &taxId() const { return _taxId; }
     void close() { _db.reset(); }
 
-    // An open item owed from February ("vat", "cit", …), on its own subject; with the task's posting
-    // id when the task's import accrued it (an import again then adds none).
-    qint64 addItem(const QString &type, const QString &classId, double amount, const QString &sourcePostingId = {});
+    // An open item ("vat", "cit", …) on its own subject, owed from February unless said; with the
+    // task's posting id when the task's import accrued it (an import again then adds none; this
+    // build's import accrues in the book month, due the month after: "2024-03", "2024-04").
+    qint64 addItem(const QString &type, const QString &classId, double amount, const QString &sourcePostingId = {},
+                   const QString &period = QStringLiteral("2024-02"), const QString &expectPayPeriod = QStringLiteral("2024-03"));
 
     // The new vouchers, those of the lines' groups in their order, then one for each group without a
     // statement line (an accrual); none when a live voucher of the task was there already.
