@@ -1,85 +1,212 @@
 #include "local/db/ledger_fills.h"
 
 #include "local/db/sqlite_database.h"
+#include "util/amount.h"
+#include "util/local_timestamp.h"
 
-#include <QHash>
-#include <QPair>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace LedgerFills {
 
 namespace {
 
-void insertBooking(SqliteDatabase &db, qint64 flowId, qint64 voucherId, const QVariant &itemId, double amount)
+// Amounts compared and summed in whole cents: the rows hold cent amounts, their sums must not drift.
+qint64 fillCents(double amount)
+{
+    return std::llround(amount * 100);
+}
+
+void insertFillBooking(SqliteDatabase &db, const QString &taxId, qint64 flowId, qint64 voucherId, const QVariant &itemId,
+                       qint64 cents, bool live)
 {
     db.execute(QStringLiteral("INSERT INTO local_flow_bookings (tax_id, flow_id, voucher_id, item_id, amount, counted)"
-                              " SELECT tax_id, ?, id, ?, ?, 1 FROM local_vouchers WHERE id = ?"),
-               {flowId, itemId, amount, voucherId});
+                              " VALUES (?, ?, ?, ?, ?, ?)"),
+               {taxId, flowId, voucherId, itemId, double(cents) / 100, live ? 1 : 0});
 }
 
-void fillFromWriteOffAuditRows(SqliteDatabase &db, QHash<qint64, double> &writtenOffByFlow,
-                               QSet<QPair<qint64, qint64>> &recorded)
+// The item is owed again what a write-off now in the recycle bin paid of it, as the bin does today.
+void giveBackToFilledItem(SqliteDatabase &db, qint64 itemId, qint64 cents)
+{
+    const std::optional<SqlRow> item = db.queryOne(QStringLiteral("SELECT amount, remaining FROM local_open_items WHERE id = ?"), {itemId});
+    if (!item)
+        return;
+    const qint64 amount = fillCents(item->real(QStringLiteral("amount")));
+    const qint64 left = std::clamp(fillCents(item->real(QStringLiteral("remaining"))) + cents, qint64(0), std::max(amount, qint64(0)));
+    const int status = left == 0 ? 2 : left == amount ? 0 : 1;
+    db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
+               {double(left) / 100, status, localTimestampNow(), itemId});
+}
+
+void fillFromWriteOffAuditRows(SqliteDatabase &db)
 {
     static const QRegularExpression summary(QStringLiteral("^流水#(\\d+) 核销 .* (\\d+\\.\\d{2}) → 凭证#(\\d+)$"));
-    for (const SqlRow &row : db.query(QStringLiteral("SELECT a.target_id, a.summary FROM local_audit_logs a"
-                                                     " WHERE a.action = 'bank_flow_writeoff' AND a.target_type = 'open_item'"
-                                                     " ORDER BY a.id"))) {
-        const QRegularExpressionMatch match = summary.match(row.text(QStringLiteral("summary")));
+    // In the log's own order, read as it lies ("+" keeps the index by target out: through it, every
+    // write-off would be sorted by id first).
+    SqlStatement rows = db.prepare(QStringLiteral("SELECT target_id, summary FROM local_audit_logs"
+                                                  " WHERE action = 'bank_flow_writeoff' AND +target_type = 'open_item' ORDER BY id"));
+    while (rows.next()) {
+        const QRegularExpressionMatch match = summary.match(rows.text(1));
         if (!match.hasMatch())
             continue;
-        const qint64 flowId = match.captured(1).toLongLong();
-        const double amount = match.captured(2).toDouble();
         const qint64 voucherId = match.captured(3).toLongLong();
-        // A purge gave back what its voucher settled; a deleted flow has nothing left to book.
-        if (!db.queryOne(QStringLiteral("SELECT 1 FROM local_vouchers WHERE id = ?"), {voucherId})
-            || !db.queryOne(QStringLiteral("SELECT 1 FROM local_bank_flows WHERE id = ?"), {flowId}))
+        // A voucher deleted for good gave back what it paid when it went.
+        const std::optional<SqlRow> voucher =
+            db.queryOne(QStringLiteral("SELECT tax_id, voided FROM local_vouchers WHERE id = ?"), {voucherId});
+        if (!voucher)
             continue;
-        insertBooking(db, flowId, voucherId, row.text(QStringLiteral("target_id")).toLongLong(), amount);
-        writtenOffByFlow[flowId] += amount;
-        recorded.insert({flowId, voucherId});
+        const qint64 itemId = rows.text(0).toLongLong();
+        const qint64 cents = fillCents(match.captured(2).toDouble());
+        const bool live = voucher->integer(QStringLiteral("voided")) == 0;
+        insertFillBooking(db, voucher->text(QStringLiteral("tax_id")), match.captured(1).toLongLong(), voucherId, itemId, cents, live);
+        if (!live)
+            giveBackToFilledItem(db, itemId, cents);
     }
 }
 
-void fillFromFlowLinks(SqliteDatabase &db, const QHash<qint64, double> &writtenOffByFlow,
-                       const QSet<QPair<qint64, qint64>> &recorded)
+// What the rows of one flow hold so far: the write-offs' rows, then those of its link.
+struct FilledFlow {
+    qint64 id = 0;
+    qint64 cents = 0;
+    qint64 storedLink = 0; // 0: waiting
+    qint64 writtenOff = 0;
+    qint64 liveBooked = 0;
+    qint64 latestLive = 0;
+    bool storedLinkBooksLive = false;
+    bool linkHasRow = false;
+
+    void add(qint64 voucherId, qint64 amount, bool live, bool writeOff)
+    {
+        linkHasRow = linkHasRow || voucherId == storedLink;
+        writtenOff += writeOff ? amount : 0;
+        if (!live)
+            return;
+        liveBooked += amount;
+        latestLive = voucherId;
+        storedLinkBooksLive = storedLinkBooksLive || voucherId == storedLink;
+    }
+};
+
+// A filled row counts exactly while its voucher is live.
+void readFilledRows(SqliteDatabase &db, FilledFlow &flow)
 {
-    for (const SqlRow &row : db.query(QStringLiteral("SELECT f.id, f.amount, f.voucher_id FROM local_bank_flows f"
-                                                     " JOIN local_vouchers v ON v.id = f.voucher_id ORDER BY f.id"))) {
-        const qint64 flowId = row.integer(QStringLiteral("id"));
-        const qint64 voucherId = row.integer(QStringLiteral("voucher_id"));
-        if (recorded.contains({flowId, voucherId}))
-            continue;
-        const double left = std::max(0.0, row.real(QStringLiteral("amount")) - writtenOffByFlow.value(flowId));
-        insertBooking(db, flowId, voucherId, QVariant(), left);
+    SqlStatement rows = db.prepare(QStringLiteral("SELECT b.voucher_id, b.amount, b.counted, b.item_id IS NOT NULL"
+                                                  " FROM local_flow_bookings b WHERE b.flow_id = ? ORDER BY b.id"));
+    rows.bind({flow.id});
+    while (rows.next())
+        flow.add(rows.integer(0), fillCents(rows.real(1)), rows.integer(2) == 1, rows.integer(3) == 1);
+}
+
+// Every voucher of the group, from every import of the task, books the line of the group's flow.
+void bookEveryVoucherOfGroup(SqliteDatabase &db, FilledFlow &flow, const QString &taxId, const QString &groupPostingId)
+{
+    SqlStatement vouchers = db.prepare(QStringLiteral("SELECT id, voided FROM local_vouchers WHERE tax_id = ? AND posting_id = ?"
+                                                      " AND id NOT IN (SELECT voucher_id FROM local_flow_bookings WHERE flow_id = ?)"
+                                                      " ORDER BY id"));
+    vouchers.bind({taxId, groupPostingId, flow.id});
+    while (vouchers.next()) {
+        const bool live = vouchers.integer(1) == 0;
+        insertFillBooking(db, taxId, flow.id, vouchers.integer(0), QVariant(), flow.cents, live);
+        flow.add(vouchers.integer(0), flow.cents, live, false);
     }
 }
 
+// The credit side of the voucher's lines, none when it has no lines.
+std::optional<qint64> creditedBy(SqliteDatabase &db, qint64 voucherId)
+{
+    SqlStatement lines = db.prepare(QStringLiteral("SELECT class_side, amount FROM local_voucher_entries WHERE voucher_id = ?"));
+    lines.bind({voucherId});
+    std::optional<qint64> credited;
+    while (lines.next())
+        credited = credited.value_or(0) + (lines.integer(0) == 1 ? fillCents(parseAmount(lines.utf8(1))) : 0);
+    return credited;
+}
+
+void bookLinkedVoucher(SqliteDatabase &db, FilledFlow &flow, const SqlStatement &row)
+{
+    const QString taxId = row.text(4);
+    const QString task = row.text(5);
+    const QString linkPostingId = row.text(6);
+    if (!task.isEmpty() && linkPostingId.startsWith(task + QLatin1Char('#'))) {
+        bookEveryVoucherOfGroup(db, flow, taxId, linkPostingId);
+        return;
+    }
+    // The voucher the automatic write-off wrote for what its write-offs left of the flow: what it
+    // credits, when a write-off of the same run was deleted for good since.
+    const qint64 left = std::min(flow.cents - flow.writtenOff, creditedBy(db, flow.storedLink).value_or(flow.cents));
+    if (left <= 0)
+        return;
+    const bool live = row.integer(7) == 0;
+    insertFillBooking(db, taxId, flow.id, flow.storedLink, QVariant(), left, live);
+    flow.add(flow.storedLink, left, live, false);
+}
+
+// Linked exactly when live vouchers book all of the line, to one of them.
+void settleFilledLink(SqliteDatabase &db, const FilledFlow &flow)
+{
+    const bool whole = flow.liveBooked >= flow.cents;
+    const qint64 link = !whole ? 0 : flow.storedLinkBooksLive ? flow.storedLink : flow.latestLive;
+    if (link != flow.storedLink)
+        db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"),
+                   {link == 0 ? QVariant() : QVariant(link), flow.id});
+}
+
+void fillFromFlowLinks(SqliteDatabase &db)
+{
+    SqlStatement flows = db.prepare(QStringLiteral(
+        "SELECT f.id, f.amount, f.voucher_id, v.id IS NOT NULL, v.tax_id, COALESCE(f.source_posting_id, ''),"
+        " COALESCE(v.posting_id, ''), v.voided FROM local_bank_flows f LEFT JOIN local_vouchers v ON v.id = f.voucher_id"
+        " ORDER BY f.id"));
+    while (flows.next()) {
+        FilledFlow flow{.id = flows.integer(0), .cents = fillCents(flows.real(1)), .storedLink = std::max(flows.integer(2), qint64(0))};
+        readFilledRows(db, flow);
+        if (flows.integer(3) == 1 && !flow.linkHasRow)
+            bookLinkedVoucher(db, flow, flows);
+        settleFilledLink(db, flow);
+    }
+}
+
+// One import writes its vouchers in one transaction, so they follow one another by id.
 void fillImportIds(SqliteDatabase &db)
 {
-    QHash<QString, qint64> firstOfImport;
-    for (const SqlRow &row : db.query(QStringLiteral("SELECT id, tax_id, posting_id, created_at FROM local_vouchers"
-                                                     " WHERE COALESCE(posting_id, '') != '' ORDER BY id"))) {
-        const QString key = row.text(QStringLiteral("tax_id")) + QLatin1Char('\n')
-                            + row.text(QStringLiteral("posting_id")).section(QLatin1Char('#'), 0, 0) + QLatin1Char('\n')
-                            + row.text(QStringLiteral("created_at"));
-        const qint64 id = row.integer(QStringLiteral("id"));
-        const qint64 importId = firstOfImport.value(key, id);
-        firstOfImport.insert(key, importId);
-        db.execute(QStringLiteral("UPDATE local_vouchers SET import_id = ? WHERE id = ?"), {importId, id});
+    struct Run {
+        QString key;
+        qint64 first = 0;
+        qint64 last = 0;
+        QSet<QString> postingIds;
+    } run;
+    const auto flush = [&db](const Run &ended) {
+        if (ended.first > 0)
+            db.execute(QStringLiteral("UPDATE local_vouchers SET import_id = ? WHERE id BETWEEN ? AND ? AND COALESCE(posting_id, '') != ''"),
+                       {ended.first, ended.first, ended.last});
+    };
+    SqlStatement vouchers = db.prepare(QStringLiteral("SELECT id, tax_id, posting_id, created_at FROM local_vouchers"
+                                                      " WHERE COALESCE(posting_id, '') != '' ORDER BY id"));
+    while (vouchers.next()) {
+        const qint64 id = vouchers.integer(0);
+        const QString postingId = vouchers.text(2);
+        const QString key = vouchers.text(1) + QLatin1Char('\n') + postingId.section(QLatin1Char('#'), 0, 0) + QLatin1Char('\n')
+                            + vouchers.text(3);
+        if (key != run.key || run.postingIds.contains(postingId)) {
+            flush(run);
+            run = Run{key, id, id, {}};
+        }
+        run.last = id;
+        run.postingIds.insert(postingId);
     }
+    flush(run);
 }
 
 } // namespace
 
 void fillFlowBookingsAndImportIds(SqliteDatabase &db)
 {
-    QHash<qint64, double> writtenOffByFlow;
-    QSet<QPair<qint64, qint64>> recorded;
-    fillFromWriteOffAuditRows(db, writtenOffByFlow, recorded);
-    fillFromFlowLinks(db, writtenOffByFlow, recorded);
+    fillFromWriteOffAuditRows(db);
+    fillFromFlowLinks(db);
     fillImportIds(db);
 }
 

@@ -3,15 +3,24 @@
 class SqliteDatabase;
 
 // What a newer step of the file format records from then on, filled once from the rows an older
-// build wrote, inside the migration's transaction.
+// build wrote, inside the migration's transaction. Every read steps through its rows, so the fill
+// holds one row at a time whatever the size of the books.
 namespace LedgerFills {
 
-// local_flow_bookings: one row for each write-off whose audit row names a flow and a voucher still
-// in the books ("流水#<flow> 核销 <label> <amount> → 凭证#<voucher>", the write-off's own record
-// until now), and one for each flow linked to a voucher that no write-off of it wrote, booking what
-// the write-offs of the flow left of its amount. Every row counts as settled, as an older build
-// kept a voucher's settlements in the recycle bin too. local_vouchers.import_id: the vouchers of one
-// task written with one timestamp are one import, named by its first voucher's id.
+// local_flow_bookings, as the current build would have kept it through the same history:
+// - one row for each write-off whose audit row names a voucher still in the books ("流水#<flow> 核销
+//   <label> <amount> → 凭证#<voucher>", the write-off's own record until now), even when its flow was
+//   deleted since, so that the item it paid is given back when it goes;
+// - for a flow linked to a voucher of its task's group ("<task>#<group>"), one row for every voucher
+//   of that group, live or in the recycle bin (an import again over the bin moved the link to its
+//   own voucher, the first import's voucher books the same line); for a flow linked to another
+//   voucher no write-off of it wrote (the rest of an automatic write-off), a row for what the
+//   write-offs of the flow left of its amount, or what that voucher credits when that is less.
+// A row counts while its voucher is live: an older build kept a binned write-off's payment, so its
+// item is owed that again now. Then each flow is linked to a live voucher that books it when live
+// vouchers book all of it (the link it had when that one still does), else it waits.
+// local_vouchers.import_id: the vouchers of one task written one after another with one timestamp,
+// each group once, are one import, named by its first voucher's id.
 void fillFlowBookingsAndImportIds(SqliteDatabase &db);
 
 } // namespace LedgerFills

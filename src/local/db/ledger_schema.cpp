@@ -459,10 +459,11 @@ void LedgerSchema::migrate(SqliteDatabase &db)
         return; // rolled back: nothing was written
     for (int step = version + 1; step <= currentVersion; ++step)
         runStep(db, step);
-    if (version < flowBookingsStep)
-        LedgerFills::fillFlowBookingsAndImportIds(db);
+    // The fill reads vouchers by posting id: the query indexes come first.
     widenOlderQueryIndexes(db);
     db.exec(queryIndexesSql());
+    if (version < flowBookingsStep)
+        LedgerFills::fillFlowBookingsAndImportIds(db);
     LiveVoucherCounts::keep(db);
     if (version != currentVersion)
         db.setUserVersion(currentVersion);

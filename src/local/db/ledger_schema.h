@@ -18,9 +18,10 @@ constexpr int flowBookingsStep = 21;
 void runStep(SqliteDatabase &db, int step);
 
 // Brings the file to the current version: inside one "BEGIN EXCLUSIVE" transaction, every step
-// above the stored version (with what a step adds filled from the older rows, LedgerFills), then the
-// version, the query indexes and the connection's counts of live vouchers (LiveVoucherCounts). A failing step rolls all of it back. A file of a newer version is
-// left exactly as it is, and counted by the list itself.
+// above the stored version, the query indexes, what a step adds filled from the older rows
+// (LedgerFills), the connection's counts of live vouchers (LiveVoucherCounts) and the version. A
+// failing step rolls all of it back. A file of a newer version is left exactly as it is, and
+// counted by the list itself.
 void migrate(SqliteDatabase &db);
 
 } // namespace LedgerSchema

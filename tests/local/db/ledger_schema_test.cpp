@@ -153,6 +153,9 @@ TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecord
         voucher(4, "P-2", "2024-04-01T10:00:00.000"); // another task, same moment
         for (int id : {5, 6, 7})
             voucher(id, "", "2024-04-03T00:00:00.000");
+        // Imported twice within one timestamp: a group written again starts another import.
+        voucher(8, "P-3#A", "2024-04-04T00:00:00.000");
+        voucher(9, "P-3#A", "2024-04-04T00:00:00.000");
         // Moved to the bin by the older build, which kept what it paid.
         old->execute("UPDATE local_vouchers SET voided = 1, deleted_at = '2024-04-05T00:00:00.000' WHERE id = 5");
         old->execute("INSERT INTO local_open_items (id, tax_id, item_type, class_id, amount, remaining, period, status,"
@@ -182,18 +185,23 @@ TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecord
                         .arg(row.text("flow_id"), row.text("voucher_id"), row.isNull("item_id") ? "-" : row.text("item_id"))
                         .arg(row.real("amount"), 0, 'f', 2)
                         .arg(row.text("counted"));
-    EXPECT_EQ(bookings, QStringList({"flow 2 voucher 5 item 10 600.00 counted 1", "flow 2 voucher 6 item 11 300.00 counted 1",
+    EXPECT_EQ(bookings, QStringList({"flow 2 voucher 5 item 10 600.00 counted 0", "flow 2 voucher 6 item 11 300.00 counted 1",
                                      "flow 1 voucher 2 item - 500.00 counted 1", "flow 2 voucher 7 item - 100.00 counted 1",
                                      "flow 3 voucher 4 item - 200.00 counted 1"}));
     QStringList imports;
     for (const SqlRow &row : opened->query("SELECT id, import_id FROM local_vouchers ORDER BY id"))
         imports << row.text("id") + ":" + (row.isNull("import_id") ? "-" : row.text("import_id"));
-    EXPECT_EQ(imports, QStringList({"1:1", "2:1", "3:3", "4:4", "5:-", "6:-", "7:-"}));
+    EXPECT_EQ(imports, QStringList({"1:1", "2:1", "3:3", "4:4", "5:-", "6:-", "7:-", "8:8", "9:9"}));
 
-    // Deleted for good now, the binned write-off gives back what it paid, and its flow waits for it.
+    // The binned write-off gives back what it paid as the bin does now, and its flow waits for it;
+    // deleted for good, it gives nothing back a second time.
+    const auto vatItemAndFlow = [&] {
+        return opened->scalar("SELECT i.remaining || ' ' || i.status || ' ' || COALESCE(f.voucher_id, '-') FROM local_open_items i,"
+                              " local_bank_flows f WHERE i.id = 10 AND f.id = 2").toString();
+    };
+    EXPECT_EQ(vatItemAndFlow(), "600.0 0 -");
     VoucherTrash::purge(*opened, "会计", 5);
-    EXPECT_EQ(opened->scalar("SELECT remaining || ' ' || status FROM local_open_items WHERE id = 10").toString(), "600.0 0");
-    EXPECT_TRUE(opened->queryOne("SELECT 1 FROM local_bank_flows WHERE id = 2 AND voucher_id IS NULL"));
+    EXPECT_EQ(vatItemAndFlow(), "600.0 0 -");
     EXPECT_EQ(opened->scalar("SELECT COUNT(*) FROM local_flow_bookings WHERE voucher_id = 5").toLongLong(), 0);
 }
 
