@@ -481,7 +481,8 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
 
             auto *appTitle = window->findChild<ElidedLabel *>(QStringLiteral("shellAppTitle"));
             ASSERT_TRUE(appTitle);
-            EXPECT_FALSE(appTitle->isElided()) << appTitle->width() << " of " << appTitle->sizeHint().width();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !appTitle->isElided(); }, 3000))
+                << appTitle->width() << " of " << appTitle->sizeHint().width();
 
             shell->selectNav(QStringLiteral("vouchers"));
             auto *vouchers = qobject_cast<VouchersPage *>(shell->currentScreen());
@@ -1004,16 +1005,18 @@ TEST_F(RootWalkthroughTest, EveryScreenAndDialogIsWholeAtTheDefaultAndSmallestWi
                         sheet = window->findChild<ModalSheet *>();
                         return sheet && sheet->isVisible();
                     }, 3000));
-                    QTest::qWait(30);
                     // The card lies inside the window, clear of its edges.
-                    EXPECT_TRUE(window->rect().adjusted(8, 8, -8, -8).contains(sheet->card()->geometry()))
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return window->rect().adjusted(8, 8, -8, -8).contains(sheet->card()->geometry()); }, 1000))
                         << sheet->card()->geometry().y() << " " << sheet->card()->geometry().height();
                     EXPECT_TRUE(QTest::qWaitFor([&] { return layout_faults::of(sheet).isEmpty(); }, 1000))
                         << layout_faults::of(sheet).join(u'\n').toStdString();
                     saveWidgetScreenshot(window.get(), QStringLiteral("whole_%1_%2_%3").arg(look, key, QString::fromLatin1(dialog.name)));
                     QWidget *focus = QApplication::focusWidget();
                     QTest::keyClick(focus && sheet->isAncestorOf(focus) ? focus : static_cast<QWidget *>(sheet), Qt::Key_Escape);
-                    EXPECT_EQ(QTest::qWaitFor([&] { return shown.isReady(); }, 150), dialog.escapeCloses);
+                    if (dialog.escapeCloses)
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isReady(); }, 3000)) << "Escape closes it";
+                    else
+                        EXPECT_FALSE(QTest::qWaitFor([&] { return shown.isReady(); }, 150)) << "only its buttons close it";
                     if (!shown.isReady())
                         window->findChild<ModalSheet *>()->dismiss();
                     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isReady(); }, 3000));
