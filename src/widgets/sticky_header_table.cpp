@@ -263,7 +263,9 @@ TableColumnWidths StickyHeaderTable::widthsInEffect(const TableColumnWidths &wid
     // The table scrolls whatever the columns give: those that keep a width when it scrolls do.
     TableColumnWidths kept = widths;
     for (TableColumnWidth &width : kept) {
-        if (width.kind == TableColumnWidth::Kind::fixed && width.reserve > 0)
+        const bool givesWay = width.kind == TableColumnWidth::Kind::flex
+            || (width.kind == TableColumnWidth::Kind::fixed && width.reserve > 0);
+        if (givesWay)
             width.reserve = std::max(width.reserve, width.leastWhenScrolling);
     }
     return kept;

@@ -21,8 +21,8 @@ struct TableColumnWidth {
     // Figures and codes, where a part reads as another value ("1800" of 1800.00): the column never
     // narrows, and where the view's edge would cut it its cells and title are left blank.
     bool wholeOnly = false;
-    // A fixed column that gives way keeps at least this where the table scrolls sideways all the
-    // same: narrowing it then would cut its text and spare no scroll.
+    // A column that gives way keeps at least this where the table scrolls sideways all the same:
+    // narrowing it then would cut its text and spare no scroll.
     double leastWhenScrolling = 0;
 
     static TableColumnWidth fixed(double width, double least = 0) { return {Kind::fixed, width, least}; }
@@ -33,6 +33,12 @@ struct TableColumnWidth {
     }
     static TableColumnWidth whole(double width) { return {Kind::fixed, width, width, true}; }
     static TableColumnWidth flex(double share = 1, double reserve = 0) { return {Kind::flex, share, reserve}; }
+    // A share that gives way down to `reserve` where that lets the table fit, else down to
+    // `leastWhenScrolling`.
+    static TableColumnWidth flexGivingWayToFit(double share, double reserve, double leastWhenScrolling)
+    {
+        return {Kind::flex, share, reserve, false, std::max(reserve, leastWhenScrolling)};
+    }
     static TableColumnWidth content() { return {Kind::content, 0}; }
     bool operator==(const TableColumnWidth &other) const = default;
 };

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <algorithm>
@@ -59,23 +60,22 @@ QString wholeSubject(const LocalVoucherEntry &entry)
     return entry.classId + QStringLiteral("  ") + entry.className;
 }
 
-// A last level too long for its line, broken where the room ends: every character shows.
-QStringList subjectLevelBroken(const QString &level, const QFontMetricsF &metrics, qreal room)
+// A last level too long for its line, broken where the room ends at a place the line-breaking rules
+// allow, so that no line starts with a closing bracket or a comma ("…（企业部分" above a lone "）"),
+// or anywhere where no such place fits: every character shows.
+QStringList subjectLevelBroken(const QString &level, const QFont &font, qreal room)
 {
+    QTextLayout layout(level, font);
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrapping);
     QStringList lines;
-    QString line;
-    for (qsizetype at = 0; at < level.size();) {
-        const qsizetype length = level.at(at).isHighSurrogate() && at + 1 < level.size() ? 2 : 1;
-        const QStringView character = QStringView(level).mid(at, length);
-        if (!line.isEmpty() && metrics.horizontalAdvance(line + character) > room) {
-            lines << line;
-            line.clear();
-        }
-        line += character;
-        at += length;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room);
+        lines << level.mid(line.textStart(), line.textLength());
     }
-    if (!line.isEmpty())
-        lines << line;
+    layout.endLayout();
     return lines;
 }
 
@@ -83,13 +83,14 @@ QStringList subjectLevelBroken(const QString &level, const QFontMetricsF &metric
 // upper levels ("管理费用-办公费" as "管…-办公费"), keeping as much of them as fits and the last
 // level whole; a last level too long even for that takes a line of its own below what of the upper
 // levels fits on one, and more lines when it needs them: the cell grows rather than cut it.
-QStringList subjectNameLines(const QString &name, const QFontMetricsF &metrics, qreal room)
+QStringList subjectNameLines(const QString &name, const QFont &font, qreal room)
 {
+    const QFontMetricsF metrics(font);
     if (metrics.horizontalAdvance(name) <= room)
         return {name};
     const qsizetype lastLevel = name.lastIndexOf(u'-');
     if (lastLevel <= 0)
-        return subjectLevelBroken(name, metrics, room);
+        return subjectLevelBroken(name, font, room);
     const QString tail = QStringLiteral("…") + name.mid(lastLevel);
     for (qsizetype keep = lastLevel - 1; keep >= 0; --keep) {
         const QString shown = name.left(keep) + tail;
@@ -97,7 +98,7 @@ QStringList subjectNameLines(const QString &name, const QFontMetricsF &metrics, 
             return {shown};
     }
     return QStringList{metrics.elidedText(name.left(lastLevel), Qt::ElideRight, room)}
-           + subjectLevelBroken(name.mid(lastLevel), metrics, room);
+           + subjectLevelBroken(name.mid(lastLevel), font, room);
 }
 
 } // namespace
@@ -223,7 +224,7 @@ VoucherEntriesTable::SubjectLayout VoucherEntriesTable::subjectLayout(const Loca
     const qreal lineHeight = std::ceil(metrics.lineSpacing());
     const qreal nameRoom = std::max<qreal>(column - kSubjectNameRightPadding - indent, 0);
     const QString code = metrics.elidedText(entry.classId, Qt::ElideRight, firstRoom);
-    const QStringList name = subjectNameLines(entry.className, metrics, nameRoom);
+    const QStringList name = subjectNameLines(entry.className, appFont(13), nameRoom);
     layout.shown = {QStringList{code} + name, code != entry.classId || name.join(QString()) != entry.className};
     const qsizetype lines = layout.shown.lines.size();
     layout.rowHeight = std::max<qreal>(kDigitRowHeight, lines * lineHeight + 2 * kWrappedRowPadding);

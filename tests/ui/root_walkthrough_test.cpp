@@ -85,6 +85,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -480,7 +481,8 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
 
             auto *appTitle = window->findChild<ElidedLabel *>(QStringLiteral("shellAppTitle"));
             ASSERT_TRUE(appTitle);
-            EXPECT_FALSE(appTitle->isElided()) << appTitle->width() << " of " << appTitle->sizeHint().width();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !appTitle->isElided(); }, 3000))
+                << appTitle->width() << " of " << appTitle->sizeHint().width();
 
             shell->selectNav(QStringLiteral("vouchers"));
             auto *vouchers = qobject_cast<VouchersPage *>(shell->currentScreen());
@@ -526,22 +528,64 @@ TEST_F(RootWalkthroughTest, TheDefaultAndSmallestWindowsShowTheNameTheVoucherAnd
     }
 }
 
-// A subject of a paper-voucher table shows its code and the last level of its name whole, however
-// the rest of the name is cut (on lines of its own when it needs them); cut, the whole subject is
-// the cell's tooltip.
-void expectSubjectsReadable(VoucherEntriesTable *table)
+// The rows of the vouchers list that do not show their whole date and the start of their summary.
+QStringList unreadableListRows(VoucherList *list)
 {
-    // Every row has the height its lines take.
-    EXPECT_GE(table->height(), table->heightForWidth(table->width()));
+    QStringList faults;
+    for (int row = 0; row < list->count(); ++row) {
+        const LocalVoucher &voucher = list->voucherAt(row);
+        const QString shown = list->shownSubtitle(row).first();
+        if (!shown.startsWith(voucher.date + QStringLiteral("  ") + voucher.resume.left(4)))
+            faults << shown + QStringLiteral(" in a list ") + QString::number(list->width()) + QStringLiteral(" wide");
+    }
+    return faults;
+}
+
+// Every row reads so, once the list has the width its layout gives it.
+void expectListRowsRead(VoucherList *list)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unreadableListRows(list).isEmpty(); }, 3000))
+        << unreadableListRows(list).join(u'\n').toStdString();
+}
+
+// What a paper-voucher table shows wrong of its subjects: each shows its code and the last level of
+// its name whole, however the rest of the name is cut (on lines of its own when it needs them),
+// with no line holding punctuation alone (a lone "）"); and every row has the height its lines take.
+QStringList unreadableSubjects(VoucherEntriesTable *table)
+{
+    QStringList faults;
+    if (table->height() < table->heightForWidth(table->width()))
+        faults << QStringLiteral("%1 high, its lines take %2").arg(table->height()).arg(table->heightForWidth(table->width()));
     for (std::size_t line = 0; line < table->entries().size(); ++line) {
         const LocalVoucherEntry &entry = table->entries().at(line);
         const QStringList shown = table->shownSubject(line).lines;
-        SCOPED_TRACE(shown.join(u'|').toStdString());
-        ASSERT_FALSE(shown.isEmpty());
-        EXPECT_TRUE(shown.first().startsWith(entry.classId));
-        const QString name = shown.size() == 1 ? shown.first() : shown.mid(1).join(QString());
-        EXPECT_TRUE(name.endsWith(entry.className.mid(entry.className.lastIndexOf(u'-'))));
+        const QString where = shown.join(u'|') + QStringLiteral(" at ") + QString::number(table->width());
+        if (shown.isEmpty() || !shown.first().startsWith(entry.classId))
+            faults << where + QStringLiteral(": no whole code");
+        const QString name = shown.size() <= 1 ? shown.value(0) : shown.mid(1).join(QString());
+        if (!name.endsWith(entry.className.mid(entry.className.lastIndexOf(u'-'))))
+            faults << where + QStringLiteral(": the last level cut");
+        for (const QString &text : shown)
+            if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPunct(); }))
+                faults << where + QStringLiteral(": a line of punctuation alone");
     }
+    return faults;
+}
+
+// The subjects of the table shown read as they should, once it has the width and height its layout
+// gives it. The owner may build the table anew meanwhile: `shown` finds the one in place.
+void expectSubjectsReadable(const std::function<VoucherEntriesTable *()> &shown)
+{
+    const auto faults = [&] {
+        VoucherEntriesTable *table = shown();
+        return table ? unreadableSubjects(table) : QStringList{QStringLiteral("no table")};
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return faults().isEmpty(); }, 3000)) << faults().join(u'\n').toStdString();
+}
+
+VoucherEntriesTable *shownEntriesTable(VouchersPage *vouchers)
+{
+    return vouchers->detailPane() ? vouchers->detailPane()->entriesTable() : nullptr;
 }
 
 // The bounds of the ink in the area: of what differs from the area's first pixel.
@@ -568,6 +612,14 @@ const WalkScale kEveryFontScale[] = {{AppFontScale::small, "small"},
                                      {AppFontScale::medium, "medium"},
                                      {AppFontScale::large, "large"},
                                      {AppFontScale::xLarge, "xlarge"}};
+
+// Runs the layouts waiting to run, and those their results ask for: the widgets then lie where
+// their layouts put them, on a busy machine too.
+void settleLayouts()
+{
+    for (int pass = 0; pass < 8; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 // Where the chips of 月, 季 and 年 lie in the window.
 QList<QRect> granularityChipPlaces(ReportsPage *reports, QWidget *window)
@@ -615,13 +667,11 @@ TEST_F(RootWalkthroughTest, TheVoucherListAndTheVoucherSubjectsReadAtTheDefaultA
         ASSERT_TRUE(vouchers);
         QTest::mouseClick(vouchers->refreshButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !vouchers->isLoading() && vouchers->list()->count() == 4; }, 5000));
-        QTest::qWait(20);
         VoucherList *list = vouchers->list();
+        expectListRowsRead(list);
         for (int row = 0; row < list->count(); ++row) {
             const LocalVoucher &voucher = list->voucherAt(row);
             const QString shown = list->shownSubtitle(row).first();
-            EXPECT_TRUE(shown.startsWith(voucher.date + QStringLiteral("  ") + voucher.resume.left(4)))
-                << shown.toStdString() << " in a list " << list->width() << " wide";
             // Cut, the summary is whole in the row's tooltip.
             const QString whole = voucher.date + QStringLiteral("  ") + voucher.resume;
             const QPoint at = list->rowRect(row).center();
@@ -633,19 +683,16 @@ TEST_F(RootWalkthroughTest, TheVoucherListAndTheVoucherSubjectsReadAtTheDefaultA
 
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
             ASSERT_TRUE(QTest::qWaitFor([&] { return vouchers->detailPane() && vouchers->selected()->id == voucher.id; }, 3000));
-            QTest::qWait(20);
-            expectSubjectsReadable(vouchers->detailPane()->entriesTable());
+            expectSubjectsReadable([&] { return shownEntriesTable(vouchers); });
         }
         saveWidgetScreenshot(window.get(), QStringLiteral("voucher_subjects_%1").arg(QString::fromLatin1(name)));
 
         QCoro::Task<> preview = VoucherPreviewDialog::open(vouchers, list->voucherAt(0));
-        VoucherEntriesTable *previewTable = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto previewTable = [&]() -> VoucherEntriesTable * {
             auto *sheet = window->findChild<ModalSheet *>();
-            previewTable = sheet ? sheet->findChild<VoucherEntriesTable *>() : nullptr;
-            return previewTable && previewTable->isVisible();
-        }, 3000));
-        QTest::qWait(30);
+            return sheet ? sheet->findChild<VoucherEntriesTable *>() : nullptr;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return previewTable() && previewTable()->isVisible(); }, 3000));
         expectSubjectsReadable(previewTable);
         saveWidgetScreenshot(window.get(), QStringLiteral("voucher_preview_subjects_%1").arg(QString::fromLatin1(name)));
         window->findChild<ModalSheet *>()->dismiss();
@@ -653,39 +700,82 @@ TEST_F(RootWalkthroughTest, TheVoucherListAndTheVoucherSubjectsReadAtTheDefaultA
     }
 }
 
-// The columns of an account book table from `first` to the last (the amounts are the last six):
-// every text of the rows in view whole within its column, and the last column wholly in view at the
-// end of a sideways scroll.
-void expectColumnsWhole(BooksTableView *table, int first)
+// What an account book table shows wrong of its columns from `first` to the last (the amounts are
+// the last six): a text of the rows in view wider than its column, or the last column out of view
+// at the end of a sideways scroll. The scroll goes back to the start.
+QStringList cutColumns(BooksTableView *table, int first)
 {
+    QStringList faults;
     const int columns = table->booksModel()->columnCount();
-    ASSERT_GT(columns, first);
     const int lastRow = table->rowAt(table->viewport()->height() - 1);
-    ASSERT_GE(table->rowAt(0), 0);
+    if (columns <= first || table->rowAt(0) < 0)
+        return {QStringLiteral("no rows in view")};
     for (int column = first; column < columns; ++column) {
-        SCOPED_TRACE(table->booksModel()->headerData(column, Qt::Horizontal).toString().toStdString());
+        const QString title = table->booksModel()->headerData(column, Qt::Horizontal).toString();
         for (int row = table->rowAt(0); row <= (lastRow < 0 ? table->booksModel()->rowCount() - 1 : lastRow); ++row) {
             const QModelIndex cell = table->booksModel()->index(row, column);
             const QString text = cell.data(Qt::DisplayRole).toString();
             // The cells keep 8 pixels of air on either side of their text.
             const int textWidth = QFontMetrics(cell.data(Qt::FontRole).value<QFont>()).horizontalAdvance(text);
-            EXPECT_LE(textWidth, table->columnWidth(column) - 16) << text.toStdString() << " in row " << row;
+            if (textWidth > table->columnWidth(column) - 16)
+                faults << QStringLiteral("%1: %2 in row %3 wider than %4").arg(title, text).arg(row).arg(table->columnWidth(column));
         }
     }
     QScrollBar *sideways = table->horizontalScrollBar();
     sideways->setValue(sideways->maximum());
-    EXPECT_LE(table->columnViewportPosition(columns - 1) + table->columnWidth(columns - 1), table->viewport()->width());
-    EXPECT_GE(table->columnViewportPosition(first), 0) << "the amounts do not fit side by side";
+    if (table->columnViewportPosition(columns - 1) + table->columnWidth(columns - 1) > table->viewport()->width())
+        faults << QStringLiteral("the last column out of view");
+    if (table->columnViewportPosition(first) < 0)
+        faults << QStringLiteral("the amounts do not fit side by side");
     sideways->setValue(0);
+    return faults;
+}
+
+// The columns read whole, once the table has the width its layout gives it.
+void expectColumnsWhole(BooksTableView *table, int first)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cutColumns(table, first).isEmpty(); }, 3000))
+        << cutColumns(table, first).join(u'\n').toStdString();
+}
+
+// What the general ledger shows wrong of its subjects, scrolled to the start: every row in view
+// shows its code whole and at least the first two characters of its name (as does the name's
+// title) beside the first column of figures, 期初借方, wholly in view.
+QStringList unreadableLedgerSubjects(BooksTableView *table)
+{
+    QStringList faults;
+    table->horizontalScrollBar()->setValue(0);
+    const BooksTableModel *model = table->booksModel();
+    const auto startShown = [&](const QString &text, const QFont &font, int column) {
+        const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, table->columnWidth(column) - 16);
+        if (!shown.startsWith(text.left(2)))
+            faults << QStringLiteral("%1 shown as %2 in %3 pixels").arg(text, shown).arg(table->columnWidth(column));
+    };
+    startShown(model->headerData(1, Qt::Horizontal).toString(), model->headerData(1, Qt::Horizontal, Qt::FontRole).value<QFont>(), 1);
+    const int lastRow = table->rowAt(table->viewport()->height() - 1);
+    if (table->rowAt(0) < 0)
+        return {QStringLiteral("no rows in view")};
+    for (int row = table->rowAt(0); row <= (lastRow < 0 ? model->rowCount() - 1 : lastRow); ++row) {
+        const QModelIndex code = model->index(row, 0);
+        const QModelIndex name = model->index(row, 1);
+        const QString codeText = code.data().toString();
+        if (QFontMetrics(code.data(Qt::FontRole).value<QFont>()).horizontalAdvance(codeText) > table->columnWidth(0) - 16)
+            faults << codeText + QStringLiteral(" cut");
+        startShown(name.data().toString(), name.data(Qt::FontRole).value<QFont>(), 1);
+    }
+    if (table->columnViewportPosition(4) + table->columnWidth(4) > table->viewport()->width())
+        faults << QStringLiteral("期初借方 out of view beside the names");
+    return faults;
 }
 
 // On the screens bookkeepers have, at every text scale the settings offer, with one root: the
 // voucher list keeps each row's whole date and the start of its summary, and its header the count
 // (the company's name gives way first); a voucher's subjects keep their codes and last levels whole,
-// and its amounts through 分 stay in view;
+// with no closing bracket alone on a line, and its amounts through 分 stay in view;
 // the statement's chips of 月, 季 and 年 stay where they are whichever is chosen; the statement's
-// and the account books' figures show whole or not at all; and a figure's drawn height follows the
-// scale as its label's does.
+// and the account books' figures show whole or not at all; every row of the general ledger shows
+// its code and the start of its name beside the first figures; and a figure's drawn height follows
+// the scale as its label's does.
 TEST_F(RootWalkthroughTest, AtEveryTextScaleTheVouchersStatementsAndBooksReadWholeAndFiguresGrowWithTheText)
 {
     WorkspacePage *workspace = signIn();
@@ -699,6 +789,10 @@ TEST_F(RootWalkthroughTest, AtEveryTextScaleTheVouchersStatementsAndBooksReadWho
         books.voucher("2024-05", "核销实发工资：代发工资",
                       {dr("2211001", "应付职工薪酬-工资", "10,000.00"), cr("1002", "银行存款", "10,000.00")},
                       LedgerFixture::State::live, QStringLiteral("2024-05-20"));
+        books.voucher("2024-05", "销售商品",
+                      {dr("1122", "应收账款", "1,130.00"), cr("5001", "主营业务收入", "1,000.00"),
+                       cr("22210102", "应交税费-应交增值税（销项税额）", "130.00")},
+                      LedgerFixture::State::live, QStringLiteral("2024-05-25"));
     }));
     ShellPage *shell = workspace->shell();
     std::map<AppFontScale, std::pair<QRect, QRect>> inkOfLabelAndFigure;
@@ -714,19 +808,16 @@ TEST_F(RootWalkthroughTest, AtEveryTextScaleTheVouchersStatementsAndBooksReadWho
             shell->selectNav(QStringLiteral("vouchers"));
             auto *vouchers = qobject_cast<VouchersPage *>(shell->currentScreen());
             ASSERT_TRUE(vouchers);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !vouchers->isLoading() && vouchers->list()->count() == 3; }, 5000));
-            QTest::qWait(20);
-            EXPECT_TRUE(vouchers->headerLabel()->shownText().endsWith(QStringLiteral(" · 共 3 张")))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !vouchers->isLoading() && vouchers->list()->count() == 4; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return vouchers->headerLabel()->shownText().endsWith(QStringLiteral(" · 共 4 张")); }, 3000))
                 << vouchers->headerLabel()->shownText().toStdString();
             VoucherList *list = vouchers->list();
+            expectListRowsRead(list);
             for (int row = 0; row < list->count(); ++row) {
                 const LocalVoucher &voucher = list->voucherAt(row);
-                EXPECT_TRUE(list->shownSubtitle(row).first().startsWith(voucher.date + QStringLiteral("  ") + voucher.resume.left(4)))
-                    << list->shownSubtitle(row).first().toStdString() << " in a list " << list->width() << " wide";
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(row).center());
                 ASSERT_TRUE(QTest::qWaitFor([&] { return vouchers->detailPane() && vouchers->selected()->id == voucher.id; }, 3000));
-                QTest::qWait(20);
-                expectSubjectsReadable(vouchers->detailPane()->entriesTable());
+                expectSubjectsReadable([&] { return shownEntriesTable(vouchers); });
                 EXPECT_TRUE(QTest::qWaitFor([&] { return sidewaysScrolling(vouchers).isEmpty(); }, 1000))
                     << sidewaysScrolling(vouchers).join(u' ').toStdString() << ": a voucher's amounts through 分 in view";
                 if (voucher.resume == QStringLiteral("计提本月企业社保"))
@@ -737,30 +828,41 @@ TEST_F(RootWalkthroughTest, AtEveryTextScaleTheVouchersStatementsAndBooksReadWho
             auto *reports = qobject_cast<ReportsPage *>(shell->currentScreen());
             ASSERT_TRUE(reports);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->isLoading() && reports->bodyState() == ReportsPage::BodyState::table; }, 5000));
+            settleLayouts();
             const QList<QRect> chips = granularityChipPlaces(reports, window.get());
             for (const ReportGranularity granularity : {ReportGranularity::quarter, ReportGranularity::year, ReportGranularity::month}) {
                 QTest::mouseClick(reports->granularityChip(granularity), Qt::LeftButton);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !reports->isLoading() && reports->bodyState() == ReportsPage::BodyState::table; }, 5000));
-                QTest::qWait(20);
-                EXPECT_EQ(granularityChipPlaces(reports, window.get()), chips) << "after " << int(granularity);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return granularityChipPlaces(reports, window.get()) == chips; }, 3000))
+                    << "after " << int(granularity);
             }
             StickyHeaderTable *statement = reports->sheet()->table();
-            QScrollBar *sideways = statement->horizontalScrollBar();
-            for (const int at : {0, sideways->maximum() / 2, sideways->maximum()}) {
-                sideways->setValue(at);
-                EXPECT_EQ(table_pixels::cutFigures(statement, {2, 3}, window.get()), QStringList()) << "scrolled " << at;
-            }
-            sideways->setValue(0);
+            const auto cutFiguresWhileScrolling = [&] {
+                QStringList faults;
+                QScrollBar *sideways = statement->horizontalScrollBar();
+                for (const int at : {0, sideways->maximum() / 2, sideways->maximum()}) {
+                    sideways->setValue(at);
+                    for (const QString &fault : table_pixels::cutFigures(statement, {2, 3}, window.get()))
+                        faults << QStringLiteral("scrolled %1: ").arg(at) + fault;
+                }
+                sideways->setValue(0);
+                return faults;
+            };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return cutFiguresWhileScrolling().isEmpty(); }, 3000))
+                << cutFiguresWhileScrolling().join(u'\n').toStdString();
             saveWidgetScreenshot(window.get(), shot + QStringLiteral("statement"));
             if (size.width() == MainWindow::kMinWidth) {
                 const QAbstractItemModel *cells = statement->model();
                 int revenue = -1;
                 for (int row = 0; row < cells->rowCount() && revenue < 0; ++row)
-                    if (cells->index(row, 3).data().toString() == QStringLiteral("1250.50"))
+                    if (cells->index(row, 3).data().toString() == QStringLiteral("2250.50"))
                         revenue = row;
                 ASSERT_GE(revenue, 0);
                 statement->scrollTo(cells->index(revenue, 0));
-                QTest::qWait(20);
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    const QRect row = statement->visualRect(cells->index(revenue, 0)) | statement->visualRect(cells->index(revenue, 3));
+                    return statement->viewport()->rect().contains(row);
+                }, 3000));
                 const QImage drawn = statement->viewport()->grab().toImage();
                 const auto inside = [&](int column) { return statement->visualRect(cells->index(revenue, column)).adjusted(1, 1, -2, -2); };
                 inkOfLabelAndFigure[scale] = {inkBounds(drawn, inside(0)), inkBounds(drawn, inside(3))};
@@ -771,8 +873,9 @@ TEST_F(RootWalkthroughTest, AtEveryTextScaleTheVouchersStatementsAndBooksReadWho
             ASSERT_TRUE(books);
             books->switchTab(LedgerBooksPage::Tab::general);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !books->isLoading() && !books->shownGeneralRows().empty(); }, 5000));
-            QTest::qWait(20);
             expectColumnsWhole(books->table(), 4);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return unreadableLedgerSubjects(books->table()).isEmpty(); }, 3000))
+                << unreadableLedgerSubjects(books->table()).join(u'\n').toStdString();
             saveWidgetScreenshot(window.get(), shot + QStringLiteral("general_ledger"));
         }
     }
@@ -812,10 +915,10 @@ TEST_F(RootWalkthroughTest, TheAccountBooksShowEveryAmountWholeAtTheDefaultAndSm
         ASSERT_EQ(window->size(), size);
         const auto check = [&](BooksTableView *table, int firstAmount, const QString &book) {
             SCOPED_TRACE(book.toStdString());
-            QTest::qWait(20);
             expectColumnsWhole(table, everyday ? 0 : firstAmount);
             if (everyday || size == MainWindow::kDefaultSize) {
-                EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return table->horizontalScrollBar()->maximum() == 0; }, 3000))
+                    << table->horizontalScrollBar()->maximum();
             }
             saveWidgetScreenshot(window.get(), shot + book);
         };
@@ -902,16 +1005,18 @@ TEST_F(RootWalkthroughTest, EveryScreenAndDialogIsWholeAtTheDefaultAndSmallestWi
                         sheet = window->findChild<ModalSheet *>();
                         return sheet && sheet->isVisible();
                     }, 3000));
-                    QTest::qWait(30);
                     // The card lies inside the window, clear of its edges.
-                    EXPECT_TRUE(window->rect().adjusted(8, 8, -8, -8).contains(sheet->card()->geometry()))
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return window->rect().adjusted(8, 8, -8, -8).contains(sheet->card()->geometry()); }, 1000))
                         << sheet->card()->geometry().y() << " " << sheet->card()->geometry().height();
                     EXPECT_TRUE(QTest::qWaitFor([&] { return layout_faults::of(sheet).isEmpty(); }, 1000))
                         << layout_faults::of(sheet).join(u'\n').toStdString();
                     saveWidgetScreenshot(window.get(), QStringLiteral("whole_%1_%2_%3").arg(look, key, QString::fromLatin1(dialog.name)));
                     QWidget *focus = QApplication::focusWidget();
                     QTest::keyClick(focus && sheet->isAncestorOf(focus) ? focus : static_cast<QWidget *>(sheet), Qt::Key_Escape);
-                    EXPECT_EQ(QTest::qWaitFor([&] { return shown.isReady(); }, 150), dialog.escapeCloses);
+                    if (dialog.escapeCloses)
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isReady(); }, 3000)) << "Escape closes it";
+                    else
+                        EXPECT_FALSE(QTest::qWaitFor([&] { return shown.isReady(); }, 150)) << "only its buttons close it";
                     if (!shown.isReady())
                         window->findChild<ModalSheet *>()->dismiss();
                     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isReady(); }, 3000));

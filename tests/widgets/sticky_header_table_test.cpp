@@ -131,6 +131,31 @@ TEST_F(StickyHeaderTableTest, AColumnThatKeepsAWidthWhenScrollingGivesWayOnlyWhe
     }
 }
 
+// A name column of one share that may narrow to 50 to spare a sideways scroll, but keeps 100 where
+// the table scrolls all the same, beside three figures of 120: it gives way while that makes the
+// table fit (down to 360 + 50 = 410), and where nothing would, it keeps its 100 and the table scrolls.
+TEST_F(StickyHeaderTableTest, ANameThatKeepsAWidthWhenScrollingGivesWayOnlyWhereThatSparesTheScroll)
+{
+    TableColumnWidths widths{{0, TableColumnWidth::flexGivingWayToFit(1, 50, 100)}};
+    for (int c = 1; c < 4; ++c)
+        widths.insert(c, TableColumnWidth::whole(120));
+    table.setModel(ledgerModel(3, 4, &table));
+    table.setColumnWidths(widths);
+    struct Case {
+        int width, name;
+        bool scrolls;
+    };
+    for (const Case &c : {Case{600, 240, false}, Case{460, 100, false}, Case{410, 50, false}, Case{409, 100, true},
+                          Case{300, 100, true}}) {
+        SCOPED_TRACE(c.width);
+        showAt(c.width, 300);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(table.viewport()->width(), c.width);
+        EXPECT_EQ(table.columnWidth(0), c.name);
+        EXPECT_EQ(table.horizontalScrollBar()->maximum() > 0, c.scrolls);
+    }
+}
+
 // A column of figures that the view's edge cuts is left blank, title and cells: "1800" of 1800.00
 // reads as another amount. Scrolled wholly into view it shows whole, drawn anew rather than moved
 // from where it was blank; a text column at the edge is cut as usual.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -191,6 +192,36 @@ TEST(VoucherEntriesTableTest, ASubjectKeepsItsCodeAndTheLastLevelOfItsNameWhole)
         const qreal lineHeight = std::ceil(QFontMetricsF(appFont(13)).lineSpacing());
         EXPECT_GE(table.heightForWidth(c.width), 34 + 22 + 34 + shown.lines.size() * lineHeight) << c.name;
     }
+}
+
+// A last level broken over lines breaks where Chinese text may: no line holds a closing bracket or
+// other punctuation alone, at any width the table takes and at every text scale, and every
+// character of the last level still shows.
+TEST(VoucherEntriesTableTest, ALastLevelOverLinesLeavesNoPunctuationAlone)
+{
+    const char *const names[] = {"应付职工薪酬-社保（企业部分）", "其他应付款-代扣代缴（个人部分），待付",
+                                 "应交税费-应交增值税（销项税额）"};
+    for (const double scale : {0.9, 1.0, 1.12, 1.25}) {
+        AppTheme::light(scale).apply();
+        for (const char *name : names) {
+            const QString whole = QString::fromUtf8(name);
+            for (const int side : {0, 1}) {
+                VoucherEntriesTable table({subject(side, "2211003", name)}, true);
+                for (int width = table.leastTableWidth(); width <= VoucherEntriesTable::fullTableWidth(true); ++width) {
+                    table.resize(width, table.heightForWidth(width));
+                    const QStringList lines = table.shownSubject(0).lines;
+                    const QString where = lines.join(u'|') + QStringLiteral(" at %1, scale %2").arg(width).arg(scale);
+                    for (const QString &text : lines)
+                        EXPECT_FALSE(std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPunct(); }))
+                            << where.toStdString();
+                    const QString lastLevel = whole.mid(whole.lastIndexOf(u'-'));
+                    EXPECT_TRUE(lines.mid(1).join(QString()).endsWith(lastLevel) || lines.first().endsWith(lastLevel))
+                        << where.toStdString();
+                }
+            }
+        }
+    }
+    AppTheme::light().apply();
 }
 
 TEST(VoucherEntriesTableTest, ACutSubjectIsWholeInItsTooltip)

@@ -56,6 +56,7 @@ public:
 
     void setContent(QStringList header, std::shared_ptr<const BooksRowSource> rows);
     BooksCell cellAt(int row, int column) const { return _rows->cell(row, column); }
+    const QStringList &header() const { return _header; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -5,6 +5,7 @@
 #include "widgets/app_theme.h"
 
 #include <QEvent>
+#include <QScrollBar>
 
 BooksTableView::BooksTableView(QWidget *parent) : StickyHeaderTable(parent), _model(new BooksTableModel(this))
 {
@@ -15,9 +16,14 @@ BooksTableView::BooksTableView(QWidget *parent) : StickyHeaderTable(parent), _mo
 
 void BooksTableView::showTable(BooksTable table)
 {
+    // Another book starts at its first column: scrolled where the last one was, its dates or codes,
+    // which show whole or not at all, could lie cut by the edge and blank.
+    const bool anotherBook = table.header != _model->header();
     _amountWidth = table.amountWidth;
     setColumnWidths(table.widths);
     _model->setContent(std::move(table.header), std::move(table.rows));
+    if (anotherBook)
+        horizontalScrollBar()->setValue(0);
 }
 
 void BooksTableView::applyBorder()

@@ -13,9 +13,6 @@ using Align = BooksCell::Align;
 
 constexpr double kBalanceThreshold = 0.0000001;
 constexpr double kTotalFill = 0.55;
-// What a subject's name narrows to before the amounts would leave the view: two characters and
-// the ellipsis.
-constexpr double kTextLeast = 48;
 const QString kTotalLabel = QStringLiteral("合  计");
 
 // Codes are digits, all of one width in the table's font: the longest is the widest, and measuring
@@ -38,6 +35,16 @@ double wholeColumn(const QString &header, QStringList texts, const QFont &font =
 {
     texts << header;
     return wholeTextColumnWidth(texts, font);
+}
+
+// A subject's name gives way first: down to two characters and the ellipsis where that spares a
+// sideways scroll, and where the table scrolls all the same, down to its title whole, so that every
+// row keeps the start of its name beside the first figures. Measured in the title's font, at the
+// text scale in effect.
+TableColumnWidth subjectNameColumn(const QString &header, double share, double least = 0)
+{
+    const double twoCharacters = wholeColumn(QStringLiteral("科目…"), {});
+    return TableColumnWidth::flexGivingWayToFit(share, std::max(least, twoCharacters), wholeColumn(header, {}));
 }
 
 const QStringList &amountHeads()
@@ -193,7 +200,7 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
     }
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
     table.widths = {{0, TableColumnWidth::whole(wholeColumn(table.header[0], {longestCode}))},
-                    {1, TableColumnWidth::flex(2.4, kTextLeast)},
+                    {1, subjectNameColumn(table.header[1], 2.4)},
                     {2, TableColumnWidth::whole(
                             wholeColumn(table.header[2], {QStringLiteral("2024-12")}, amountFont(13)))},
                     {3, TableColumnWidth::whole(wholeColumn(table.header[3], rowLabels()))}};
@@ -254,10 +261,9 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     appendAmounts(total, subjectBalanceTotal(rows), Weight::bold);
     cellRows.push_back(std::move(total));
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
-    const double nameLeast = std::max(kTextLeast, wholeTextColumnWidth({kTotalLabel}, appFont(13, QFont::Bold)));
     table.widths = {{0, TableColumnWidth::fixed(52, wholeColumn(table.header[0], {QStringLiteral("5")}))},
                     {1, TableColumnWidth::whole(wholeColumn(table.header[1], {longestCode}))},
-                    {2, TableColumnWidth::flex(3, nameLeast)}};
+                    {2, subjectNameColumn(table.header[2], 3, wholeColumn(kTotalLabel, {}))}};
     setAmountColumns(table, 3, meter);
     return table;
 }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 
 using screen_input::click;
 using screen_input::toastText;
@@ -182,6 +183,29 @@ TEST_F(LedgerBooksPageTest, DrillDownTabsAndTheSubjectChoiceKeepTheSelection)
     ASSERT_GE(page->detailRows().size(), 2u);
     EXPECT_EQ(rowTexts(page->table(), 1),
               (QStringList{"2024-03-15", "记-1", "付三月房租", "", "", "", "300.25", "934.31", ""}));
+}
+
+// On a window narrow enough for both books to scroll sideways (at the largest text), the other book
+// opens at its first column however far the last one was scrolled: its dates or codes in view, not
+// blank at the edge.
+TEST_F(LedgerBooksPageTest, EachBookOpensAtItsFirstColumn)
+{
+    AppTheme::light(1.25).apply();
+    open();
+    window->resize(640, 800);
+    QScrollBar *sideways = page->table()->horizontalScrollBar();
+    for (const LedgerBooksPage::Tab next : {LedgerBooksPage::Tab::detail, LedgerBooksPage::Tab::general}) {
+        SCOPED_TRACE(int(next));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sideways->maximum() > 0; }, 3000));
+        sideways->setValue(sideways->maximum());
+        click(page->tabChip(next));
+        settle(page);
+        ASSERT_EQ(page->tab(), next);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sideways->maximum() > 0; }, 3000));
+        EXPECT_EQ(sideways->value(), 0);
+        EXPECT_EQ(page->table()->columnViewportPosition(0), 0);
+    }
+    AppTheme::light().apply();
 }
 
 TEST_F(LedgerBooksPageTest, AnotherCompanyOpensItsDetailLedgerOnItsFirstSubject)
