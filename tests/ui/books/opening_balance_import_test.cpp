@@ -349,11 +349,12 @@ TEST_F(OpeningBalanceImportTest, BooksOrACompanySwitchedToWhileTheTaskRanGetNoth
         {"another company chosen",
          [&] { session.selectCompany(CompanyItem{.companyName = QStringLiteral("乙公司"), .taxId = otherTaxId}); },
          BooksOfCall::companySwitchedText},
-        {"another user's books opened", [&] { await(ledger.bindOwner(10)); }, LocalLedger::booksSwitchedText},
+        {"another user's books opened", [&] { await(ledger.bindOwner(99)); }, LocalLedger::booksSwitchedText},
     };
+    int owner = 20; // books of their own for each case: what one case wrote cannot hide the next
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        await(ledger.bindOwner(9));
+        await(ledger.bindOwner(++owner));
         session.selectCompany(company(QStringLiteral("某某商贸有限公司")));
         posting.script(QStringLiteral("OB-1"),
                        {PostingServer::state("OB-1", 1, taxId),
@@ -379,7 +380,7 @@ TEST_F(OpeningBalanceImportTest, BooksOrACompanySwitchedToWhileTheTaskRanGetNoth
         // Neither the books open now nor the ones the import began in hold any balance.
         for (const QString &tax : {taxId, otherTaxId})
             EXPECT_TRUE(await(ledger.canImportOpeningBalance(tax))) << tax.toStdString();
-        await(ledger.bindOwner(9));
+        await(ledger.bindOwner(owner));
         for (const QString &tax : {taxId, otherTaxId})
             EXPECT_TRUE(await(ledger.canImportOpeningBalance(tax))) << tax.toStdString();
     }
