@@ -8,11 +8,11 @@
 // process instead, half done. ORVANE_RESTORE_FULL_UNPACKING=1 makes every write fail from the
 // restore's start, while the package is unpacked; ORVANE_EXPORT_FULL=1 makes every write fail from
 // the export's start, the books' own file settled before, so that the first write to fail is the
-// copy of an attachment. After a restore the child says whether the
-// journal's temporary file was left, gives the disk its room back and reads the books once more as
-// "read: <tax ids>". With ORVANE_NEXT_USE_STORES=1 the next use of the books is a bank receipt
-// archived, once before the disk has its room back and once after ("stored: <path>" or
-// "store failed: <message>"), as the program stores one.
+// copy of an attachment. After a restore the child says whether the journal's temporary file was
+// left, gives the disk its room back and reads the books once more as "read: <tax ids>". With
+// ORVANE_NEXT_USE_STORES=1 the next use of the books is a bank receipt archived, once before the
+// disk has its room back and once after ("stored: <path>" or "store failed: <message>"), as the
+// program stores one.
 #include "local/attachment_store.h"
 #include "local/backup/local_data_backup.h"
 #include "local/local_ledger.h"

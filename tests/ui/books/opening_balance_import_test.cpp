@@ -361,7 +361,6 @@ TEST_F(OpeningBalanceImportTest, BooksOrACompanySwitchedToWhileTheTaskRanGetNoth
                         PostingServer::state("OB-1", 2, taxId, {PostingServer::line("1002", "银行存款", 0, "5,000.00"),
                                                                 PostingServer::line("4001", "实收资本", 1, "5000")})});
         posting.queueTaskIds({QStringLiteral("OB-1")});
-        await(ledger.discardLocalPostingTask(QStringLiteral("OB-1")));
         delete shell;
         shell = nullptr;
         openScreen();
