@@ -87,7 +87,7 @@ TEST_F(AppSessionTest, ChoosingACompanyRefreshesItsSubjects)
     preferences->setValue(SubjectSyncService::companyKey("T1"), nowMs);
     session.selectCompany(company("T1"));
     EXPECT_EQ(spy.count(), 1);
-    ASSERT_TRUE(server->waitForRequests(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestCount("/api/v1/subjects/company") == 1; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !subjectSync.companyInSync("T1") && !subjectSync.baseSyncRunning(); }));
     EXPECT_EQ(requestCount("/api/v1/subjects/company"), 1);
 
@@ -115,7 +115,7 @@ TEST_F(AppSessionTest, ChoosingTheSameCompanyFetchesAnEmptyChart)
     preferences->setValue(SubjectSyncService::companyKey("T1"), nowMs);
     preferences->setValue(SubjectSyncService::baseKey(1), nowMs);
     session.selectCompany(company("T1"));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestCount("/api/v1/subjects/company") == 1 && !subjectSync.companyInSync("T1"); }));
     server->clearRequests();
 
     // Same tax id; the company's subjects are local now, the base table is still empty although its

@@ -25,12 +25,30 @@ protected:
         QObject::connect(gate.get(), &StartupGate::updatePromptRequested, [this] { ++updatePrompts; });
     }
 
-    // Waits until the gate shows the screen and the event loop has run what that frame queued.
+    // Waits until the gate shows the screen.
     void expectScreen(Screen screen)
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return gate->screen() == screen && !gate->binding(); }, 5000))
             << "showing " << int(gate->screen()) << ", expected " << int(screen);
-        QTest::qWait(50);
+    }
+
+    // Waits until whatever the frames so far queued has run, so that what did not happen will not.
+    // Work after a frame is queued behind it, so a frame asked for once one more has been drawn
+    // comes after that work; redraws change nothing once a screen stands.
+    void settleFrames()
+    {
+        for (int frame = 0; frame < 2; ++frame) {
+            QSignalSpy drawn(gate.get(), &StartupGate::screenChanged);
+            Q_EMIT auth.changed();
+            EXPECT_TRUE(drawn.wait(5000)) << "no frame drawn";
+        }
+    }
+
+    void expectUpdatePrompts(int count)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return updatePrompts >= count; }, 5000)) << updatePrompts;
+        settleFrames();
+        EXPECT_EQ(updatePrompts, count);
     }
 
     // The workspace of this user, with their ledger open.
@@ -84,18 +102,21 @@ TEST_F(StartupGateTest, WithValidTokenOpensTheUsersLedgerAndRunsEachJobOnce)
     EXPECT_TRUE(ledgerOwnedBy(7));
     EXPECT_EQ(AttachmentStore::currentOwnerUid(), 7);
     EXPECT_TRUE(bridge.running());
-    EXPECT_EQ(updatePrompts, 1);
-    ASSERT_TRUE(server->waitForRequests(3));
-    const QList<RecordedRequest> uploads = server->requests("POST", "/api/v1/company/upsert");
-    ASSERT_EQ(uploads.size(), 1) << "a company whose name is blank is not uploaded";
-    EXPECT_EQ(uploads[0].json()["tax_id"], "T1");
-    EXPECT_EQ(requestCount("/api/v1/subjects/base"), 1);
+    expectUpdatePrompts(1);
+    // The companies go one after another by name, the blank one first: once 甲公司 is uploaded,
+    // the blank one had its turn.
+    const auto uploads = [&] { return server->requests("POST", "/api/v1/company/upsert"); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !uploads().isEmpty(); }, 5000));
+    ASSERT_EQ(uploads().size(), 1) << "a company whose name is blank is not uploaded";
+    EXPECT_EQ(uploads()[0].json()["tax_id"], "T1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requestCount("/api/v1/subjects/base") == 1; }, 5000));
 
     // Many redraws of the workspace start nothing again.
     for (int i = 0; i < 5; ++i)
         Q_EMIT auth.changed();
     expectScreen(Screen::workspace);
-    EXPECT_EQ(server->requests("POST", "/api/v1/company/upsert").size(), 1);
+    settleFrames();
+    EXPECT_EQ(uploads().size(), 1);
     EXPECT_EQ(requestCount("/api/v1/subjects/base"), 1);
     EXPECT_EQ(updatePrompts, 1);
     EXPECT_TRUE(toasts.isEmpty());
@@ -123,11 +144,13 @@ TEST_F(StartupGateTest, OfflineWithCachedUserOpensTheWorkspaceAndHintsOnce)
     expectScreen(Screen::workspace);
 
     EXPECT_TRUE(ledgerOwnedBy(5));
-    EXPECT_FALSE(bridge.running());
-    EXPECT_EQ(updatePrompts, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 5000));
     Q_EMIT auth.changed();
     Q_EMIT auth.changed();
     expectScreen(Screen::workspace);
+    settleFrames();
+    EXPECT_FALSE(bridge.running());
+    EXPECT_EQ(updatePrompts, 0);
     EXPECT_EQ(toasts, QStringList{StartupGate::offlineHintText()});
 }
 
@@ -140,6 +163,8 @@ TEST_F(StartupGateTest, OfflinePlaceholderGetsTheBindingScreenAndNoLedger)
     expectScreen(Screen::binding);
 
     EXPECT_EQ(auth.user()->uid, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 5000));
+    settleFrames();
     EXPECT_FALSE(ledger.initialized());
     EXPECT_EQ(gate->boundUid(), 0);
     EXPECT_EQ(toasts, QStringList{StartupGate::offlineHintText()});
@@ -154,7 +179,8 @@ TEST_F(StartupGateTest, UserWithoutContactsGetsBindingButSubjectsStillSync)
     expectScreen(Screen::binding);
 
     EXPECT_TRUE(ledgerOwnedBy(8));
-    EXPECT_TRUE(server->waitForRequests(2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requestCount("/api/v1/subjects/base") == 1; }, 5000));
+    settleFrames();
     EXPECT_EQ(requestCount("/api/v1/subjects/base"), 1);
     EXPECT_FALSE(bridge.running());
     EXPECT_EQ(updatePrompts, 0);
@@ -170,6 +196,8 @@ TEST_F(StartupGateTest, SecondUserEndsWithTheirOwnFileOpen)
     expectScreen(Screen::workspace);
     EXPECT_TRUE(ledgerOwnedBy(1));
     const QString firstFile = ledger.databaseFilePath();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requestCount("/api/v1/subjects/base") == 1; }, 5000));
+    expectUpdatePrompts(1);
 
     session.selectCompany(CompanyItem{.companyName = "甲", .taxId = "T1"});
     await(auth.loginWithEmail("u2@example.cn", "pw"));
@@ -178,8 +206,9 @@ TEST_F(StartupGateTest, SecondUserEndsWithTheirOwnFileOpen)
     EXPECT_NE(ledger.databaseFilePath(), firstFile);
     EXPECT_FALSE(session.currentCompany()) << "the company is cleared at every owner switch";
     EXPECT_EQ(AttachmentStore::currentOwnerUid(), 2);
+    // Each sign-in gets its own jobs.
+    expectUpdatePrompts(2);
     EXPECT_EQ(requestCount("/api/v1/subjects/base"), 1) << "the base chart is fresh for a day";
-    EXPECT_EQ(updatePrompts, 2) << "each sign-in gets its own jobs";
 }
 
 TEST_F(StartupGateTest, LogoutStopsTheWorkAndClosesTheLedger)
@@ -189,6 +218,7 @@ TEST_F(StartupGateTest, LogoutStopsTheWorkAndClosesTheLedger)
     gate->start();
     expectScreen(Screen::workspace);
     ASSERT_TRUE(bridge.running());
+    expectUpdatePrompts(1);
 
     await(auth.logout());
     expectScreen(Screen::login);
@@ -199,8 +229,8 @@ TEST_F(StartupGateTest, LogoutStopsTheWorkAndClosesTheLedger)
     // The same user again: reopened, and the jobs run again.
     await(auth.loginWithEmail("u7@example.cn", "pw"));
     expectWorkspaceOf(7);
-    EXPECT_TRUE(bridge.running());
-    EXPECT_EQ(updatePrompts, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bridge.running(); }, 5000));
+    expectUpdatePrompts(2);
 }
 
 TEST_F(StartupGateTest, QuickSignInsEndWithTheLastUser)
@@ -226,6 +256,7 @@ TEST_F(StartupGateTest, FailedSwitchIsReportedAndDoesNotSpinForEver)
     expectScreen(Screen::bindFailed);
 
     ASSERT_TRUE(gate->bindError());
+    settleFrames();
     EXPECT_EQ(toasts, QStringList{*gate->bindError()});
     EXPECT_TRUE(gate->bindError()->startsWith(QStringLiteral("打开本地账套失败")));
     // SQLite's own English text stays out of what the user reads.

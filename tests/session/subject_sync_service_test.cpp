@@ -2,6 +2,8 @@
 
 #include "support/session_fixture.h"
 
+#include <QTest>
+
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -203,7 +205,7 @@ TEST_F(SubjectSyncServiceTest, SubjectsAnsweredAfterAnotherAccountsBooksOpenedAr
     server->on("GET", "/api/v1/subjects/company",
                TestReply::envelope(QJsonObject{{"list", QJsonArray{subjectJson("1001", "库存现金")}}}).withDelay(800ms));
     QCoro::Task<> syncing = subjectSync.syncCompany("T1", true);
-    ASSERT_TRUE(server->waitForRequests(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestCount("/api/v1/subjects/company") == 1; }));
     await(ledger.bindOwner(8));
     await(std::move(syncing));
     EXPECT_TRUE(companySubjects("T1").empty());

@@ -6,11 +6,13 @@
 // ORVANE_RESTORE_FULL_AT=N makes every write to a file fail from the Nth step on, as a full disk
 // would (renames still work); with ORVANE_RESTORE_FULL_KILLS=1 the first such write ends the
 // process instead, half done. ORVANE_RESTORE_FULL_UNPACKING=1 makes every write fail from the
-// restore's start, while the package is unpacked. After a restore the child says whether the
-// journal's temporary file was left, gives the disk its room back and reads the books once more as
-// "read: <tax ids>". With ORVANE_NEXT_USE_STORES=1 the next use of the books is a bank receipt
-// archived, once before the disk has its room back and once after ("stored: <path>" or
-// "store failed: <message>"), as the program stores one.
+// restore's start, while the package is unpacked; ORVANE_EXPORT_FULL=1 makes every write fail from
+// the export's start, the books' own file settled before, so that the first write to fail is the
+// copy of an attachment. After a restore the child says whether the journal's temporary file was
+// left, gives the disk its room back and reads the books once more as "read: <tax ids>". With
+// ORVANE_NEXT_USE_STORES=1 the next use of the books is a bank receipt archived, once before the
+// disk has its room back and once after ("stored: <path>" or "store failed: <message>"), as the
+// program stores one.
 #include "local/attachment_store.h"
 #include "local/backup/local_data_backup.h"
 #include "local/local_ledger.h"
@@ -129,6 +131,10 @@ int main(int argc, char **argv)
         std::printf("started\n");
         std::fflush(stdout);
         if (mode == QLatin1String("export")) {
+            if (stepFromEnvironment("ORVANE_EXPORT_FULL") == 1) {
+                await(ledger.checkpointWal());
+                fillDisk(false);
+            }
             await(backup.exportBackup(std::nullopt, std::nullopt));
         } else {
             if (stepFromEnvironment("ORVANE_RESTORE_FULL_UNPACKING") == 1)

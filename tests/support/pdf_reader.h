@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -28,6 +29,13 @@ inline QMap<QString, QString> info(const QString &path)
             fields.insert(line.left(colon), line.mid(colon + 1).trimmed());
     }
     return fields;
+}
+
+// Whether the file has been written to its end: a PDF ends with its trailer's %%EOF.
+inline bool complete(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF");
 }
 
 // The text of every page in reading order, as a reader copies it.

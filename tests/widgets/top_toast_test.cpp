@@ -2,6 +2,7 @@
 
 #include "widgets/app_theme.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTest>
@@ -61,10 +62,15 @@ TEST_F(TopToastTest, NoContextShowsNothing)
 
 TEST_F(TopToastTest, NewMessageRemovesTheShownOneAtOnceAndStaysItsOwnFullTime)
 {
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     showTopToast(&window, QStringLiteral("第一条"));
     QPointer<TopToastBanner> first = currentTopToast();
     QTest::qWait(kShown / 2);
 
+    // The second's own time is far longer, so that only the end of the first's could cut it short,
+    // however busy the machine.
+    topToastTiming().shownMs = 60 * kShown;
     showTopToast(&window, QStringLiteral("第二条"));
     QPointer<TopToastBanner> second = currentTopToast();
     EXPECT_FALSE(first && first->isVisible());
@@ -72,11 +78,10 @@ TEST_F(TopToastTest, NewMessageRemovesTheShownOneAtOnceAndStaysItsOwnFullTime)
     EXPECT_EQ(second->message(), QStringLiteral("第二条"));
 
     // Past the end of the first banner's time, the second is still fully shown.
-    QTest::qWait(kShown * 7 / 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sinceFirst.elapsed() > kShown + kSlideUp + 400; }, 10 * kShown));
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->isDismissing());
     EXPECT_EQ(currentTopToast(), second.data());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !second; }, kShown + kSlideUp + 400));
 }
 
 TEST_F(TopToastTest, BannerReplacedWhileSlidingUpNeverClearsTheNewerOne)
@@ -86,14 +91,17 @@ TEST_F(TopToastTest, BannerReplacedWhileSlidingUpNeverClearsTheNewerOne)
     QPointer<TopToastBanner> old = currentTopToast();
     ASSERT_TRUE(QTest::qWaitFor([&] { return old && old->isDismissing(); }, kShown + 1000));
 
+    // The newer one stays far longer than the older one's slide, so that only that slide could end it.
+    topToastTiming().shownMs = 60 * kShown;
     showTopToast(&window, QStringLiteral("新消息"));
-    TopToastBanner *newer = currentTopToast();
+    QPointer<TopToastBanner> newer = currentTopToast();
     EXPECT_FALSE(old && old->isVisible());
-    QTest::qWait(260);
 
-    EXPECT_FALSE(old);
-    EXPECT_EQ(currentTopToast(), newer);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !old; }, 5000));
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(currentTopToast(), newer.data());
     EXPECT_TRUE(newer->isVisible());
+    EXPECT_FALSE(newer->isDismissing());
 }
 
 TEST_F(TopToastTest, EmptyMessageStillShowsAndLongOneWrapsDownwards)

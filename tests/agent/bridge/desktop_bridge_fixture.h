@@ -122,8 +122,16 @@ protected:
         }
     }
 
-    // Lets in-flight requests land.
-    static void settle() { QTest::qWait(150); }
+    // Lets what is in flight land: while the bridge runs, until both its loops sleep on the clock
+    // again (the clock moved before that would not wake them), then a moment for what they queued.
+    void settle()
+    {
+        if (bridge && bridge->running()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleeps() >= timerSleeps; }, 5000))
+                << clock.pendingSleeps() << " sleep on the clock";
+        }
+        QTest::qWait(150);
+    }
 
     std::size_t timerSleeps = 2;
     TestServer server;

@@ -54,6 +54,7 @@ TEST_F(DesktopBridgeLifecycleTest, HeartbeatEveryThirtySecondsTickEveryFour)
     elapse(1);
     ASSERT_TRUE(runUntil([&] { return desk.count(AgentDeskServer::Call::heartbeat) == 2; }));
     EXPECT_EQ(desk.heartbeats().last().value("app_version"), "1.4.2");
+    settle();
     elapse(30);
     settle();
     EXPECT_EQ(desk.count(AgentDeskServer::Call::heartbeat), 3);
@@ -76,6 +77,7 @@ TEST_F(DesktopBridgeLifecycleTest, NothingArrivesAfterStopAndARestartKeepsTheId)
 
     bridge->start();
     ASSERT_TRUE(runUntil([&] { return desk.count(AgentDeskServer::Call::heartbeat) == 2; }));
+    settle();
     elapse(30);
     ASSERT_TRUE(runUntil([&] { return desk.count(AgentDeskServer::Call::heartbeat) == 3; }));
     settle();

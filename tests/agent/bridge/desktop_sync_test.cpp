@@ -182,6 +182,7 @@ TEST_F(DesktopSyncTest, NothingIsImportedNorRunWhileTheBooksAreHeld)
     std::optional<BooksHold> hold = await(ledger.holdBooks());
     bridge->start();
     ASSERT_TRUE(runUntil([&] { return desk.count(Call::relays) >= 1; }));
+    settle();
     elapse(4);
     ASSERT_TRUE(runUntil([&] { return desk.count(Call::relays) >= 2; }));
     settle();

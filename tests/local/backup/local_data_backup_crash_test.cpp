@@ -537,6 +537,28 @@ TEST_F(BackupCrashTest, AFullDiskWhileThePackageIsUnpackedIsToldAsSuch)
     EXPECT_EQ(leftovers(), QStringList());
 }
 
+// The export's copy of the attachments on a full disk says so, in the words the restore uses, and
+// leaves no package and no work files.
+TEST_F(BackupCrashTest, AFullDiskWhileTheAttachmentsAreCopiedIsToldAsSuch)
+{
+    resetBooks();
+    const CrashBooks old = openBooks();
+    const QString target = out.filePath("books.obak");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANE_EXPORT_FULL"), QStringLiteral("1"));
+    const ChildRun run = runChild(QStringLiteral("export"), target, environment);
+    const std::string output = run.output.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << output;
+    const QStringList failed = run.output.split(u'\n').filter(QRegularExpression("^failed: "));
+    ASSERT_EQ(failed.size(), 1) << output;
+    const QRegularExpression attachmentCopy(QStringLiteral("^failed: 无法写入文件：.*/attachments/.*（磁盘空间不足）$"));
+    EXPECT_TRUE(attachmentCopy.match(failed[0]).hasMatch()) << output;
+    EXPECT_TRUE(run.output.contains("books open\n")) << output;
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(openBooks() == old);
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
 // A file that the journal names and that went missing after a kill is never counted as moved:
 // the settle puts the old books back while their snapshot is whole, and otherwise keeps every file
 // and refuses to open the books.

@@ -1,5 +1,7 @@
 #include "ui/books/subject_balance_page.h"
 
+#include "session/books_of_call.h"
+
 #include "support/fake_local_file_dialogs.h"
 #include "support/ledger_fixture.h"
 #include "support/posting_server.h"
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <functional>
 
 using screen_input::click;
 using screen_input::waitToast;
@@ -329,6 +333,56 @@ TEST_F(OpeningBalanceImportTest, AnUploadThatFailsLeavesNoTaskAndTellsWhy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isImporting(); }, 3000));
     EXPECT_FALSE(session.navigationLocked());
     EXPECT_TRUE(cachedTasks().empty());
+}
+
+// The balances belong to the books and the company the import began in: when the user's books or
+// the company on screen changed while the task ran, nothing is written anywhere and the user is told.
+TEST_F(OpeningBalanceImportTest, BooksOrACompanySwitchedToWhileTheTaskRanGetNothing)
+{
+    const QString taxId = company(QString()).taxId;
+    const QString otherTaxId = QStringLiteral("91330100MA0000002Y");
+    const struct {
+        const char *name;
+        std::function<void()> switchAway;
+        QString told;
+    } cases[] = {
+        {"another company chosen",
+         [&] { session.selectCompany(CompanyItem{.companyName = QStringLiteral("乙公司"), .taxId = otherTaxId}); },
+         BooksOfCall::companySwitchedText},
+        {"another user's books opened", [&] { await(ledger.bindOwner(99)); }, LocalLedger::booksSwitchedText},
+    };
+    int owner = 20; // books of their own for each case: what one case wrote cannot hide the next
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(ledger.bindOwner(++owner));
+        session.selectCompany(company(QStringLiteral("某某商贸有限公司")));
+        posting.script(QStringLiteral("OB-1"),
+                       {PostingServer::state("OB-1", 1, taxId),
+                        PostingServer::state("OB-1", 2, taxId, {PostingServer::line("1002", "银行存款", 0, "5,000.00"),
+                                                                PostingServer::line("4001", "实收资本", 1, "5000")})});
+        posting.queueTaskIds({QStringLiteral("OB-1")});
+        delete shell;
+        shell = nullptr;
+        openScreen();
+        clearToast();
+        chooseFile(QStringLiteral("余额表.xlsx"));
+        const qsizetype fetched = posting.fetches("OB-1").size();
+        startImport();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleeps() == 1; }, 5000));
+
+        c.switchAway();
+        tick(SubjectBalancePage::kOpeningImportPoll);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return posting.fetches("OB-1").size() == fetched + 2; }, 5000));
+        EXPECT_TRUE(waitToast(c.told));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isImporting(); }, 3000));
+        EXPECT_FALSE(session.navigationLocked());
+        // Neither the books open now nor the ones the import began in hold any balance.
+        for (const QString &tax : {taxId, otherTaxId})
+            EXPECT_TRUE(await(ledger.canImportOpeningBalance(tax))) << tax.toStdString();
+        await(ledger.bindOwner(owner));
+        for (const QString &tax : {taxId, otherTaxId})
+            EXPECT_TRUE(await(ledger.canImportOpeningBalance(tax))) << tax.toStdString();
+    }
 }
 
 TEST_F(OpeningBalanceImportTest, TheScreenGoingAwayDuringTheImportReleasesTheLock)

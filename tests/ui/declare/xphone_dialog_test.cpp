@@ -144,13 +144,17 @@ TEST_F(XphoneDialogTest, NoPollGoesOutWhileThePreviousOneIsUnanswered)
     XphoneBindDialog *shown = openDialog();
     ASSERT_TRUE(shown);
     const int reads = declare.xphoneReads().size();
-    declare.setXphoneDelay(std::chrono::milliseconds(1200));
+    // The slow answer carries a new message, which tells when it has landed; it is slow enough for
+    // the clock to go round below on a busy machine.
+    const QString slowAnswer = QStringLiteral("【税局】验证码 654321");
+    declare.setXphone(kTaxId, DeclareServer::xphoneStatus(kNumber, slowAnswer));
+    declare.setXphoneDelay(std::chrono::milliseconds(3000));
     second(3);
     ASSERT_TRUE(readsReach(reads + 1));
     second(3); // the first poll still waits for its answer
     QTest::qWait(300);
     EXPECT_EQ(declare.xphoneReads().size(), reads + 1);
-    QTest::qWait(1200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->status().smsContent == slowAnswer; }, 10000));
     declare.setXphoneDelay(std::chrono::milliseconds(0));
     second(3);
     EXPECT_TRUE(readsReach(reads + 2));

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -97,9 +98,8 @@ TEST_F(SettingsPageTest, SectionsStandSideBySideFrom860)
     const int chrome = page->width() - page->contentWidth();
     for (const auto &[width, sideBySide] : {std::pair{859, false}, std::pair{860, true}, std::pair{859, false}}) {
         page->resize(width + chrome, 2400);
-        QTest::qWait(20);
-        EXPECT_EQ(page->contentWidth(), width);
-        EXPECT_EQ(page->sectionsSideBySide(), sideBySide) << width;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->contentWidth() == width && page->sectionsSideBySide() == sideBySide; }, 2000))
+            << width << ": content " << page->contentWidth() << ", side by side " << page->sectionsSideBySide();
     }
 }
 
@@ -244,21 +244,23 @@ TEST_F(SettingsPageTest, OpenedAgainDuringAnExportShowsThatExportAlone)
             return nullptr;
         return settings;
     };
-    SettingsPage *first = openSettingsInShell();
-    ASSERT_TRUE(first);
+    // The screen left behind must be gone before the next opens, so the one shown is a new screen
+    // (which may well take the address of the one deleted).
+    QPointer<SettingsPage> shown = openSettingsInShell();
+    ASSERT_TRUE(shown);
     // The export waits for the books, which the test holds, so it runs until the test lets it end.
     std::optional<BooksHold> held = await(ledger.holdBooks());
     dialogs.saveFolder = home.path();
-    click(first->exportButton());
+    click(shown->exportButton());
     sheet_input::press(sheet("choiceDialog"), "全部企业");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->exportButton()->text() == "导出中…"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->exportButton()->text() == "导出中…"; }, 2000));
 
     for (int opening = 1; opening <= 2; ++opening) {
         shell->selectNav(QStringLiteral("vouchers"));
-        QTest::qWait(20);
-        SettingsPage *settings = openSettingsInShell();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 2000)) << opening;
+        shown = openSettingsInShell();
+        SettingsPage *settings = shown;
         ASSERT_TRUE(settings) << opening;
-        EXPECT_NE(settings, first) << opening;
         EXPECT_EQ(settings->exportButton()->text(), "导出中…") << opening;
         EXPECT_EQ(settings->restoreButton()->text(), "从备份恢复 / 迁移") << opening;
         EXPECT_EQ(settings->clearButton()->text(), "清空本地数据") << opening;
@@ -318,11 +320,11 @@ TEST_F(SettingsPageTest, ScreenshotsInBothLooks)
         delete page;
         open();
         shell->selectNav(QStringLiteral("settings"));
-        QTest::qWait(100);
-        saveWidgetScreenshot(&window, QStringLiteral("settings_") + name);
-        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), look.palette.windowBackground) << name.toStdString();
         auto *settings = qobject_cast<SettingsPage *>(shell->currentScreen());
         ASSERT_TRUE(settings);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settings->exportButton()->isVisible(); }, 2000));
+        saveWidgetScreenshot(&window, QStringLiteral("settings_") + name);
+        EXPECT_EQ(widgetPixel(&window, bottomRightInside(&window)), look.palette.windowBackground) << name.toStdString();
         EXPECT_EQ(settings->periodDraft(), session.period());
         // The stored preference, not the look applied here, is the chosen chip: following the system.
         EXPECT_EQ(theme.preference(), AppThemePreference::system);

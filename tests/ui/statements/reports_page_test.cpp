@@ -283,8 +283,7 @@ TEST_F(ReportsPageTest, TheChosenPeriodStaysInViewAtEveryWidth)
         SCOPED_TRACE(width);
         clickAndLoad(reports.granularityChip(ReportGranularity::month));
         window->resize(width, 860);
-        QTest::qWait(20);
-        EXPECT_TRUE(wholeInView(reports.monthField()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() == width && wholeInView(reports.monthField()); }, 1000));
         EXPECT_TRUE(wholeInView(reports.granularityChip(ReportGranularity::month)));
 
         clickAndLoad(reports.granularityChip(ReportGranularity::year));
@@ -553,9 +552,9 @@ TEST_F(ReportsPageTest, LineNumbersAndRulesFollowAThemeChangedWhileShown)
 {
     ReportsPage &reports = open();
     AppTheme::dark().apply();
-    QTest::qWait(20);
-    const QModelIndex lineNo = reports.sheet()->model()->index(1, 1);
-    EXPECT_EQ(lineNo.data(Qt::ForegroundRole).value<QColor>(), MacPalette::dark().textTertiary);
+    const auto lineNoColor = [&] { return reports.sheet()->model()->index(1, 1).data(Qt::ForegroundRole).value<QColor>(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lineNoColor() == MacPalette::dark().textTertiary; }, 1000))
+        << lineNoColor().name().toStdString();
     ASSERT_TRUE(reports.sheet()->table()->border());
     EXPECT_EQ(reports.sheet()->table()->border()->horizontalInside.color, MacPalette::dark().separator);
     AppTheme::light().apply();

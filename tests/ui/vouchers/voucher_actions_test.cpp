@@ -341,8 +341,7 @@ TEST_F(VoucherActionsTest, TheStoredPreparerIsPrintedElseTheOperator)
     open();
 
     pressDetail(&VoucherDetailPane::printButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs.size() == 1 && QFile::exists(printer.jobs[0].pdfPath); }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs.size() == 1 && pdf_reader::complete(printer.jobs[0].pdfPath); }, 5000));
     EXPECT_EQ(printer.jobs[0].name, QStringLiteral("凭证_记-1"));
     const QString first = pdf_reader::text(printer.jobs[0].pdfPath);
     // The page shows u7@example.cn; pdftotext reads that one "7" glyph of the font back as a blank.
@@ -353,8 +352,7 @@ TEST_F(VoucherActionsTest, TheStoredPreparerIsPrintedElseTheOperator)
     await(printSettings.setPreparer(QStringLiteral(" 李会计 ")));
     EXPECT_EQ(page->printPreparer(), QStringLiteral("李会计"));
     pressDetail(&VoucherDetailPane::printButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs.size() == 2; }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs.size() == 2 && pdf_reader::complete(printer.jobs[1].pdfPath); }, 5000));
     const QString text = pdf_reader::text(printer.jobs[1].pdfPath);
     EXPECT_TRUE(text.contains(QStringLiteral("制单：李会计")));
     EXPECT_FALSE(text.contains(kActionsOperator));
