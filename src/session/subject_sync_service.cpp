@@ -66,14 +66,14 @@ QCoro::Task<> SubjectSyncService::ensureForCompany(CompanyItem company)
     co_await syncCompany(taxId, !hasCompany);
 }
 
-QCoro::Task<> SubjectSyncService::afterPostingSuccess(QString taxId)
+QCoro::Task<> SubjectSyncService::afterPostingSuccess(QString taxId, std::optional<BooksOfCall> begunWith)
 {
     if (!_canNetwork())
         co_return;
-    co_await syncCompany(taxId, true);
+    co_await syncCompany(taxId, true, std::move(begunWith));
 }
 
-QCoro::Task<> SubjectSyncService::syncCompany(QString taxId, bool force)
+QCoro::Task<> SubjectSyncService::syncCompany(QString taxId, bool force, std::optional<BooksOfCall> begunWith)
 {
     if (!_canNetwork())
         co_return;
@@ -84,7 +84,7 @@ QCoro::Task<> SubjectSyncService::syncCompany(QString taxId, bool force)
         co_return;
 
     _companiesInSync.insert(id);
-    const BooksOfCall books(_ledger);
+    const BooksOfCall books = begunWith.value_or(BooksOfCall(_ledger));
     try {
         const SubjectLibraryPage page = co_await _api.listCompany(id);
         const AttachmentWrite writing = books.beginWrite();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/company_item.h"
+#include "session/books_of_call.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -41,9 +42,11 @@ public:
     // Fetches a chart that is missing locally whatever its mark says. Fails with "LocalLedger 未初始化"
     // when no database is open.
     QCoro::Task<> ensureForCompany(CompanyItem company);
-    QCoro::Task<> afterPostingSuccess(QString taxId);
+    // With the books a caller's server call began with, the chart lands only in those books: a
+    // switch of account, company or books since then writes nothing.
+    QCoro::Task<> afterPostingSuccess(QString taxId, std::optional<BooksOfCall> begunWith = std::nullopt);
 
-    QCoro::Task<> syncCompany(QString taxId, bool force);
+    QCoro::Task<> syncCompany(QString taxId, bool force, std::optional<BooksOfCall> begunWith = std::nullopt);
     QCoro::Task<> syncBase(int standard, bool force);
 
     // Removes every mark of this service, and nothing else.

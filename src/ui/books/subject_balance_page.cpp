@@ -335,9 +335,9 @@ QCoro::Task<> SubjectBalancePage::importOpeningBalance()
                     showTopToast(self, message);
             } else {
                 if (subjectSync) {
-                    auto afterSuccess = subjectSync->afterPostingSuccess(taxId);
+                    auto afterSuccess = subjectSync->afterPostingSuccess(taxId, books);
                     co_await afterSuccess;
-                    auto syncing = subjectSync->syncCompany(taxId, true);
+                    auto syncing = subjectSync->syncCompany(taxId, true, books);
                     co_await syncing;
                 }
                 const AttachmentWrite writing = books.beginWrite();

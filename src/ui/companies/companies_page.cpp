@@ -233,12 +233,12 @@ QCoro::Task<> CompaniesPage::save(CompanyItem values, bool isNew)
                 try {
                     auto sending = api.upsert(values);
                     co_await sending;
-                    subjectSync.syncCompany(values.taxId, true);
+                    subjectSync.syncCompany(values.taxId, true, books);
                 } catch (...) {
                     cloudFailure = errorDisplayText(std::current_exception());
                 }
             } else {
-                subjectSync.syncCompany(values.taxId, true);
+                subjectSync.syncCompany(values.taxId, true, books);
             }
         }
 

@@ -141,7 +141,7 @@ QCoro::Task<> PostingPage::refreshTaskStatuses()
     if (done > 0 && !taxId.isEmpty()) {
         if (SubjectSyncService *sync = services().find<SubjectSyncService>()) {
             try {
-                auto syncing = sync->afterPostingSuccess(taxId);
+                auto syncing = sync->afterPostingSuccess(taxId, books);
                 co_await syncing;
             } catch (...) {
                 // The next synchronisation fetches the subjects again.

@@ -337,10 +337,16 @@ TEST_F(OpeningBalanceImportTest, AnUploadThatFailsLeavesNoTaskAndTellsWhy)
 
 // The balances belong to the books and the company the import began in: when the user's books or
 // the company on screen changed while the task ran, nothing is written anywhere and the user is told.
+// Neither is the company's chart, which the finished task fetches again before the balances.
 TEST_F(OpeningBalanceImportTest, BooksOrACompanySwitchedToWhileTheTaskRanGetNothing)
 {
     const QString taxId = company(QString()).taxId;
     const QString otherTaxId = QStringLiteral("91330100MA0000002Y");
+    server->on("GET", "/api/v1/subjects/company", [taxId](const RecordedRequest &request) {
+        const bool ours = request.query.value("tax_id") == taxId;
+        return TestReply::envelope(QJsonObject{
+            {"list", ours ? QJsonArray{QJsonObject{{"class_id", "1002001"}, {"class_level", 1}, {"class_name_one", "银行存款"}}} : QJsonArray()}});
+    });
     const struct {
         const char *name;
         std::function<void()> switchAway;
@@ -376,6 +382,10 @@ TEST_F(OpeningBalanceImportTest, BooksOrACompanySwitchedToWhileTheTaskRanGetNoth
         EXPECT_TRUE(waitToast(c.told));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isImporting(); }, 3000));
         EXPECT_FALSE(session.navigationLocked());
+        // Books opened meanwhile never held the company: its chart does not come into them either.
+        if (ledger.ownerUid() != owner) {
+            EXPECT_TRUE(await(ledger.listLocalCompanySubjects(taxId)).empty());
+        }
         // Neither the books open now nor the ones the import began in hold any balance.
         for (const QString &tax : {taxId, otherTaxId})
             EXPECT_TRUE(await(ledger.canImportOpeningBalance(tax))) << tax.toStdString();
