@@ -21,9 +21,9 @@ void runStep(SqliteDatabase &db, int step);
 
 // Brings the file to the current version: inside one "BEGIN EXCLUSIVE" transaction, every step
 // above the stored version, the query indexes, what a step adds filled from the older rows
-// (LedgerFills: the whole fill below flowBookingsStep, its completion from there to completedFillStep),
-// the connection's counts of live vouchers (LiveVoucherCounts) and the version. A
-// failing step rolls all of it back. A file of a newer version is left exactly as it is, and
+// (LedgerFills: the whole fill below flowBookingsStep, its completion from there up to
+// completedFillStep), the connection's counts of live vouchers (LiveVoucherCounts) and the version.
+// A failing step rolls all of it back. A file of a newer version is left exactly as it is, and
 // counted by the list itself.
 void migrate(SqliteDatabase &db);
 
