@@ -357,30 +357,33 @@ TEST(LedgerFillsTest, BooksTheFirstBuildOfStep21UpgradedAreCompleted)
     }
 }
 
-// Books this build wrote at step 21, filled from the previous format or written by its own steps
-// since: the completion leaves them row for row as they are.
+// Books this build wrote at step 21, filled from the previous format (or completed once already) or
+// written by its own steps since: the completion leaves them row for row as they are.
 TEST(LedgerFillsTest, BooksThisBuildWroteAtStep21OpenUnchanged)
 {
     for (const UpgradeCase &upgrade : upgradeCases()) {
-        SCOPED_TRACE(upgrade.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath("ledger.db");
-        std::optional<UpgradedBooks> books(booksAfterHistory(upgrade, path, false));
-        const auto reopenAt21 = [&](const char *when) {
-            const QStringList rows = flowBookingRows(books->db());
-            const QString taxId = books->taxId();
-            const Names names = books->names();
-            books->db().setUserVersion(21);
-            books.reset();
-            books.emplace(openLedgerDatabase(path), taxId, names);
-            EXPECT_EQ(books->db().userVersion(), LedgerSchema::currentVersion) << when;
-            EXPECT_EQ(flowBookingRows(books->db()), rows) << when;
-        };
-        reopenAt21("filled");
-        for (const LaterStep &step : upgrade.later)
-            step.act(*books);
-        reopenAt21("after this build's steps");
+        for (const bool earlierFill : {false, true}) {
+            SCOPED_TRACE(upgrade.name);
+            SCOPED_TRACE(earlierFill ? "completed" : "filled");
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString path = dir.filePath("ledger.db");
+            std::optional<UpgradedBooks> books(booksAfterHistory(upgrade, path, earlierFill));
+            const auto reopenAt21 = [&](const char *when) {
+                const QStringList rows = flowBookingRows(books->db());
+                const QString taxId = books->taxId();
+                const Names names = books->names();
+                books->db().setUserVersion(21);
+                books.reset();
+                books.emplace(openLedgerDatabase(path), taxId, names);
+                EXPECT_EQ(books->db().userVersion(), LedgerSchema::currentVersion) << when;
+                EXPECT_EQ(flowBookingRows(books->db()), rows) << when;
+            };
+            reopenAt21("opened");
+            for (const LaterStep &step : upgrade.later)
+                step.act(*books);
+            reopenAt21("after this build's steps");
+        }
     }
 }
 
