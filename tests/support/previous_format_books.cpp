@@ -6,9 +6,13 @@
 #include "util/amount.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
+#include <QPair>
+#include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -245,6 +249,45 @@ void PreviousFormatBooks::deleteFlow(qint64 flowId)
 qint64 PreviousFormatBooks::flowOf(const QString &resume)
 {
     return _db->scalar("SELECT id FROM local_bank_flows WHERE tax_id = ? AND resume = ?", {_taxId, resume}).toLongLong();
+}
+
+void upgradeAsTheFirstBuildOfStep21Did(const QString &path)
+{
+    auto db = SqliteDatabase::open(path);
+    LedgerSchema::runStep(*db, 21);
+    const auto book = [&](qint64 flowId, qint64 voucherId, const QVariant &itemId, double amount) {
+        db->execute("INSERT INTO local_flow_bookings (tax_id, flow_id, voucher_id, item_id, amount, counted)"
+                    " SELECT tax_id, ?, id, ?, ?, 1 FROM local_vouchers WHERE id = ?",
+                    {flowId, itemId, amount, voucherId});
+    };
+    static const QRegularExpression summary(QStringLiteral("^流水#(\\d+) 核销 .* (\\d+\\.\\d{2}) → 凭证#(\\d+)$"));
+    QHash<qint64, double> writtenOff;
+    QSet<QPair<qint64, qint64>> recorded;
+    for (const SqlRow &row : db->query("SELECT target_id, summary FROM local_audit_logs WHERE action = 'bank_flow_writeoff'"
+                                       " AND target_type = 'open_item' ORDER BY id")) {
+        const QRegularExpressionMatch match = summary.match(row.text("summary"));
+        const qint64 flowId = match.captured(1).toLongLong();
+        const qint64 voucherId = match.captured(3).toLongLong();
+        if (!match.hasMatch() || !db->queryOne("SELECT 1 FROM local_vouchers WHERE id = ?", {voucherId})
+            || !db->queryOne("SELECT 1 FROM local_bank_flows WHERE id = ?", {flowId}))
+            continue;
+        book(flowId, voucherId, row.text("target_id").toLongLong(), match.captured(2).toDouble());
+        writtenOff[flowId] += match.captured(2).toDouble();
+        recorded.insert({flowId, voucherId});
+    }
+    for (const SqlRow &flow : db->query("SELECT f.id, f.amount, f.voucher_id FROM local_bank_flows f"
+                                        " JOIN local_vouchers v ON v.id = f.voucher_id ORDER BY f.id"))
+        if (!recorded.contains({flow.integer("id"), flow.integer("voucher_id")}))
+            book(flow.integer("id"), flow.integer("voucher_id"), QVariant(),
+                 std::max(0.0, flow.real("amount") - writtenOff.value(flow.integer("id"))));
+    QHash<QString, qint64> firstOfImport;
+    for (const SqlRow &voucher : db->query("SELECT id, tax_id, posting_id, created_at FROM local_vouchers"
+                                           " WHERE COALESCE(posting_id, '') != '' ORDER BY id")) {
+        const QString key = voucher.text("tax_id") + QLatin1Char('\n') + previousTaskOf(voucher.text("posting_id")) + QLatin1Char('\n') + voucher.text("created_at");
+        firstOfImport.insert(key, firstOfImport.value(key, voucher.integer("id")));
+        db->execute("UPDATE local_vouchers SET import_id = ? WHERE id = ?", {firstOfImport.value(key), voucher.integer("id")});
+    }
+    db->setUserVersion(21);
 }
 
 QString statementLineBreach(SqliteDatabase &db, const QString &taxId)

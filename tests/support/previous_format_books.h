@@ -78,6 +78,13 @@ private:
     int _clock = 0;
 };
 
+// Brings books of the previous format, closed, to step 21 as the first build of that step did on their
+// first open: the step's table and column, one booking for each write-off of a flow still there and one
+// for each linked voucher that is no such write-off (for what the write-offs left of its flow), all
+// counted whether or not their voucher is in the bin, the links left as they were, and a task's
+// vouchers of one timestamp one import.
+void upgradeAsTheFirstBuildOfStep21Did(const QString &path);
+
 // The first breach of the rule a statement line keeps in the books' own terms, read from the voucher
 // lines of live vouchers (a bank credit whose text ends with the line's summary books that line), or
 // "": each flow booked for at most its amount, linked to one of its live bookers exactly when they

@@ -42,7 +42,10 @@ void giveBackToFilledItem(SqliteDatabase &db, qint64 itemId, qint64 cents)
                {double(left) / 100, status, localTimestampNow(), itemId});
 }
 
-void fillFromWriteOffAuditRows(SqliteDatabase &db)
+// One row for each write-off whose audit row names a voucher still in the books that has no row
+// for that flow yet: every write-off on the first fill; those of flows deleted before it on a file
+// an earlier fill left without them.
+void bookWriteOffsFromAuditRows(SqliteDatabase &db)
 {
     static const QRegularExpression summary(QStringLiteral("^流水#(\\d+) 核销 .* (\\d+\\.\\d{2}) → 凭证#(\\d+)$"));
     // In the log's own order, read as it lies ("+" keeps the index by target out: through it, every
@@ -53,19 +56,36 @@ void fillFromWriteOffAuditRows(SqliteDatabase &db)
         const QRegularExpressionMatch match = summary.match(rows.text(1));
         if (!match.hasMatch())
             continue;
+        const qint64 flowId = match.captured(1).toLongLong();
         const qint64 voucherId = match.captured(3).toLongLong();
         // A voucher deleted for good gave back what it paid when it went.
-        const std::optional<SqlRow> voucher =
-            db.queryOne(QStringLiteral("SELECT tax_id, voided FROM local_vouchers WHERE id = ?"), {voucherId});
-        if (!voucher)
+        const std::optional<SqlRow> voucher = db.queryOne(
+            QStringLiteral("SELECT v.tax_id, v.voided, EXISTS (SELECT 1 FROM local_flow_bookings b WHERE b.voucher_id = v.id"
+                           " AND b.flow_id = ?) AS booked FROM local_vouchers v WHERE v.id = ?"),
+            {flowId, voucherId});
+        if (!voucher || voucher->integer(QStringLiteral("booked")) == 1)
             continue;
         const qint64 itemId = rows.text(0).toLongLong();
         const qint64 cents = fillCents(match.captured(2).toDouble());
         const bool live = voucher->integer(QStringLiteral("voided")) == 0;
-        insertFillBooking(db, voucher->text(QStringLiteral("tax_id")), match.captured(1).toLongLong(), voucherId, itemId, cents, live);
+        insertFillBooking(db, voucher->text(QStringLiteral("tax_id")), flowId, voucherId, itemId, cents, live);
         if (!live)
             giveBackToFilledItem(db, itemId, cents);
     }
+}
+
+// An earlier fill counted the rows of vouchers in the recycle bin: each item is owed again what they
+// paid, as the bin does today, and the rows count no more.
+void uncountBinnedVouchers(SqliteDatabase &db)
+{
+    // Unsorted: each item only takes back, up to its amount, whatever the order.
+    SqlStatement rows = db.prepare(QStringLiteral("SELECT b.item_id, b.amount FROM local_flow_bookings b"
+                                                  " JOIN local_vouchers v ON v.id = b.voucher_id"
+                                                  " WHERE b.counted = 1 AND b.item_id IS NOT NULL AND v.voided != 0"));
+    while (rows.next())
+        giveBackToFilledItem(db, rows.integer(0), fillCents(rows.real(1)));
+    db.execute(QStringLiteral("UPDATE local_flow_bookings SET counted = 0 WHERE counted = 1"
+                              " AND EXISTS (SELECT 1 FROM local_vouchers v WHERE v.id = voucher_id AND v.voided != 0)"));
 }
 
 // What the rows of one flow hold so far: the write-offs' rows, then those of its link.
@@ -91,11 +111,12 @@ struct FilledFlow {
     }
 };
 
-// A filled row counts exactly while its voucher is live.
+// A row books while its voucher is live, as the bookings are read today.
 void readFilledRows(SqliteDatabase &db, FilledFlow &flow)
 {
-    SqlStatement rows = db.prepare(QStringLiteral("SELECT b.voucher_id, b.amount, b.counted, b.item_id IS NOT NULL"
-                                                  " FROM local_flow_bookings b WHERE b.flow_id = ? ORDER BY b.id"));
+    SqlStatement rows = db.prepare(QStringLiteral("SELECT b.voucher_id, b.amount, COALESCE(v.voided = 0, 0), b.item_id IS NOT NULL"
+                                                  " FROM local_flow_bookings b LEFT JOIN local_vouchers v ON v.id = b.voucher_id"
+                                                  " WHERE b.flow_id = ? ORDER BY b.id"));
     rows.bind({flow.id});
     while (rows.next())
         flow.add(rows.integer(0), fillCents(rows.real(1)), rows.integer(2) == 1, rows.integer(3) == 1);
@@ -155,7 +176,10 @@ void settleFilledLink(SqliteDatabase &db, const FilledFlow &flow)
                    {link == 0 ? QVariant() : QVariant(link), flow.id});
 }
 
-void fillFromFlowLinks(SqliteDatabase &db)
+enum class LinkedVoucher { book, bookedAlready };
+
+// Each flow's rows, with its linked voucher's when asked, then its link settled.
+void settleEveryFlow(SqliteDatabase &db, LinkedVoucher linked)
 {
     SqlStatement flows = db.prepare(QStringLiteral(
         "SELECT f.id, f.amount, f.voucher_id, v.id IS NOT NULL, v.tax_id, COALESCE(f.source_posting_id, ''),"
@@ -164,7 +188,7 @@ void fillFromFlowLinks(SqliteDatabase &db)
     while (flows.next()) {
         FilledFlow flow{.id = flows.integer(0), .cents = fillCents(flows.real(1)), .storedLink = std::max(flows.integer(2), qint64(0))};
         readFilledRows(db, flow);
-        if (flows.integer(3) == 1 && !flow.linkHasRow)
+        if (linked == LinkedVoucher::book && flows.integer(3) == 1 && !flow.linkHasRow)
             bookLinkedVoucher(db, flow, flows);
         settleFilledLink(db, flow);
     }
@@ -205,9 +229,16 @@ void fillImportIds(SqliteDatabase &db)
 
 void fillFlowBookingsAndImportIds(SqliteDatabase &db)
 {
-    fillFromWriteOffAuditRows(db);
-    fillFromFlowLinks(db);
+    bookWriteOffsFromAuditRows(db);
+    settleEveryFlow(db, LinkedVoucher::book);
     fillImportIds(db);
+}
+
+void completeEarlierFill(SqliteDatabase &db)
+{
+    uncountBinnedVouchers(db);
+    bookWriteOffsFromAuditRows(db);
+    settleEveryFlow(db, LinkedVoucher::bookedAlready);
 }
 
 } // namespace LedgerFills

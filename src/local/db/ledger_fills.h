@@ -23,4 +23,13 @@ namespace LedgerFills {
 // each group once, are one import, named by its first voucher's id.
 void fillFlowBookingsAndImportIds(SqliteDatabase &db);
 
+// What an earlier build's fill of local_flow_bookings left out, on a file it brought to that step:
+// - the rows of vouchers in the recycle bin counted still: each item is owed again what they paid;
+// - no row for a write-off of a flow deleted before the fill: its row, as the fill above writes it;
+// - links it never settled: each flow linked as the fill above links it.
+// On a file whose rows this build wrote (or filled) it changes nothing. The first import's vouchers of
+// a task imported again over the bin stay without rows: nothing in such a file tells them safely from
+// vouchers that no longer book the line.
+void completeEarlierFill(SqliteDatabase &db);
+
 } // namespace LedgerFills

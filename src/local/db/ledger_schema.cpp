@@ -401,6 +401,9 @@ CREATE INDEX IF NOT EXISTS idx_flow_bookings_flow ON local_flow_bookings(flow_id
 CREATE INDEX IF NOT EXISTS idx_flow_bookings_voucher ON local_flow_bookings(voucher_id);
 ALTER TABLE local_vouchers ADD COLUMN import_id INTEGER;
 )sql",
+    // 22: no change of layout. The number alone says that an earlier build's fill of the flow
+    // bookings has been completed, so that the completion, as costly as the fill, runs once.
+    "",
 };
 
 // Indexes beyond the file format that the books need on large files: voucher lines by company
@@ -464,6 +467,8 @@ void LedgerSchema::migrate(SqliteDatabase &db)
     db.exec(queryIndexesSql());
     if (version < flowBookingsStep)
         LedgerFills::fillFlowBookingsAndImportIds(db);
+    else if (version < completedFillStep)
+        LedgerFills::completeEarlierFill(db);
     LiveVoucherCounts::keep(db);
     if (version != currentVersion)
         db.setUserVersion(currentVersion);

@@ -42,6 +42,7 @@ public:
 
     SqliteDatabase &db() { return *_db; }
     const QString &taxId() const { return _taxId; }
+    const Names &names() const { return _names; }
 
     QString bin(const QString &voucher)
     {
@@ -112,6 +113,11 @@ struct UpgradeCase {
     std::function<void(PreviousFormatBooks &, Names &)> history;
     QString pictureAfterUpgrade;
     std::vector<LaterStep> later;
+    // Whether the same books, brought to step 21 by the first build of it, come out of the completion
+    // of its fill as this build's own fill leaves them. Not where a task was imported again over the
+    // bin (that fill left the first set's vouchers without their bookings), nor where the older build
+    // purged a write-off of a run whose rest it linked (it booked the rest for what the purged one paid too).
+    bool sameThroughEarlierFill = false;
 };
 
 
@@ -176,7 +182,8 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.importPaymentTask(); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
              {[](UpgradedBooks &b) { return b.restore("V1"); }, "该凭证所属的智能分录已重新入库为", "支付货款 已核销 | cit 欠 500.00"},
              {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit", 500); }, "该流水已关联凭证", "支付货款 已核销 | cit 欠 500.00"},
-         }},
+         },
+         true},
         {"a flow linked to its group's voucher in the bin",
          [](PreviousFormatBooks &books, Names &names) {
              books.addItem("cit", "2221005", 500);
@@ -189,7 +196,8 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.bin("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
              {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit"); }, "ok", "支付货款 已核销 | cit 欠 0.00"},
              {[](UpgradedBooks &b) { return b.restore("V1"); }, "银行流水「支付货款 500.00」已由", "支付货款 已核销 | cit 欠 0.00"},
-         }},
+         },
+         true},
         {"a flow linked to the rest of an automatic write-off in the bin",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 1000);
@@ -205,7 +213,8 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.restore("R"); }, "ok", "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 0.00"},
              {[](UpgradedBooks &b) { return b.restore("W-vat"); }, "ok", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
              {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "iit", 300); }, "该流水已关联凭证", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
-         }},
+         },
+         true},
         {"the rest of an automatic write-off, one of whose write-offs the older build purged",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 1000);
@@ -232,7 +241,8 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.restore("W"); }, "ok", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 100.00"},
              {[](UpgradedBooks &b) { return b.bin("W"); }, "ok", "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
              {[](UpgradedBooks &b) { return b.purge("W"); }, "ok", "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
-         }},
+         },
+         true},
         {"a flow linked after a write-off of part of it",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 1000);
@@ -244,7 +254,8 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "vat", 600); }, "ok", "缴纳税费 待核销 100.00 | iit 欠 0.00 | vat 欠 0.00 | surcharge 欠 100.00"},
              {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "surcharge"); }, "ok", "缴纳税费 已核销 | iit 欠 0.00 | vat 欠 0.00 | surcharge 欠 0.00"},
              {[](UpgradedBooks &b) { return b.bin("W-iit"); }, "ok", "缴纳税费 待核销 300.00 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
-         }},
+         },
+         true},
         {"a write-off of a flow deleted since, binned then purged",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 600);
@@ -257,7 +268,8 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.restore("W"); }, "ok", "iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 100.00"},
              {[](UpgradedBooks &b) { return b.bin("W"); }, "ok", "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
              {[](UpgradedBooks &b) { return b.purge("W"); }, "ok", "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
-         }},
+         },
+         true},
         {"a write-off of a flow deleted since, binned by the older build, then purged",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 600);
@@ -268,9 +280,58 @@ const std::vector<UpgradeCase> &upgradeCases()
          "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00",
          {
              {[](UpgradedBooks &b) { return b.purge("W"); }, "ok", "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
-         }},
+         },
+         true},
     };
     return cases;
+}
+
+// Runs the case's history on books of the previous format; with earlierFill, the first build of step
+// 21 opens them first; then this build opens them.
+UpgradedBooks booksAfterHistory(const UpgradeCase &upgrade, const QString &path, bool earlierFill)
+{
+    Names names;
+    QString taxId;
+    {
+        PreviousFormatBooks books(path);
+        upgrade.history(books, names);
+        taxId = books.taxId();
+    }
+    if (earlierFill)
+        upgradeAsTheFirstBuildOfStep21Did(path);
+    return UpgradedBooks(openLedgerDatabase(path), taxId, names);
+}
+
+void checkUpgradeCase(const UpgradeCase &upgrade, bool earlierFill)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    UpgradedBooks books = booksAfterHistory(upgrade, dir.filePath("ledger.db"), earlierFill);
+    EXPECT_EQ(books.db().userVersion(), LedgerSchema::currentVersion);
+    EXPECT_EQ(statementLineBreach(books.db(), books.taxId()), QString()) << "right after the upgrade";
+    EXPECT_EQ(books.picture(), upgrade.pictureAfterUpgrade) << "right after the upgrade";
+    for (size_t i = 0; i < upgrade.later.size(); ++i) {
+        const LaterStep &step = upgrade.later[i];
+        const QString outcome = step.act(books);
+        EXPECT_TRUE(outcome.startsWith(step.outcome)) << "step " << i << ": " << qPrintable(outcome);
+        EXPECT_EQ(statementLineBreach(books.db(), books.taxId()), QString()) << "after step " << i;
+        EXPECT_EQ(books.picture(), step.picture) << "after step " << i;
+    }
+}
+
+// Every row of the flows' bookings, the flows, the items and the vouchers.
+QStringList flowBookingRows(SqliteDatabase &db)
+{
+    QStringList rows;
+    for (const char *table : {"local_flow_bookings", "local_bank_flows", "local_open_items", "local_vouchers"})
+        for (const SqlRow &row : db.query(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)))) {
+            QStringList values;
+            const QVariantMap columns = row.toMap();
+            for (auto column = columns.begin(); column != columns.end(); ++column)
+                values << column.key() + QLatin1Char('=') + column.value().toString();
+            rows << QLatin1String(table) + QStringLiteral(": ") + values.join(QLatin1Char(' '));
+        }
+    return rows;
 }
 
 } // namespace
@@ -279,26 +340,49 @@ TEST(LedgerFillsTest, BooksOfThePreviousFormatKeepEveryLineBookedOnceFromTheUpgr
 {
     for (const UpgradeCase &upgrade : upgradeCases()) {
         SCOPED_TRACE(upgrade.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath("ledger.db");
-        Names names;
-        QString taxId;
-        {
-            PreviousFormatBooks books(path);
-            upgrade.history(books, names);
-            taxId = books.taxId();
-        }
-        UpgradedBooks books(openLedgerDatabase(path), taxId, names);
-        EXPECT_EQ(books.db().userVersion(), LedgerSchema::currentVersion);
-        EXPECT_EQ(statementLineBreach(books.db(), taxId), QString()) << "right after the upgrade";
-        EXPECT_EQ(books.picture(), upgrade.pictureAfterUpgrade) << "right after the upgrade";
-        for (size_t i = 0; i < upgrade.later.size(); ++i) {
-            const LaterStep &step = upgrade.later[i];
-            const QString outcome = step.act(books);
-            EXPECT_TRUE(outcome.startsWith(step.outcome)) << "step " << i << ": " << qPrintable(outcome);
-            EXPECT_EQ(statementLineBreach(books.db(), taxId), QString()) << "after step " << i;
-            EXPECT_EQ(books.picture(), step.picture) << "after step " << i;
+        checkUpgradeCase(upgrade, false);
+    }
+}
+
+// The first build of step 21 filled the bookings of the same books with gaps: a write-off in the bin
+// counted still, a write-off of a deleted flow without its booking, links left as the older build kept
+// them. This build completes them once, to what its own fill makes of the books.
+TEST(LedgerFillsTest, BooksTheFirstBuildOfStep21UpgradedAreCompleted)
+{
+    for (const UpgradeCase &upgrade : upgradeCases()) {
+        if (!upgrade.sameThroughEarlierFill)
+            continue;
+        SCOPED_TRACE(upgrade.name);
+        checkUpgradeCase(upgrade, true);
+    }
+}
+
+// Books this build wrote at step 21, filled from the previous format (or completed once already) or
+// written by its own steps since: the completion leaves them row for row as they are.
+TEST(LedgerFillsTest, BooksThisBuildWroteAtStep21OpenUnchanged)
+{
+    for (const UpgradeCase &upgrade : upgradeCases()) {
+        for (const bool earlierFill : {false, true}) {
+            SCOPED_TRACE(upgrade.name);
+            SCOPED_TRACE(earlierFill ? "completed" : "filled");
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString path = dir.filePath("ledger.db");
+            std::optional<UpgradedBooks> books(booksAfterHistory(upgrade, path, earlierFill));
+            const auto reopenAt21 = [&](const char *when) {
+                const QStringList rows = flowBookingRows(books->db());
+                const QString taxId = books->taxId();
+                const Names names = books->names();
+                books->db().setUserVersion(21);
+                books.reset();
+                books.emplace(openLedgerDatabase(path), taxId, names);
+                EXPECT_EQ(books->db().userVersion(), LedgerSchema::currentVersion) << when;
+                EXPECT_EQ(flowBookingRows(books->db()), rows) << when;
+            };
+            reopenAt21("opened");
+            for (const LaterStep &step : upgrade.later)
+                step.act(*books);
+            reopenAt21("after this build's steps");
         }
     }
 }
@@ -330,6 +414,40 @@ TEST(LedgerFillsTest, AFillThatFailsHalfwayLeavesTheFileWhollyAtThePreviousForma
     EXPECT_FALSE(reopened->queryOne("SELECT 1 FROM pragma_table_info('local_vouchers') WHERE name = 'import_id'"));
     EXPECT_EQ(reopened->scalar("SELECT group_concat(remaining, ' ') FROM (SELECT remaining FROM local_open_items ORDER BY id)").toString(), "0.0 0.0 100.0 600.0");
     EXPECT_GE(reopened->scalar("SELECT voucher_id FROM local_bank_flows WHERE id = ?", {flow}).toLongLong(), 1);
+}
+
+// The completion is part of the upgrade's one transaction too: failing halfway, after it gave back
+// what one binned write-off paid, it leaves the file wholly as the first build of step 21 left it.
+TEST(LedgerFillsTest, ACompletionThatFailsHalfwayLeavesTheFileWhollyAtStep21)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("ledger.db");
+    {
+        PreviousFormatBooks books(path);
+        taxPaymentWaiting(books, 1000);
+        books.bin(books.writeOff(books.flowOf("缴纳税费"), previousItemOf(books, "iit"), 300));
+        books.importTask("P-3", {{QStringLiteral("缴纳附加"), 600, {}}});
+        const qint64 deletedFlow = books.flowOf("缴纳附加");
+        books.bin(books.writeOff(deletedFlow, previousItemOf(books, "vat"), 600));
+        books.deleteFlow(deletedFlow);
+        // Another item of the same subject owing 600.00: with the index below, giving back what the
+        // deleted flow's write-off paid fails, after the binned one's payment was given back.
+        books.addItem("vat", "2221002", 600);
+    }
+    upgradeAsTheFirstBuildOfStep21Did(path);
+    QStringList at21;
+    {
+        auto db = SqliteDatabase::open(path);
+        db->exec("CREATE UNIQUE INDEX test_items_owing ON local_open_items(class_id, remaining)");
+        at21 = flowBookingRows(*db);
+    }
+    EXPECT_THROW(openLedgerDatabase(path), SqlError);
+
+    auto reopened = SqliteDatabase::open(path);
+    EXPECT_EQ(reopened->userVersion(), 21);
+    EXPECT_EQ(flowBookingRows(*reopened), at21);
+    EXPECT_EQ(reopened->scalar("SELECT group_concat(counted, ' ') FROM local_flow_bookings").toString(), "1");
 }
 
 namespace {
@@ -450,7 +568,8 @@ QString thisBuildStep(SqliteDatabase &db, const QString &taxId, std::mt19937 &ra
 
 // Random histories of the older build, upgraded, then random steps of this build: every voucher
 // that books a line has its booking, and every line is booked once from the upgrade on, except where
-// the older build itself had booked a line twice or lost what tied a group's vouchers to it.
+// the older build itself had booked a line twice or lost what tied a group's vouchers to it; the
+// completion of an earlier fill then changes nothing.
 TEST(LedgerFillsTest, RandomHistoriesOfThePreviousBuildKeepEveryLineBookedOnceFromTheUpgradeOn)
 {
     int checked = 0;
@@ -497,14 +616,26 @@ TEST(LedgerFillsTest, RandomHistoriesOfThePreviousBuildKeepEveryLineBookedOnceFr
             continue;
         }
         QStringList done = {"upgrade"};
-        for (int i = 0; i <= 6; ++i) {
+        bool breached = false;
+        for (int i = 0; i <= 6 && !breached; ++i) {
             const QString breach = statementLineBreach(*db, taxId);
-            if (!breach.isEmpty()) {
+            breached = !breach.isEmpty();
+            if (breached) {
                 ADD_FAILURE() << "seed " << seed << ": " << qPrintable(breach) << " after " << qPrintable(done.join(", "));
                 ++failures;
-                break;
+            } else {
+                done << thisBuildStep(*db, taxId, random);
             }
-            done << thisBuildStep(*db, taxId, random);
+        }
+        if (breached)
+            continue;
+        // Opened as a file of step 21 again, what this build wrote stays row for row as it is.
+        const QStringList rows = flowBookingRows(*db);
+        db->setUserVersion(21);
+        db = openLedgerDatabase(path);
+        if (flowBookingRows(*db) != rows) {
+            ADD_FAILURE() << "seed " << seed << ": the completion changed what this build wrote after " << qPrintable(done.join(", "));
+            ++failures;
         }
     }
     EXPECT_GT(checked, 75);

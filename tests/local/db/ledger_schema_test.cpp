@@ -90,7 +90,7 @@ TEST_F(LedgerSchemaTest, NewFileHasEveryTableAndIndexAndNoRows)
 TEST_F(LedgerSchemaTest, OlderFilesMigrateStepByStepToTheSameLayout)
 {
     const QStringList fresh = layout(*db);
-    for (int version : {1, 2, 5, 9, 12, 16, 19, 20}) {
+    for (int version : {1, 2, 5, 9, 12, 16, 19, 20, 21}) {
         const QString path = dir.filePath(QStringLiteral("v%1.db").arg(version));
         {
             auto old = fileAtVersion(path, version);
