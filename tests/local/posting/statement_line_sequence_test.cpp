@@ -496,11 +496,12 @@ QString olderAutomaticRun(PreviousFormatBooks &books)
 QString olderBuildStep(PreviousFormatBooks &books, std::mt19937 &random, OlderHistory &history)
 {
     SqliteDatabase &db = books.db();
-    switch (random() % 11) {
+    switch (random() % 13) {
     case 0:
         return olderImport(books, history);
     case 1:
-    case 2: {
+    case 2:
+    case 3: {
         // Imported again over its set in the bin, the way the older build moved the links.
         QStringList binned;
         for (const SqlRow &row : db.query("SELECT id FROM local_vouchers WHERE voided = 0 AND posting_id != '' ORDER BY id")) {
@@ -509,20 +510,20 @@ QString olderBuildStep(PreviousFormatBooks &books, std::mt19937 &random, OlderHi
         }
         return "bin " + binned.join(" ") + ", " + olderImport(books, history);
     }
-    case 3: {
+    case 4: {
         const qint64 id = olderRow(books, random, "SELECT id FROM local_vouchers WHERE voided = 0");
         if (id != 0)
             books.bin(id);
         return QStringLiteral("bin #%1").arg(id);
     }
-    case 4:
-    case 5: {
+    case 5:
+    case 6: {
         // Half the restores bring back a task's voucher, which an import again may have left behind.
         const qint64 id = olderRow(books, random, random() % 2 == 0 ? "SELECT id FROM local_vouchers WHERE voided = 1"
                                                                     : "SELECT id FROM local_vouchers WHERE voided = 1 AND posting_id != ''");
         return QStringLiteral("restore #%1%2").arg(id).arg(id != 0 && !books.restore(id) ? " refused" : "");
     }
-    case 6: {
+    case 7: {
         const qint64 id = olderRow(books, random, "SELECT id FROM local_vouchers WHERE voided = 1");
         if (id != 0 && db.queryOne("SELECT 1 FROM local_bank_flows f JOIN local_vouchers v ON v.id = f.voucher_id"
                                    " WHERE v.id = ? AND v.posting_id != ''", {id}))
@@ -531,8 +532,8 @@ QString olderBuildStep(PreviousFormatBooks &books, std::mt19937 &random, OlderHi
             books.purge(id);
         return QStringLiteral("purge #%1").arg(id);
     }
-    case 7:
-    case 8: {
+    case 8:
+    case 9: {
         // By hand, the flow linked whatever was paid of it.
         const qint64 flow = olderRow(books, random, "SELECT id FROM local_bank_flows WHERE voucher_id IS NULL OR voucher_id < 1");
         const std::vector<SqlRow> items = db.query("SELECT id, remaining FROM local_open_items WHERE remaining > 0 ORDER BY id");
@@ -544,7 +545,7 @@ QString olderBuildStep(PreviousFormatBooks &books, std::mt19937 &random, OlderHi
         books.writeOff(flow, item.integer("id"), amount);
         return QStringLiteral("by hand flow#%1 item#%2 %3").arg(flow).arg(item.integer("id")).arg(amount, 0, 'f', 2);
     }
-    case 9:
+    case 10:
         return olderAutomaticRun(books);
     default: {
         const qint64 flow = olderRow(books, random, "SELECT id FROM local_bank_flows");
