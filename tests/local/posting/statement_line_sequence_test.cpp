@@ -423,7 +423,7 @@ QString firstBreach(SequenceRun &run, const std::vector<Step> &steps, QStringLis
     return {};
 }
 
-// The task as the build before the flow bookings imported it, and the wages item that import accrued.
+// The task's statement lines as the build before the flow bookings imported them.
 const std::vector<PreviousFormatBooks::Line> olderTaskLines = {{"支付货款", 500, "BF1", {}, "2024-03-10"},
                                                                {"缴纳税费", 1000, {}, "tax_fee", "2024-03-15"},
                                                                {"发放工资", 2000, {}, "payroll_net", "2024-03-20"},
@@ -435,9 +435,9 @@ struct OlderHistory {
     // A voucher of a task's group purged while a flow was linked to it: that build then left the flow
     // waiting, and nothing in the file ties the group's other vouchers to the line any more.
     bool untied = false;
-    // Lines whose flow was deleted while vouchers in the file booked them: nothing in the file names
-    // such a line any more, so an import of its task makes it again beside those vouchers (the older
-    // build's own import did the same).
+    // Lines whose flow was deleted while vouchers in the file booked them: the file keeps no record of
+    // such a line, so an import of its task, the older build's or this one's, makes it again beside
+    // those vouchers.
     QSet<QString> deletedBookedLines;
     bool deletedLineMadeAgain = false;
 };
@@ -569,6 +569,7 @@ OlderHistory writeOlderHistory(const QString &emptyBooks, const QString &path, s
     PreviousFormatBooks books(path, sequenceTaxId);
     for (const ItemSeed &item : seededItems)
         books.addItem(item.type, item.classId, item.amount);
+    // The wages as the task's first import accrued them.
     books.addItem("payroll_net", "2211001", 2000, "P-SEQ", "2024-03", "2024-04");
     OlderHistory history;
     history.done << olderImport(books, history);
