@@ -2,6 +2,7 @@
 
 #include "local/bank_flows/bank_flow_records.h"
 #include "local/db/ledger_schema.h"
+#include "local/db/sql_transaction.h"
 #include "models/open_item.h"
 #include "util/amount.h"
 
@@ -35,11 +36,17 @@ QString previousTaskCondition()
 PreviousFormatBooks::PreviousFormatBooks(const QString &path, QString taxId)
     : _db(SqliteDatabase::open(path)), _taxId(std::move(taxId))
 {
-    // Each write waits for no disk: the books are the test's own.
+    // Each write waits for no disk and keeps its journal in memory: the books are the test's own, and
+    // some tests make hundreds of them (from a copy of empty books made once, taken as it is). The
+    // steps are one write.
     _db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
-    for (int step = 1; step <= 20; ++step)
-        LedgerSchema::runStep(*_db, step);
-    _db->setUserVersion(20);
+    _db->scalar(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+    if (_db->userVersion() == 0)
+        inTransaction(*_db, [&] {
+            for (int step = 1; step <= 20; ++step)
+                LedgerSchema::runStep(*_db, step);
+            _db->setUserVersion(20);
+        });
 }
 
 QString PreviousFormatBooks::nextTimestamp()

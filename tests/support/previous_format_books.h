@@ -37,6 +37,7 @@ public:
         QString tradeDate = QStringLiteral("2024-03-10");
     };
 
+    // New books at path, or a copy of empty ones made before.
     explicit PreviousFormatBooks(const QString &path, QString taxId = QStringLiteral("91310000PREVIOUS1"));
 
     SqliteDatabase &db() { return *_db; }

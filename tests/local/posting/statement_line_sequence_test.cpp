@@ -8,6 +8,7 @@
 #include "util/user_error.h"
 
 #include "posting_fixture.h"
+#include "support/previous_format_books.h"
 
 #include <QTemporaryDir>
 
@@ -19,10 +20,12 @@
 
 // Random sequences of what moves vouchers into and out of the books: importing a posting task (again),
 // the recycle bin, its restore, the purge, the write-off by hand and the automatic one, deleting a
-// flow. After every step, read from the file: each statement line is booked by live vouchers for at
-// most its amount, its flow there or not; every automatic run pays without a failure;
-// its flow is linked to a live voucher that books it exactly when the line is booked in full, else it
-// waits, listed for what they leave; each open item owes exactly what live write-offs have not paid.
+// flow, on books this build made and on books the build before the flow bookings left (a random
+// history of that build's steps, then the upgrade). After the upgrade and after every step, read from
+// the file: each statement line is booked by live vouchers for at most its amount, its flow there or
+// not; every automatic run pays without a failure; its flow is linked to a live voucher that books it
+// exactly when the line is booked in full, else it waits, listed for what they leave; each open item
+// owes exactly what live write-offs have not paid.
 namespace {
 
 const QString sequenceTaxId = QStringLiteral("91310000SEQUENCE1");
@@ -87,6 +90,14 @@ public:
     {
         // Each commit waits for no disk: the checks read the same connection.
         _db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        // The imports the books hold already (an upgraded file's too), oldest first.
+        qint64 import = 0;
+        for (const SqlRow &row : _db->query("SELECT id, import_id FROM local_vouchers WHERE import_id IS NOT NULL ORDER BY import_id, id")) {
+            if (row.integer("import_id") != import)
+                _sets.emplace_back();
+            import = row.integer("import_id");
+            _sets.back().push_back(row.integer("id"));
+        }
     }
 
     static void seedBooks(const QString &path)
@@ -145,21 +156,13 @@ public:
     {
         if (!_failedRun.isEmpty())
             return "an automatic write-off failed: " + _failedRun;
-        // What live vouchers book of each statement line, whether or not its flow is there.
-        QMap<QString, double> bookedByLine;
-        QMap<QString, QSet<qint64>> bookersByLine;
-        for (const SqlRow &row : _db->query("SELECT e.voucher_id, e.amount, e.resume FROM local_voucher_entries e JOIN local_vouchers v"
-                                            " ON v.id = e.voucher_id WHERE v.voided = 0 AND e.class_id LIKE '1002%' AND e.class_side = 1")) {
-            const auto line = std::find_if(std::begin(statementLines), std::end(statementLines),
-                                           [&](const StatementLine &l) { return row.text("resume").endsWith(l.resume); });
-            if (line == std::end(statementLines))
-                return "a bank line of no statement line: " + row.text("resume");
-            bookedByLine[line->resume] += parseAmount(row.text("amount"));
-            bookersByLine[line->resume].insert(row.integer("voucher_id"));
-        }
-        for (const StatementLine &line : statementLines)
-            if (bookedByLine.value(line.resume) > line.amount + 0.005)
-                return QStringLiteral("%1 %2 booked for %3").arg(line.resume).arg(line.amount, 0, 'f', 2).arg(bookedByLine.value(line.resume), 0, 'f', 2);
+        const LiveBookings live = liveBookings();
+        if (!live.strayBankLine.isEmpty())
+            return "a bank line of no statement line: " + live.strayBankLine;
+        const QMap<QString, double> &bookedByLine = live.byLine;
+        const QMap<QString, QSet<qint64>> &bookersByLine = live.bookersByLine;
+        if (const QString over = bookedBeyondItsAmount(live); !over.isEmpty())
+            return over;
         QSet<QString> linesWithAFlow;
         for (const SqlRow &flow : _db->query("SELECT * FROM local_bank_flows ORDER BY id")) {
             const QString resume = flow.text("resume");
@@ -202,6 +205,10 @@ public:
         return {};
     }
 
+    // A statement line live vouchers book for more than its amount, or "": books the older build left
+    // so cannot be made whole by the upgrade.
+    QString someLineBookedBeyondItsAmount() { return bookedBeyondItsAmount(liveBookings()); }
+
     // The amounts of the bank lines of live vouchers whose summary is LIKE the pattern, oldest first.
     QStringList liveBankCredits(const QString &pattern)
     {
@@ -224,6 +231,38 @@ public:
     }
 
 private:
+    // What live vouchers book of each statement line, whether or not its flow is there.
+    struct LiveBookings {
+        QMap<QString, double> byLine;
+        QMap<QString, QSet<qint64>> bookersByLine;
+        QString strayBankLine; // the text of a bank line that books no statement line
+    };
+
+    LiveBookings liveBookings()
+    {
+        LiveBookings live;
+        for (const SqlRow &row : _db->query("SELECT e.voucher_id, e.amount, e.resume FROM local_voucher_entries e JOIN local_vouchers v"
+                                            " ON v.id = e.voucher_id WHERE v.voided = 0 AND e.class_id LIKE '1002%' AND e.class_side = 1")) {
+            const auto line = std::find_if(std::begin(statementLines), std::end(statementLines),
+                                           [&](const StatementLine &l) { return row.text("resume").endsWith(l.resume); });
+            if (line == std::end(statementLines)) {
+                live.strayBankLine = row.text("resume");
+                continue;
+            }
+            live.byLine[line->resume] += parseAmount(row.text("amount"));
+            live.bookersByLine[line->resume].insert(row.integer("voucher_id"));
+        }
+        return live;
+    }
+
+    static QString bookedBeyondItsAmount(const LiveBookings &live)
+    {
+        for (const StatementLine &line : statementLines)
+            if (live.byLine.value(line.resume) > line.amount + 0.005)
+                return QStringLiteral("%1 %2 booked for %3").arg(line.resume).arg(line.amount, 0, 'f', 2).arg(live.byLine.value(line.resume), 0, 'f', 2);
+        return {};
+    }
+
     QString importTask()
     {
         const qint64 before = _db->scalar("SELECT COALESCE(MAX(id), 0) FROM local_vouchers").toLongLong();
@@ -361,10 +400,9 @@ std::vector<std::vector<Step>> scriptedSequences()
     };
 }
 
-std::vector<Step> randomSequence(std::mt19937 &random)
+// The given steps, then random ones.
+std::vector<Step> randomSequence(std::mt19937 &random, std::vector<Step> steps)
 {
-    // The first import makes the books; later ones are imports again.
-    std::vector<Step> steps = {{Kind::import}};
     const int length = std::uniform_int_distribution<int>(1, 11)(random);
     const Kind kinds[] = {Kind::import,     Kind::import,     Kind::binSet,   Kind::binOne,   Kind::binOne,
                           Kind::restoreSet, Kind::restoreOne, Kind::purgeSet, Kind::purgeOne, Kind::byHand,
@@ -372,6 +410,173 @@ std::vector<Step> randomSequence(std::mt19937 &random)
     for (int i = 0; i < length; ++i)
         steps.push_back({kinds[random() % std::size(kinds)], unsigned(random() % 1000)});
     return steps;
+}
+
+// After each step, the first breach of the rule, or "" once all ran; `done` tells what the steps did.
+QString firstBreach(SequenceRun &run, const std::vector<Step> &steps, QStringList &done)
+{
+    for (const Step &step : steps) {
+        done << run.run(step);
+        if (const QString breach = run.breach(); !breach.isEmpty())
+            return breach;
+    }
+    return {};
+}
+
+// The task's statement lines as the build before the flow bookings imported them.
+const std::vector<PreviousFormatBooks::Line> olderTaskLines = {{"支付货款", 500, "BF1", {}, "2024-03-10"},
+                                                               {"缴纳税费", 1000, {}, "tax_fee", "2024-03-15"},
+                                                               {"发放工资", 2000, {}, "payroll_net", "2024-03-20"},
+                                                               {"支付咨询费", 777, {}, {}, "2024-03-25"}};
+
+// What a random history of the older build left that no upgrade can make whole, and what it did.
+struct OlderHistory {
+    QStringList done;
+    // A voucher of a task's group purged while a flow was linked to it: that build then left the flow
+    // waiting, and nothing in the file ties the group's other vouchers to the line any more.
+    bool untied = false;
+    // Lines whose flow was deleted while vouchers in the file booked them: the file keeps no record of
+    // such a line, so an import of its task, the older build's or this one's, makes it again beside
+    // those vouchers.
+    QSet<QString> deletedBookedLines;
+    bool deletedLineMadeAgain = false;
+};
+
+QString olderImport(PreviousFormatBooks &books, OlderHistory &history)
+{
+    QSet<QString> before;
+    for (const SqlRow &flow : books.db().query("SELECT resume FROM local_bank_flows"))
+        before.insert(flow.text("resume"));
+    const size_t made = books.importTask("P-SEQ", olderTaskLines, {QStringLiteral("A")}).size();
+    for (const SqlRow &flow : books.db().query("SELECT resume FROM local_bank_flows"))
+        history.deletedLineMadeAgain = history.deletedLineMadeAgain
+                                       || (!before.contains(flow.text("resume")) && history.deletedBookedLines.contains(flow.text("resume")));
+    return QStringLiteral("import: %1 vouchers").arg(made);
+}
+
+qint64 olderRow(PreviousFormatBooks &books, std::mt19937 &random, const QString &sql)
+{
+    const std::vector<SqlRow> rows = books.db().query(sql);
+    return rows.empty() ? 0 : rows[random() % rows.size()].integer("id");
+}
+
+// The older automatic run on each waiting flow of a kind: the items of that kind paid in turn, only the
+// last write-off linked, what they leave booked to non-operating expense.
+QString olderAutomaticRun(PreviousFormatBooks &books)
+{
+    SqliteDatabase &db = books.db();
+    QStringList paid;
+    for (const SqlRow &flow : db.query("SELECT id, amount, resume, match_type FROM local_bank_flows"
+                                       " WHERE voucher_id IS NULL OR voucher_id < 1 ORDER BY id")) {
+        const QStringList types = flow.text("match_type") == "tax_fee"       ? QStringList{"iit", "vat", "surcharge", "cit"}
+                                  : flow.text("match_type") == "payroll_net" ? QStringList{"payroll_net"}
+                                                                             : QStringList{};
+        std::vector<SqlRow> items;
+        for (const SqlRow &item : db.query("SELECT id, item_type, remaining FROM local_open_items WHERE remaining > 0 ORDER BY id"))
+            if (types.contains(item.text("item_type")))
+                items.push_back(item);
+        if (items.empty())
+            continue;
+        double left = flow.real("amount");
+        for (const SqlRow &item : items) {
+            const double pay = std::min(left, item.real("remaining"));
+            left -= pay;
+            books.writeOff(flow.integer("id"), item.integer("id"), pay, left < 0.005);
+            if (left < 0.005)
+                break;
+        }
+        if (left >= 0.005)
+            books.bookRest(flow.integer("id"), left);
+        paid << flow.text("resume");
+    }
+    return "automatic: " + paid.join(" ");
+}
+
+// One step of the older build, picked at random, told for the report.
+QString olderBuildStep(PreviousFormatBooks &books, std::mt19937 &random, OlderHistory &history)
+{
+    SqliteDatabase &db = books.db();
+    switch (random() % 13) {
+    case 0:
+        return olderImport(books, history);
+    case 1:
+    case 2:
+    case 3: {
+        // Imported again over its set in the bin, the way the older build moved the links.
+        QStringList binned;
+        for (const SqlRow &row : db.query("SELECT id FROM local_vouchers WHERE voided = 0 AND posting_id != '' ORDER BY id")) {
+            books.bin(row.integer("id"));
+            binned << row.text("id");
+        }
+        return "bin " + binned.join(" ") + ", " + olderImport(books, history);
+    }
+    case 4: {
+        const qint64 id = olderRow(books, random, "SELECT id FROM local_vouchers WHERE voided = 0");
+        if (id != 0)
+            books.bin(id);
+        return QStringLiteral("bin #%1").arg(id);
+    }
+    case 5:
+    case 6: {
+        // Half the restores bring back a task's voucher, which an import again may have left behind.
+        const qint64 id = olderRow(books, random, random() % 2 == 0 ? "SELECT id FROM local_vouchers WHERE voided = 1"
+                                                                    : "SELECT id FROM local_vouchers WHERE voided = 1 AND posting_id != ''");
+        return QStringLiteral("restore #%1%2").arg(id).arg(id != 0 && !books.restore(id) ? " refused" : "");
+    }
+    case 7: {
+        const qint64 id = olderRow(books, random, "SELECT id FROM local_vouchers WHERE voided = 1");
+        if (id != 0 && db.queryOne("SELECT 1 FROM local_bank_flows f JOIN local_vouchers v ON v.id = f.voucher_id"
+                                   " WHERE v.id = ? AND v.posting_id != ''", {id}))
+            history.untied = true;
+        if (id != 0)
+            books.purge(id);
+        return QStringLiteral("purge #%1").arg(id);
+    }
+    case 8:
+    case 9: {
+        // By hand, the flow linked whatever was paid of it.
+        const qint64 flow = olderRow(books, random, "SELECT id FROM local_bank_flows WHERE voucher_id IS NULL OR voucher_id < 1");
+        const std::vector<SqlRow> items = db.query("SELECT id, remaining FROM local_open_items WHERE remaining > 0 ORDER BY id");
+        if (flow == 0 || items.empty())
+            return "by hand: nothing to write off";
+        const SqlRow &item = items[random() % items.size()];
+        const double amount = std::min(db.scalar("SELECT amount FROM local_bank_flows WHERE id = ?", {flow}).toDouble(),
+                                       random() % 2 == 0 ? 100.0 : item.real("remaining"));
+        books.writeOff(flow, item.integer("id"), amount);
+        return QStringLiteral("by hand flow#%1 item#%2 %3").arg(flow).arg(item.integer("id")).arg(amount, 0, 'f', 2);
+    }
+    case 10:
+        return olderAutomaticRun(books);
+    default: {
+        const qint64 flow = olderRow(books, random, "SELECT id FROM local_bank_flows");
+        if (flow == 0)
+            return "delete: no flow";
+        const QString resume = db.scalar("SELECT resume FROM local_bank_flows WHERE id = ?", {flow}).toString();
+        if (db.queryOne("SELECT 1 FROM local_voucher_entries WHERE class_id LIKE '1002%' AND class_side = 1"
+                        " AND substr(resume, -length(?)) = ?", {resume, resume}))
+            history.deletedBookedLines.insert(resume);
+        books.deleteFlow(flow);
+        return "delete " + resume;
+    }
+    }
+}
+
+// Books the older build left after a random history of its own steps from the task's import, on a
+// copy of its empty books.
+OlderHistory writeOlderHistory(const QString &emptyBooks, const QString &path, std::mt19937 &random)
+{
+    EXPECT_TRUE(QFile::copy(emptyBooks, path));
+    PreviousFormatBooks books(path, sequenceTaxId);
+    for (const ItemSeed &item : seededItems)
+        books.addItem(item.type, item.classId, item.amount);
+    // The wages as the task's first import accrued them.
+    books.addItem("payroll_net", "2211001", 2000, "P-SEQ", "2024-03", "2024-04");
+    OlderHistory history;
+    history.done << olderImport(books, history);
+    const int length = std::uniform_int_distribution<int>(1, 8)(random);
+    for (int i = 0; i < length; ++i)
+        history.done << olderBuildStep(books, random, history);
+    return history;
 }
 
 } // namespace
@@ -467,7 +672,8 @@ TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceWhateverTheBinPurg
         sequences.push_back({QStringLiteral("scripted %1").arg(sequences.size()), steps});
     for (unsigned i = 0; i < 300; ++i) {
         std::mt19937 random(baseSeed + i);
-        sequences.push_back({QStringLiteral("seed %1").arg(baseSeed + i), randomSequence(random)});
+        // The first import makes the books; later ones are imports again.
+        sequences.push_back({QStringLiteral("seed %1").arg(baseSeed + i), randomSequence(random, {{Kind::import}})});
     }
 
     const QString seeded = dir.filePath(QStringLiteral("seeded.db"));
@@ -478,15 +684,48 @@ TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceWhateverTheBinPurg
         ASSERT_TRUE(QFile::copy(seeded, dir.filePath(QStringLiteral("ledger-%1.db").arg(n))));
         SequenceRun run(dir.filePath(QStringLiteral("ledger-%1.db").arg(n)));
         QStringList done;
-        for (const Step &step : steps) {
-            done << run.run(step);
-            const QString breach = run.breach();
-            if (!breach.isEmpty()) {
-                ADD_FAILURE() << qPrintable(name) << ": " << qPrintable(breach) << "\n  after\n    "
-                              << qPrintable(done.join("\n    "));
-                ++failures;
-                break;
-            }
+        if (const QString breach = firstBreach(run, steps, done); !breach.isEmpty()) {
+            ADD_FAILURE() << qPrintable(name) << ": " << qPrintable(breach) << "\n  after\n    " << qPrintable(done.join("\n    "));
+            ++failures;
         }
     }
+}
+
+// The same from books the build before the flow bookings left: a random history of that build's
+// steps, the upgrade (checked at once), then random steps of this build. Histories that build left
+// with a line booked twice, or with what tied vouchers to their line gone, are left out; where it
+// deleted a booked flow, this build does not import its task again.
+TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceFromTheUpgradeOfAnOlderBuildsBooksOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const unsigned baseSeed = qEnvironmentVariableIsSet("ORVANE_SEQUENCE_SEED")
+                                  ? qEnvironmentVariable("ORVANE_SEQUENCE_SEED").toUInt()
+                                  : 64025u;
+    const QString emptyBooks = dir.filePath(QStringLiteral("older-empty.db"));
+    PreviousFormatBooks(emptyBooks, sequenceTaxId).close();
+    int checked = 0;
+    int failures = 0;
+    for (unsigned seed = baseSeed; seed < baseSeed + 200 && failures < 5; ++seed) {
+        std::mt19937 random(seed);
+        const QString path = dir.filePath(QStringLiteral("older-%1.db").arg(seed));
+        OlderHistory history = writeOlderHistory(emptyBooks, path, random);
+        SequenceRun run(path);
+        if (history.untied || history.deletedLineMadeAgain || !run.someLineBookedBeyondItsAmount().isEmpty())
+            continue;
+        ++checked;
+        std::vector<Step> steps = randomSequence(random, {});
+        if (!history.deletedBookedLines.isEmpty())
+            std::erase_if(steps, [](const Step &step) { return step.kind == Kind::import; });
+        QStringList &done = history.done;
+        done << "upgrade";
+        QString breach = run.breach();
+        if (breach.isEmpty())
+            breach = firstBreach(run, steps, done);
+        if (!breach.isEmpty()) {
+            ADD_FAILURE() << "older seed " << seed << ": " << qPrintable(breach) << "\n  after\n    " << qPrintable(done.join("\n    "));
+            ++failures;
+        }
+    }
+    EXPECT_GT(checked, 150);
 }
