@@ -6,6 +6,7 @@
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 #include "local/trash/voucher_trash.h"
+#include "support/cpu_time_reporter.h"
 #include "util/user_error.h"
 
 #include <benchmark/benchmark.h>
@@ -81,27 +82,13 @@ void RefusedRestore(benchmark::State &state)
     }
 }
 
-class RefusalRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.iterations > 0)
-                _perIteration[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
-    }
-
-    void printRatio() const
-    {
-        const auto few = _perIteration.find("RefusedRestore/10");
-        const auto many = _perIteration.find("RefusedRestore/100000");
-        if (few != _perIteration.end() && many != _perIteration.end() && few->second > 0)
-            std::printf("refusal with 100,000 payers / with 10: %.2f\n", many->second / few->second);
-    }
-
-private:
-    std::map<std::string, double> _perIteration;
-};
+void printRefusalRatio(const CpuTimeReporter &reporter)
+{
+    const double few = reporter.perIteration("RefusedRestore/10");
+    const double many = reporter.perIteration("RefusedRestore/100000");
+    if (few > 0 && many > 0)
+        std::printf("refusal with 100,000 payers / with 10: %.2f\n", many / few);
+}
 
 } // namespace
 
@@ -114,9 +101,9 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("RefusedRestore", RefusedRestore)->Arg(payers)->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
-    RefusalRatioReporter reporter;
+    CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
+    printRefusalRatio(reporter);
     benchmark::Shutdown();
     return 0;
 }

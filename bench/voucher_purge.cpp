@@ -8,6 +8,7 @@
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 #include "local/trash/voucher_trash.h"
+#include "support/cpu_time_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,37 +121,21 @@ void Purge(benchmark::State &state)
     }
 }
 
-// Keeps each run's CPU time per iteration by name, to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.iterations > 0)
-                _perIteration[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
+void printPurgeRatios(const CpuTimeReporter &reporter)
+{
+    const auto perIteration = [&](const char *name, const char *vouchers, const char *flows) {
+        return reporter.perIteration(std::string(name) + "/" + vouchers + "/" + flows + "/iterations:200");
+    };
+    for (const char *flows : {"1", "10"}) {
+        const double bin100k = perIteration("MoveToBin", "100000", flows);
+        const double purge100k = perIteration("Purge", "100000", flows);
+        const double bin1m = perIteration("MoveToBin", "1000000", flows);
+        const double purge1m = perIteration("Purge", "1000000", flows);
+        if (bin100k > 0 && purge100k > 0 && bin1m > 0 && purge1m > 0)
+            std::printf("%s flow(s) per ten vouchers: purge 1M/100k %.2f (bin %.2f); purge/bin at 100k %.2f, at 1M %.2f\n",
+                        flows, purge1m / purge100k, bin1m / bin100k, purge100k / bin100k, purge1m / bin1m);
     }
-
-    void printRatios() const
-    {
-        const auto perIteration = [&](const char *name, const char *vouchers, const char *flows) {
-            const auto found = _perIteration.find(std::string(name) + "/" + vouchers + "/" + flows + "/iterations:200");
-            return found == _perIteration.end() ? 0.0 : found->second;
-        };
-        for (const char *flows : {"1", "10"}) {
-            const double bin100k = perIteration("MoveToBin", "100000", flows);
-            const double purge100k = perIteration("Purge", "100000", flows);
-            const double bin1m = perIteration("MoveToBin", "1000000", flows);
-            const double purge1m = perIteration("Purge", "1000000", flows);
-            if (bin100k > 0 && purge100k > 0 && bin1m > 0 && purge1m > 0)
-                std::printf("%s flow(s) per ten vouchers: purge 1M/100k %.2f (bin %.2f); purge/bin at 100k %.2f, at 1M %.2f\n",
-                            flows, purge1m / purge100k, bin1m / bin100k, purge100k / bin100k, purge1m / bin1m);
-        }
-    }
-
-private:
-    std::map<std::string, double> _perIteration;
-};
+}
 
 } // namespace
 
@@ -163,9 +148,9 @@ int main(int argc, char **argv)
         }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printPurgeRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

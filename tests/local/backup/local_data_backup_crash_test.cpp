@@ -115,6 +115,13 @@ std::vector<RestoreStep> stepsOf(const QString &output)
     return steps;
 }
 
+// The child's one "failed: " line; what it printed instead when it failed otherwise than once.
+QString theOneFailure(const ChildRun &run)
+{
+    const QStringList failed = run.output.split(u'\n').filter(QRegularExpression("^failed: "));
+    return failed.size() == 1 ? failed[0] : QStringLiteral("%1 failures in:\n").arg(failed.size()) + run.output;
+}
+
 // The child got to its end and heard no error.
 bool toldSuccess(const ChildRun &run)
 {
@@ -527,9 +534,8 @@ TEST_F(BackupCrashTest, AFullDiskWhileThePackageIsUnpackedIsToldAsSuch)
     const ChildRun run = runChild(QStringLiteral("restore"), package, environment);
     const std::string output = run.output.toStdString();
     ASSERT_EQ(run.exitCode, 0) << output;
-    const QStringList failed = run.output.split(u'\n').filter(QRegularExpression("^failed: "));
-    ASSERT_EQ(failed.size(), 1) << output;
-    EXPECT_TRUE(failed[0].startsWith("failed: 无法写入文件：") && failed[0].endsWith("（磁盘空间不足）")) << output;
+    const QString failed = theOneFailure(run);
+    EXPECT_TRUE(failed.startsWith("failed: 无法写入文件：") && failed.endsWith("（磁盘空间不足）")) << output;
     EXPECT_TRUE(stepsOf(run.output).empty()) << output;
     EXPECT_TRUE(run.output.contains("books open\n")) << output;
     EXPECT_TRUE(run.output.contains("read: 91OLD\n")) << output;
@@ -549,10 +555,8 @@ TEST_F(BackupCrashTest, AFullDiskWhileTheAttachmentsAreCopiedIsToldAsSuch)
     const ChildRun run = runChild(QStringLiteral("export"), target, environment);
     const std::string output = run.output.toStdString();
     ASSERT_EQ(run.exitCode, 0) << output;
-    const QStringList failed = run.output.split(u'\n').filter(QRegularExpression("^failed: "));
-    ASSERT_EQ(failed.size(), 1) << output;
     const QRegularExpression attachmentCopy(QStringLiteral("^failed: 无法写入文件：.*/attachments/.*（磁盘空间不足）$"));
-    EXPECT_TRUE(attachmentCopy.match(failed[0]).hasMatch()) << output;
+    EXPECT_TRUE(attachmentCopy.match(theOneFailure(run)).hasMatch()) << output;
     EXPECT_TRUE(run.output.contains("books open\n")) << output;
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(openBooks() == old);

@@ -607,10 +607,7 @@ TEST(StatementLineSequenceTest, TheAutomaticRunPaysWhatIsLeftOfAPartlyBookedFlow
         ASSERT_TRUE(QFile::copy(seeded, path));
         SequenceRun run(path);
         QStringList done;
-        for (const Step &step : c.steps) {
-            done << run.run(step);
-            ASSERT_EQ(run.breach(), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
-        }
+        ASSERT_EQ(firstBreach(run, c.steps, done), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
         EXPECT_EQ(run.liveBankCredits("核销增值税%"), c.vatPaid) << c.name;
         EXPECT_EQ(run.liveBankCredits("核销%"), (QStringList{"2000.00", "300.00", "100.00"} + c.vatPaid)) << c.name;
     }
@@ -650,10 +647,7 @@ TEST(StatementLineSequenceTest, ADeletedFlowsLineIsBookedOnceWhenItsTaskComesBac
         ASSERT_TRUE(QFile::copy(seeded, path));
         SequenceRun run(path);
         QStringList done;
-        for (const Step &step : c.steps) {
-            done << run.run(step);
-            ASSERT_EQ(run.breach(), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
-        }
+        ASSERT_EQ(firstBreach(run, c.steps, done), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
         EXPECT_TRUE(done[done.size() - 2].contains(c.told)) << c.name << ": " << qPrintable(done[done.size() - 2]);
         EXPECT_EQ(run.liveBankCredits(QStringLiteral("%") + c.line), c.bookedBy) << c.name;
         EXPECT_EQ(run.waitingFlows(), QStringList{"支付咨询费 777.00"}) << c.name;
