@@ -236,10 +236,7 @@ void AutoWriteOff::postBankFlowCustom(const BankFlowItem &flow, const BankSubjec
         return;
     const BankSubject bank = BankFlows::resolveBankSubject(_db, flow.taxId, flow);
     inTransaction(_db, [&] {
-        const double unbooked = BankFlows::unbookedAmount(_db, flow.id).value_or(0);
-        if (cents - unbooked > 0.009)
-            throw UserError(QStringLiteral("核销金额 ") + QString::number(cents, 'f', 2) + QStringLiteral(" 超过流水未入账金额 ")
-                            + QString::number(unbooked, 'f', 2));
+        BankFlows::unbookedForBooking(_db, flow.id, cents);
         const BankFlows::WrittenVoucher voucher = BankFlows::writeTwoLineVoucher(
             _db, {.taxId = flow.taxId, .booking = BankFlows::flowBooking(flow.tradeDate), .summary = summary,
                   .debit = debit, .credit = bank, .amount = cents});

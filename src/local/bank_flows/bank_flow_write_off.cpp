@@ -72,12 +72,7 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
             throw UserError(QStringLiteral("待核销余额不足"));
         if (linkFlow)
             refuseIfLinkedMeanwhile(db, flow.id);
-        const std::optional<double> unbooked = unbookedAmount(db, flow.id);
-        if (!unbooked)
-            throw UserError(QStringLiteral("流水不存在"));
-        if (paid - *unbooked > 0.009)
-            throw UserError(QStringLiteral("核销金额 ") + QString::number(paid, 'f', 2) + QStringLiteral(" 超过流水未入账金额 ")
-                            + QString::number(*unbooked, 'f', 2));
+        const double unbooked = unbookedForBooking(db, flow.id, paid);
 
         const WrittenVoucher voucher = writeTwoLineVoucher(
             db, {.taxId = item.taxId, .booking = booking, .summary = summary,
@@ -88,7 +83,7 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
         db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
                    {settled ? 0.0 : left, settled ? 2 : 1, voucher.createdAt, item.id});
         // Booking the rest of the line links the flow to this voucher; a part leaves it waiting.
-        if (paid - *unbooked > -0.009)
+        if (paid - unbooked > -0.009)
             recordBookingOfKnownLink(db, item.taxId, flow.id, voucher.id, item.id, paid, true);
         else
             recordBooking(db, flow.id, voucher.id, item.id, paid);

@@ -151,6 +151,17 @@ std::optional<double> unbookedAmount(SqliteDatabase &db, qint64 flowId)
     return std::max(0.0, roundToCents(amount.toDouble() - bookedByLiveVouchers(db, flowId)));
 }
 
+double unbookedForBooking(SqliteDatabase &db, qint64 flowId, double amount)
+{
+    const std::optional<double> unbooked = unbookedAmount(db, flowId);
+    if (!unbooked)
+        throw UserError(QStringLiteral("流水不存在"));
+    if (amount - *unbooked > 0.009)
+        throw UserError(QStringLiteral("核销金额 ") + QString::number(amount, 'f', 2) + QStringLiteral(" 超过流水未入账金额 ")
+                        + QString::number(*unbooked, 'f', 2));
+    return *unbooked;
+}
+
 QString liveBookersOf(SqliteDatabase &db, qint64 flowId, qint64 exceptVoucher)
 {
     return voucherNames(db, QStringLiteral("b.flow_id = ?"), {flowId}, exceptVoucher);

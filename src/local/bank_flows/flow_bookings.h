@@ -35,6 +35,10 @@ double bookedByLiveVouchers(SqliteDatabase &db, qint64 flowId);
 // Read from the file, never from a caller's copy: a copy may already stand for what was left of it.
 std::optional<double> unbookedAmount(SqliteDatabase &db, qint64 flowId);
 
+// What live vouchers leave of the flow, for a booking of the amount; refused when the flow is gone
+// ("流水不存在") or the amount goes beyond what is left of the line.
+double unbookedForBooking(SqliteDatabase &db, qint64 flowId, double amount);
+
 // "记-N、记-M": the live vouchers that book the flow, but the one given; a few of them, then "等".
 QString liveBookersOf(SqliteDatabase &db, qint64 flowId, qint64 exceptVoucher = 0);
 
