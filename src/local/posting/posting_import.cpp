@@ -93,7 +93,8 @@ std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase
     }
 
     const ImportPostingResult result = materializeTask(db, task, bookPeriod, true);
-    // Paths that import without the transaction (opening balances) leave the row.
+    // The transaction deleted the row of what it imported; opening balances, written outside it, leave
+    // theirs for this.
     PostingTaskCache::discardLocalPostingTask(db, postingId);
     return result;
 }
