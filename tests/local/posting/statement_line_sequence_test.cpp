@@ -768,13 +768,15 @@ TEST(StatementLineSequenceTest, ALineDeletedTwiceComesBackOnce)
     import();
     const QStringList imported = flows();
     ASSERT_EQ(imported.size(), 2);
-    const qint64 first = db->scalar("SELECT MIN(id) FROM local_bank_flows").toLongLong();
-    BankFlows::deleteBankFlow(*db, first);
+    std::vector<qint64> ids;
+    for (const SqlRow &row : db->query("SELECT id FROM local_bank_flows ORDER BY id"))
+        ids.push_back(row.integer("id"));
+    BankFlows::deleteBankFlow(*db, ids[0]);
     binTheTask();
     import();
     ASSERT_EQ(flows(), imported);
-    BankFlows::deleteBankFlow(*db, first);
-    BankFlows::deleteBankFlow(*db, first + 1);
+    BankFlows::deleteBankFlow(*db, ids[0]);
+    BankFlows::deleteBankFlow(*db, ids[1]);
     binTheTask();
     EXPECT_NO_THROW(import());
     EXPECT_EQ(flows(), imported);
