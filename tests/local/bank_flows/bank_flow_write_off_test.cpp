@@ -189,6 +189,27 @@ TEST_F(BankFlowWriteOffTest, AWriteOffComesBackOnlyWhileItsLineAndItemAreFree)
     }
 }
 
+// A flow an older build deleted left no record of its line: a write-off of it comes back from the bin
+// only while no other live voucher books the line, which may have been all of it.
+TEST_F(BankFlowWriteOffTest, AWriteOffOfALineNoRecordKnowsComesBackOnlyAlone)
+{
+    for (const bool bookedMeanwhile : {true, false}) {
+        for (const char *table : {"local_vouchers", "local_voucher_entries", "local_bank_flows", "local_open_items", "local_flow_bookings"})
+            db->execute(QStringLiteral("DELETE FROM ") + table);
+        const qint64 cit = addItem({"cit", 500, "2024-05", {}, "2221005", "应交税费-应交所得税"});
+        const qint64 vat = addItem({"vat", 500, "2024-05", {}, "2221002", "应交税费-未交增值税"});
+        const qint64 paid = addFlow({"2024-06-15", 500, "缴纳企业所得税"});
+        const qint64 writeOff = BankFlows::writeOffBankFlow(*db, flow(paid), item(cit)).voucherId;
+        VoucherTrash::moveToTrash(*db, "会计", writeOff);
+        if (bookedMeanwhile)
+            BankFlows::writeOffBankFlow(*db, flow(paid), item(vat));
+        db->execute("DELETE FROM local_bank_flows WHERE id = ?", {paid}); // as the older build deleted it
+        EXPECT_EQ(refusal([&] { VoucherTrash::restore(*db, "会计", writeOff); }),
+                  bookedMeanwhile ? QStringLiteral("银行流水#%1 已由 记-2 入账，恢复将重复记账").arg(paid) : "(accepted)");
+        EXPECT_EQ(BankFlows::bookedByLiveVouchers(*db, paid), 50000) << bookedMeanwhile;
+    }
+}
+
 // The write-off pays up to a cent beyond what its item owes and settles it; binned and restored, it
 // settles it again, whether the item was paid that way or exactly. Two cents beyond are refused, and
 // so is a restore over a payer that came meanwhile, which the refusal names.
