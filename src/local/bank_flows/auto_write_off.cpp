@@ -2,6 +2,7 @@
 
 #include "local/bank_flows/bank_flow_records.h"
 #include "local/bank_flows/bank_flow_write_off.h"
+#include "local/bank_flows/cents.h"
 #include "local/bank_flows/flow_booking.h"
 #include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/open_item_matching.h"
@@ -12,7 +13,6 @@
 #include "util/user_error.h"
 
 #include <algorithm>
-#include <cmath>
 
 AutoWriteOffResult AutoWriteOff::run(SqliteDatabase &db, const QString &period, const QString &taxId)
 {
@@ -29,11 +29,11 @@ AutoWriteOffResult AutoWriteOff::run(SqliteDatabase &db, const QString &period, 
         // A flow some of whose bookings went is settled for what they left of it: the copy's amount
         // is what to pay; each write-off judges what is left from the flow as stored.
         BankFlowItem left = flow;
-        const double unbooked = BankFlows::unbookedAmount(db, flow.id).value_or(0);
-        if (!(unbooked > 0.009))
+        const qint64 unbooked = BankFlows::toCents(BankFlows::unbookedAmount(db, flow.id).value_or(0));
+        if (unbooked <= 0)
             continue;
-        if (unbooked < BankFlows::roundToCents(flow.amount) - 0.009)
-            left.amount = unbooked;
+        if (unbooked < BankFlows::toCents(flow.amount))
+            left.amount = double(unbooked) / 100;
         try {
             if (!inTransaction(db, [&] { return writeOff.settle(left, kind); }))
                 continue; // left for a write-off by hand: nothing written, the items stand
@@ -72,7 +72,7 @@ bool AutoWriteOff::settle(const BankFlowItem &flow, const QString &kind)
     if (!kind.isEmpty()) {
         const std::vector<OpenItem> due = openItemsDueInFlowPeriod(_items, flow, kind);
         const auto equal = std::find_if(due.begin(), due.end(), [&](const OpenItem &item) {
-            return std::fabs(item.remaining - flow.amount) <= 0.01;
+            return BankFlows::equalWithin(BankFlows::toCents(item.remaining), BankFlows::toCents(flow.amount), BankFlows::Slack::item);
         });
         if (equal != due.end())
             chosen = *equal;
@@ -92,11 +92,13 @@ bool AutoWriteOff::settle(const BankFlowItem &flow, const QString &kind)
         return true;
     }
 
-    const double paid = flow.amount - chosen->remaining > 0.01 ? chosen->remaining : flow.amount;
-    BankFlows::writeOffBankFlow(_db, flow, *chosen, paid, false);
-    const double rest = BankFlows::roundToCents(flow.amount - paid);
-    if (rest > 0.009)
-        postBankFlowRemainderToNonOp(flow, kind.isEmpty() ? PaymentKinds::otherTax : kind, rest);
+    const qint64 flowCents = BankFlows::toCents(flow.amount);
+    const qint64 owed = BankFlows::toCents(chosen->remaining);
+    const qint64 paid = BankFlows::goesBeyond(flowCents, owed, BankFlows::Slack::item) ? owed : flowCents;
+    BankFlows::writeOffBankFlow(_db, flow, *chosen, double(paid) / 100, false);
+    const qint64 rest = flowCents - paid;
+    if (rest > 0)
+        postBankFlowRemainderToNonOp(flow, kind.isEmpty() ? PaymentKinds::otherTax : kind, double(rest) / 100);
     return true;
 }
 
@@ -122,10 +124,14 @@ std::vector<OpenItem> AutoWriteOff::openItemsDueInFlowPeriod(const std::vector<O
             due.push_back(item);
     }
     std::vector<OpenItem> result = due.empty() ? ofKind : due;
-    const double payable = flow.amount + 0.01;
-    std::stable_sort(result.begin(), result.end(), [payable](const OpenItem &a, const OpenItem &b) {
-        const bool aFits = a.remaining <= payable;
-        const bool bFits = b.remaining <= payable;
+    // An item the flow pays in full (within a write-off's cent) first.
+    const qint64 payable = BankFlows::toCents(flow.amount);
+    const auto fits = [payable](const OpenItem &item) {
+        return !BankFlows::goesBeyond(BankFlows::toCents(item.remaining), payable, BankFlows::Slack::item);
+    };
+    std::stable_sort(result.begin(), result.end(), [&fits](const OpenItem &a, const OpenItem &b) {
+        const bool aFits = fits(a);
+        const bool bFits = fits(b);
         if (aFits != bFits)
             return aFits;
         return a.id < b.id;
@@ -139,34 +145,34 @@ bool AutoWriteOff::writeOffTaxFeeFlow(const BankFlowItem &flow)
                                           PaymentKinds::vat,       PaymentKinds::stamp,      PaymentKinds::urban,
                                           PaymentKinds::surcharge, PaymentKinds::cit,        PaymentKinds::taxFine,
                                           PaymentKinds::lateFee};
-    double left = BankFlows::roundToCents(flow.amount);
-    if (!(left > 0))
+    qint64 left = BankFlows::toCents(flow.amount);
+    if (left <= 0)
         return false;
     std::vector<OpenItem> pending = _items; // items as this split leaves them
     bool paidSome = false;
     for (const QString &kind : kindOrder) {
-        if (!(left > 0.009))
+        if (left <= 0)
             break;
         for (const OpenItem &dueItem : openItemsDueInFlowPeriod(pending, flow, kind)) {
-            if (!(left > 0.009))
+            if (left <= 0)
                 break;
             const auto current = std::find_if(pending.begin(), pending.end(),
                                               [&](const OpenItem &item) { return item.id == dueItem.id; });
             if (current == pending.end() || !PaymentKinds::isActive(*current))
                 continue;
-            const double pay = std::min(left, current->remaining);
-            if (!(pay > 0.009))
+            const qint64 owed = BankFlows::toCents(current->remaining);
+            const qint64 pay = std::min(left, owed);
+            if (pay <= 0)
                 continue;
-            BankFlows::writeOffBankFlow(_db, flow, *current, pay, false);
+            BankFlows::writeOffBankFlow(_db, flow, *current, double(pay) / 100, false);
             paidSome = true;
-            left = BankFlows::roundToCents(left - pay);
-            const double itemLeft = BankFlows::roundToCents(current->remaining - pay);
-            current->remaining = itemLeft > 0.009 ? itemLeft : 0;
-            current->status = itemLeft > 0.009 ? 1 : 2;
+            left -= pay;
+            current->remaining = owed > pay ? double(owed - pay) / 100 : 0;
+            current->status = owed > pay ? 1 : 2;
         }
     }
-    if (left > 0.009) {
-        postBankFlowRemainderToNonOp(flow, PaymentKinds::taxFee, left);
+    if (left > 0) {
+        postBankFlowRemainderToNonOp(flow, PaymentKinds::taxFee, double(left) / 100);
         return true;
     }
     return paidSome;
@@ -174,24 +180,24 @@ bool AutoWriteOff::writeOffTaxFeeFlow(const BankFlowItem &flow)
 
 bool AutoWriteOff::writeOffPayrollFlow(const BankFlowItem &flow)
 {
-    double left = BankFlows::roundToCents(flow.amount);
-    if (!(left > 0))
+    qint64 left = BankFlows::toCents(flow.amount);
+    if (left <= 0)
         return false;
     bool paidSome = false;
     for (const OpenItem &item : openItemsDueInFlowPeriod(_items, flow, PaymentKinds::payrollNet)) {
-        if (!(left > 0.009))
+        if (left <= 0)
             break;
-        const double pay = std::min(left, item.remaining);
-        if (!(pay > 0.009))
+        const qint64 pay = std::min(left, BankFlows::toCents(item.remaining));
+        if (pay <= 0)
             continue;
-        BankFlows::writeOffBankFlow(_db, flow, item, pay, false);
+        BankFlows::writeOffBankFlow(_db, flow, item, double(pay) / 100, false);
         paidSome = true;
-        left = BankFlows::roundToCents(left - pay);
+        left -= pay;
     }
-    if (left > 0.009) {
+    if (left > 0) {
         const QString summary = flow.resume.isEmpty() ? QStringLiteral("工资多付（未计提）")
                                                       : QStringLiteral("工资多付（未计提）：") + flow.resume;
-        postBankFlowCustom(flow, {QStringLiteral("2211001"), QStringLiteral("应付职工薪酬-工资")}, summary, left);
+        postBankFlowCustom(flow, {QStringLiteral("2211001"), QStringLiteral("应付职工薪酬-工资")}, summary, double(left) / 100);
         return true;
     }
     return paidSome;
@@ -232,7 +238,7 @@ void AutoWriteOff::postBankFlowCustom(const BankFlowItem &flow, const BankSubjec
                                       double amount)
 {
     const double cents = BankFlows::roundToCents(amount);
-    if (!(cents > 0.009))
+    if (BankFlows::toCents(cents) <= 0)
         return;
     const BankSubject bank = BankFlows::resolveBankSubject(_db, flow.taxId, flow);
     inTransaction(_db, [&] {

@@ -3,6 +3,7 @@
 #include "local/audit/audit_log.h"
 #include "local/bank_flows/bank_flow_records.h"
 #include "local/bank_flows/bank_subject.h"
+#include "local/bank_flows/cents.h"
 #include "local/bank_flows/flow_booking.h"
 #include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/payment_kinds.h"
@@ -51,10 +52,11 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
     const std::optional<double> unbookedBefore = unbookedAmount(db, flow.id);
     if (!unbookedBefore)
         throw UserError(QStringLiteral("流水不存在"));
-    const double paid = roundToCents(amount.value_or(*unbookedBefore));
-    if (!(paid > 0))
+    const qint64 paidCents = toCents(amount.value_or(*unbookedBefore));
+    const double paid = double(paidCents) / 100;
+    if (paidCents <= 0)
         throw UserError(QStringLiteral("核销金额无效"));
-    if (paid - item.remaining > 0.01)
+    if (goesBeyond(paidCents, toCents(item.remaining), Slack::item))
         throw UserError(QStringLiteral("核销金额 ") + QString::number(paid, 'f', 2) + QStringLiteral(" 超过待核销余额 ")
                         + QString::number(item.remaining, 'f', 2));
 
@@ -68,22 +70,22 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
             throw UserError(QStringLiteral("开放项不存在"));
         if (!PaymentKinds::isActive(*current))
             throw UserError(QStringLiteral("开放项已核销"));
-        if (paid - current->remaining > 0.01)
+        if (goesBeyond(paidCents, toCents(current->remaining), Slack::item))
             throw UserError(QStringLiteral("待核销余额不足"));
         if (linkFlow)
             refuseIfLinkedMeanwhile(db, flow.id);
-        const double unbooked = unbookedForBooking(db, flow.id, paid);
+        const qint64 unbooked = unbookedForBooking(db, flow.id, paid);
 
         const WrittenVoucher voucher = writeTwoLineVoucher(
             db, {.taxId = item.taxId, .booking = booking, .summary = summary,
                  .debit = {current->classId, current->className}, .credit = bank, .amount = paid});
 
-        const double left = roundToCents(current->remaining - paid);
-        const bool settled = !(left > 0.009);
+        const qint64 left = toCents(current->remaining) - paidCents;
+        const bool settled = left <= 0;
         db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
-                   {settled ? 0.0 : left, settled ? 2 : 1, voucher.createdAt, item.id});
+                   {settled ? 0.0 : double(left) / 100, settled ? 2 : 1, voucher.createdAt, item.id});
         // Booking the rest of the line links the flow to this voucher; a part leaves it waiting.
-        if (paid - unbooked > -0.009)
+        if (paidCents >= unbooked)
             recordBookingOfKnownLink(db, item.taxId, flow.id, voucher.id, item.id, paid, true);
         else
             recordBooking(db, flow.id, voucher.id, item.id, paid);

@@ -48,8 +48,7 @@ BankFlowItem deletedFlowFrom(qint64 id, const QString &taxId, const QJsonObject 
 
 void keepLineOfDeletedFlow(SqliteDatabase &db, const BankFlowItem &flow)
 {
-    if (flow.sourcePostingId.isEmpty()
-        || !db.queryOne(QStringLiteral("SELECT 1 FROM local_flow_bookings WHERE flow_id = ? LIMIT 1"), {flow.id}))
+    if (!db.queryOne(QStringLiteral("SELECT 1 FROM local_flow_bookings WHERE flow_id = ? LIMIT 1"), {flow.id}))
         return;
     addAuditLog(db, {.action = AuditAction::bankFlowDelete,
                      .operatorName = QString(),
@@ -61,8 +60,24 @@ void keepLineOfDeletedFlow(SqliteDatabase &db, const BankFlowItem &flow)
                      .detailJson = QString::fromUtf8(QJsonDocument(deletedFlowDetail(flow)).toJson(QJsonDocument::Compact))});
 }
 
+std::optional<BankFlowItem> recordedLineOfDeletedFlow(SqliteDatabase &db, qint64 flowId)
+{
+    // On the log's index of targets: the records of one flow are few.
+    const std::optional<SqlRow> row = db.queryOne(QStringLiteral("SELECT tax_id, detail_json FROM local_audit_logs"
+                                                                 " WHERE target_type = ? AND target_id = ? AND action = ?"
+                                                                 " ORDER BY id DESC LIMIT 1"),
+                                                  {AuditTarget::bankFlow, QString::number(flowId), AuditAction::bankFlowDelete});
+    if (!row)
+        return std::nullopt;
+    return deletedFlowFrom(flowId, row->text(QStringLiteral("tax_id")),
+                           QJsonDocument::fromJson(row->text(QStringLiteral("detail_json")).toUtf8()).object());
+}
+
 std::vector<BankFlowItem> deletedFlowsOfPosting(SqliteDatabase &db, const QString &taxId, const QString &postingId)
 {
+    // A flow of no task never comes back.
+    if (postingId.isEmpty())
+        return {};
     // The company's records are few (a deletion of a booked flow is a rare hand step); the log's
     // index of them keeps the rest of the log unread. The action is written out: the index holds
     // only rows of that text.

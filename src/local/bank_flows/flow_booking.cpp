@@ -4,17 +4,7 @@
 #include "local/vouchers/voucher_dates.h"
 #include "local/vouchers/voucher_writes.h"
 
-#include <cmath>
-
 namespace BankFlows {
-
-double roundToCents(double value)
-{
-    // value * 100 carries binary noise (1.005 * 100 = 100.49999…); six decimals of text drop it, so
-    // a half cent as written rounds away from zero.
-    const double hundredths = QString::number(value * 100, 'f', 6).toDouble();
-    return std::round(hundredths) / 100;
-}
 
 FlowBooking flowBooking(const QString &tradeDate, const QString &fallbackPeriod, const QString &lastFallback)
 {

@@ -10,9 +10,6 @@ class SqliteDatabase;
 // amount, in the flow's month. Shared by the write-off by hand and the automatic run.
 namespace BankFlows {
 
-// Cents, halves away from zero, taken on the amount as written (999.995 → 1000.00, 1.005 → 1.01).
-double roundToCents(double value);
-
 // Where a flow's booking lands: the month of its trade date, else the first valid fallback month,
 // else the current month; the date is the trade date moved into that month, or its first day when
 // the trade date has no day.

@@ -2,7 +2,8 @@
 
 #include "local/bank_flows/auto_write_off.h"
 #include "local/bank_flows/bank_flow_records.h"
-#include "local/bank_flows/flow_booking.h"
+#include "local/bank_flows/cents.h"
+#include "local/bank_flows/deleted_flows.h"
 #include "local/db/sqlite_database.h"
 #include "util/local_timestamp.h"
 #include "util/user_error.h"
@@ -16,33 +17,35 @@ namespace BankFlows {
 
 namespace {
 
-// What the flow's live vouchers book, and the latest of them: one read on the index by flow.
+// What the flow's live vouchers (but the one left out) book, and the latest of them: one read on the
+// index by flow.
 struct LiveBookings {
-    double booked = 0;
+    qint64 bookedCents = 0;
     QVariant latest;
 };
 
-LiveBookings liveBookingsOf(SqliteDatabase &db, qint64 flowId)
+LiveBookings liveBookingsOf(SqliteDatabase &db, qint64 flowId, qint64 leftOutVoucher = 0)
 {
     LiveBookings live;
     for (const SqlRow &row : db.query(QStringLiteral("SELECT b.voucher_id, b.amount FROM local_flow_bookings b"
                                                      " JOIN local_vouchers v ON v.id = b.voucher_id"
-                                                     " WHERE b.flow_id = ? AND v.voided = 0 ORDER BY b.id"),
-                                      {flowId})) {
-        live.booked += row.real(QStringLiteral("amount"));
+                                                     " WHERE b.flow_id = ? AND v.voided = 0 AND v.id != ? ORDER BY b.id"),
+                                      {flowId, leftOutVoucher})) {
+        live.bookedCents += toCents(row.real(QStringLiteral("amount")));
         live.latest = row.integer(QStringLiteral("voucher_id"));
     }
-    live.booked = roundToCents(live.booked);
     return live;
 }
 
-void changeItemRemaining(SqliteDatabase &db, const OpenItem &item, double remaining)
+// What the item owes becomes the amount given (never below nothing nor above the item's amount).
+void changeItemRemaining(SqliteDatabase &db, const OpenItem &item, qint64 remainingCents)
 {
-    const double left = std::clamp(roundToCents(remaining), 0.0, item.amount);
-    const bool settled = !(left > 0.009);
-    const bool untouched = !(item.amount - left > 0.009);
+    const qint64 amountCents = toCents(item.amount);
+    const qint64 left = std::clamp(remainingCents, qint64(0), std::max(amountCents, qint64(0)));
+    const bool settled = left <= 0;
+    const bool untouched = left >= amountCents;
     db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
-               {settled ? 0.0 : left, settled ? 2 : untouched ? 0 : 1, localTimestampNow(), item.id});
+               {double(left) / 100, settled ? 2 : untouched ? 0 : 1, localTimestampNow(), item.id});
 }
 
 // How many vouchers a refusal names at most; more end the list in "等".
@@ -76,6 +79,11 @@ QString payersOfItem(SqliteDatabase &db, qint64 itemId, qint64 exceptVoucher)
     return voucherNames(db, QStringLiteral("b.item_id = ? AND b.counted = 1"), {itemId}, exceptVoucher);
 }
 
+QString moneyText(qint64 cents)
+{
+    return QString::number(double(cents) / 100, 'f', 2);
+}
+
 struct BookingRow {
     qint64 flowId = 0;
     std::optional<qint64> itemId;
@@ -105,11 +113,62 @@ void settleFlowsOf(SqliteDatabase &db, const std::vector<BookingRow> &rows)
     }
 }
 
+// What the voucher books of each flow, in cents, flows in the order of its rows.
+std::vector<std::pair<qint64, qint64>> bookedByVoucherPerFlow(const std::vector<BookingRow> &rows)
+{
+    std::vector<std::pair<qint64, qint64>> perFlow;
+    for (const BookingRow &row : rows) {
+        auto found = std::find_if(perFlow.begin(), perFlow.end(), [&](const auto &flow) { return flow.first == row.flowId; });
+        if (found == perFlow.end())
+            found = perFlow.insert(perFlow.end(), {row.flowId, 0});
+        found->second += toCents(row.amount);
+    }
+    return perFlow;
+}
+
+// The voucher, live again, books the cents of the flow: refused, naming the live vouchers in the way,
+// when that goes beyond what they leave of its line. A deleted flow whose line was never recorded
+// (an older build deleted it) may be booked by one voucher only: what others book may be all of it.
+void refuseIfLineBookedBeyond(SqliteDatabase &db, qint64 voucherId, qint64 flowId, qint64 cents)
+{
+    const std::optional<LineRoom> room = roomOnLine(db, flowId, voucherId);
+    const bool beyond = room ? goesBeyond(cents, room->leftCents, Slack::line) : liveBookingsOf(db, flowId, voucherId).bookedCents > 0;
+    if (!beyond)
+        return;
+    const QString line = room ? QString(QStringLiteral("银行流水「") + room->text + QStringLiteral("」"))
+                              : QString(QStringLiteral("银行流水#") + QString::number(flowId) + QLatin1Char(' '));
+    throw UserError(line + QStringLiteral("已由 ") + liveBookersOf(db, flowId, voucherId) + QStringLiteral(" 入账，恢复将重复记账"));
+}
+
+// The voucher, live again, pays the item what its row says: refused, naming the live payers, when
+// that goes beyond what the item owes by more than a write-off may.
+void repayItem(SqliteDatabase &db, qint64 voucherId, const OpenItem &item, qint64 cents)
+{
+    const qint64 owed = toCents(item.remaining);
+    if (goesBeyond(cents, owed, Slack::item))
+        throw UserError(QStringLiteral("开放项「") + item.typeLabel() + QLatin1Char(' ') + item.period + QStringLiteral("」已由 ")
+                        + payersOfItem(db, item.id, voucherId) + QStringLiteral(" 核销，恢复将重复核销"));
+    changeItemRemaining(db, item, owed - cents);
+}
+
 } // namespace
 
-double bookedByLiveVouchers(SqliteDatabase &db, qint64 flowId)
+qint64 bookedByLiveVouchers(SqliteDatabase &db, qint64 flowId)
 {
-    return liveBookingsOf(db, flowId).booked;
+    return liveBookingsOf(db, flowId).bookedCents;
+}
+
+std::optional<LineRoom> roomOnLine(SqliteDatabase &db, qint64 flowId, qint64 leftOutVoucher)
+{
+    std::optional<BankFlowItem> line = getBankFlow(db, flowId);
+    const bool deleted = !line;
+    if (deleted)
+        line = recordedLineOfDeletedFlow(db, flowId);
+    if (!line)
+        return std::nullopt;
+    const qint64 amount = toCents(line->amount);
+    return LineRoom{line->resume + QLatin1Char(' ') + moneyText(amount), deleted,
+                    amount - liveBookingsOf(db, flowId, leftOutVoucher).bookedCents};
 }
 
 void settleFlowLink(SqliteDatabase &db, qint64 flowId)
@@ -118,7 +177,7 @@ void settleFlowLink(SqliteDatabase &db, qint64 flowId)
     if (!flow)
         return;
     const LiveBookings live = liveBookingsOf(db, flowId);
-    const QVariant link = flow->amount - live.booked > 0.009 ? QVariant() : live.latest;
+    const QVariant link = live.bookedCents < toCents(flow->amount) ? QVariant() : live.latest;
     const QVariant stored = flow->isLinked() ? QVariant(*flow->voucherId) : QVariant();
     if (link != stored)
         db.execute(QStringLiteral("UPDATE local_bank_flows SET voucher_id = ? WHERE id = ?"), {link, flowId});
@@ -145,21 +204,22 @@ void recordBooking(SqliteDatabase &db, qint64 flowId, qint64 voucherId, std::opt
 
 std::optional<double> unbookedAmount(SqliteDatabase &db, qint64 flowId)
 {
-    const QVariant amount = db.scalar(QStringLiteral("SELECT amount FROM local_bank_flows WHERE id = ?"), {flowId});
-    if (amount.isNull())
+    const std::optional<LineRoom> room = roomOnLine(db, flowId);
+    if (!room || room->deleted)
         return std::nullopt;
-    return std::max(0.0, roundToCents(amount.toDouble() - bookedByLiveVouchers(db, flowId)));
+    return double(std::max(room->leftCents, qint64(0))) / 100;
 }
 
-double unbookedForBooking(SqliteDatabase &db, qint64 flowId, double amount)
+qint64 unbookedForBooking(SqliteDatabase &db, qint64 flowId, double amount)
 {
-    const std::optional<double> unbooked = unbookedAmount(db, flowId);
-    if (!unbooked)
+    const std::optional<LineRoom> room = roomOnLine(db, flowId);
+    if (!room || room->deleted)
         throw UserError(QStringLiteral("流水不存在"));
-    if (amount - *unbooked > 0.009)
-        throw UserError(QStringLiteral("核销金额 ") + QString::number(amount, 'f', 2) + QStringLiteral(" 超过流水未入账金额 ")
-                        + QString::number(*unbooked, 'f', 2));
-    return *unbooked;
+    const qint64 unbooked = std::max(room->leftCents, qint64(0));
+    const qint64 cents = toCents(amount);
+    if (goesBeyond(cents, unbooked, Slack::line))
+        throw UserError(QStringLiteral("核销金额 ") + moneyText(cents) + QStringLiteral(" 超过流水未入账金额 ") + moneyText(unbooked));
+    return unbooked;
 }
 
 QString liveBookersOf(SqliteDatabase &db, qint64 flowId, qint64 exceptVoucher)
@@ -174,7 +234,7 @@ void withdrawVoucher(SqliteDatabase &db, qint64 voucherId)
         if (!row.counted || !row.itemId)
             continue;
         if (const std::optional<OpenItem> item = getOpenItem(db, *row.itemId))
-            changeItemRemaining(db, *item, item->remaining + row.amount);
+            changeItemRemaining(db, *item, toCents(item->remaining) + toCents(row.amount));
     }
     db.execute(QStringLiteral("UPDATE local_flow_bookings SET counted = 0 WHERE voucher_id = ? AND counted = 1"), {voucherId});
     settleFlowsOf(db, rows);
@@ -183,22 +243,13 @@ void withdrawVoucher(SqliteDatabase &db, qint64 voucherId)
 void reinstateVoucher(SqliteDatabase &db, qint64 voucherId)
 {
     const std::vector<BookingRow> rows = rowsOfVoucher(db, voucherId);
+    for (const auto &[flowId, cents] : bookedByVoucherPerFlow(rows))
+        refuseIfLineBookedBeyond(db, voucherId, flowId, cents);
     for (const BookingRow &row : rows) {
-        const std::optional<BankFlowItem> flow = getBankFlow(db, row.flowId);
-        if (flow && bookedByLiveVouchers(db, row.flowId) - flow->amount > 0.009)
-            throw UserError(QStringLiteral("银行流水「") + flow->resume + QLatin1Char(' ') + QString::number(flow->amount, 'f', 2)
-                            + QStringLiteral("」已由 ") + liveBookersOf(db, row.flowId, voucherId)
-                            + QStringLiteral(" 入账，恢复将重复记账"));
         if (row.counted || !row.itemId)
             continue;
-        const std::optional<OpenItem> item = getOpenItem(db, *row.itemId);
-        if (!item)
-            continue;
-        if (row.amount - item->remaining > 0.009)
-            throw UserError(QStringLiteral("开放项「") + item->typeLabel() + QLatin1Char(' ') + item->period
-                            + QStringLiteral("」已由 ") + payersOfItem(db, item->id, voucherId)
-                            + QStringLiteral(" 核销，恢复将重复核销"));
-        changeItemRemaining(db, *item, item->remaining - row.amount);
+        if (const std::optional<OpenItem> item = getOpenItem(db, *row.itemId))
+            repayItem(db, voucherId, *item, toCents(row.amount));
     }
     db.execute(QStringLiteral("UPDATE local_flow_bookings SET counted = 1 WHERE voucher_id = ?"), {voucherId});
     settleFlowsOf(db, rows);

@@ -29,15 +29,27 @@ void recordBookingOfKnownLink(SqliteDatabase &db, const QString &taxId, qint64 f
 void settleFlowLink(SqliteDatabase &db, qint64 flowId);
 
 // What live vouchers book of the flow (whether or not its row is there), in cents.
-double bookedByLiveVouchers(SqliteDatabase &db, qint64 flowId);
+qint64 bookedByLiveVouchers(SqliteDatabase &db, qint64 flowId);
 
-// What live vouchers do not book of the flow's amount as stored, in cents; none for a flow that is gone.
+// What a statement line may still be booked: its amount, read from the flow's row or, once the flow
+// is deleted, from the latest record of its deletion, less what live vouchers book of it, all but the
+// one left out (a voucher coming back from the bin). Every booking of a line, and every restore of
+// one, is judged by it.
+struct LineRoom {
+    QString text;          // "<resume> <amount>", as a refusal names the line
+    bool deleted = false;  // its flow's row is gone: the record stands for it
+    qint64 leftCents = 0;  // below 0 when live vouchers book more than the line
+};
+// None when the books know nothing of the line.
+std::optional<LineRoom> roomOnLine(SqliteDatabase &db, qint64 flowId, qint64 leftOutVoucher = 0);
+
+// What live vouchers do not book of the flow's amount as stored, none for a flow that is gone.
 // Read from the file, never from a caller's copy: a copy may already stand for what was left of it.
 std::optional<double> unbookedAmount(SqliteDatabase &db, qint64 flowId);
 
-// What live vouchers leave of the flow, for a booking of the amount; refused when the flow is gone
-// ("流水不存在") or the amount goes beyond what is left of the line.
-double unbookedForBooking(SqliteDatabase &db, qint64 flowId, double amount);
+// What live vouchers leave of the flow, in cents, for a booking of the amount; refused when the flow
+// is gone ("流水不存在") or the amount goes a cent beyond what is left of the line.
+qint64 unbookedForBooking(SqliteDatabase &db, qint64 flowId, double amount);
 
 // "记-N、记-M": the live vouchers that book the flow, but the one given; a few of them, then "等".
 QString liveBookersOf(SqliteDatabase &db, qint64 flowId, qint64 exceptVoucher = 0);

@@ -1,11 +1,12 @@
 #include "local/bank_flows/open_item_matching.h"
 
+#include "local/bank_flows/cents.h"
 #include "local/bank_flows/payment_kinds.h"
 
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 
 namespace BankFlows {
 
@@ -23,11 +24,12 @@ std::vector<OpenItemMatchCandidate> rankOpenItemMatches(const BankFlowItem &flow
             continue;
         int score = 0;
         QStringList reasons;
-        const double gap = std::fabs(item.remaining - flow.amount);
-        if (gap <= 0.01) {
+        const qint64 owed = toCents(item.remaining);
+        const qint64 paid = toCents(flow.amount);
+        if (equalWithin(owed, paid, Slack::item)) {
             score = 100;
             reasons << QStringLiteral("金额精确匹配");
-        } else if (gap <= 1.00) {
+        } else if (std::llabs(owed - paid) <= 100) {
             score = 40;
             reasons << QStringLiteral("金额接近");
         } else {

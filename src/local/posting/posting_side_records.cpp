@@ -1,5 +1,6 @@
 #include "local/posting/posting_side_records.h"
 
+#include "local/bank_flows/cents.h"
 #include "local/bank_flows/deleted_flows.h"
 #include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/payment_kinds.h"
@@ -204,7 +205,7 @@ int writeBankFlows(SqliteDatabase &db, const std::vector<BankFlowTxHint> &hints,
         if (const StoredFlow *same = takeFirstUntaken(stored, line)) {
             if (same->deleted)
                 insertFlowRow(db, context, hint, line, QVariant(), same->id);
-            if (booked && BankFlows::unbookedAmount(db, same->id).value_or(0) > 0.009)
+            if (booked && BankFlows::toCents(BankFlows::unbookedAmount(db, same->id).value_or(0)) > 0)
                 BankFlows::recordBooking(db, same->id, voucherId.toLongLong(), std::nullopt, line.amount);
             else if (same->deleted)
                 BankFlows::settleFlowLink(db, same->id);
@@ -239,7 +240,7 @@ std::vector<LineBookedElsewhere> linesBookedElsewhere(SqliteDatabase &db, const 
         // user is told why it comes back booked.
         if (!groupBooks && !same->deleted)
             continue;
-        if (BankFlows::bookedByLiveVouchers(db, same->id) > 0.009)
+        if (BankFlows::bookedByLiveVouchers(db, same->id) > 0)
             found.push_back({groupBooks ? hint.group : QString(),
                              line.resume + QLatin1Char(' ') + QString::number(line.amount, 'f', 2),
                              BankFlows::liveBookersOf(db, same->id), same->deleted});

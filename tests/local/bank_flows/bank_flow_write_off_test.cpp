@@ -1,7 +1,8 @@
+#include "local/bank_flows/bank_flow_records.h"
 #include "local/bank_flows/bank_flow_write_off.h"
-#include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/bank_subject.h"
-#include "local/bank_flows/flow_booking.h"
+#include "local/bank_flows/cents.h"
+#include "local/bank_flows/flow_bookings.h"
 #include "local/local_ledger.h"
 #include "local/db/sql_error.h"
 #include "local/trash/voucher_trash.h"
@@ -145,19 +146,23 @@ TEST_F(BankFlowWriteOffTest, AFlowPaidInPartWaitsForWhatIsLeft)
 }
 
 // A write-off comes back from the bin only while nothing has booked its line or paid its item
-// meanwhile; a refusal names what did and changes nothing.
+// meanwhile, its flow there or deleted; a refusal names what did and changes nothing.
 TEST_F(BankFlowWriteOffTest, AWriteOffComesBackOnlyWhileItsLineAndItemAreFree)
 {
     struct Case {
         const char *name;
         std::vector<double> otherFlows; // the item paid meanwhile by other flows; none: the flow paid from another item
+        bool flowDeleted;               // the flow deleted before the restore
         QString refusal;
     };
     const Case cases[] = {
-        {"its line booked again", {}, "银行流水「缴纳企业所得税 500.00」已由 记-2 入账，恢复将重复记账"},
-        {"its item paid again", {500}, "开放项「企业所得税 2024-05」已由 记-2 核销，恢复将重复核销"},
-        // A few of many payers are named.
-        {"its item paid again in six parts", {100, 80, 80, 80, 80, 80},
+        {"its line booked again", {}, false, "银行流水「缴纳企业所得税 500.00」已由 记-2 入账，恢复将重复记账"},
+        {"its line booked again, its flow deleted", {}, true, "银行流水「缴纳企业所得税 500.00」已由 记-2 入账，恢复将重复记账"},
+        {"its item paid again", {500}, false, "开放项「企业所得税 2024-05」已由 记-2 核销，恢复将重复核销"},
+        // A few of many payers are named: five in full, a sixth ends the list in "等".
+        {"its item paid again in five parts", {100, 100, 100, 100, 100}, false,
+         "开放项「企业所得税 2024-05」已由 记-2、记-3、记-4、记-5、记-6 核销，恢复将重复核销"},
+        {"its item paid again in six parts", {100, 80, 80, 80, 80, 80}, false,
          "开放项「企业所得税 2024-05」已由 记-2、记-3、记-4、记-5、记-6等 核销，恢复将重复核销"},
     };
     for (const Case &c : cases) {
@@ -174,9 +179,88 @@ TEST_F(BankFlowWriteOffTest, AWriteOffComesBackOnlyWhileItsLineAndItemAreFree)
             BankFlows::writeOffBankFlow(*db, flow(addFlow({"2024-06-16", amount, "补缴企业所得税"})), item(first));
         if (c.otherFlows.empty())
             BankFlows::writeOffBankFlow(*db, flow(paid), item(other));
+        if (c.flowDeleted)
+            BankFlows::deleteBankFlow(*db, paid);
         const QString before = booksState();
         EXPECT_EQ(refusal([&] { VoucherTrash::restore(*db, "会计", writeOff); }), c.refusal) << c.name;
         EXPECT_EQ(booksState(), before) << c.name;
+        // The line stays booked once: by the other item's write-off, or by nothing live.
+        EXPECT_EQ(BankFlows::bookedByLiveVouchers(*db, paid), c.otherFlows.empty() ? 50000 : 0) << c.name;
+    }
+}
+
+// A flow an older build deleted left no record of its line: a write-off of it comes back from the bin
+// only while no other live voucher books the line, which may have been all of it.
+TEST_F(BankFlowWriteOffTest, AWriteOffOfALineNoRecordKnowsComesBackOnlyAlone)
+{
+    for (const bool bookedMeanwhile : {true, false}) {
+        for (const char *table : {"local_vouchers", "local_voucher_entries", "local_bank_flows", "local_open_items", "local_flow_bookings"})
+            db->execute(QStringLiteral("DELETE FROM ") + table);
+        const qint64 cit = addItem({"cit", 500, "2024-05", {}, "2221005", "应交税费-应交所得税"});
+        const qint64 vat = addItem({"vat", 500, "2024-05", {}, "2221002", "应交税费-未交增值税"});
+        const qint64 paid = addFlow({"2024-06-15", 500, "缴纳企业所得税"});
+        const qint64 writeOff = BankFlows::writeOffBankFlow(*db, flow(paid), item(cit)).voucherId;
+        VoucherTrash::moveToTrash(*db, "会计", writeOff);
+        if (bookedMeanwhile)
+            BankFlows::writeOffBankFlow(*db, flow(paid), item(vat));
+        db->execute("DELETE FROM local_bank_flows WHERE id = ?", {paid}); // as the older build deleted it
+        EXPECT_EQ(refusal([&] { VoucherTrash::restore(*db, "会计", writeOff); }),
+                  bookedMeanwhile ? QStringLiteral("银行流水#%1 已由 记-2 入账，恢复将重复记账").arg(paid) : "(accepted)");
+        EXPECT_EQ(BankFlows::bookedByLiveVouchers(*db, paid), 50000) << bookedMeanwhile;
+    }
+}
+
+// The write-off pays up to a cent beyond what its item owes and settles it; binned and restored, it
+// settles it again, whether the item was paid that way or exactly. Two cents beyond are refused, and
+// so is a restore over a payer that came meanwhile, which the refusal names.
+TEST_F(BankFlowWriteOffTest, AWriteOffACentBeyondItsItemComesBackAndSettlesIt)
+{
+    struct Case {
+        const char *name;
+        double paid; // the flow's amount, paid to an item owing 500.00
+        QString writeOff;
+        bool paidAgainInTheBin; // another flow pays the item while the write-off is in the bin
+        QString restore;
+    };
+    const Case cases[] = {
+        {"exactly what it owes", 500, "已核销并生成凭证 记-1", false, "(accepted)"},
+        {"a cent beyond", 500.01, "已核销并生成凭证 记-1", false, "(accepted)"},
+        {"two cents beyond", 500.02, "核销金额 500.02 超过待核销余额 500.00", false, {}},
+        {"a cent beyond, paid again in the bin", 500.01, "已核销并生成凭证 记-1", true,
+         "开放项「企业所得税 2024-02」已由 记-2 核销，恢复将重复核销"},
+    };
+    for (const Case &c : cases) {
+        for (const char *table : {"local_vouchers", "local_voucher_entries", "local_bank_flows", "local_open_items", "local_flow_bookings"})
+            db->execute(QStringLiteral("DELETE FROM ") + table);
+        const qint64 owed = addItem({"cit", 500, "2024-02", {}, "2221005", "应交税费-应交所得税"});
+        const qint64 paid = addFlow({"2024-03-15", c.paid, "缴纳企业所得税"});
+        QString writeOff;
+        try {
+            writeOff = BankFlows::writeOffBankFlow(*db, flow(paid), item(owed)).message;
+        } catch (const UserError &error) {
+            writeOff = error.message();
+        }
+        EXPECT_EQ(writeOff, c.writeOff) << c.name;
+        if (c.restore.isEmpty()) {
+            EXPECT_EQ(item(owed).remaining, 500) << c.name;
+            EXPECT_EQ(count("local_vouchers"), 0) << c.name;
+            continue;
+        }
+        const qint64 voucher = *flow(paid).voucherId;
+        EXPECT_EQ(item(owed).remaining, 0) << c.name;
+        EXPECT_EQ(item(owed).status, 2) << c.name;
+        VoucherTrash::moveToTrash(*db, "会计", voucher);
+        EXPECT_EQ(item(owed).remaining, 500) << c.name;
+        EXPECT_EQ(item(owed).status, 0) << c.name;
+        if (c.paidAgainInTheBin)
+            BankFlows::writeOffBankFlow(*db, flow(addFlow({"2024-03-16", 500, "补缴企业所得税"})), item(owed));
+        const QString restored = refusal([&] { VoucherTrash::restore(*db, "会计", voucher); });
+        EXPECT_EQ(restored, c.restore) << c.name;
+        // Every refusal names who is in the way.
+        EXPECT_FALSE(restored.contains("已由  ")) << c.name;
+        EXPECT_EQ(item(owed).remaining, 0) << c.name;
+        EXPECT_EQ(item(owed).status, 2) << c.name;
+        EXPECT_EQ(flow(paid).voucherId, c.paidAgainInTheBin ? std::nullopt : std::optional(voucher)) << c.name;
     }
 }
 

@@ -31,10 +31,10 @@ namespace {
 const QString sequenceTaxId = QStringLiteral("91310000SEQUENCE1");
 const QString sequencePeriod = QStringLiteral("2024-03");
 
-// Wages accrued (an open item of 2000.00); a payment of 500.00 booked with its own group; a tax
-// payment of 1000.00 the automatic write-off splits over three taxes; the wages paid, written off
-// automatically; a fee of 777.00 no item fits, left waiting. Each line's summary ends every booking
-// of it, which is how the checks below tell which line a bank line books.
+// Wages accrued (an open item of 2000.00); a payment of 500.00 booked with its own group, and freight
+// of 260.37 with another; a tax payment of 1000.00 the automatic write-off splits over three taxes;
+// the wages paid, written off automatically; a fee of 777.00 no item fits, left waiting. Each line's
+// summary ends every booking of it, which is how the checks below tell which line a bank line books.
 PostingTaskDetail sequenceTask()
 {
     PostingTaskDetail task = doneTask(
@@ -42,8 +42,11 @@ PostingTaskDetail sequenceTask()
         {line("5602", "管理费用", 0, "2000.00", "计提工资", "2024-03-31", "A"),
          line("2211001", "应付职工薪酬-工资", 1, "2000.00", "计提工资", "2024-03-31", "A"),
          line("2241", "其他应付款", 0, "500.00", "支付货款", "2024-03-10", "BF1"),
-         line("1002001", "银行存款-工行", 1, "500.00", "支付货款", "2024-03-10", "BF1")},
-        {flowHint("2024-03-10", 500, "支付货款", false, {}, "BF1"), flowHint("2024-03-15", 1000, "缴纳税费", true, "tax_fee"),
+         line("1002001", "银行存款-工行", 1, "500.00", "支付货款", "2024-03-10", "BF1"),
+         line("6601", "销售费用", 0, "260.37", "支付运费", "2024-03-12", "BF2"),
+         line("1002001", "银行存款-工行", 1, "260.37", "支付运费", "2024-03-12", "BF2")},
+        {flowHint("2024-03-10", 500, "支付货款", false, {}, "BF1"), flowHint("2024-03-12", 260.37, "支付运费", false, {}, "BF2"),
+         flowHint("2024-03-15", 1000, "缴纳税费", true, "tax_fee"),
          flowHint("2024-03-20", 2000, "发放工资", true, "payroll_net"), flowHint("2024-03-25", 777, "支付咨询费", true)});
     task.summary = QStringLiteral("三月银行流水");
     return task;
@@ -70,7 +73,7 @@ struct StatementLine {
     const char *resume;
     double amount;
 };
-const StatementLine statementLines[] = {{"支付货款", 500}, {"缴纳税费", 1000}, {"发放工资", 2000}, {"支付咨询费", 777}};
+const StatementLine statementLines[] = {{"支付货款", 500}, {"支付运费", 260.37}, {"缴纳税费", 1000}, {"发放工资", 2000}, {"支付咨询费", 777}};
 
 enum class Kind { import, binSet, binOne, restoreSet, restoreOne, purgeSet, purgeOne, byHand, automatic, deleteFlow };
 
@@ -156,6 +159,8 @@ public:
     {
         if (!_failedRun.isEmpty())
             return "an automatic write-off failed: " + _failedRun;
+        if (!_namelessRefusal.isEmpty())
+            return "a refusal names nobody: " + _namelessRefusal;
         const LiveBookings live = liveBookings();
         if (!live.strayBankLine.isEmpty())
             return "a bank line of no statement line: " + live.strayBankLine;
@@ -219,6 +224,20 @@ public:
                                             {pattern}))
             amounts << row.text("amount");
         return amounts;
+    }
+
+    // The flow deleted last as it stands now: "<summary> → 记-N" of the live voucher it is linked to,
+    // which books it; "(gone)" while its row is not there.
+    QString lastDeletedFlowNow()
+    {
+        const std::optional<SqlRow> flow = _db->queryOne("SELECT f.resume, v.voucher_no FROM local_bank_flows f"
+                                                         " LEFT JOIN local_vouchers v ON v.id = f.voucher_id AND v.voided = 0"
+                                                         " AND EXISTS (SELECT 1 FROM local_flow_bookings b WHERE b.flow_id = f.id"
+                                                         " AND b.voucher_id = v.id) WHERE f.id = ?",
+                                                         {_lastDeletedFlow});
+        if (!flow)
+            return QStringLiteral("(gone)");
+        return flow->text("resume") + " → " + (flow->isNull("voucher_no") ? QStringLiteral("(waiting)") : "记-" + flow->text("voucher_no"));
     }
 
     // "<summary> <amount>" of each flow waiting for a write-off.
@@ -343,6 +362,7 @@ private:
             return QStringLiteral("delete: no flow");
         const BankFlowItem &flow = flows[step.pick % flows.size()];
         BankFlows::deleteBankFlow(*_db, flow.id);
+        _lastDeletedFlow = flow.id;
         return QStringLiteral("delete %1 %2").arg(flow.resume).arg(flow.amount, 0, 'f', 2);
     }
 
@@ -363,6 +383,8 @@ private:
             act(id);
             return name;
         } catch (const UserError &error) {
+            if (error.message().contains(QStringLiteral("已由  ")))
+                _namelessRefusal = error.message();
             return name + " refused (" + error.message() + ")";
         }
     }
@@ -370,12 +392,31 @@ private:
     std::unique_ptr<SqliteDatabase> _db;
     std::vector<std::vector<qint64>> _sets; // the task vouchers of each import that made some
     QString _failedRun;                     // what an automatic run reported failing
+    QString _namelessRefusal;               // a refusal that names nobody in the way
+    qint64 _lastDeletedFlow = 0;
 };
+
+// A line booked again while one of its vouchers is in the bin, its flow deleted, then that voucher
+// restored: the booked payment over its group's voucher, the split tax payment over its 增值税 write-off;
+// then each with the flow deleted before the voucher that comes back went to the bin.
+std::vector<std::vector<Step>> restoresOverADeletedFlow()
+{
+    return {
+        {{Kind::import}, {Kind::binSet}, {Kind::byHand, 0, {}, 500, "cit"}, {Kind::deleteFlow, 0, {}, 500}, {Kind::restoreSet, 0}},
+        {{Kind::import}, {Kind::binOne, 0, "核销增值税"}, {Kind::byHand, 0, {}, 1000, "vat", 500}, {Kind::deleteFlow, 0, {}, 1000},
+         {Kind::restoreOne, 0, "核销增值税"}},
+        {{Kind::import}, {Kind::binOne, 0, "支付货款"}, {Kind::byHand, 0, {}, 500, "cit"}, {Kind::deleteFlow, 0, {}, 500},
+         {Kind::binOne, 0, "核销企业所得税"}, {Kind::restoreOne, 0, "支付货款"}, {Kind::restoreOne, 0, "核销企业所得税"}},
+        {{Kind::import}, {Kind::binOne, 0, "核销增值税"}, {Kind::byHand, 0, {}, 1000, "vat"}, {Kind::deleteFlow, 0, {}, 1000},
+         {Kind::binOne, 0, "核销增值税"}, {Kind::restoreOne, 0, "核销增值税"}, {Kind::restoreOne, 0, "核销增值税"}},
+    };
+}
 
 // The sequences that showed the faults first, then random ones.
 std::vector<std::vector<Step>> scriptedSequences()
 {
-    return {
+    std::vector<std::vector<Step>> sequences = restoresOverADeletedFlow();
+    const std::vector<std::vector<Step>> earlier = {
         // Purged, the booked payment written off by hand against the item of its amount, imported again.
         {{Kind::import}, {Kind::binSet}, {Kind::purgeSet}, {Kind::byHand, 0, {}, 500, "cit"}, {Kind::import}},
         // The same with the automatic write-off.
@@ -398,6 +439,8 @@ std::vector<std::vector<Step>> scriptedSequences()
         {{Kind::import}, {Kind::binOne, 0, "核销"}, {Kind::deleteFlow, 0, {}, 2000}, {Kind::binSet}, {Kind::import},
          {Kind::restoreOne, 0, "核销"}},
     };
+    sequences.insert(sequences.end(), earlier.begin(), earlier.end());
+    return sequences;
 }
 
 // The given steps, then random ones.
@@ -627,19 +670,20 @@ TEST(StatementLineSequenceTest, ADeletedFlowsLineIsBookedOnceWhenItsTaskComesBac
         const char *line;
         QStringList bookedBy;
         const char *told;
+        QString flowNow; // the deleted flow, back under its id
     };
     const Case cases[] = {
         {"written off by the import's run",
          {{Kind::import}, {Kind::deleteFlow, 0, {}, 1000}, {Kind::binSet}, {Kind::import}, {Kind::automatic}},
          "缴纳税费",
          {"300.00", "600.00", "100.00"},
-         "；流水 缴纳税费 1000.00 曾被删除，仍由 记-4、记-5、记-6 入账，已恢复原流水，未重复入账"},
+         "；流水 缴纳税费 1000.00 曾被删除，仍由 记-5、记-6、记-7 入账，已恢复原流水，未重复入账", "缴纳税费 → 记-7"},
         {"booked by its group, then by hand while its voucher was binned",
          {{Kind::import}, {Kind::binSet}, {Kind::byHand, 0, {}, 500, "cit"}, {Kind::deleteFlow, 0, {}, 500}, {Kind::import},
           {Kind::automatic}},
          "支付货款",
          {"500.00"},
-         "；流水 支付货款 500.00 曾被删除，仍由 记-7 入账，已恢复原流水，未重复入账（分组 BF1 未生成凭证）"},
+         "；流水 支付货款 500.00 曾被删除，仍由 记-8 入账，已恢复原流水，未重复入账（分组 BF1 未生成凭证）", "支付货款 → 记-8"},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -651,7 +695,92 @@ TEST(StatementLineSequenceTest, ADeletedFlowsLineIsBookedOnceWhenItsTaskComesBac
         EXPECT_TRUE(done[done.size() - 2].contains(c.told)) << c.name << ": " << qPrintable(done[done.size() - 2]);
         EXPECT_EQ(run.liveBankCredits(QStringLiteral("%") + c.line), c.bookedBy) << c.name;
         EXPECT_EQ(run.waitingFlows(), QStringList{"支付咨询费 777.00"}) << c.name;
+        EXPECT_EQ(run.lastDeletedFlowNow(), c.flowNow) << c.name;
     }
+}
+
+// A voucher restored while its line's flow is deleted is refused, naming the live vouchers in the
+// way, exactly as while the flow is there, and the line stays booked once.
+TEST(StatementLineSequenceTest, ARestoreOverADeletedFlowsLineIsRefusedByItsBookers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString seeded = dir.filePath(QStringLiteral("seeded.db"));
+    SequenceRun::seedBooks(seeded);
+    struct Case {
+        const char *name;
+        const char *line;
+        QString refusal;
+        QStringList bookedBy;
+    };
+    const Case cases[] = {
+        {"the payment over its group's voucher", "支付货款", "银行流水「支付货款 500.00」已由 记-8 入账，恢复将重复记账", {"500.00"}},
+        {"the tax payment over its 增值税 write-off", "缴纳税费",
+         "银行流水「缴纳税费 1000.00」已由 记-5、记-7、记-8 入账，恢复将重复记账", {"300.00", "100.00", "500.00"}},
+        {"the payment, deleted before the bin", "支付货款", "银行流水「支付货款 500.00」已由 记-2 入账，恢复将重复记账", {"500.00"}},
+        {"the tax payment, deleted before the bin", "缴纳税费",
+         "银行流水「缴纳税费 1000.00」已由 记-5、记-6、记-7 入账，恢复将重复记账", {"300.00", "600.00", "100.00"}},
+    };
+    const std::vector<std::vector<Step>> sequences = restoresOverADeletedFlow();
+    ASSERT_EQ(sequences.size(), std::size(cases));
+    for (size_t n = 0; n < sequences.size(); ++n) {
+        const Case &c = cases[n];
+        const QString path = dir.filePath(QStringLiteral("ledger-%1.db").arg(n));
+        ASSERT_TRUE(QFile::copy(seeded, path));
+        SequenceRun run(path);
+        QStringList done;
+        ASSERT_EQ(firstBreach(run, sequences[n], done), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
+        EXPECT_TRUE(done.back().contains(" refused (" + c.refusal + ")")) << c.name << ": " << qPrintable(done.back());
+        EXPECT_EQ(run.liveBankCredits(QStringLiteral("%") + c.line), c.bookedBy) << c.name;
+        EXPECT_EQ(run.lastDeletedFlowNow(), "(gone)") << c.name;
+    }
+}
+
+// Two equal lines of one task, the first deleted, brought back by an import again and deleted again,
+// then the second deleted too: the task imported once more brings each line back once, under its own
+// id, booked by the new voucher of its group.
+TEST(StatementLineSequenceTest, ALineDeletedTwiceComesBackOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ledger.db"));
+    SequenceRun::seedBooks(path);
+    const std::unique_ptr<SqliteDatabase> db = openLedgerDatabase(path);
+    const PostingTaskDetail task = doneTask(
+        "P-TWICE", sequenceTaxId,
+        {line("1221", "其他应收款", 0, "600.74", "支付押金", "2024-03-12", "BF"),
+         line("1002001", "银行存款-工行", 1, "600.74", "支付押金", "2024-03-12", "BF")},
+        {flowHint("2024-03-12", 300.37, "支付押金", false, {}, "BF"), flowHint("2024-03-12", 300.37, "支付押金", false, {}, "BF")});
+    const auto import = [&] { PostingImport::syncPostingTask(*db, task, std::nullopt, sequencePeriod); };
+    const auto binTheTask = [&] {
+        for (const SqlRow &row : db->query("SELECT id FROM local_vouchers WHERE voided = 0 AND posting_id LIKE 'P-TWICE%'"))
+            VoucherTrash::moveToTrash(*db, "会计", row.integer("id"));
+    };
+    const auto flows = [&] {
+        QStringList texts;
+        for (const SqlRow &row : db->query("SELECT f.id, f.amount, v.posting_id, (SELECT SUM(b.amount) FROM local_flow_bookings b"
+                                           " WHERE b.flow_id = f.id AND b.voucher_id = v.id) AS booked FROM local_bank_flows f"
+                                           " LEFT JOIN local_vouchers v ON v.id = f.voucher_id AND v.voided = 0 ORDER BY f.id"))
+            texts << QStringLiteral("#%1 %2 → %3 %4").arg(row.text("id"), row.text("amount"), row.text("posting_id"), row.text("booked"));
+        return texts;
+    };
+
+    import();
+    const QStringList imported = flows();
+    ASSERT_EQ(imported.size(), 2);
+    std::vector<qint64> ids;
+    for (const SqlRow &row : db->query("SELECT id FROM local_bank_flows ORDER BY id"))
+        ids.push_back(row.integer("id"));
+    BankFlows::deleteBankFlow(*db, ids[0]);
+    binTheTask();
+    import();
+    ASSERT_EQ(flows(), imported);
+    BankFlows::deleteBankFlow(*db, ids[0]);
+    BankFlows::deleteBankFlow(*db, ids[1]);
+    binTheTask();
+    EXPECT_NO_THROW(import());
+    EXPECT_EQ(flows(), imported);
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM local_vouchers WHERE voided = 0").toLongLong(), 1);
 }
 
 TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceWhateverTheBinPurgeAndImportsDo)
