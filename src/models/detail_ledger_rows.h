@@ -80,6 +80,8 @@ public:
     bool empty() const { return _entries.empty(); }
     const Entry &entry(std::size_t row) const { return _entries[row]; }
     DetailLedgerRow operator[](std::size_t row) const;
+    // Every summary the rows show, each once.
+    const std::vector<QString> &resumes() const { return _texts.resumes; }
 
     Iterator begin() const { return {*this, 0}; }
     Iterator end() const { return {*this, _entries.size()}; }

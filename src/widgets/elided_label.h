@@ -3,8 +3,9 @@
 #include <QFont>
 #include <QWidget>
 
-// One line of text that ends in "…" when it does not fit. Colour and font come from the caller;
-// the colour is a palette role read at paint time so it follows the theme.
+// One line of text that ends in "…" when it does not fit, and then shows whole in its tooltip
+// (unless the label has a tooltip of its own). Colour and font come from the caller; the colour is
+// a palette role read at paint time so it follows the theme.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 

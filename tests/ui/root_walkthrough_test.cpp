@@ -57,6 +57,10 @@
 #include "ui/vouchers/voucher_detail_pane.h"
 #include "widgets/app_theme.h"
 #include "widgets/elided_label.h"
+#include "widgets/mac_choice_box.h"
+#include "widgets/mac_icon_button.h"
+#include "widgets/record_row.h"
+#include "widgets/sheet_scroll_area.h"
 #include "widgets/voucher_entries_table.h"
 #include "theme/theme_controller.h"
 #include "ui/statements/statement_export_dialog.h"
@@ -315,7 +319,7 @@ QCoro::Task<> walkWriteOff(QWidget *screen)
                              .classId = QStringLiteral("2211"), .className = QStringLiteral("应付职工薪酬"),
                              .amount = 8600, .remaining = 8600, .period = QStringLiteral("2024-04")},
             .score = 90 - i,
-            .reason = QStringLiteral("金额一致；对方单位相同")});
+            .reason = QStringLiteral("金额精确匹配；符合预计付款月(上月计提本月付)；类型命中实发工资；摘要命中实发工资")});
     auto shown = showWriteOffCandidates(screen, flow, candidates);
     co_await shown;
 }
@@ -768,14 +772,101 @@ QStringList unreadableLedgerSubjects(BooksTableView *table)
     return faults;
 }
 
+// What a giving-way text column of an account book shows wrong where the table scrolls sideways all
+// the same: a text in view cut before its tenth character. Scrolling anyway, the column takes its
+// texts' width (up to a limit), as a reader would expect, rather than its title's alone.
+QStringList textsCutThoughTheTableScrolls(BooksTableView *table, int column)
+{
+    if (table->horizontalScrollBar()->maximum() == 0)
+        return {};
+    QStringList faults;
+    const BooksTableModel *model = table->booksModel();
+    const int lastRow = table->rowAt(table->viewport()->height() - 1);
+    if (table->rowAt(0) < 0)
+        return {QStringLiteral("no rows in view")};
+    for (int row = table->rowAt(0); row <= (lastRow < 0 ? model->rowCount() - 1 : lastRow); ++row) {
+        const QModelIndex cell = model->index(row, column);
+        const QString text = cell.data().toString();
+        const QString shown = QFontMetrics(cell.data(Qt::FontRole).value<QFont>())
+                                  .elidedText(text, Qt::ElideRight, table->columnWidth(column) - 16);
+        if (!shown.startsWith(text.left(10)))
+            faults << QStringLiteral("%1 shown as %2 in %3 pixels").arg(text, shown).arg(table->columnWidth(column));
+    }
+    return faults;
+}
+
+// The open sheet, once shown.
+ModalSheet *shownSheet(QWidget *window)
+{
+    ModalSheet *sheet = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        sheet = window->findChild<ModalSheet *>();
+        return sheet && sheet->isVisible();
+    }, 3000);
+    return shown ? sheet : nullptr;
+}
+
+// The fields of a sheet (text fields, choice boxes, icon buttons) whose right edge lies beyond its
+// card or beyond the scrolled body that shows them, where no scroll brings it into view.
+QStringList fieldsPastTheCard(ModalSheet *sheet)
+{
+    QStringList faults;
+    QFrame *card = sheet->card();
+    QList<QWidget *> fields;
+    for (QWidget *field : card->findChildren<MacTextField *>())
+        fields << field;
+    for (QWidget *field : card->findChildren<MacChoiceBox *>())
+        fields << field;
+    for (QWidget *field : card->findChildren<MacIconButton *>())
+        fields << field;
+    for (QWidget *field : std::as_const(fields)) {
+        if (!field->isVisible())
+            continue;
+        const QString name = field->metaObject()->className() + (u' ' + field->objectName());
+        const QRect inCard(field->mapTo(card, QPoint()), field->size());
+        if (inCard.right() > card->rect().right())
+            faults << QStringLiteral("%1 ends at %2 of a card %3 wide").arg(name).arg(inCard.right() + 1).arg(card->width());
+        for (SheetScrollArea *area : card->findChildren<SheetScrollArea *>()) {
+            if (!area->widget() || !area->widget()->isAncestorOf(field))
+                continue;
+            const QRect inView(field->mapTo(area->viewport(), QPoint()), field->size());
+            if (inView.right() >= area->viewport()->width())
+                faults << QStringLiteral("%1 ends at %2 of a body %3 wide").arg(name).arg(inView.right() + 1).arg(area->viewport()->width());
+        }
+    }
+    return faults;
+}
+
+// The lines of the rows of a sheet cut with "…" whose whole text no tooltip shows.
+QStringList cutLinesWithoutTheirText(ModalSheet *sheet)
+{
+    QStringList faults;
+    for (RecordRow *row : sheet->findChildren<RecordRow *>()) {
+        for (ElidedLabel *line : row->findChildren<ElidedLabel *>()) {
+            if (!line->isVisible() || !line->isElided())
+                continue;
+            QToolTip::hideText();
+            const QPoint at = line->rect().center();
+            QHelpEvent hover(QEvent::ToolTip, at, line->mapToGlobal(at));
+            QApplication::sendEvent(line, &hover);
+            if (!QToolTip::isVisible() || QToolTip::text() != line->text())
+                faults << line->shownText() + QStringLiteral(" without the whole text in a tooltip");
+        }
+    }
+    QToolTip::hideText();
+    return faults;
+}
+
 // On the screens bookkeepers have, at every text scale the settings offer, with one root: the
 // voucher list keeps each row's whole date and the start of its summary, and its header the count
 // (the company's name gives way first); a voucher's subjects keep their codes and last levels whole,
 // with no closing bracket alone on a line, and its amounts through 分 stay in view;
 // the statement's chips of 月, 季 and 年 stay where they are whichever is chosen; the statement's
 // and the account books' figures show whole or not at all; every row of the general ledger shows
-// its code and the start of its name beside the first figures; and a figure's drawn height follows
-// the scale as its label's does.
+// its code and the start of its name beside the first figures; where 总账 or 明细账 scrolls sideways
+// all the same, its names and summaries read to their tenth character at least; the 新增资产
+// dialog's fields end inside its card; the write-off dialog's cut lines show whole in a tooltip;
+// and a figure's drawn height follows the scale as its label's does.
 TEST_F(RootWalkthroughTest, AtEveryTextScaleTheVouchersStatementsAndBooksReadWholeAndFiguresGrowWithTheText)
 {
     WorkspacePage *workspace = signIn();
@@ -876,7 +967,38 @@ TEST_F(RootWalkthroughTest, AtEveryTextScaleTheVouchersStatementsAndBooksReadWho
             expectColumnsWhole(books->table(), 4);
             EXPECT_TRUE(QTest::qWaitFor([&] { return unreadableLedgerSubjects(books->table()).isEmpty(); }, 3000))
                 << unreadableLedgerSubjects(books->table()).join(u'\n').toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return textsCutThoughTheTableScrolls(books->table(), 1).isEmpty(); }, 3000))
+                << textsCutThoughTheTableScrolls(books->table(), 1).join(u'\n').toStdString();
             saveWidgetScreenshot(window.get(), shot + QStringLiteral("general_ledger"));
+
+            books->chooseSubject(QStringLiteral("1002"));
+            books->switchTab(LedgerBooksPage::Tab::detail);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !books->isLoading() && books->detailRows().size() > 2; }, 5000));
+            expectColumnsWhole(books->table(), 3);
+            // At the largest text on the smaller screen the figures alone overflow: the case to see.
+            if (scale == AppFontScale::xLarge && size.width() == 1024) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return books->table()->horizontalScrollBar()->maximum() > 0; }, 3000));
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return textsCutThoughTheTableScrolls(books->table(), 2).isEmpty(); }, 3000))
+                << textsCutThoughTheTableScrolls(books->table(), 2).join(u'\n').toStdString();
+            saveWidgetScreenshot(window.get(), shot + QStringLiteral("detail_ledger"));
+            books->switchTab(LedgerBooksPage::Tab::general);
+
+            const std::pair<const char *, QCoro::Task<> (*)(QWidget *)> dialogs[] = {{"assets", walkAssetEditor},
+                                                                                    {"bank_flow", walkWriteOff}};
+            for (const auto &[section, open] : dialogs) {
+                SCOPED_TRACE(section);
+                shell->selectNav(QString::fromLatin1(section));
+                QCoro::Task<> shown = open(shell->currentScreen());
+                ModalSheet *sheet = shownSheet(window.get());
+                ASSERT_TRUE(sheet);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return fieldsPastTheCard(sheet).isEmpty(); }, 3000))
+                    << fieldsPastTheCard(sheet).join(u'\n').toStdString();
+                EXPECT_TRUE(cutLinesWithoutTheirText(sheet).isEmpty()) << cutLinesWithoutTheirText(sheet).join(u'\n').toStdString();
+                saveWidgetScreenshot(window.get(), shot + QString::fromLatin1(section));
+                sheet->dismiss();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isReady() && !window->findChild<ModalSheet *>(); }, 3000));
+            }
         }
     }
     // A figure's drawn size follows the scale as its label's does: as much wider (the widths are

@@ -3,7 +3,11 @@
 
 #include "widgets/app_theme.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,36 @@ TEST(ElidedLabelTest, AKeptTailShowsWholeAndWhatComesBeforeItGivesWay)
     label.resize(tailWidth / 2, label.sizeHint().height());
     EXPECT_TRUE(label.shownText().startsWith(name.left(1))) << label.shownText().toStdString();
     EXPECT_TRUE(label.shownText().endsWith(QStringLiteral("…")));
+}
+
+// A cut text shows whole in the tooltip; a whole one brings none; a tooltip of the label's own is
+// the one shown.
+TEST(ElidedLabelTest, ACutTextShowsWholeInItsTooltip)
+{
+    AppTheme::light().apply();
+    const QString text = QStringLiteral("金额一致；对方单位相同；摘要含“代发工资”");
+    const struct {
+        bool cut;
+        QString own;
+        QString shown;
+    } cases[] = {{true, {}, text}, {false, {}, {}}, {true, QStringLiteral("匹配原因"), QStringLiteral("匹配原因")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        ElidedLabel label(text, 12, QFont::Normal);
+        label.setToolTip(c.own);
+        label.resize(c.cut ? label.sizeHint().width() / 2 : label.sizeHint().width(), label.sizeHint().height());
+        label.show();
+        ASSERT_EQ(label.isElided(), c.cut);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QPoint at = label.rect().center();
+        QHelpEvent hover(QEvent::ToolTip, at, label.mapToGlobal(at));
+        QApplication::sendEvent(&label, &hover);
+        EXPECT_EQ(QToolTip::isVisible(), !c.shown.isEmpty());
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(QToolTip::text(), c.shown);
+        }
+    }
 }
 
 // A stored file's path has no spaces: it breaks anywhere, takes at most two lines and, when it

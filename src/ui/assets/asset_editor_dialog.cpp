@@ -109,6 +109,10 @@ QCoro::Task<std::optional<AssetEditorTexts>> showAssetEditor(QWidget *context, s
         form->category->addItem(category.categoryLabel + QStringLiteral("（默认 ") + QString::number(category.defaultYears)
                                     + QStringLiteral(" 年）"),
                                 category.categoryId);
+    // As wide as the dialog gives it, not as its longest category asks: at the larger text sizes
+    // that would push every field past the card's edge.
+    form->category->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    form->category->setMinimumContentsLength(8);
     form->category->setCurrentIndex(form->category->findData(initial.categoryId));
     form->category->setEnabled(!existing);
     column->addWidget(form->category);
@@ -149,8 +153,9 @@ QCoro::Task<std::optional<AssetEditorTexts>> showAssetEditor(QWidget *context, s
     auto *previewColumn = new QVBoxLayout(preview);
     previewColumn->setContentsMargins(12, 10, 12, 10);
     previewColumn->setSpacing(4);
-    form->prefixLine = plainLabel(QString(), "dialogBody", preview);
-    form->estimateLine = plainLabel(QString(), "closeRowValue", preview);
+    // The preview's lines wrap: at the larger text sizes they are longer than the dialog is wide.
+    form->prefixLine = wrappedLabel(QString(), "dialogBody", preview);
+    form->estimateLine = wrappedLabel(QString(), "closeRowValue", preview);
     previewColumn->addWidget(form->prefixLine);
     previewColumn->addWidget(form->estimateLine);
     column->addWidget(preview);

@@ -4,6 +4,9 @@
 #include "util/amount.h"
 #include "widgets/app_theme.h"
 
+#include <QFontMetricsF>
+
+#include <algorithm>
 #include <cmath>
 
 namespace books_tables {
@@ -37,14 +40,47 @@ double wholeColumn(const QString &header, QStringList texts, const QFont &font =
     return wholeTextColumnWidth(texts, font);
 }
 
-// A subject's name gives way first: down to two characters and the ellipsis where that spares a
-// sideways scroll, and where the table scrolls all the same, down to its title whole, so that every
-// row keeps the start of its name beside the first figures. Measured in the title's font, at the
-// text scale in effect.
-TableColumnWidth subjectNameColumn(const QString &header, double share, double least = 0)
+// The most a giving-way column takes where the table scrolls all the same: this many characters of
+// its text, so that one long name does not push the figures out of view.
+constexpr int kCharactersWhenScrolling = 12;
+
+// As wide as the widest of a column's texts, measured up to the limit above: a long book's texts
+// are measured only until one reaches it.
+class TextWidthMeter {
+public:
+    explicit TextWidthMeter(const QFont &font)
+        : _metrics(font), _limit(_metrics.horizontalAdvance(QString(kCharactersWhenScrolling, QChar(0x4E2D))))
+    {
+    }
+
+    void add(const QString &text)
+    {
+        if (_widest < _limit)
+            _widest = std::min(_limit, std::max(_widest, _metrics.horizontalAdvance(text)));
+    }
+    double width() const { return std::ceil(_widest) + 2 * StickyHeaderTable::kCellPaddingX; }
+
+private:
+    QFontMetricsF _metrics;
+    double _limit;
+    double _widest = 0;
+};
+
+// A text column that gives way first: down to `least` where that spares a sideways scroll, and
+// where the table scrolls all the same, only down to its texts' width (its title whole at least),
+// which the scroll shows at no further cost.
+TableColumnWidth textColumnGivingWay(const QString &header, double share, double least, const TextWidthMeter &texts)
+{
+    return TableColumnWidth::flexGivingWayToFit(share, least, std::max(wholeColumn(header, {}), texts.width()));
+}
+
+// A subject's name gives way down to two characters and the ellipsis, so that every row keeps the
+// start of its name beside the first figures. Measured in the title's font, at the text scale in
+// effect.
+TableColumnWidth subjectNameColumn(const QString &header, double share, const TextWidthMeter &names, double least = 0)
 {
     const double twoCharacters = wholeColumn(QStringLiteral("科目…"), {});
-    return TableColumnWidth::flexGivingWayToFit(share, std::max(least, twoCharacters), wholeColumn(header, {}));
+    return textColumnGivingWay(header, share, std::max(least, twoCharacters), names);
 }
 
 const QStringList &amountHeads()
@@ -182,6 +218,7 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
     cellRows.reserve(rows.size());
     QString longestCode;
     AmountWidthMeter meter;
+    TextWidthMeter names(appFont(13, QFont::DemiBold));
     for (const GeneralLedgerRow &line : rows) {
         const bool opening = line.kind == GeneralLedgerRowKind::opening;
         BooksRow row;
@@ -192,6 +229,7 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
         keepLongest(longestCode, line.classId);
         row.cells.push_back(text(line.classId, label));
         row.cells.push_back(text(line.className, label));
+        names.add(line.className);
         row.cells.push_back(amount(line.period, figures));
         row.cells.back().align = Align::left;
         row.cells.push_back(text(line.summary, opening ? Weight::semiBold : Weight::bold));
@@ -200,7 +238,7 @@ BooksTable layoutGeneralLedger(const std::vector<GeneralLedgerRow> &rows)
     }
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
     table.widths = {{0, TableColumnWidth::whole(wholeColumn(table.header[0], {longestCode}))},
-                    {1, subjectNameColumn(table.header[1], 2.4)},
+                    {1, subjectNameColumn(table.header[1], 2.4, names)},
                     {2, TableColumnWidth::whole(
                             wholeColumn(table.header[2], {QStringLiteral("2024-12")}, amountFont(13)))},
                     {3, TableColumnWidth::whole(wholeColumn(table.header[3], rowLabels()))}};
@@ -220,10 +258,13 @@ BooksTable layoutDetailLedger(std::shared_ptr<const DetailLedgerRows> rows)
         for (int column = 0; column < 6; ++column)
             meter.add(ledgerAmountText(column, opening, line.debit, line.credit, line.balance));
     }
+    TextWidthMeter summaries(appFont(13));
+    for (const QString &summary : rows->resumes())
+        summaries.add(summary);
     table.rows = std::make_shared<DetailLedgerCells>(std::move(rows));
     table.widths = {{0, TableColumnWidth::whole(wholeColumn(table.header[0], {QStringLiteral("2024-12-31")}))},
                     {1, TableColumnWidth::whole(wholeColumn(table.header[1], {QStringLiteral("记-99999")}))},
-                    {2, TableColumnWidth::flex(3, wholeColumn(table.header[2], rowLabels()))}};
+                    {2, textColumnGivingWay(table.header[2], 3, wholeColumn(table.header[2], rowLabels()), summaries)}};
     setAmountColumns(table, 3, meter);
     return table;
 }
@@ -237,6 +278,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     cellRows.reserve(rows.size() + 1);
     QString longestCode;
     AmountWidthMeter meter;
+    TextWidthMeter names(appFont(13));
     const auto appendAmounts = [&meter](BooksRow &row, const SubjectBalanceRow &line, Weight weight) {
         for (double value : {line.openingDebit, line.openingCredit, line.periodDebit, line.periodCredit,
                              line.closingDebit, line.closingCredit}) {
@@ -252,6 +294,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
         keepLongest(longestCode, line.classId);
         row.cells.push_back(text(line.classId));
         row.cells.push_back(text(line.name));
+        names.add(line.name);
         appendAmounts(row, line, Weight::regular);
         cellRows.push_back(std::move(row));
     }
@@ -263,7 +306,7 @@ BooksTable layoutSubjectBalance(const std::vector<SubjectBalanceRow> &rows)
     table.rows = std::make_shared<BooksCellRows>(std::move(cellRows));
     table.widths = {{0, TableColumnWidth::fixed(52, wholeColumn(table.header[0], {QStringLiteral("5")}))},
                     {1, TableColumnWidth::whole(wholeColumn(table.header[1], {longestCode}))},
-                    {2, subjectNameColumn(table.header[2], 3, wholeColumn(kTotalLabel, {}))}};
+                    {2, subjectNameColumn(table.header[2], 3, names, wholeColumn(kTotalLabel, {}))}};
     setAmountColumns(table, 3, meter);
     return table;
 }

@@ -69,6 +69,7 @@ private:
     void arrange();
     void syncFromServices();
     void redraw();
+    void keepFocusOffTheActions();
     void showOutcome(const QString &message);
     // Marks the action as the one running, or says which one runs and returns false.
     bool startLocalDataAction(LocalDataActivity::Kind kind);

@@ -20,11 +20,14 @@
 #include "support/shell_fixture.h"
 #include "support/widget_screenshot.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -282,6 +285,39 @@ TEST_F(SettingsPageTest, OpenedAgainDuringAnExportShowsThatExportAlone)
     EXPECT_EQ(last->exportButton()->text(), "导出备份");
     EXPECT_FALSE(last->progressBar()->isVisible());
     EXPECT_EQ(dialogs.saveRequests.size(), 1);
+    EXPECT_EQ(QDir(home.path()).entryList({"*.obak"}, QDir::Files).size(), 1);
+}
+
+// An export leaves the page where the user scrolled it: the buttons it disables while it runs take
+// no focus away to a field elsewhere on the page, which the scroll would then bring into view.
+TEST_F(SettingsPageTest, AnExportLeavesThePageScrolledWhereItWas)
+{
+    selectCompanyWithBooks();
+    open();
+    window.resize(1024, 560);
+    shell->selectNav(QStringLiteral("settings"));
+    auto *shown = qobject_cast<SettingsPage *>(shell->currentScreen());
+    ASSERT_TRUE(shown);
+    SettingsPage &settings = *shown;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.exportButton()->isVisible(); }, 2000));
+    auto *scroll = settings.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 2000));
+    // Scrolled by hand until 导出备份 is just in view at the bottom, 检查更新 below it out of view.
+    const int buttonBottom = settings.exportButton()->mapTo(scroll->widget(), QPoint(0, settings.exportButton()->height())).y();
+    bar->setValue(buttonBottom + 8 - scroll->viewport()->height());
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    ASSERT_LT(scrolled, bar->maximum());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    dialogs.saveFolder = home.path();
+    click(settings.exportButton());
+    sheet_input::press(sheet("choiceDialog"), "全部企业");
+    EXPECT_TRUE(waitToast("备份已导出"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.exportButton()->isEnabled(); }, 2000));
+    EXPECT_EQ(bar->value(), scrolled) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
     EXPECT_EQ(QDir(home.path()).entryList({"*.obak"}, QDir::Files).size(), 1);
 }
 

@@ -4,11 +4,15 @@
 #include "ui/shell/sidebar_profile_footer.h"
 #include "widgets/app_theme.h"
 #include "widgets/delayed_tool_tip.h"
+#include "widgets/elided_label.h"
 #include "widgets/mac_icon_button.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +107,30 @@ TEST_F(MacShellScaffoldTest, CollapsingNarrowsTheSidebarAndMovesTheActionIntoThe
     EXPECT_TRUE(scaffold->sidebar()->isAncestorOf(action));
     EXPECT_TRUE(action->isVisible());
     EXPECT_TRUE(tile->toolTip().isEmpty());
+}
+
+// At every text size the product name above the sidebar reads whole: shown whole, or, where the
+// larger sizes cut it, whole in the tooltip the pointer brings.
+TEST_F(MacShellScaffoldTest, TheProductNameReadsWholeAtEveryTextSize)
+{
+    auto *name = scaffold->findChild<ElidedLabel *>(QStringLiteral("shellAppTitle"));
+    ASSERT_TRUE(name);
+    for (const AppFontScale scale : {AppFontScale::small, AppFontScale::medium, AppFontScale::large, AppFontScale::xLarge}) {
+        SCOPED_TRACE(fontScaleText(scale).toStdString());
+        AppTheme::light(textScaleFactor(scale)).apply();
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); }, 2000));
+        const QPoint at = name->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, at, name->mapToGlobal(at));
+        QApplication::sendEvent(name, &hover);
+        if (name->isElided()) {
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text(), QStringLiteral("Orvane财务智能体"));
+        } else {
+            EXPECT_EQ(name->shownText(), QStringLiteral("Orvane财务智能体"));
+        }
+    }
+    AppTheme::light().apply();
 }
 
 TEST_F(MacShellScaffoldTest, DoubleClickOnTheEmptyStripsAndTitlesAsksForZoom)
