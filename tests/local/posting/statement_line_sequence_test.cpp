@@ -749,18 +749,21 @@ TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceFromTheUpgradeOfAn
     const QString emptyBooks = dir.filePath(QStringLiteral("older-empty.db"));
     PreviousFormatBooks(emptyBooks, sequenceTaxId).close();
     int checked = 0;
+    int checkedThroughStep21 = 0;
     int failures = 0;
     for (unsigned seed = baseSeed; seed < baseSeed + 200 && failures < 5; ++seed) {
         std::mt19937 random(seed);
         const QString path = dir.filePath(QStringLiteral("older-%1.db").arg(seed));
         OlderHistory history = writeOlderHistory(emptyBooks, path, random);
         // Every other history went through the first build of step 21 before this one opens it.
-        if (seed % 2 == 1)
+        const bool throughStep21 = seed % 2 == 1;
+        if (throughStep21)
             writeAsTheFirstBuildOfStep21(path, random, history);
         SequenceRun run(path);
         if (history.untied || history.deletedLineMadeAgain || !run.someLineBookedBeyondItsAmount().isEmpty())
             continue;
         ++checked;
+        checkedThroughStep21 += throughStep21 ? 1 : 0;
         std::vector<Step> steps = randomSequence(random, {});
         if (!history.deletedBookedLines.isEmpty())
             std::erase_if(steps, [](const Step &step) { return step.kind == Kind::import; });
@@ -775,4 +778,5 @@ TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceFromTheUpgradeOfAn
         }
     }
     EXPECT_GT(checked, 150);
+    EXPECT_GT(checkedThroughStep21, 70);
 }
