@@ -19,10 +19,11 @@
 #include <random>
 
 // Books the build before the flow bookings left (file format step 20), each with one history that
-// build allowed, opened by this build: right after the upgrade and after each later step, every
-// statement line is booked once by live vouchers, linked exactly when they book all of it, and each
-// open item owes what live write-offs leave; what the bin, the restore, the purge and a write-off by
-// hand do next is what they do on books this build wrote.
+// build allowed, opened by this build, straight or after the first build of step 21 filled them (and
+// took steps of its own): right after the upgrade and after each later step, every statement line is
+// booked once by live vouchers, linked exactly when they book all of it, and each open item owes what
+// live write-offs leave; what the bin, the restore, the purge and a write-off by hand do next is what
+// they do on books this build wrote.
 namespace {
 
 using Names = QMap<QString, qint64>;
