@@ -312,6 +312,28 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.bin("W-surcharge"); }, "ok", "缴纳税费 待核销 100.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
              {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "iit"); }, "ok", "缴纳税费 已核销 | iit 欠 200.00 | vat 欠 600.00 | surcharge 欠 100.00"},
          }},
+        {"a flow the first build of step 21 deleted, written off by hand while its task's voucher was in the bin",
+         [](PreviousFormatBooks &books, Names &names) {
+             books.addItem("cit", "2221005", 500);
+             names["V1"] = books.importTask(previousPaymentTask, {previousPaymentLine}).at(0);
+             books.bin(names["V1"]);
+         },
+         "cit 欠 0.00",
+         {
+             // Nothing records the line's amount: with another voucher booking it, it may be all of it.
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "银行流水", "cit 欠 0.00"},
+         },
+         // That build deleted a flow's row alone, recording nothing of its line.
+         {
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.bin("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit"); }, "ok", "支付货款 已核销 | cit 欠 0.00"},
+             {[](UpgradedBooks &b) {
+                  b.db().execute("DELETE FROM local_bank_flows WHERE resume = '支付货款'");
+                  return QStringLiteral("ok");
+              },
+              "ok", "cit 欠 0.00"},
+         }},
     };
     return cases;
 }
