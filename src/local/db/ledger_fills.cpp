@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace LedgerFills {
 
@@ -230,6 +231,26 @@ void settleEveryFlow(SqliteDatabase &db)
     }
 }
 
+// A flow deleted since keeps the rows of the vouchers that booked it; a row of its task's group
+// voucher names the group and books the whole line. Every voucher of that group books it then, so that
+// a restore of one of them finds the line taken by the others.
+void bookGroupsOfDeletedFlows(SqliteDatabase &db)
+{
+    SqlStatement rows = db.prepare(QStringLiteral(
+        "SELECT b.flow_id, b.tax_id, b.amount, v.posting_id FROM local_flow_bookings b JOIN local_vouchers v ON v.id = b.voucher_id"
+        " WHERE b.item_id IS NULL AND instr(v.posting_id, '#') > 1"
+        " AND NOT EXISTS (SELECT 1 FROM local_bank_flows f WHERE f.id = b.flow_id) ORDER BY b.flow_id, b.id"));
+    std::pair<qint64, QString> done;
+    while (rows.next()) {
+        const std::pair<qint64, QString> flowGroup{rows.integer(0), rows.text(3)};
+        if (flowGroup == done)
+            continue;
+        done = flowGroup;
+        FilledFlow flow{.id = flowGroup.first, .cents = fillCents(rows.real(2))};
+        bookEveryVoucherOfGroup(db, flow, rows.text(1), flowGroup.second);
+    }
+}
+
 // One import writes its vouchers in one transaction, so they follow one another by id.
 void fillImportIds(SqliteDatabase &db)
 {
@@ -276,6 +297,7 @@ void completeEarlierFill(SqliteDatabase &db)
     bookWriteOffsFromAuditRows(db);
     capEarlierRestBookings(db);
     settleEveryFlow(db);
+    bookGroupsOfDeletedFlows(db);
 }
 
 } // namespace LedgerFills

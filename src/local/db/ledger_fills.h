@@ -28,7 +28,8 @@ void fillFlowBookingsAndImportIds(SqliteDatabase &db);
 // - the rows of vouchers in the recycle bin counted still: each item is owed again what they paid;
 // - no row for a write-off of a flow deleted before the fill: its row, as the fill above writes it;
 // - the group rule: a flow whose link or rows name a voucher of its task's group is booked by every
-//   voucher of that group (the first set of a task imported again over the bin had none);
+//   voucher of that group (the first set of a task imported again over the bin had none), a flow
+//   deleted since too (its group named by its rows, its amount by the group's row);
 // - the rest of an automatic write-off booked for what the write-offs left, beyond what its voucher
 //   credits: brought down to that, as the fill above books it;
 // - links it never settled: each flow linked as the fill above links it.

@@ -145,6 +145,13 @@ qint64 previousItemOf(PreviousFormatBooks &books, const char *type)
     return books.db().scalar("SELECT id FROM local_open_items WHERE item_type = ?", {QString::fromLatin1(type)}).toLongLong();
 }
 
+// The first build of step 21 deleted a flow's row alone, recording nothing of its line.
+QString deleteFlowRowAlone(UpgradedBooks &books, const QString &resume)
+{
+    books.db().execute("DELETE FROM local_bank_flows WHERE resume = ?", {resume});
+    return QStringLiteral("ok");
+}
+
 const std::vector<UpgradeCase> &upgradeCases()
 {
     static const std::vector<UpgradeCase> cases = {
@@ -323,16 +330,23 @@ const std::vector<UpgradeCase> &upgradeCases()
              // Nothing records the line's amount: with another voucher booking it, it may be all of it.
              {[](UpgradedBooks &b) { return b.restore("V1"); }, "银行流水", "cit 欠 0.00"},
          },
-         // That build deleted a flow's row alone, recording nothing of its line.
          {
              {[](UpgradedBooks &b) { return b.restore("V1"); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
              {[](UpgradedBooks &b) { return b.bin("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
              {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit"); }, "ok", "支付货款 已核销 | cit 欠 0.00"},
-             {[](UpgradedBooks &b) {
-                  b.db().execute("DELETE FROM local_bank_flows WHERE resume = '支付货款'");
-                  return QStringLiteral("ok");
-              },
-              "ok", "cit 欠 0.00"},
+             {[](UpgradedBooks &b) { return deleteFlowRowAlone(b, "支付货款"); }, "ok", "cit 欠 0.00"},
+         }},
+        {"imported again over the bin; the first build of step 21 binned the new set, wrote the line off by hand and deleted its flow",
+         importedAgainOverTheBin,
+         "cit 欠 0.00",
+         {
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "银行流水", "cit 欠 0.00"},
+             {[](UpgradedBooks &b) { return b.restore("V2"); }, "银行流水", "cit 欠 0.00"},
+         },
+         {
+             {[](UpgradedBooks &b) { return b.bin("V2"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit"); }, "ok", "支付货款 已核销 | cit 欠 0.00"},
+             {[](UpgradedBooks &b) { return deleteFlowRowAlone(b, "支付货款"); }, "ok", "cit 欠 0.00"},
          }},
     };
     return cases;
