@@ -585,11 +585,23 @@ OlderHistory writeOlderHistory(const QString &emptyBooks, const QString &path, s
 }
 
 // One step of the first build of step 21 on books its fill left, picked at random, told for the
-// report: its bin, restore and write-off by hand, which kept the bookings as this build's do.
-QString firstBuildOfStep21Step(SqliteDatabase &db, std::mt19937 &random)
+// report: its bin, restore and write-off by hand, which kept the bookings as this build's do, and its
+// deletion of a flow, which deleted the row alone (a line booked so is the older build's deletion's).
+QString firstBuildOfStep21Step(SqliteDatabase &db, std::mt19937 &random, OlderHistory &history)
 {
     try {
-        switch (random() % 3) {
+        switch (random() % 4) {
+        case 3: {
+            const qint64 flow = olderRow(db, random, "SELECT id FROM local_bank_flows");
+            if (flow == 0)
+                return "delete: no flow";
+            const QString resume = db.scalar("SELECT resume FROM local_bank_flows WHERE id = ?", {flow}).toString();
+            if (db.queryOne("SELECT 1 FROM local_voucher_entries WHERE class_id LIKE '1002%' AND class_side = 1"
+                            " AND substr(resume, -length(?)) = ?", {resume, resume}))
+                history.deletedBookedLines.insert(resume);
+            db.execute("DELETE FROM local_bank_flows WHERE id = ?", {flow});
+            return "delete " + resume;
+        }
         case 0: {
             const qint64 id = olderRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 0");
             if (id != 0)
@@ -625,7 +637,7 @@ void writeAsTheFirstBuildOfStep21(const QString &path, std::mt19937 &random, Old
     const std::unique_ptr<SqliteDatabase> db = openAsTheFirstBuildOfStep21(path);
     const int length = std::uniform_int_distribution<int>(0, 4)(random);
     for (int i = 0; i < length; ++i)
-        history.done << "the first build of step 21: " + firstBuildOfStep21Step(*db, random);
+        history.done << "the first build of step 21: " + firstBuildOfStep21Step(*db, random, history);
 }
 
 } // namespace
