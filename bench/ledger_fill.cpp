@@ -1,6 +1,7 @@
 // The first open of books an older build wrote (file format step 20), which fills the flow bookings
-// and the import ids inside the upgrade, against opening the same books already upgraded: time and
-// the peak of resident memory above what the process held before. The books: 500,000 vouchers of
+// and the import ids inside the upgrade, and of the same books as the first build of step 21 left them
+// (step 22 completes its fill), against opening the same books already upgraded: time and the peak of
+// resident memory above what the process held before. The books: 500,000 vouchers of
 // two lines (ORVANE_BENCH_VOUCHERS changes the number), 240,000 of them write-offs with their audit
 // rows (one in ten in the recycle bin), a flow for each, linked as the older build kept them; 20,000
 // flows of imported tasks linked to their group's voucher, each with the voucher of a first import
@@ -28,6 +29,7 @@ struct FillBooks {
     QTemporaryDir dir;
     QString previous; // step 20
     QString upgraded; // the same books opened once
+    QString firstBuildOfStep21; // the same books with the gaps of that build's fill, at step 21
     qint64 vouchers = 0;
 };
 
@@ -84,6 +86,21 @@ void writePreviousFormat(SqliteDatabase &db, qint64 vouchers)
     transaction.commit();
 }
 
+// What the first build of step 21's fill left of the same books: the binned write-offs' rows counted
+// and their items paid, the binned first imports' vouchers without rows.
+void leaveAsTheFirstBuildOfStep21(const QString &path)
+{
+    const std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(path);
+    SqlTransaction transaction(*db);
+    db->exec(QStringLiteral("UPDATE local_open_items SET remaining = 0, status = 2 WHERE id IN (SELECT b.item_id FROM local_flow_bookings b"
+                            " JOIN local_vouchers v ON v.id = b.voucher_id WHERE v.voided != 0)"));
+    db->exec(QStringLiteral("UPDATE local_flow_bookings SET counted = 1 WHERE item_id IS NOT NULL"));
+    db->exec(QStringLiteral("DELETE FROM local_flow_bookings WHERE item_id IS NULL AND voucher_id IN"
+                            " (SELECT id FROM local_vouchers WHERE voided != 0 AND posting_id != '')"));
+    db->setUserVersion(21);
+    transaction.commit();
+}
+
 FillBooks &fillBooks()
 {
     static std::unique_ptr<FillBooks> books;
@@ -101,8 +118,12 @@ FillBooks &fillBooks()
             writePreviousFormat(*db, books->vouchers);
             db->setUserVersion(20);
         }
+        books->firstBuildOfStep21 = books->dir.filePath(QStringLiteral("step21.db"));
         QFile::copy(books->previous, books->upgraded);
-        const std::unique_ptr<SqliteDatabase> upgraded = openLedgerDatabase(books->upgraded);
+        openLedgerDatabase(books->upgraded).reset();
+        QFile::copy(books->upgraded, books->firstBuildOfStep21);
+        leaveAsTheFirstBuildOfStep21(books->firstBuildOfStep21);
+        const std::unique_ptr<SqliteDatabase> upgraded = SqliteDatabase::open(books->upgraded);
         // The older build kept the query indexes beside the steps too.
         const std::unique_ptr<SqliteDatabase> previous = SqliteDatabase::open(books->previous);
         for (const SqlRow &index : upgraded->query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name IN"
@@ -144,9 +165,15 @@ void OpenUpgraded(benchmark::State &state)
     openCopies(state, fillBooks().upgraded);
 }
 
+void OpenFirstBuildOfStep21(benchmark::State &state)
+{
+    openCopies(state, fillBooks().firstBuildOfStep21);
+}
+
 } // namespace
 
 BENCHMARK(OpenUpgraded)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenPreviousFormat)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenFirstBuildOfStep21)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -295,6 +296,15 @@ void upgradeAsTheFirstBuildOfStep21Did(const QString &path)
         db->execute("UPDATE local_vouchers SET import_id = ? WHERE id = ?", {firstOfImport.value(key), voucher.integer("id")});
     }
     db->setUserVersion(21);
+}
+
+std::unique_ptr<SqliteDatabase> openAsTheFirstBuildOfStep21(const QString &path)
+{
+    auto db = SqliteDatabase::open(path);
+    if (db->userVersion() != 21)
+        throw std::runtime_error("the books are not at step 21");
+    db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    return db;
 }
 
 QString statementLineBreach(SqliteDatabase &db, const QString &taxId)

@@ -86,6 +86,13 @@ private:
 // vouchers of one timestamp one import.
 void upgradeAsTheFirstBuildOfStep21Did(const QString &path);
 
+// Books that first build brought to step 21, opened as that build kept them between its own steps:
+// no step runs. Its bin, restore, purge and write-off by hand kept the bookings as this build's do
+// (each row counted while its voucher is live, the link on the latest live booker of a whole line), so
+// a test takes this build's own operations on this handle for them, then closes it before this build
+// opens the file.
+std::unique_ptr<SqliteDatabase> openAsTheFirstBuildOfStep21(const QString &path);
+
 // The first breach of the rule a statement line keeps in the books' own terms, read from the voucher
 // lines of live vouchers (a bank credit whose text ends with the line's summary books that line), or
 // "": each flow booked for at most its amount, linked to one of its live bookers exactly when they

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace LedgerFills {
 
@@ -98,6 +99,7 @@ struct FilledFlow {
     qint64 latestLive = 0;
     bool storedLinkBooksLive = false;
     bool linkHasRow = false;
+    QString bookedGroup; // a "<task>#<group>" whose voucher has a row of the flow, the first one read
 
     void add(qint64 voucherId, qint64 amount, bool live, bool writeOff)
     {
@@ -111,15 +113,24 @@ struct FilledFlow {
     }
 };
 
-// A row books while its voucher is live, as the bookings are read today.
-void readFilledRows(SqliteDatabase &db, FilledFlow &flow)
+// The group of the flow's own task that a voucher's posting id names, or "".
+QString groupOfTask(const QString &task, const QString &postingId)
 {
-    SqlStatement rows = db.prepare(QStringLiteral("SELECT b.voucher_id, b.amount, COALESCE(v.voided = 0, 0), b.item_id IS NOT NULL"
-                                                  " FROM local_flow_bookings b LEFT JOIN local_vouchers v ON v.id = b.voucher_id"
-                                                  " WHERE b.flow_id = ? ORDER BY b.id"));
+    return !task.isEmpty() && postingId.startsWith(task + QLatin1Char('#')) ? postingId : QString();
+}
+
+// A row books while its voucher is live, as the bookings are read today.
+void readFilledRows(SqliteDatabase &db, FilledFlow &flow, const QString &task)
+{
+    SqlStatement rows = db.prepare(QStringLiteral("SELECT b.voucher_id, b.amount, COALESCE(v.voided = 0, 0), b.item_id IS NOT NULL,"
+                                                  " COALESCE(v.posting_id, '') FROM local_flow_bookings b"
+                                                  " LEFT JOIN local_vouchers v ON v.id = b.voucher_id WHERE b.flow_id = ? ORDER BY b.id"));
     rows.bind({flow.id});
-    while (rows.next())
+    while (rows.next()) {
         flow.add(rows.integer(0), fillCents(rows.real(1)), rows.integer(2) == 1, rows.integer(3) == 1);
+        if (flow.bookedGroup.isEmpty())
+            flow.bookedGroup = groupOfTask(task, rows.text(4));
+    }
 }
 
 // Every voucher of the group, from every import of the task, books the line of the group's flow.
@@ -147,26 +158,46 @@ std::optional<qint64> creditedBy(SqliteDatabase &db, qint64 voucherId)
     return credited;
 }
 
-void bookLinkedVoucher(SqliteDatabase &db, FilledFlow &flow, const SqlStatement &row)
+// What the voucher the automatic write-off wrote for the rest of a flow books of it: what its
+// write-offs left, or what the voucher credits when that is less (a write-off of the same run was
+// deleted for good since, or an earlier fill booked the whole rest).
+qint64 restBookedBy(SqliteDatabase &db, qint64 voucherId, qint64 leftByWriteOffs)
 {
-    const QString taxId = row.text(4);
-    const QString task = row.text(5);
-    const QString linkPostingId = row.text(6);
-    if (!task.isEmpty() && linkPostingId.startsWith(task + QLatin1Char('#'))) {
-        bookEveryVoucherOfGroup(db, flow, taxId, linkPostingId);
-        return;
+    return std::min(leftByWriteOffs, creditedBy(db, voucherId).value_or(leftByWriteOffs));
+}
+
+// An earlier fill booked the rest of a flow for what the write-offs left of it, whatever the voucher
+// credits: each such row is brought down to what the rule above books.
+void capEarlierRestBookings(SqliteDatabase &db)
+{
+    SqlStatement rows = db.prepare(QStringLiteral("SELECT b.id, b.voucher_id, b.amount FROM local_flow_bookings b"
+                                                  " JOIN local_vouchers v ON v.id = b.voucher_id"
+                                                  " WHERE b.item_id IS NULL AND COALESCE(v.posting_id, '') = ''"));
+    while (rows.next()) {
+        const qint64 cents = fillCents(rows.real(2));
+        const qint64 capped = restBookedBy(db, rows.integer(1), cents);
+        if (capped < cents)
+            db.execute(QStringLiteral("UPDATE local_flow_bookings SET amount = ? WHERE id = ?"), {double(capped) / 100, rows.integer(0)});
     }
-    // The voucher the automatic write-off wrote for what its write-offs left of the flow: what it
-    // credits, when a write-off of the same run was deleted for good since.
-    const qint64 left = std::min(flow.cents - flow.writtenOff, creditedBy(db, flow.storedLink).value_or(flow.cents));
+}
+
+// The columns of settleEveryFlow's read of a flow and its linked voucher.
+namespace filledFlowColumn {
+enum : int { id, amount, link, linkExists, taxId, task, linkPostingId, linkVoided };
+}
+
+void bookLinkedRest(SqliteDatabase &db, FilledFlow &flow, const SqlStatement &row)
+{
+    const qint64 left = restBookedBy(db, flow.storedLink, flow.cents - flow.writtenOff);
     if (left <= 0)
         return;
-    const bool live = row.integer(7) == 0;
-    insertFillBooking(db, taxId, flow.id, flow.storedLink, QVariant(), left, live);
+    const bool live = row.integer(filledFlowColumn::linkVoided) == 0;
+    insertFillBooking(db, row.text(filledFlowColumn::taxId), flow.id, flow.storedLink, QVariant(), left, live);
     flow.add(flow.storedLink, left, live, false);
 }
 
-// Linked exactly when live vouchers book all of the line, to one of them.
+// Linked exactly when live vouchers book all of the line, to one of them: the one it had while that
+// one still books it.
 void settleFilledLink(SqliteDatabase &db, const FilledFlow &flow)
 {
     const bool whole = flow.liveBooked >= flow.cents;
@@ -176,21 +207,47 @@ void settleFilledLink(SqliteDatabase &db, const FilledFlow &flow)
                    {link == 0 ? QVariant() : QVariant(link), flow.id});
 }
 
-enum class LinkedVoucher { book, bookedAlready };
-
-// Each flow's rows, with its linked voucher's when asked, then its link settled.
-void settleEveryFlow(SqliteDatabase &db, LinkedVoucher linked)
+// Each flow's rows, then what its link or its rows imply: the group rule for a flow of its task's
+// group (named by its link, else by a voucher that books it), else the rest for a linked voucher
+// without a row; then its link settled.
+void settleEveryFlow(SqliteDatabase &db)
 {
     SqlStatement flows = db.prepare(QStringLiteral(
-        "SELECT f.id, f.amount, f.voucher_id, v.id IS NOT NULL, v.tax_id, COALESCE(f.source_posting_id, ''),"
+        "SELECT f.id, f.amount, f.voucher_id, v.id IS NOT NULL, f.tax_id, COALESCE(f.source_posting_id, ''),"
         " COALESCE(v.posting_id, ''), v.voided FROM local_bank_flows f LEFT JOIN local_vouchers v ON v.id = f.voucher_id"
         " ORDER BY f.id"));
     while (flows.next()) {
-        FilledFlow flow{.id = flows.integer(0), .cents = fillCents(flows.real(1)), .storedLink = std::max(flows.integer(2), qint64(0))};
-        readFilledRows(db, flow);
-        if (linked == LinkedVoucher::book && flows.integer(3) == 1 && !flow.linkHasRow)
-            bookLinkedVoucher(db, flow, flows);
+        FilledFlow flow{.id = flows.integer(filledFlowColumn::id), .cents = fillCents(flows.real(filledFlowColumn::amount)),
+                        .storedLink = std::max(flows.integer(filledFlowColumn::link), qint64(0))};
+        const QString task = flows.text(filledFlowColumn::task);
+        readFilledRows(db, flow, task);
+        const QString linkedGroup = groupOfTask(task, flows.text(filledFlowColumn::linkPostingId));
+        const QString group = linkedGroup.isEmpty() ? flow.bookedGroup : linkedGroup;
+        if (!group.isEmpty())
+            bookEveryVoucherOfGroup(db, flow, flows.text(filledFlowColumn::taxId), group);
+        else if (flows.integer(filledFlowColumn::linkExists) == 1 && !flow.linkHasRow)
+            bookLinkedRest(db, flow, flows);
         settleFilledLink(db, flow);
+    }
+}
+
+// A flow deleted since keeps the rows of the vouchers that booked it; a row of its task's group
+// voucher names the group and books the whole line. Every voucher of that group books it then, so that
+// a restore of one of them finds the line taken by the others.
+void bookGroupsOfDeletedFlows(SqliteDatabase &db)
+{
+    SqlStatement rows = db.prepare(QStringLiteral(
+        "SELECT b.flow_id, b.tax_id, b.amount, v.posting_id FROM local_flow_bookings b JOIN local_vouchers v ON v.id = b.voucher_id"
+        " WHERE b.item_id IS NULL AND instr(v.posting_id, '#') > 1"
+        " AND NOT EXISTS (SELECT 1 FROM local_bank_flows f WHERE f.id = b.flow_id) ORDER BY b.flow_id, b.id"));
+    std::pair<qint64, QString> done;
+    while (rows.next()) {
+        const std::pair<qint64, QString> flowGroup{rows.integer(0), rows.text(3)};
+        if (flowGroup == done)
+            continue;
+        done = flowGroup;
+        FilledFlow flow{.id = flowGroup.first, .cents = fillCents(rows.real(2))};
+        bookEveryVoucherOfGroup(db, flow, rows.text(1), flowGroup.second);
     }
 }
 
@@ -230,7 +287,7 @@ void fillImportIds(SqliteDatabase &db)
 void fillFlowBookingsAndImportIds(SqliteDatabase &db)
 {
     bookWriteOffsFromAuditRows(db);
-    settleEveryFlow(db, LinkedVoucher::book);
+    settleEveryFlow(db);
     fillImportIds(db);
 }
 
@@ -238,7 +295,9 @@ void completeEarlierFill(SqliteDatabase &db)
 {
     uncountBinnedVouchers(db);
     bookWriteOffsFromAuditRows(db);
-    settleEveryFlow(db, LinkedVoucher::bookedAlready);
+    capEarlierRestBookings(db);
+    settleEveryFlow(db);
+    bookGroupsOfDeletedFlows(db);
 }
 
 } // namespace LedgerFills

@@ -23,13 +23,18 @@ namespace LedgerFills {
 // each group once, are one import, named by its first voucher's id.
 void fillFlowBookingsAndImportIds(SqliteDatabase &db);
 
-// What an earlier build's fill of local_flow_bookings left out, on a file it brought to that step:
+// What an earlier build's fill of local_flow_bookings left out, on a file it brought to that step
+// (and kept since with its own steps, which kept the rows as this build does):
 // - the rows of vouchers in the recycle bin counted still: each item is owed again what they paid;
 // - no row for a write-off of a flow deleted before the fill: its row, as the fill above writes it;
+// - the group rule: a flow whose link or rows name a voucher of its task's group is booked by every
+//   voucher of that group (the first set of a task imported again over the bin had none), a flow
+//   deleted since too (its group named by its rows, its amount by the group's row);
+// - the rest of an automatic write-off booked for what the write-offs left, beyond what its voucher
+//   credits: brought down to that, as the fill above books it;
 // - links it never settled: each flow linked as the fill above links it.
-// On a file whose rows this build wrote (or filled) it changes nothing. The first import's vouchers of
-// a task imported again over the bin stay without rows: nothing in such a file tells them safely from
-// vouchers that no longer book the line.
+// On a file whose rows this build wrote (or filled) it changes nothing. A flow whose group vouchers
+// the file no longer ties to it (the older build purged the one it was linked to) stays as it is.
 void completeEarlierFill(SqliteDatabase &db);
 
 } // namespace LedgerFills

@@ -19,10 +19,11 @@
 #include <random>
 
 // Books the build before the flow bookings left (file format step 20), each with one history that
-// build allowed, opened by this build: right after the upgrade and after each later step, every
-// statement line is booked once by live vouchers, linked exactly when they book all of it, and each
-// open item owes what live write-offs leave; what the bin, the restore, the purge and a write-off by
-// hand do next is what they do on books this build wrote.
+// build allowed, opened by this build, straight or after the first build of step 21 filled them (and
+// took steps of its own): right after the upgrade and after each later step, every statement line is
+// booked once by live vouchers, linked exactly when they book all of it, and each open item owes what
+// live write-offs leave; what the bin, the restore, the purge and a write-off by hand do next is what
+// they do on books this build wrote.
 namespace {
 
 using Names = QMap<QString, qint64>;
@@ -113,11 +114,11 @@ struct UpgradeCase {
     std::function<void(PreviousFormatBooks &, Names &)> history;
     QString pictureAfterUpgrade;
     std::vector<LaterStep> later;
-    // Whether the same books, brought to step 21 by the first build of it, come out of the completion
-    // of its fill as this build's own fill leaves them. Not where a task was imported again over the
-    // bin (that fill left the first set's vouchers without their bookings), nor where the older build
-    // purged a write-off of a run whose rest it linked (it booked the rest for what the purged one paid too).
-    bool sameThroughEarlierFill = false;
+    // Steps the first build of step 21 took on the books its fill left, before this build opens them
+    // (each with what it said and showed). A case with them is one of the books that build left; one
+    // without is checked both ways: the same books, brought to step 21 by that build, come out of the
+    // completion of its fill as this build's own fill leaves them.
+    std::vector<LaterStep> firstBuildSteps;
 };
 
 
@@ -142,6 +143,13 @@ void taxPaymentWaiting(PreviousFormatBooks &books, double amount)
 qint64 previousItemOf(PreviousFormatBooks &books, const char *type)
 {
     return books.db().scalar("SELECT id FROM local_open_items WHERE item_type = ?", {QString::fromLatin1(type)}).toLongLong();
+}
+
+// The first build of step 21 deleted a flow's row alone, recording nothing of its line.
+QString deleteFlowRowAlone(UpgradedBooks &books, const QString &resume)
+{
+    books.db().execute("DELETE FROM local_bank_flows WHERE resume = ?", {resume});
+    return QStringLiteral("ok");
 }
 
 const std::vector<UpgradeCase> &upgradeCases()
@@ -182,8 +190,7 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.importPaymentTask(); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
              {[](UpgradedBooks &b) { return b.restore("V1"); }, "该凭证所属的智能分录已重新入库为", "支付货款 已核销 | cit 欠 500.00"},
              {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit", 500); }, "该流水已关联凭证", "支付货款 已核销 | cit 欠 500.00"},
-         },
-         true},
+         }},
         {"a flow linked to its group's voucher in the bin",
          [](PreviousFormatBooks &books, Names &names) {
              books.addItem("cit", "2221005", 500);
@@ -196,8 +203,7 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.bin("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
              {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit"); }, "ok", "支付货款 已核销 | cit 欠 0.00"},
              {[](UpgradedBooks &b) { return b.restore("V1"); }, "银行流水「支付货款 500.00」已由", "支付货款 已核销 | cit 欠 0.00"},
-         },
-         true},
+         }},
         {"a flow linked to the rest of an automatic write-off in the bin",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 1000);
@@ -213,8 +219,7 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.restore("R"); }, "ok", "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 0.00"},
              {[](UpgradedBooks &b) { return b.restore("W-vat"); }, "ok", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
              {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "iit", 300); }, "该流水已关联凭证", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
-         },
-         true},
+         }},
         {"the rest of an automatic write-off, one of whose write-offs the older build purged",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 1000);
@@ -241,8 +246,7 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.restore("W"); }, "ok", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 100.00"},
              {[](UpgradedBooks &b) { return b.bin("W"); }, "ok", "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
              {[](UpgradedBooks &b) { return b.purge("W"); }, "ok", "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
-         },
-         true},
+         }},
         {"a flow linked after a write-off of part of it",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 1000);
@@ -254,8 +258,7 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "vat", 600); }, "ok", "缴纳税费 待核销 100.00 | iit 欠 0.00 | vat 欠 0.00 | surcharge 欠 100.00"},
              {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "surcharge"); }, "ok", "缴纳税费 已核销 | iit 欠 0.00 | vat 欠 0.00 | surcharge 欠 0.00"},
              {[](UpgradedBooks &b) { return b.bin("W-iit"); }, "ok", "缴纳税费 待核销 300.00 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
-         },
-         true},
+         }},
         {"a write-off of a flow deleted since, binned then purged",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 600);
@@ -268,8 +271,7 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.restore("W"); }, "ok", "iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 100.00"},
              {[](UpgradedBooks &b) { return b.bin("W"); }, "ok", "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
              {[](UpgradedBooks &b) { return b.purge("W"); }, "ok", "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
-         },
-         true},
+         }},
         {"a write-off of a flow deleted since, binned by the older build, then purged",
          [](PreviousFormatBooks &books, Names &names) {
              taxPaymentWaiting(books, 600);
@@ -280,14 +282,78 @@ const std::vector<UpgradeCase> &upgradeCases()
          "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00",
          {
              {[](UpgradedBooks &b) { return b.purge("W"); }, "ok", "iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
+         }},
+        {"imported again over the bin; the first build of step 21 binned the new set and restored the first",
+         importedAgainOverTheBin,
+         "支付货款 已核销 | cit 欠 500.00",
+         {
+             {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit", 300); }, "该流水已关联凭证", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.bin("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.restore("V2"); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "该凭证所属的智能分录已重新入库为", "支付货款 已核销 | cit 欠 500.00"},
          },
-         true},
+         // Its fill gave the first set's voucher no booking: brought back, it books the line unseen.
+         {
+             {[](UpgradedBooks &b) { return b.bin("V2"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+         }},
+        {"the rest of an automatic write-off booked whole by the first build of step 21, which then binned a write-off of the run",
+         [](PreviousFormatBooks &books, Names &names) {
+             taxPaymentWaiting(books, 1000);
+             const qint64 flow = books.flowOf("缴纳税费");
+             names["W-vat"] = books.writeOff(flow, previousItemOf(books, "vat"), 600, false);
+             names["W-surcharge"] = books.writeOff(flow, previousItemOf(books, "surcharge"), 100, false);
+             names["R"] = books.bookRest(flow, 300);
+             books.bin(names["W-vat"]);
+             books.purge(names["W-vat"]);
+         },
+         "缴纳税费 待核销 600.00 | iit 欠 200.00 | vat 欠 600.00 | surcharge 欠 100.00",
+         {
+             {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "vat"); }, "ok", "缴纳税费 已核销 | iit 欠 200.00 | vat 欠 0.00 | surcharge 欠 100.00"},
+             {[](UpgradedBooks &b) { return b.restore("W-surcharge"); }, "银行流水「缴纳税费 1000.00」已由", "缴纳税费 已核销 | iit 欠 200.00 | vat 欠 0.00 | surcharge 欠 100.00"},
+             {[](UpgradedBooks &b) { return b.bin("R"); }, "ok", "缴纳税费 待核销 300.00 | iit 欠 200.00 | vat 欠 0.00 | surcharge 欠 100.00"},
+         },
+         // Its fill booked the rest voucher for 900.00 where it credits 300.00: the line looked booked
+         // in full, then (the surcharge's write-off binned) waiting for 100.00 alone.
+         {
+             {[](UpgradedBooks &b) { return b.bin("W-surcharge"); }, "ok", "缴纳税费 待核销 100.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 100.00"},
+             {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "iit"); }, "ok", "缴纳税费 已核销 | iit 欠 200.00 | vat 欠 600.00 | surcharge 欠 100.00"},
+         }},
+        {"a flow the first build of step 21 deleted, written off by hand while its task's voucher was in the bin",
+         [](PreviousFormatBooks &books, Names &names) {
+             books.addItem("cit", "2221005", 500);
+             names["V1"] = books.importTask(previousPaymentTask, {previousPaymentLine}).at(0);
+             books.bin(names["V1"]);
+         },
+         "cit 欠 0.00",
+         {
+             // Nothing records the line's amount: with another voucher booking it, it may be all of it.
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "银行流水", "cit 欠 0.00"},
+         },
+         {
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "ok", "支付货款 已核销 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.bin("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit"); }, "ok", "支付货款 已核销 | cit 欠 0.00"},
+             {[](UpgradedBooks &b) { return deleteFlowRowAlone(b, "支付货款"); }, "ok", "cit 欠 0.00"},
+         }},
+        {"imported again over the bin; the first build of step 21 binned the new set, wrote the line off by hand and deleted its flow",
+         importedAgainOverTheBin,
+         "cit 欠 0.00",
+         {
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "银行流水", "cit 欠 0.00"},
+             {[](UpgradedBooks &b) { return b.restore("V2"); }, "银行流水", "cit 欠 0.00"},
+         },
+         {
+             {[](UpgradedBooks &b) { return b.bin("V2"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit"); }, "ok", "支付货款 已核销 | cit 欠 0.00"},
+             {[](UpgradedBooks &b) { return deleteFlowRowAlone(b, "支付货款"); }, "ok", "cit 欠 0.00"},
+         }},
     };
     return cases;
 }
 
 // Runs the case's history on books of the previous format; with earlierFill, the first build of step
-// 21 opens them first; then this build opens them.
+// 21 opens them first and takes its steps; then this build opens them.
 UpgradedBooks booksAfterHistory(const UpgradeCase &upgrade, const QString &path, bool earlierFill)
 {
     Names names;
@@ -297,8 +363,16 @@ UpgradedBooks booksAfterHistory(const UpgradeCase &upgrade, const QString &path,
         upgrade.history(books, names);
         taxId = books.taxId();
     }
-    if (earlierFill)
+    if (earlierFill) {
         upgradeAsTheFirstBuildOfStep21Did(path);
+        UpgradedBooks atStep21(openAsTheFirstBuildOfStep21(path), taxId, names);
+        for (size_t i = 0; i < upgrade.firstBuildSteps.size(); ++i) {
+            const LaterStep &step = upgrade.firstBuildSteps[i];
+            const QString outcome = step.act(atStep21);
+            EXPECT_TRUE(outcome.startsWith(step.outcome)) << "step " << i << " of the first build of step 21: " << qPrintable(outcome);
+            EXPECT_EQ(atStep21.picture(), step.picture) << "after step " << i << " of the first build of step 21";
+        }
+    }
     return UpgradedBooks(openLedgerDatabase(path), taxId, names);
 }
 
@@ -339,19 +413,21 @@ QStringList flowBookingRows(SqliteDatabase &db)
 TEST(LedgerFillsTest, BooksOfThePreviousFormatKeepEveryLineBookedOnceFromTheUpgradeOn)
 {
     for (const UpgradeCase &upgrade : upgradeCases()) {
+        if (!upgrade.firstBuildSteps.empty())
+            continue;
         SCOPED_TRACE(upgrade.name);
         checkUpgradeCase(upgrade, false);
     }
 }
 
 // The first build of step 21 filled the bookings of the same books with gaps: a write-off in the bin
-// counted still, a write-off of a deleted flow without its booking, links left as the older build kept
-// them. This build completes them once, to what its own fill makes of the books.
+// counted still, a write-off of a deleted flow without its booking, the first set of a task imported
+// again over the bin without any, the rest of an automatic write-off booked beyond what its voucher
+// credits, links left as the older build kept them. This build completes them once, to what its own
+// fill makes of the books, also after that build's own steps on them.
 TEST(LedgerFillsTest, BooksTheFirstBuildOfStep21UpgradedAreCompleted)
 {
     for (const UpgradeCase &upgrade : upgradeCases()) {
-        if (!upgrade.sameThroughEarlierFill)
-            continue;
         SCOPED_TRACE(upgrade.name);
         checkUpgradeCase(upgrade, true);
     }
@@ -363,6 +439,8 @@ TEST(LedgerFillsTest, BooksThisBuildWroteAtStep21OpenUnchanged)
 {
     for (const UpgradeCase &upgrade : upgradeCases()) {
         for (const bool earlierFill : {false, true}) {
+            if (!earlierFill && !upgrade.firstBuildSteps.empty())
+                continue;
             SCOPED_TRACE(upgrade.name);
             SCOPED_TRACE(earlierFill ? "completed" : "filled");
             QTemporaryDir dir;
@@ -384,6 +462,36 @@ TEST(LedgerFillsTest, BooksThisBuildWroteAtStep21OpenUnchanged)
                 step.act(*books);
             reopenAt21("after this build's steps");
         }
+    }
+}
+
+// A flow paid in full by three write-offs and linked to the first of them (written directly: the
+// older build's own steps leave the link on the last): that link names a live voucher that books the
+// line, so the upgrade keeps it, through this build's fill and through the completion of the first
+// build of step 21's fill alike.
+TEST(LedgerFillsTest, TheUpgradeKeepsALinkThatStillBooksTheLine)
+{
+    for (const bool earlierFill : {false, true}) {
+        SCOPED_TRACE(earlierFill ? "completed" : "filled");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("ledger.db");
+        Names names;
+        QString taxId;
+        {
+            PreviousFormatBooks books(path);
+            taxId = books.taxId();
+            taxPaymentWaiting(books, 1000);
+            const qint64 flow = books.flowOf("缴纳税费");
+            names["W-vat"] = books.writeOff(flow, previousItemOf(books, "vat"), 600);
+            books.writeOff(flow, previousItemOf(books, "iit"), 300, false);
+            books.writeOff(flow, previousItemOf(books, "surcharge"), 100, false);
+        }
+        if (earlierFill)
+            upgradeAsTheFirstBuildOfStep21Did(path);
+        auto db = openLedgerDatabase(path);
+        EXPECT_EQ(statementLineBreach(*db, taxId), QString());
+        EXPECT_EQ(db->scalar("SELECT voucher_id FROM local_bank_flows WHERE resume = '缴纳税费'").toLongLong(), names["W-vat"]);
     }
 }
 

@@ -497,10 +497,15 @@ QString olderImport(PreviousFormatBooks &books, OlderHistory &history)
     return QStringLiteral("import: %1 vouchers").arg(made);
 }
 
+qint64 olderRow(SqliteDatabase &db, std::mt19937 &random, const QString &sql)
+{
+    const std::vector<SqlRow> rows = db.query(sql);
+    return rows.empty() ? 0 : rows[random() % rows.size()].integer("id");
+}
+
 qint64 olderRow(PreviousFormatBooks &books, std::mt19937 &random, const QString &sql)
 {
-    const std::vector<SqlRow> rows = books.db().query(sql);
-    return rows.empty() ? 0 : rows[random() % rows.size()].integer("id");
+    return olderRow(books.db(), random, sql);
 }
 
 // The older automatic run on each waiting flow of a kind: the items of that kind paid in turn, only the
@@ -620,6 +625,62 @@ OlderHistory writeOlderHistory(const QString &emptyBooks, const QString &path, s
     for (int i = 0; i < length; ++i)
         history.done << olderBuildStep(books, random, history);
     return history;
+}
+
+// One step of the first build of step 21 on books its fill left, picked at random, told for the
+// report: its bin, restore and write-off by hand, which kept the bookings as this build's do, and its
+// deletion of a flow, which deleted the row alone (a line booked so is the older build's deletion's).
+QString firstBuildOfStep21Step(SqliteDatabase &db, std::mt19937 &random, OlderHistory &history)
+{
+    try {
+        switch (random() % 4) {
+        case 3: {
+            const qint64 flow = olderRow(db, random, "SELECT id FROM local_bank_flows");
+            if (flow == 0)
+                return "delete: no flow";
+            const QString resume = db.scalar("SELECT resume FROM local_bank_flows WHERE id = ?", {flow}).toString();
+            if (db.queryOne("SELECT 1 FROM local_voucher_entries WHERE class_id LIKE '1002%' AND class_side = 1"
+                            " AND substr(resume, -length(?)) = ?", {resume, resume}))
+                history.deletedBookedLines.insert(resume);
+            db.execute("DELETE FROM local_bank_flows WHERE id = ?", {flow});
+            return "delete " + resume;
+        }
+        case 0: {
+            const qint64 id = olderRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 0");
+            if (id != 0)
+                VoucherTrash::moveToTrash(db, "会计", id);
+            return QStringLiteral("bin #%1").arg(id);
+        }
+        case 1: {
+            const qint64 id = olderRow(db, random, "SELECT id FROM local_vouchers WHERE voided = 1");
+            if (id != 0)
+                VoucherTrash::restore(db, "会计", id);
+            return QStringLiteral("restore #%1").arg(id);
+        }
+        default: {
+            const std::vector<BankFlowItem> flows = BankFlows::listWaitingOutflows(db, sequenceTaxId, sequencePeriod);
+            const std::vector<OpenItem> items = BankFlows::listOpenItems(db, sequenceTaxId, true);
+            if (flows.empty() || items.empty())
+                return "by hand: nothing to write off";
+            const BankFlowItem &flow = flows[random() % flows.size()];
+            BankFlows::writeOffBankFlow(db, flow, items[random() % items.size()]);
+            return "by hand " + flow.resume;
+        }
+        }
+    } catch (const UserError &error) {
+        return "refused: " + error.message();
+    }
+}
+
+// The same books as the first build of step 21 left them: its fill, then a few of its steps.
+void writeAsTheFirstBuildOfStep21(const QString &path, std::mt19937 &random, OlderHistory &history)
+{
+    upgradeAsTheFirstBuildOfStep21Did(path);
+    history.done << "the first build of step 21's fill";
+    const std::unique_ptr<SqliteDatabase> db = openAsTheFirstBuildOfStep21(path);
+    const int length = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int i = 0; i < length; ++i)
+        history.done << "the first build of step 21: " + firstBuildOfStep21Step(*db, random, history);
 }
 
 } // namespace
@@ -815,9 +876,10 @@ TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceWhateverTheBinPurg
 }
 
 // The same from books the build before the flow bookings left: a random history of that build's
-// steps, the upgrade (checked at once), then random steps of this build. Histories that build left
-// with a line booked twice, or with what tied vouchers to their line gone, are left out; where it
-// deleted a booked flow, this build does not import its task again.
+// steps, every other one then brought to step 21 by the first build of it (its fill and a few of its
+// steps), the upgrade (checked at once), then random steps of this build. Histories those builds left
+// with a line booked twice, or with what tied vouchers to their line gone, are left out; where the older
+// build deleted a booked flow, this build does not import its task again.
 TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceFromTheUpgradeOfAnOlderBuildsBooksOn)
 {
     QTemporaryDir dir;
@@ -828,15 +890,21 @@ TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceFromTheUpgradeOfAn
     const QString emptyBooks = dir.filePath(QStringLiteral("older-empty.db"));
     PreviousFormatBooks(emptyBooks, sequenceTaxId).close();
     int checked = 0;
+    int checkedThroughStep21 = 0;
     int failures = 0;
     for (unsigned seed = baseSeed; seed < baseSeed + 200 && failures < 5; ++seed) {
         std::mt19937 random(seed);
         const QString path = dir.filePath(QStringLiteral("older-%1.db").arg(seed));
         OlderHistory history = writeOlderHistory(emptyBooks, path, random);
+        // Every other history went through the first build of step 21 before this one opens it.
+        const bool throughStep21 = seed % 2 == 1;
+        if (throughStep21)
+            writeAsTheFirstBuildOfStep21(path, random, history);
         SequenceRun run(path);
         if (history.untied || history.deletedLineMadeAgain || !run.someLineBookedBeyondItsAmount().isEmpty())
             continue;
         ++checked;
+        checkedThroughStep21 += throughStep21 ? 1 : 0;
         std::vector<Step> steps = randomSequence(random, {});
         if (!history.deletedBookedLines.isEmpty())
             std::erase_if(steps, [](const Step &step) { return step.kind == Kind::import; });
@@ -851,4 +919,5 @@ TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceFromTheUpgradeOfAn
         }
     }
     EXPECT_GT(checked, 150);
+    EXPECT_GT(checkedThroughStep21, 70);
 }
