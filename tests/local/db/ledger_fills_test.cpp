@@ -121,7 +121,6 @@ struct UpgradeCase {
     std::vector<LaterStep> firstBuildSteps;
 };
 
-
 // An import, the same task imported again over its binned set (V1 the first set's voucher, V2 the new one).
 void importedAgainOverTheBin(PreviousFormatBooks &books, Names &names)
 {
@@ -131,7 +130,7 @@ void importedAgainOverTheBin(PreviousFormatBooks &books, Names &names)
     names["V2"] = books.importTask(previousPaymentTask, {previousPaymentLine}).at(0);
 }
 
-// A tax previousPaymentLine waiting for its write-off, and the taxes it pays.
+// A tax payment waiting for its write-off, and the taxes it pays.
 void taxPaymentWaiting(PreviousFormatBooks &books, double amount)
 {
     books.addItem("iit", "2221011", 300);
@@ -143,6 +142,19 @@ void taxPaymentWaiting(PreviousFormatBooks &books, double amount)
 qint64 previousItemOf(PreviousFormatBooks &books, const char *type)
 {
     return books.db().scalar("SELECT id FROM local_open_items WHERE item_type = ?", {QString::fromLatin1(type)}).toLongLong();
+}
+
+// A tax payment of 1000.00 split by the automatic run (the rest R booked for 300.00), whose vat
+// write-off was then purged.
+void restBookedAfterAPurgedWriteOff(PreviousFormatBooks &books, Names &names)
+{
+    taxPaymentWaiting(books, 1000);
+    const qint64 flow = books.flowOf("缴纳税费");
+    names["W-vat"] = books.writeOff(flow, previousItemOf(books, "vat"), 600, false);
+    names["W-surcharge"] = books.writeOff(flow, previousItemOf(books, "surcharge"), 100, false);
+    names["R"] = books.bookRest(flow, 300);
+    books.bin(names["W-vat"]);
+    books.purge(names["W-vat"]);
 }
 
 // The first build of step 21 deleted a flow's row alone, recording nothing of its line.
@@ -221,15 +233,7 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "iit", 300); }, "该流水已关联凭证", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
          }},
         {"the rest of an automatic write-off, one of whose write-offs the older build purged",
-         [](PreviousFormatBooks &books, Names &names) {
-             taxPaymentWaiting(books, 1000);
-             const qint64 flow = books.flowOf("缴纳税费");
-             names["W-vat"] = books.writeOff(flow, previousItemOf(books, "vat"), 600, false);
-             names["W-surcharge"] = books.writeOff(flow, previousItemOf(books, "surcharge"), 100, false);
-             names["R"] = books.bookRest(flow, 300);
-             books.bin(names["W-vat"]);
-             books.purge(names["W-vat"]);
-         },
+         restBookedAfterAPurgedWriteOff,
          "缴纳税费 待核销 600.00 | iit 欠 300.00 | vat 欠 600.00 | surcharge 欠 0.00",
          {
              {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "vat"); }, "ok", "缴纳税费 已核销 | iit 欠 300.00 | vat 欠 0.00 | surcharge 欠 0.00"},
@@ -298,15 +302,7 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.restore("V1"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
          }},
         {"the rest of an automatic write-off booked whole by the first build of step 21, which then binned a write-off of the run",
-         [](PreviousFormatBooks &books, Names &names) {
-             taxPaymentWaiting(books, 1000);
-             const qint64 flow = books.flowOf("缴纳税费");
-             names["W-vat"] = books.writeOff(flow, previousItemOf(books, "vat"), 600, false);
-             names["W-surcharge"] = books.writeOff(flow, previousItemOf(books, "surcharge"), 100, false);
-             names["R"] = books.bookRest(flow, 300);
-             books.bin(names["W-vat"]);
-             books.purge(names["W-vat"]);
-         },
+         restBookedAfterAPurgedWriteOff,
          "缴纳税费 待核销 600.00 | iit 欠 200.00 | vat 欠 600.00 | surcharge 欠 100.00",
          {
              {[](UpgradedBooks &b) { return b.byHand("缴纳税费", "vat"); }, "ok", "缴纳税费 已核销 | iit 欠 200.00 | vat 欠 0.00 | surcharge 欠 100.00"},
