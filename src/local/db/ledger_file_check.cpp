@@ -108,9 +108,12 @@ QString openFailureText(const SqlError &error)
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return damagedText;
     case SQLITE_READONLY: return readOnlyText;
+    case SQLITE_PERM: return cannotOpenText;
     case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_IOERR: return cannotOpenText;
+    case SQLITE_IOERR:
+        return error.systemErrno() == 0 ? openFailedText
+                                        : openFailedText + QStringLiteral("（") + SystemErrorText::of(error.systemErrno())
+                                              + QStringLiteral("）");
     default: return SqlError::userText(error.code(), QString());
     }
 }

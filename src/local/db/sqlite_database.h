@@ -96,7 +96,9 @@ public:
     // progress(bytes copied, bytes in all) follows each batch. Fails with SqlError.
     void backupInto(SqliteDatabase &target, const std::function<void(qint64, qint64)> &progress = {});
 
-    [[noreturn]] void fail(int code) const;
+    // errnoAfterCall: the system's error as the failed call left it (0 when it set none).
+    [[noreturn]] void fail(int code, int errnoAfterCall = 0) const;
+    int systemErrnoOf(int code, int errnoAfterCall) const;
 
 private:
     friend class SqlStatement;
