@@ -425,14 +425,6 @@ TEST_F(OpeningBalanceImportTest, AChartAnsweredAfterASwitchGoesIntoNoBooks)
         server->on("GET", "/api/v1/subjects/company", TestReply::envelope(QJsonObject{{"list", QJsonArray()}}));
         await(ledger.bindOwner(++owner));
         session.selectCompany(company(QStringLiteral("某某商贸有限公司")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !subjectSync.baseSyncRunning() && !subjectSync.companyInSync(taxId); }, 5000));
-        auto gate = std::make_shared<ReplyGate>();
-        server->on("GET", "/api/v1/subjects/company", [taxId, gate](const RecordedRequest &request) {
-            if (request.query.value("tax_id") != taxId)
-                return TestReply::envelope(QJsonObject{{"list", QJsonArray()}});
-            const QJsonObject subject{{"class_id", "6603"}, {"class_level", 1}, {"class_name_one", "财务费用"}};
-            return TestReply::envelope(QJsonObject{{"list", QJsonArray{subject}}}).heldBy(gate);
-        });
         posting.script(QStringLiteral("OB-1"),
                        {PostingServer::state("OB-1", 1, taxId),
                         PostingServer::state("OB-1", 2, taxId, {PostingServer::line("1002", "银行存款", 0, "5,000.00"),
@@ -441,6 +433,15 @@ TEST_F(OpeningBalanceImportTest, AChartAnsweredAfterASwitchGoesIntoNoBooks)
         delete shell;
         shell = nullptr;
         openScreen();
+        // The charts fetched for the choice and the screen are in: only the import's is held.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !subjectSync.baseSyncRunning() && !subjectSync.companyInSync(taxId); }, 5000));
+        auto gate = std::make_shared<ReplyGate>();
+        server->on("GET", "/api/v1/subjects/company", [taxId, gate](const RecordedRequest &request) {
+            if (request.query.value("tax_id") != taxId)
+                return TestReply::envelope(QJsonObject{{"list", QJsonArray()}});
+            const QJsonObject subject{{"class_id", "6603"}, {"class_level", 1}, {"class_name_one", "财务费用"}};
+            return TestReply::envelope(QJsonObject{{"list", QJsonArray{subject}}}).heldBy(gate);
+        });
         clearToast();
         chooseFile(QStringLiteral("余额表.xlsx"));
         startImport();

@@ -210,9 +210,11 @@ protected:
     }
 
     // Our company's chart, answered only once the returned gate opens (with a subject no other
-    // answer has); other companies' charts come at once.
+    // answer has); other companies' charts come at once. Waits for the fetches already begun.
     std::shared_ptr<ReplyGate> holdOwnChart()
     {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !subjectSync.baseSyncRunning() && !subjectSync.companyInSync(kPostingOwnTaxId); }, 5000));
         auto gate = std::make_shared<ReplyGate>();
         server->on("GET", "/api/v1/subjects/company", [gate](const RecordedRequest &request) {
             if (request.query.value(QStringLiteral("tax_id")) != kPostingOwnTaxId)
@@ -584,8 +586,8 @@ TEST_F(PostingPageTest, AnImportsChartAnsweredAfterASwitchGoesIntoNoBooks)
         const QString postingId = QStringLiteral("A-%1").arg(++round);
         cacheTask(postingId, kPostingOwnTaxId, 1);
         posting.script(postingId, {PostingServer::state(postingId, 2, kPostingOwnTaxId, balancedLines(1), QStringLiteral("水费"))});
-        const std::shared_ptr<ReplyGate> gate = holdOwnChart();
         openPosting();
+        const std::shared_ptr<ReplyGate> gate = holdOwnChart();
         server->clearRequests();
         refreshStatuses();
         EXPECT_EQ(screen_input::toastText(), QStringLiteral("状态刷新：已完成 1 · 处理中 0 · 失败 0"));
@@ -610,8 +612,8 @@ TEST_F(PostingPageTest, ARefreshsChartAnsweredAfterASwitchGoesIntoNoBooks)
         const QString postingId = QStringLiteral("E-%1").arg(++round);
         cacheTask(postingId, kPostingOwnTaxId, 1);
         posting.script(postingId, {PostingServer::state(postingId, 2, kPostingOwnTaxId, {}, QStringLiteral("仅识别，无分录"))});
-        const std::shared_ptr<ReplyGate> gate = holdOwnChart();
         openPosting();
+        const std::shared_ptr<ReplyGate> gate = holdOwnChart();
         server->clearRequests();
         clearToast();
         click(page()->listStatusButton());
