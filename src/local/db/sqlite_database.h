@@ -98,10 +98,10 @@ public:
 
     // errnoAfterCall: the system's error as the failed call left it (0 when it set none).
     [[noreturn]] void fail(int code, int errnoAfterCall = 0) const;
-    int systemErrnoOf(int code, int errnoAfterCall) const;
 
 private:
     friend class SqlStatement;
+    int systemErrnoOf(int code, int errnoAfterCall) const;
     explicit SqliteDatabase(QString path, sqlite3 *handle);
     void recycle(const QString &sql, sqlite3_stmt *stmt, std::shared_ptr<const QStringList> columns);
     static int countCommit(void *self);

@@ -413,10 +413,10 @@ TEST_F(OpeningBalanceImportTest, AChartAnsweredAfterASwitchGoesIntoNoBooks)
         {"another user's books opened", [&] { await(ledger.bindOwner(99)); }, LocalLedger::booksSwitchedText},
     };
     const auto heldChartIn = [&](int owner) {
-        const int open = ledger.ownerUid();
+        const int openNow = ledger.ownerUid();
         await(ledger.bindOwner(owner));
         const std::vector<SubjectItem> subjects = await(ledger.listLocalCompanySubjects(taxId));
-        await(ledger.bindOwner(open));
+        await(ledger.bindOwner(openNow));
         return std::any_of(subjects.begin(), subjects.end(), [](const SubjectItem &s) { return s.classId == "6603"; });
     };
     int owner = 40; // books of their own for each case
