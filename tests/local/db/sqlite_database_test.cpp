@@ -158,7 +158,7 @@ TEST(SqlErrorWording, OnlyAPermissionFailurePointsAtPermissions)
 {
     const QString permission = QStringLiteral("无法读写本地账簿文件，请检查文件及所在文件夹的权限");
     const QString diskFull = QStringLiteral("磁盘空间不足，本地账簿无法保存");
-    const auto reason = [](int code) { return QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral("）"); };
+    const auto reason = [](int code) -> QString { return QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral("）"); };
     const struct {
         int code;
         int extendedCode;
