@@ -183,6 +183,6 @@ TEST(SqlErrorWording, OnlyAPermissionFailurePointsAtPermissions)
         SCOPED_TRACE(c.extendedCode);
         SCOPED_TRACE(c.systemErrno);
         EXPECT_EQ(error.displayText(), c.shown);
-        EXPECT_EQ(QString::fromUtf8(error.what()), c.shown + QStringLiteral("（disk I/O error）"));
+        EXPECT_EQ(QString::fromUtf8(error.what()), QString(c.shown + QStringLiteral("（disk I/O error）")));
     }
 }
