@@ -110,10 +110,7 @@ QString openFailureText(const SqlError &error)
     case SQLITE_READONLY: return readOnlyText;
     case SQLITE_PERM: return cannotOpenText;
     case SQLITE_CANTOPEN:
-    case SQLITE_IOERR:
-        return error.systemErrno() == 0 ? openFailedText
-                                        : openFailedText + QStringLiteral("（") + SystemErrorText::of(error.systemErrno())
-                                              + QStringLiteral("）");
+    case SQLITE_IOERR: return openFailedText;
     default: return SqlError::userText(error.code(), QString());
     }
 }
