@@ -2,6 +2,7 @@
 
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
+#include "util/system_error_text.h"
 #include "util/user_error.h"
 
 #include <QDir>
@@ -32,8 +33,14 @@ int readRecordedOwner(const QDir &dir)
 void writeRecordedOwner(const QDir &dir, int uid)
 {
     QSaveFile marker(dir.filePath(markerFileName));
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(QByteArray::number(uid)) < 0 || !marker.commit())
+    errno = 0;
+    if (marker.open(QIODevice::WriteOnly) && marker.write(QByteArray::number(uid)) >= 0 && marker.commit())
+        return;
+    const int failure = errno;
+    if (marker.error() == QFileDevice::PermissionsError || SystemErrorText::isPermission(failure))
         throw UserError(QStringLiteral("无法记录旧版本地账簿的归属，请检查应用数据目录的写入权限"));
+    throw UserError(QStringLiteral("无法记录旧版本地账簿的归属（")
+                    + SystemErrorText::ofFailedCall(failure, QStringLiteral("写入失败")) + QStringLiteral("）"));
 }
 
 // The database and every companion SQLite keeps beside it: a write-ahead log holds committed

@@ -7,6 +7,7 @@
 #include "local/ledger_files.h"
 #include "local/reads/month_reads.h"
 #include "util/async_latch.h"
+#include "util/system_error_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,9 +62,14 @@ void LocalLedger::holdOwnerLock()
     // process that died is still taken over.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
+        const int lockErrno = errno;
         if (lock->error() == QLockFile::LockFailedError)
             throw UserError(ownerLockedText);
-        throw UserError(QStringLiteral("无法锁定本地账簿，请检查应用数据文件夹的权限"));
+        if (lock->error() == QLockFile::PermissionError || SystemErrorText::isPermission(lockErrno))
+            throw UserError(QStringLiteral("无法锁定本地账簿，请检查应用数据文件夹的权限"));
+        // A full disk or another failure of the lock file: never a matter of rights.
+        throw UserError(QStringLiteral("无法锁定本地账簿（")
+                        + SystemErrorText::ofFailedCall(lockErrno, QStringLiteral("锁文件无法写入")) + QStringLiteral("）"));
     }
     _ownerLock = std::move(lock);
     _lockedUid = _ownerUid;

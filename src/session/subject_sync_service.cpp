@@ -31,6 +31,13 @@ QString SubjectSyncService::baseKey(int standard)
     return QStringLiteral("subject_sync_base_at_") + QString::number(standard);
 }
 
+// Sign-in, a company chosen and a screen's own need run no server call of their own: the books open
+// when they are called are the ones meant, also for the company chart fetched after the standard one.
+BooksOfCall SubjectSyncService::booksOpenNow() const
+{
+    return BooksOfCall(_ledger);
+}
+
 bool SubjectSyncService::_canNetwork() const
 {
     return _auth.user().has_value() && !_auth.offline();
@@ -40,40 +47,43 @@ QCoro::Task<> SubjectSyncService::onLoggedIn(std::optional<CompanyItem> company)
 {
     if (!_canNetwork())
         co_return;
+    const BooksOfCall books = booksOpenNow();
     const int standard = standardCode(company ? company->accountingStandard : QString());
     co_await syncBase(standard, false);
     if (company && !company->taxId.trimmed().isEmpty())
-        co_await syncCompany(company->taxId, false);
+        co_await syncCompany(company->taxId, false, books);
 }
 
 QCoro::Task<> SubjectSyncService::onCompanySelected(CompanyItem company)
 {
     if (!_canNetwork())
         co_return;
+    const BooksOfCall books = booksOpenNow();
     co_await syncBase(standardCode(company.accountingStandard), false);
-    co_await syncCompany(company.taxId, true);
+    co_await syncCompany(company.taxId, true, books);
 }
 
 QCoro::Task<> SubjectSyncService::ensureForCompany(CompanyItem company)
 {
     if (!_canNetwork())
         co_return;
+    const BooksOfCall books = booksOpenNow();
     const int standard = standardCode(company.accountingStandard);
     const QString taxId = company.taxId;
     const bool hasBase = !(co_await _ledger.listLocalBaseSubjects(standard)).empty();
     const bool hasCompany = !(co_await _ledger.listLocalCompanySubjects(taxId)).empty();
     co_await syncBase(standard, !hasBase);
-    co_await syncCompany(taxId, !hasCompany);
+    co_await syncCompany(taxId, !hasCompany, books);
 }
 
-QCoro::Task<> SubjectSyncService::afterPostingSuccess(QString taxId, std::optional<BooksOfCall> begunWith)
+QCoro::Task<> SubjectSyncService::afterPostingSuccess(QString taxId, BooksOfCall begunWith)
 {
     if (!_canNetwork())
         co_return;
     co_await syncCompany(taxId, true, std::move(begunWith));
 }
 
-QCoro::Task<> SubjectSyncService::syncCompany(QString taxId, bool force, std::optional<BooksOfCall> begunWith)
+QCoro::Task<> SubjectSyncService::syncCompany(QString taxId, bool force, BooksOfCall begunWith)
 {
     if (!_canNetwork())
         co_return;
@@ -84,10 +94,9 @@ QCoro::Task<> SubjectSyncService::syncCompany(QString taxId, bool force, std::op
         co_return;
 
     _companiesInSync.insert(id);
-    const BooksOfCall books = begunWith.value_or(BooksOfCall(_ledger));
     try {
         const SubjectLibraryPage page = co_await _api.listCompany(id);
-        const AttachmentWrite writing = books.beginWrite();
+        const AttachmentWrite writing = begunWith.beginWrite();
         co_await _ledger.replaceCompanySubjects(id, page.list);
         _touch(companyKey(id));
         _auth.markOnline();
@@ -105,7 +114,7 @@ QCoro::Task<> SubjectSyncService::syncBase(int standard, bool force)
         co_return;
 
     _baseSyncRunning = true;
-    const BooksOfCall books(_ledger);
+    const BooksOfCall books = booksOpenNow();
     try {
         const SubjectLibraryPage page = co_await _api.listBase(standard);
         const AttachmentWrite writing = books.beginWrite();

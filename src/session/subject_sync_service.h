@@ -42,11 +42,13 @@ public:
     // Fetches a chart that is missing locally whatever its mark says. Fails with "LocalLedger 未初始化"
     // when no database is open.
     QCoro::Task<> ensureForCompany(CompanyItem company);
-    // With the books a caller's server call began with, the chart lands only in those books: a
-    // switch of account, company or books since then writes nothing.
-    QCoro::Task<> afterPostingSuccess(QString taxId, std::optional<BooksOfCall> begunWith = std::nullopt);
+    // The chart fetched after a caller's own server call lands only in the books that call began
+    // with: a switch of account, company or books since then writes nothing.
+    QCoro::Task<> afterPostingSuccess(QString taxId, BooksOfCall begunWith);
 
-    QCoro::Task<> syncCompany(QString taxId, bool force, std::optional<BooksOfCall> begunWith = std::nullopt);
+    // The chart lands only in `begunWith`: a caller after a server call of its own passes the books
+    // that call began with, any other caller the books open now.
+    QCoro::Task<> syncCompany(QString taxId, bool force, BooksOfCall begunWith);
     QCoro::Task<> syncBase(int standard, bool force);
 
     // Removes every mark of this service, and nothing else.
@@ -59,6 +61,7 @@ public:
     static QString baseKey(int standard);
 
 private:
+    BooksOfCall booksOpenNow() const;
     bool _canNetwork() const;
     bool _isExpired(const QString &key, qint64 maxAgeSeconds) const;
     void _touch(const QString &key);

@@ -15,6 +15,12 @@ inline bool isDiskFull(int code)
     return code == ENOSPC || code == EDQUOT || code == EFBIG;
 }
 
+// The user may not read or write the file or its folder.
+inline bool isPermission(int code)
+{
+    return code == EACCES || code == EPERM;
+}
+
 inline const QString diskFullText = QStringLiteral("磁盘空间不足");
 
 inline QString of(int code)

@@ -435,7 +435,7 @@ TEST_F(LocalLedgerLifecycleTest, HostileFilesAreRefusedAndKeepEveryByte)
          LedgerFileCheck::missingTablesText},
         {"no database at all", 0, "", LedgerFileCheck::damagedText, FileTwist::notADatabase},
         {"read-only file", 20, "", LedgerFileCheck::readOnlyText, FileTwist::unwritableFile},
-        {"read-only folder", 20, "", QStringLiteral("无法锁定本地账簿"), FileTwist::unwritableFolder},
+        {"read-only folder", 20, "", QStringLiteral("无法锁定本地账簿，请检查应用数据文件夹的权限"), FileTwist::unwritableFolder},
         // Controls: the same path opens its own kind of file.
         {"an older file of this program", 12, "", QString()},
         {"a newer file with tables of its own", 23, "CREATE TABLE local_future (x TEXT)", QString()},

@@ -10,6 +10,8 @@ using namespace std::chrono_literals;
 
 class SubjectSyncServiceTest : public SessionFixture {
 protected:
+    BooksOfCall booksNow() { return BooksOfCall(ledger); }
+
     std::vector<SubjectItem> companySubjects(const QString &taxId)
     {
         return await(ledger.listLocalCompanySubjects(taxId));
@@ -36,9 +38,9 @@ TEST_F(SubjectSyncServiceTest, OverlappingRequestsForOneCompanyMakeOneCall)
     server->on("GET", "/api/v1/subjects/company",
                TestReply::envelope(QJsonObject{{"list", QJsonArray{subjectJson("1001", "库存现金")}}}).withDelay(200ms));
 
-    QCoro::Task<> first = subjectSync.syncCompany("T1", true);
+    QCoro::Task<> first = subjectSync.syncCompany("T1", true, booksNow());
     EXPECT_TRUE(subjectSync.companyInSync("T1"));
-    QCoro::Task<> second = subjectSync.syncCompany(" T1 ", true);
+    QCoro::Task<> second = subjectSync.syncCompany(" T1 ", true, booksNow());
     await(std::move(second));
     await(std::move(first));
 
@@ -77,7 +79,7 @@ TEST_F(SubjectSyncServiceTest, ThrottlesHoldOnTheClock)
     serveCompanySubjects("T1", {subjectJson("1001", "库存现金")});
     serveBaseSubjects({subjectJson("1001", "库存现金", 1)});
 
-    await(subjectSync.syncCompany("T1", false));
+    await(subjectSync.syncCompany("T1", false, booksNow()));
     await(subjectSync.syncBase(1, false));
     struct Step {
         std::chrono::seconds advance;
@@ -88,17 +90,17 @@ TEST_F(SubjectSyncServiceTest, ThrottlesHoldOnTheClock)
     const std::vector<Step> steps = {{540s, 1, 1}, {60s, 2, 1}, {86400s, 3, 2}};
     for (const Step &step : steps) {
         nowMs += std::chrono::milliseconds(step.advance).count();
-        await(subjectSync.syncCompany("T1", false));
+        await(subjectSync.syncCompany("T1", false, booksNow()));
         await(subjectSync.syncBase(1, false));
         EXPECT_EQ(requestCount("/api/v1/subjects/company"), step.companyCalls);
         EXPECT_EQ(requestCount("/api/v1/subjects/base"), step.baseCalls);
     }
 
     // Forced always fetches; a mark in the future counts as fresh.
-    await(subjectSync.syncCompany("T1", true));
+    await(subjectSync.syncCompany("T1", true, booksNow()));
     EXPECT_EQ(requestCount("/api/v1/subjects/company"), 4);
     preferences->setValue(SubjectSyncService::companyKey("T1"), nowMs + 3'600'000);
-    await(subjectSync.syncCompany("T1", false));
+    await(subjectSync.syncCompany("T1", false, booksNow()));
     EXPECT_EQ(requestCount("/api/v1/subjects/company"), 4);
 }
 
@@ -106,7 +108,7 @@ TEST_F(SubjectSyncServiceTest, FailuresLeaveTablesAndMarksAlone)
 {
     signIn(7);
     serveCompanySubjects("T1", {subjectJson("1001", "库存现金"), subjectJson("1002", "银行存款")});
-    await(subjectSync.syncCompany("T1", true));
+    await(subjectSync.syncCompany("T1", true, booksNow()));
     const QVariant mark = preferences->value(SubjectSyncService::companyKey("T1"));
     nowMs += 1000;
 
@@ -117,21 +119,21 @@ TEST_F(SubjectSyncServiceTest, FailuresLeaveTablesAndMarksAlone)
     };
     for (const TestReply &reply : failures) {
         server->on("GET", "/api/v1/subjects/company", reply);
-        await(subjectSync.syncCompany("T1", true));
+        await(subjectSync.syncCompany("T1", true, booksNow()));
         EXPECT_EQ(companySubjects("T1").size(), 2u);
         EXPECT_EQ(preferences->value(SubjectSyncService::companyKey("T1")), mark);
     }
 
     // An empty list is an answer: it empties the company's subjects and renews the mark.
     serveCompanySubjects("T1", {});
-    await(subjectSync.syncCompany("T1", true));
+    await(subjectSync.syncCompany("T1", true, booksNow()));
     EXPECT_TRUE(companySubjects("T1").empty());
     EXPECT_EQ(preferences->value(SubjectSyncService::companyKey("T1")).toLongLong(), nowMs);
 }
 
 TEST_F(SubjectSyncServiceTest, NothingHappensSignedOutOrOffline)
 {
-    await(subjectSync.syncCompany("T1", true));
+    await(subjectSync.syncCompany("T1", true, booksNow()));
     await(subjectSync.onLoggedIn(company("T1")));
 
     await(tokens.saveToken("tok-7"));
@@ -142,7 +144,7 @@ TEST_F(SubjectSyncServiceTest, NothingHappensSignedOutOrOffline)
     server->clearRequests();
     await(subjectSync.onCompanySelected(company("T1")));
     await(subjectSync.ensureForCompany(company("T1"))); // reads nothing either: the ledger is closed
-    await(subjectSync.afterPostingSuccess("T1"));
+    await(subjectSync.afterPostingSuccess("T1", booksNow()));
     EXPECT_TRUE(server->requests().isEmpty());
 }
 
@@ -204,7 +206,7 @@ TEST_F(SubjectSyncServiceTest, SubjectsAnsweredAfterAnotherAccountsBooksOpenedAr
     signIn(7);
     server->on("GET", "/api/v1/subjects/company",
                TestReply::envelope(QJsonObject{{"list", QJsonArray{subjectJson("1001", "库存现金")}}}).withDelay(800ms));
-    QCoro::Task<> syncing = subjectSync.syncCompany("T1", true);
+    QCoro::Task<> syncing = subjectSync.syncCompany("T1", true, booksNow());
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestCount("/api/v1/subjects/company") == 1; }));
     await(ledger.bindOwner(8));
     await(std::move(syncing));
@@ -212,4 +214,39 @@ TEST_F(SubjectSyncServiceTest, SubjectsAnsweredAfterAnotherAccountsBooksOpenedAr
     EXPECT_FALSE(preferences->contains(SubjectSyncService::companyKey("T1")));
     await(ledger.bindOwner(7));
     EXPECT_TRUE(companySubjects("T1").empty());
+}
+
+// Sign-in, a company chosen and a screen's need take the books open when they are called: a
+// company chart fetched after the standard chart goes nowhere when other books were opened while
+// the standard chart was on its way.
+TEST_F(SubjectSyncServiceTest, TheCompanyChartGoesOnlyIntoTheBooksOpenWhenTheSyncWasCalled)
+{
+    signIn(7);
+    serveCompanySubjects("T1", {subjectJson("1001", "库存现金")});
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> start;
+    } cases[] = {
+        {"signed in", [&] { return subjectSync.onLoggedIn(company("T1")); }},
+        {"company chosen", [&] { return subjectSync.onCompanySelected(company("T1")); }},
+        {"a screen's need", [&] { return subjectSync.ensureForCompany(company("T1")); }},
+    };
+    int owner = 20;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(ledger.bindOwner(++owner));
+        subjectSync.clearSyncMarks();
+        auto gate = std::make_shared<ReplyGate>();
+        server->on("GET", "/api/v1/subjects/base", TestReply::envelope(QJsonObject{{"list", QJsonArray()}}).heldBy(gate));
+        server->clearRequests();
+        QCoro::Task<> syncing = c.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requestCount("/api/v1/subjects/base") == 1; }));
+        await(ledger.bindOwner(owner + 100));
+        gate->open();
+        await(std::move(syncing));
+        EXPECT_EQ(requestCount("/api/v1/subjects/company"), 1);
+        EXPECT_TRUE(companySubjects("T1").empty());
+        await(ledger.bindOwner(owner));
+        EXPECT_TRUE(companySubjects("T1").empty());
+    }
 }

@@ -42,7 +42,8 @@ inline PostingTaskDetail postingCrashTask(const QString &postingId)
 // The same task cut down to one kind of record it leaves: "lines" (a voucher buying a computer: the
 // voucher, its bank subject and a fixed asset), "flows" (a late fee and a stamp duty paid, to be
 // written off: flows only, the write-off's vouchers made after the import), "items" (open-item
-// hints; its one flow hint has no amount, so no flow is written) or "all" (the task above).
+// hints; its one flow hint has no amount, so no flow is written), "opening" (a balance table: opening
+// balances, no voucher) or "all" (the task above).
 inline PostingTaskDetail postingCrashTaskOfKind(const QString &kind, const QString &postingId)
 {
     PostingTaskDetail task = postingCrashTask(postingId);
@@ -55,6 +56,9 @@ inline PostingTaskDetail postingCrashTaskOfKind(const QString &kind, const QStri
                         {"1002001", "银行存款-工行", 1, "5,000.00", "购入笔记本电脑", "2024-03-15", {}}};
     } else if (kind == QLatin1String("flows")) {
         task.bankFlows = {crashTaskFlow({}, 30, "税收滞纳金", true, "late_fee"), crashTaskFlow({}, 50, "印花税", true, "stamp")};
+    } else if (kind == QLatin1String("opening")) {
+        task.docType = QStringLiteral("opening_balance");
+        task.entries = {{"1002001", "银行存款-工行", 0, "5,000.00", {}, {}, {}}, {"4001", "实收资本", 1, "5,000.00", {}, {}, {}}};
     } else if (kind == QLatin1String("items")) {
         task.bankFlows = {crashTaskFlow({}, 0, "待付工资", true, "payroll_net")};
         task.openItems = {{"payroll_net", "2211001", "应付职工薪酬-工资", 3000, "2024-03", "三月工资（实发）"},

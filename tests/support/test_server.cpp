@@ -143,6 +143,27 @@ TestReply TestReply::withDelay(std::chrono::milliseconds value) &&
     return std::move(*this);
 }
 
+TestReply TestReply::heldBy(std::shared_ptr<ReplyGate> value) &&
+{
+    gate = std::move(value);
+    return std::move(*this);
+}
+
+void ReplyGate::open()
+{
+    {
+        std::lock_guard lock(_mutex);
+        _open = true;
+    }
+    _opened.notify_all();
+}
+
+bool ReplyGate::waitOpen(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(_mutex);
+    return _opened.wait_for(lock, timeout, [this] { return _open; });
+}
+
 struct TestServer::Impl {
     using Route = std::variant<TestReply, Handler>;
 
@@ -165,6 +186,17 @@ struct TestServer::Impl {
             return true;
         std::unique_lock lock(mutex);
         return !stopped.wait_for(lock, duration, [this] { return stopping; });
+    }
+
+    // Waits for the gate to open; false when the server is shutting down first.
+    bool passGate(ReplyGate &gate)
+    {
+        while (!gate.waitOpen(std::chrono::milliseconds(20))) {
+            std::lock_guard lock(mutex);
+            if (stopping)
+                return false;
+        }
+        return true;
     }
 
     std::optional<Route> findRoute(const QString &method, const QString &path) const
@@ -214,7 +246,7 @@ struct TestServer::Impl {
             requests.append(request);
         }
         const TestReply reply = answer(request);
-        if (!pause(reply.delay)) {
+        if ((reply.gate && !passGate(*reply.gate)) || !pause(reply.delay)) {
             res.status = 503;
             return;
         }

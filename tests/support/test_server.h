@@ -8,8 +8,10 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // A real HTTP/1.1 server on 127.0.0.1 (a free port) for tests and for trying the program by hand.
 //
@@ -27,6 +29,20 @@
 // server answers. Handlers run on a server thread, one at a time (the server serialises them), so a
 // stateful handler needs no lock of its own; the test reads what the handler changed after the
 // client's await has returned. A request without a route gets 404 with a failure envelope.
+
+// Holds back every reply that carries it until the test opens it: a request stays in flight for as
+// long as the test needs, however busy the machine is.
+class ReplyGate {
+public:
+    void open();
+    // True once opened; waits at most `timeout` for that.
+    bool waitOpen(std::chrono::milliseconds timeout);
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _opened;
+    bool _open = false;
+};
 
 // One multipart/form-data part as the server received it.
 struct RecordedPart {
@@ -74,6 +90,7 @@ struct TestReply {
     // the body. A body too large to hold, or one that never ends.
     std::function<QByteArray(qint64 index)> generator;
     bool cut = false; // see dropped()
+    std::shared_ptr<ReplyGate> gate; // see heldBy()
 
     // {"code":200,"msg":"","data":data}
     static TestReply envelope(const QJsonValue &data = QJsonValue::Null, int status = 200);
@@ -100,6 +117,8 @@ struct TestReply {
 
     TestReply withHeader(const QByteArray &name, const QByteArray &value) &&;
     TestReply withDelay(std::chrono::milliseconds delay) &&;
+    // Sent only once the gate is open (or answered 503 when the server stops first).
+    TestReply heldBy(std::shared_ptr<ReplyGate> gate) &&;
 };
 
 class TestServer {

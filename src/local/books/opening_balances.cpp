@@ -76,6 +76,9 @@ int replaceOpeningBalancesFromPosting(SqliteDatabase &db, const QString &asOfPer
     const QString postingId = PostingTaskCache::postingIdOf(task);
     const QString now = localTimestampNow();
     inTransaction(db, [&] {
+        // The task that brought the balances leaves the posting cache with them: a kill between the
+        // two would leave it waiting beside balances already written.
+        PostingTaskCache::discardLocalPostingTask(db, postingId);
         db.execute(QStringLiteral("DELETE FROM local_opening_balances WHERE tax_id = ? AND as_of_period = ?"), {company, period});
         for (const CodeSum &sum : sums) {
             const double net = sum.debit - sum.credit;

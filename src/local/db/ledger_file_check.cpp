@@ -108,9 +108,9 @@ QString openFailureText(const SqlError &error)
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return damagedText;
     case SQLITE_READONLY: return readOnlyText;
+    case SQLITE_PERM: return cannotOpenText;
     case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_IOERR: return cannotOpenText;
+    case SQLITE_IOERR: return openFailedText;
     default: return SqlError::userText(error.code(), QString());
     }
 }

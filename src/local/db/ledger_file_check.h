@@ -28,5 +28,7 @@ inline const QString foreignObjectsText = QStringLiteral("账簿文件含有本�
 inline const QString missingTablesText = QStringLiteral("账簿文件缺少必要的数据表，已拒绝打开");
 inline const QString diskFullText = SystemErrorText::diskFullText + QStringLiteral("，无法打开账簿文件");
 inline const QString cannotOpenText = QStringLiteral("无法打开账簿文件，请检查应用数据文件夹的权限");
+// Any other failure of the file (a folder where the file belongs, a failed read): no matter of rights.
+inline const QString openFailedText = QStringLiteral("无法打开账簿文件");
 
 } // namespace LedgerFileCheck

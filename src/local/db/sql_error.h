@@ -13,7 +13,7 @@ class SqlError : public std::runtime_error, public WordedError {
 public:
     // systemErrno: the system's error behind a failed read or write of a file, 0 when none.
     SqlError(int code, int extendedCode, const QString &detail, int systemErrno = 0)
-        : std::runtime_error(userText(wordedCode(code, systemErrno), detail).toStdString()), _code(code),
+        : std::runtime_error(sentence(code, extendedCode, systemErrno, detail).toStdString()), _code(code),
           _extendedCode(extendedCode), _systemErrno(systemErrno), _detail(detail)
     {
     }
@@ -26,15 +26,19 @@ public:
 
     // The sentence for the kind of failure, without SQLite's text: the libraries' own texts are
     // English and name internals.
-    QString displayText() const override { return userText(wordedCode(_code, _systemErrno), QString()); }
+    // A failed read or write of the file also names the system's reason.
+    QString displayText() const override { return sentence(_code, _extendedCode, _systemErrno, QString()); }
 
-    // The sentence for a primary result code, with the detail after it.
+    // The sentence for a result code, with the detail after it.
     static QString userText(int code, const QString &detail);
-    // The code whose sentence tells the failure: a file that could not be written for want of
-    // room is a full disk, whatever code SQLite gave it.
+    // The code whose sentence tells the failure: a file that could not be read or written for want
+    // of room is a full disk, and for want of rights a permission failure, whatever code SQLite gave
+    // it; any other failure of the file is told as what it is, never as a matter of rights.
     static int wordedCode(int code, int systemErrno);
 
 private:
+    static QString sentence(int code, int extendedCode, int systemErrno, const QString &detail);
+
     int _code;
     int _extendedCode;
     int _systemErrno;

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace {
 
 constexpr int idleStatementLimit = 128;
@@ -98,12 +100,14 @@ SqlStatement &SqlStatement::bind(const QVariantList &params)
 
 bool SqlStatement::next()
 {
+    errno = 0;
     const int rc = sqlite3_step(_stmt);
+    const int stepErrno = errno;
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    _db->fail(rc);
+    _db->fail(rc, stepErrno);
 }
 
 int SqlStatement::columnCount() const
@@ -210,20 +214,34 @@ SqliteDatabase::~SqliteDatabase()
     sqlite3_close_v2(_handle);
 }
 
-void SqliteDatabase::fail(int code) const
+int SqliteDatabase::systemErrnoOf(int code, int errnoAfterCall) const
+{
+    const int recorded = sqlite3_system_errno(_handle);
+    const int primary = code & 0xff;
+    // A write that fails while its transaction commits leaves SQLite's own record of the system's
+    // error empty; the error the call left behind still says why.
+    if (recorded == 0 && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN))
+        return errnoAfterCall;
+    return recorded;
+}
+
+void SqliteDatabase::fail(int code, int errnoAfterCall) const
 {
     throw SqlError(code & 0xff, sqlite3_extended_errcode(_handle), QString::fromUtf8(sqlite3_errmsg(_handle)),
-                   sqlite3_system_errno(_handle));
+                   systemErrnoOf(code, errnoAfterCall));
 }
 
 void SqliteDatabase::exec(const QString &sql)
 {
     char *error = nullptr;
-    const int rc = sqlite3_exec(_handle, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QByteArray utf8 = sql.toUtf8();
+    errno = 0;
+    const int rc = sqlite3_exec(_handle, utf8.constData(), nullptr, nullptr, &error);
+    const int execErrno = errno;
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw SqlError(rc & 0xff, sqlite3_extended_errcode(_handle), message, sqlite3_system_errno(_handle));
+        throw SqlError(rc & 0xff, sqlite3_extended_errcode(_handle), message, systemErrnoOf(rc, execErrno));
     }
 }
 
@@ -339,8 +357,11 @@ void SqliteDatabase::backupInto(SqliteDatabase &target, const std::function<void
     const qint64 pageSize = qMax<qint64>(1, scalar(QStringLiteral("PRAGMA page_size")).toLongLong());
     constexpr int pagesPerStep = 1024;
     int rc = SQLITE_OK;
+    int stepErrno = 0;
     do {
+        errno = 0;
         rc = sqlite3_backup_step(backup, pagesPerStep);
+        stepErrno = errno;
         if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
             const qint64 total = qint64(sqlite3_backup_pagecount(backup)) * pageSize;
             progress(total - qint64(sqlite3_backup_remaining(backup)) * pageSize, total);
@@ -349,7 +370,7 @@ void SqliteDatabase::backupInto(SqliteDatabase &target, const std::function<void
     // The copy is private to this connection: a busy or locked step is a failure, not a wait.
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        target.fail(finished != SQLITE_OK ? finished : rc);
+        target.fail(finished != SQLITE_OK ? finished : rc, stepErrno);
 }
 
 int SqliteDatabase::userVersion()

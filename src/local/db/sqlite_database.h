@@ -96,10 +96,12 @@ public:
     // progress(bytes copied, bytes in all) follows each batch. Fails with SqlError.
     void backupInto(SqliteDatabase &target, const std::function<void(qint64, qint64)> &progress = {});
 
-    [[noreturn]] void fail(int code) const;
+    // errnoAfterCall: the system's error as the failed call left it (0 when it set none).
+    [[noreturn]] void fail(int code, int errnoAfterCall = 0) const;
 
 private:
     friend class SqlStatement;
+    int systemErrnoOf(int code, int errnoAfterCall) const;
     explicit SqliteDatabase(QString path, sqlite3 *handle);
     void recycle(const QString &sql, sqlite3_stmt *stmt, std::shared_ptr<const QStringList> columns);
     static int countCommit(void *self);

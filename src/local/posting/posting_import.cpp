@@ -93,8 +93,8 @@ std::optional<ImportPostingResult> PostingImport::syncPostingTask(SqliteDatabase
     }
 
     const ImportPostingResult result = materializeTask(db, task, bookPeriod, true);
-    // The transaction deleted the row of what it imported; opening balances, written outside it, leave
-    // theirs for this.
+    // The transaction that wrote the task's records deleted its row; a task that wrote nothing (a
+    // balance table with no readable line) leaves it for this.
     PostingTaskCache::discardLocalPostingTask(db, postingId);
     return result;
 }

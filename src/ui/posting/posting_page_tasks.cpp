@@ -242,11 +242,12 @@ QCoro::Task<std::optional<qint64>> PostingPage::persist(PostingTaskDetail task, 
     if (result->voucherId > 0) {
         _localVoucherIds.insert(result->postingId, result->voucherId);
         // The server may have added subjects of the task's company while posting. Without a
-        // company on screen nothing is synchronised.
+        // company on screen nothing is synchronised; the chart goes only into the books and the
+        // company the refresh began with.
         const QString taskTaxId = task.taxId.trimmed();
         SubjectSyncService *sync = services().find<SubjectSyncService>();
         if (company && sync && !taskTaxId.isEmpty())
-            sync->afterPostingSuccess(taskTaxId);
+            sync->afterPostingSuccess(taskTaxId, books);
     }
     if (task.status == 2) {
         std::erase_if(_tasks, [&](const PostingTaskDetail &listed) { return samePostingTask(task, listed); });

@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+
 class SqliteDatabaseTest : public TempLedgerTest {
 protected:
     qint64 todoCount() { return db->scalar("SELECT count(*) FROM local_todos").toLongLong(); }
@@ -88,5 +96,93 @@ TEST_F(SqliteDatabaseTest, ABusyFileWaitsThenFailsInChinese)
         EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("本地账簿正被其他程序占用，请稍后重试（")))
             << error.what();
         EXPECT_EQ(error.detail(), "database is locked");
+    }
+}
+
+namespace {
+
+// No file of this process may grow while it lives (a write past the limit fails with EFBIG
+// instead of ending the process), as a user's size limit stops the books.
+class SqliteTestFileSizeLimit {
+public:
+    SqliteTestFileSizeLimit()
+    {
+        _handler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &_before);
+        rlimit none = _before;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~SqliteTestFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &_before);
+        std::signal(SIGXFSZ, _handler);
+    }
+
+private:
+    rlimit _before{};
+    void (*_handler)(int) = nullptr;
+};
+
+} // namespace
+
+// A size limit stops a write the way a full disk does: said so, never as a matter of rights, and
+// the books stay as they were.
+TEST_F(SqliteDatabaseTest, AWriteStoppedByAFileSizeLimitIsNeverWordedAsPermissions)
+{
+    db->exec(QStringLiteral("CREATE TABLE scratch (x BLOB)"));
+    addTodo("before");
+    std::optional<QString> shown;
+    std::string full;
+    {
+        const SqliteTestFileSizeLimit limit;
+        try {
+            db->execute(QStringLiteral("INSERT INTO scratch VALUES (randomblob(1048576))"));
+        } catch (const SqlError &error) {
+            shown = error.displayText();
+            full = error.what();
+        }
+    }
+    ASSERT_TRUE(shown.has_value()) << "the write went through despite the limit";
+    EXPECT_EQ(*shown, QStringLiteral("磁盘空间不足，本地账簿无法保存"));
+    EXPECT_FALSE(QString::fromStdString(full).contains(QStringLiteral("权限"))) << full;
+    EXPECT_EQ(todoCount(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM scratch")).toLongLong(), 0);
+    addTodo("after"); // the connection writes again once the limit is gone
+    EXPECT_EQ(todoCount(), 2);
+}
+
+// Only a failure for want of rights points at permissions; any other failure of the file says
+// what failed, with the system's reason when there is one.
+TEST(SqlErrorWording, OnlyAPermissionFailurePointsAtPermissions)
+{
+    const QString permission = QStringLiteral("无法读写本地账簿文件，请检查文件及所在文件夹的权限");
+    const QString diskFull = QStringLiteral("磁盘空间不足，本地账簿无法保存");
+    const auto reason = [](int code) -> QString { return QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral("）"); };
+    const struct {
+        int code;
+        int extendedCode;
+        int systemErrno;
+        QString shown;
+    } cases[] = {
+        {SQLITE_IOERR, SQLITE_IOERR_WRITE, EIO, QStringLiteral("本地账簿写入失败") + reason(EIO)},
+        {SQLITE_IOERR, SQLITE_IOERR_FSYNC, EROFS, QStringLiteral("本地账簿写入失败") + reason(EROFS)},
+        {SQLITE_IOERR, SQLITE_IOERR_WRITE, 0, QStringLiteral("本地账簿写入失败")},
+        {SQLITE_IOERR, SQLITE_IOERR_READ, EIO, QStringLiteral("本地账簿读取失败") + reason(EIO)},
+        {SQLITE_CANTOPEN, SQLITE_CANTOPEN, EMFILE, QStringLiteral("无法打开本地账簿文件") + reason(EMFILE)},
+        {SQLITE_IOERR, SQLITE_IOERR_WRITE, EFBIG, diskFull},
+        {SQLITE_IOERR, SQLITE_IOERR_WRITE, ENOSPC, diskFull},
+        {SQLITE_FULL, SQLITE_FULL, 0, diskFull},
+        {SQLITE_IOERR, SQLITE_IOERR_WRITE, EACCES, permission},
+        {SQLITE_CANTOPEN, SQLITE_CANTOPEN, EPERM, permission},
+        {SQLITE_PERM, SQLITE_PERM, 0, permission},
+        {SQLITE_READONLY, SQLITE_READONLY, 0, QStringLiteral("本地账簿文件为只读，无法保存")},
+    };
+    for (const auto &c : cases) {
+        const SqlError error(c.code, c.extendedCode, QStringLiteral("disk I/O error"), c.systemErrno);
+        SCOPED_TRACE(c.extendedCode);
+        SCOPED_TRACE(c.systemErrno);
+        EXPECT_EQ(error.displayText(), c.shown);
+        EXPECT_EQ(QString::fromUtf8(error.what()), QString(c.shown + QStringLiteral("（disk I/O error）")));
     }
 }

@@ -1,6 +1,7 @@
 #include "local/db/ledger_schema.h"
 #include "local/db/sqlite_database.h"
 #include "local/posting/posting_import.h"
+#include "local/posting/posting_task_cache.h"
 #include "local/trash/voucher_trash.h"
 
 #include "support/posting_crash_task.h"
@@ -258,6 +259,49 @@ TEST(PostingImportCrashTest, AReimportKilledAfterAnyOfItsTransactionsBooksTheTas
             EXPECT_EQ(booksText(*db), once) << state << ", killed after commit " << commits;
         }
         EXPECT_GE(kills, 2) << state;
+    }
+}
+
+// A task the posting screen keeps waiting in its cache, imported and killed right after any one of
+// its transactions: the cache row goes in the same transaction as the records come, so at every kill
+// the task either still waits, untouched and with nothing of it in the books, or is gone from the
+// cache with its records in the books; never waiting beside them, nor marked done without them.
+TEST(PostingImportCrashTest, TheCachedTaskLeavesTheCacheInTheTransactionOfItsRecords)
+{
+    const QString taxId = postingCrashTask(QStringLiteral("P-1")).taxId;
+    const QString recordsOfTheTask =
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM local_vouchers WHERE posting_id = 'P-1' OR posting_id LIKE 'P-1#%')"
+                       " + (SELECT COUNT(*) FROM local_bank_flows WHERE source_posting_id = 'P-1')"
+                       " + (SELECT COUNT(*) FROM local_opening_balances WHERE source_posting_id = 'P-1')");
+    for (const QString kind : {"lines", "flows", "opening", "all"}) {
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("base.db"));
+        {
+            const auto db = openLedgerDatabase(base);
+            PostingTaskCache::savePostingSourceFile(*db, QStringLiteral("P-1.pdf"), QString(), QStringLiteral("P-1"), taxId,
+                                                    QString(), 0, 1);
+        }
+        int kills = 0;
+        for (int commits = 1; commits < 40; ++commits) {
+            const QString killed = dir.filePath(QStringLiteral("killed-%1.db").arg(commits));
+            ASSERT_TRUE(QFile::copy(base, killed));
+            if (!importKilledAfterCommit(killed, kind, commits))
+                break;
+            ++kills;
+            const auto db = openLedgerDatabase(killed);
+            const std::optional<SqlRow> row =
+                db->queryOne(QStringLiteral("SELECT status, local_voucher_id FROM local_posting_tasks WHERE posting_id = 'P-1'"));
+            const qint64 records = db->scalar(recordsOfTheTask).toLongLong();
+            EXPECT_EQ(row.has_value(), records == 0) << kind.toStdString() << ", killed after commit " << commits;
+            if (row) {
+                EXPECT_EQ(row->integer(QStringLiteral("status")), 1) << kind.toStdString() << ", killed after commit " << commits;
+                EXPECT_TRUE(row->isNull(QStringLiteral("local_voucher_id")));
+            }
+            syncKind(*db, kind);
+            EXPECT_FALSE(db->queryOne(QStringLiteral("SELECT 1 FROM local_posting_tasks WHERE posting_id = 'P-1'")));
+            EXPECT_GT(db->scalar(recordsOfTheTask).toLongLong(), 0);
+        }
+        EXPECT_GE(kills, 1) << kind.toStdString();
     }
 }
 

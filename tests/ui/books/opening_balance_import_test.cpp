@@ -395,6 +395,74 @@ TEST_F(OpeningBalanceImportTest, BooksOrACompanySwitchedToWhileTheTaskRanGetNoth
     }
 }
 
+// The finished task fetches the company's chart twice before the balances. The first answer
+// arrives only after another company was chosen or another user's books were opened: neither
+// fetch writes the chart into any books, and no balance is written either.
+TEST_F(OpeningBalanceImportTest, AChartAnsweredAfterASwitchGoesIntoNoBooks)
+{
+    const QString taxId = company(QString()).taxId;
+    const QString otherTaxId = QStringLiteral("91330100MA0000002Y");
+    const struct {
+        const char *name;
+        std::function<void()> switchAway;
+        QString told;
+    } cases[] = {
+        {"another company chosen",
+         [&] { session.selectCompany(CompanyItem{.companyName = QStringLiteral("乙公司"), .taxId = otherTaxId}); },
+         BooksOfCall::companySwitchedText},
+        {"another user's books opened", [&] { await(ledger.bindOwner(99)); }, LocalLedger::booksSwitchedText},
+    };
+    const auto heldChartIn = [&](int owner) {
+        const int openNow = ledger.ownerUid();
+        await(ledger.bindOwner(owner));
+        const std::vector<SubjectItem> subjects = await(ledger.listLocalCompanySubjects(taxId));
+        await(ledger.bindOwner(openNow));
+        return std::any_of(subjects.begin(), subjects.end(), [](const SubjectItem &s) { return s.classId == "6603"; });
+    };
+    int owner = 40; // books of their own for each case
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->on("GET", "/api/v1/subjects/company", TestReply::envelope(QJsonObject{{"list", QJsonArray()}}));
+        await(ledger.bindOwner(++owner));
+        session.selectCompany(company(QStringLiteral("某某商贸有限公司")));
+        posting.script(QStringLiteral("OB-1"),
+                       {PostingServer::state("OB-1", 1, taxId),
+                        PostingServer::state("OB-1", 2, taxId, {PostingServer::line("1002", "银行存款", 0, "5,000.00"),
+                                                                PostingServer::line("4001", "实收资本", 1, "5000")})});
+        posting.queueTaskIds({QStringLiteral("OB-1")});
+        delete shell;
+        shell = nullptr;
+        openScreen();
+        // The charts fetched for the choice and the screen are in: only the import's is held.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !subjectSync.baseSyncRunning() && !subjectSync.companyInSync(taxId); }, 5000));
+        auto gate = std::make_shared<ReplyGate>();
+        server->on("GET", "/api/v1/subjects/company", [taxId, gate](const RecordedRequest &request) {
+            if (request.query.value("tax_id") != taxId)
+                return TestReply::envelope(QJsonObject{{"list", QJsonArray()}});
+            const QJsonObject subject{{"class_id", "6603"}, {"class_level", 1}, {"class_name_one", "财务费用"}};
+            return TestReply::envelope(QJsonObject{{"list", QJsonArray{subject}}}).heldBy(gate);
+        });
+        clearToast();
+        chooseFile(QStringLiteral("余额表.xlsx"));
+        startImport();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleeps() == 1; }, 5000));
+        server->clearRequests();
+        tick(SubjectBalancePage::kOpeningImportPoll);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests("GET", "/api/v1/subjects/company").size() == 1; }, 5000));
+
+        c.switchAway();
+        gate->open();
+        EXPECT_TRUE(waitToast(c.told));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isImporting(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !subjectSync.companyInSync(taxId); }, 3000));
+        EXPECT_FALSE(heldChartIn(owner));
+        EXPECT_FALSE(heldChartIn(99));
+        EXPECT_TRUE(await(ledger.canImportOpeningBalance(taxId)));
+        await(ledger.bindOwner(owner));
+        EXPECT_TRUE(await(ledger.canImportOpeningBalance(taxId)));
+    }
+}
+
 TEST_F(OpeningBalanceImportTest, TheScreenGoingAwayDuringTheImportReleasesTheLock)
 {
     posting.script(QStringLiteral("OB-1"), {PostingServer::state("OB-1", 1, company(QString()).taxId)});

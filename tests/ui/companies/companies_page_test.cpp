@@ -377,6 +377,53 @@ TEST_F(CompaniesPageTest, FailuresLeaveTheCompaniesAsTheyWere)
     EXPECT_EQ(page->tiles().size(), 1);
 }
 
+// An edit's save fetches the company's chart after the server took the edit. When another user's
+// books were opened while the edit or the chart was on its way, the chart goes into no books.
+TEST_F(CompaniesPageTest, AChartAnsweredAfterAnotherUsersBooksOpenedGoesIntoNoBooks)
+{
+    const auto chartOf = [](const std::shared_ptr<ReplyGate> &gate) {
+        const QJsonObject subject{{"class_id", "6603"}, {"class_level", 1}, {"class_name_one", "财务费用"}};
+        TestReply reply = TestReply::envelope(QJsonObject{{"list", QJsonArray{subject}}});
+        return gate ? std::move(reply).heldBy(gate) : reply;
+    };
+    const auto storedChart = [&](int owner) {
+        await(ledger.bindOwner(owner));
+        return await(ledger.listLocalCompanySubjects(kQinghe)).size();
+    };
+    const struct {
+        const char *name;
+        bool holdEdit; // else the chart is held
+    } cases[] = {{"while the edit was on its way", true}, {"while the chart was on its way", false}};
+    int other = kOwner;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(ledger.bindOwner(kOwner));
+        await(ledger.upsertCompany({.companyName = "杭州青禾商贸有限公司", .taxId = kQinghe}));
+        openPage();
+        auto gate = std::make_shared<ReplyGate>();
+        server->on("GET", "/api/v1/subjects/company", chartOf(c.holdEdit ? nullptr : gate));
+        if (c.holdEdit)
+            server->on("POST", "/api/v1/company/upsert", TestReply::envelope().heldBy(gate));
+        else
+            companyServer.serve();
+        server->clearRequests();
+
+        CompanyEditorForm *form = openEditor(tileOf(kQinghe)->editButton());
+        ASSERT_TRUE(form);
+        typeField(form, "法人", "李娜");
+        click(form->saveButton());
+        const QString held = c.holdEdit ? QStringLiteral("/api/v1/company/upsert") : QStringLiteral("/api/v1/subjects/company");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->requests(c.holdEdit ? "POST" : "GET", held).size() == 1; }, 5000));
+        await(ledger.bindOwner(++other + 100));
+        gate->open();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return requestCount("/api/v1/subjects/company") == 1 && !subjectSync.companyInSync(kQinghe); }, 5000));
+        EXPECT_EQ(storedChart(other + 100), 0u);
+        EXPECT_EQ(storedChart(kOwner), 0u);
+        window.reset();
+    }
+}
+
 TEST_F(CompaniesPageTest, SearchListsWhatMatchesAndAFailedLoadKeepsTheRows)
 {
     await(ledger.upsertCompany({.companyName = "杭州青禾商贸有限公司", .taxId = kQinghe}));

@@ -209,6 +209,65 @@ protected:
         return screen_input::toastText();
     }
 
+    // Our company's chart, answered only once the returned gate opens (with a subject no other
+    // answer has); other companies' charts come at once. Waits for the fetches already begun.
+    std::shared_ptr<ReplyGate> holdOwnChart()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !subjectSync.baseSyncRunning() && !subjectSync.companyInSync(kPostingOwnTaxId); }, 5000));
+        auto gate = std::make_shared<ReplyGate>();
+        server->on("GET", "/api/v1/subjects/company", [gate](const RecordedRequest &request) {
+            if (request.query.value(QStringLiteral("tax_id")) != kPostingOwnTaxId)
+                return TestReply::envelope(QJsonObject{{"list", QJsonArray()}});
+            const QJsonObject subject{{"class_id", "6603"}, {"class_level", 1}, {"class_name_one", "财务费用"}};
+            return TestReply::envelope(QJsonObject{{"list", QJsonArray{subject}}}).heldBy(gate);
+        });
+        return gate;
+    }
+
+    // Whether the books open now, or user 9's, hold the held chart.
+    bool heldChartStored()
+    {
+        const auto holds = [&] {
+            const std::vector<SubjectItem> subjects = await(ledger.listLocalCompanySubjects(kPostingOwnTaxId));
+            return std::any_of(subjects.begin(), subjects.end(), [](const SubjectItem &s) { return s.classId == "6603"; });
+        };
+        const int owner = ledger.ownerUid();
+        const bool now = holds();
+        await(ledger.bindOwner(9));
+        const bool own = holds();
+        await(ledger.bindOwner(owner));
+        return now || own;
+    }
+
+    // What changes while the chart is on its way: another company chosen, or another account's
+    // books opened.
+    struct ChartSwitch {
+        const char *name;
+        std::function<void()> change;
+    };
+    std::vector<ChartSwitch> chartSwitches()
+    {
+        return {{"another company chosen",
+                 [this] {
+                     CompanyItem other = company(QStringLiteral("宁波示例贸易有限公司"));
+                     other.taxId = kPostingOtherTaxId;
+                     session.selectCompany(other);
+                 }},
+                {"another account's books opened", [this] { await(ledger.bindOwner(10)); }}};
+    }
+
+    // Back to user 9's books with our company on screen, nothing of the chart in flight or stored.
+    void backToOwnBooks()
+    {
+        server->on("GET", "/api/v1/subjects/company", TestReply::envelope(QJsonObject{{"list", QJsonArray()}}));
+        await(ledger.bindOwner(9));
+        session.selectCompany(company(kPostingOwnName));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !subjectSync.baseSyncRunning() && !subjectSync.companyInSync(kPostingOwnTaxId); }, 5000));
+        ASSERT_FALSE(heldChartStored());
+    }
+
     QTemporaryDir home;
     QByteArray previousDataHome;
     QTemporaryDir sources;
@@ -514,6 +573,59 @@ TEST_F(PostingPageTest, ARefreshAnsweredAfterAnotherAccountsBooksOpenedImportsNo
     EXPECT_TRUE(await(ledger.listVouchers(kPostingOwnTaxId)).empty()) << "imported into the other account's books";
     await(ledger.bindOwner(9));
     EXPECT_TRUE(await(ledger.listVouchers(kPostingOwnTaxId)).empty());
+}
+
+// A task the refresh imports fetches its company's chart without waiting for it. Answered after
+// another company was chosen or another account's books were opened, the chart goes into no books.
+TEST_F(PostingPageTest, AnImportsChartAnsweredAfterASwitchGoesIntoNoBooks)
+{
+    int round = 0;
+    for (const ChartSwitch &chartSwitch : chartSwitches()) {
+        SCOPED_TRACE(chartSwitch.name);
+        backToOwnBooks();
+        const QString postingId = QStringLiteral("A-%1").arg(++round);
+        cacheTask(postingId, kPostingOwnTaxId, 1);
+        posting.script(postingId, {PostingServer::state(postingId, 2, kPostingOwnTaxId, balancedLines(1), QStringLiteral("水费"))});
+        openPosting();
+        const std::shared_ptr<ReplyGate> gate = holdOwnChart();
+        server->clearRequests();
+        refreshStatuses();
+        EXPECT_EQ(screen_input::toastText(), QStringLiteral("状态刷新：已完成 1 · 处理中 0 · 失败 0"));
+        EXPECT_EQ(await(ledger.listVouchers(kPostingOwnTaxId)).size(), size_t(round));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return companySubjectRequests() == QStringList{kPostingOwnTaxId}; }, 5000));
+
+        chartSwitch.change();
+        gate->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !subjectSync.companyInSync(kPostingOwnTaxId); }, 5000));
+        EXPECT_FALSE(heldChartStored());
+    }
+}
+
+// The refresh fetches the chart again once it has imported a finished task; answered after a switch,
+// the chart goes into no books. The task here makes no voucher, so no import fetched it before.
+TEST_F(PostingPageTest, ARefreshsChartAnsweredAfterASwitchGoesIntoNoBooks)
+{
+    int round = 0;
+    for (const ChartSwitch &chartSwitch : chartSwitches()) {
+        SCOPED_TRACE(chartSwitch.name);
+        backToOwnBooks();
+        const QString postingId = QStringLiteral("E-%1").arg(++round);
+        cacheTask(postingId, kPostingOwnTaxId, 1);
+        posting.script(postingId, {PostingServer::state(postingId, 2, kPostingOwnTaxId, {}, QStringLiteral("仅识别，无分录"))});
+        openPosting();
+        const std::shared_ptr<ReplyGate> gate = holdOwnChart();
+        server->clearRequests();
+        clearToast();
+        click(page()->listStatusButton());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return companySubjectRequests() == QStringList{kPostingOwnTaxId}; }, 5000));
+        EXPECT_TRUE(page()->isRefreshing());
+
+        chartSwitch.change();
+        gate->open();
+        waitIdle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !subjectSync.companyInSync(kPostingOwnTaxId); }, 5000));
+        EXPECT_FALSE(heldChartStored());
+    }
 }
 
 // The books refuse the record of an accepted upload: its stored copy goes again, and the task is not
