@@ -8,11 +8,11 @@
 // The cause of a failed file operation as the system gives it (an errno value), in the user's words.
 namespace SystemErrorText {
 
-// No room for the write: the disk or the user's quota is full, or the file may grow no further
-// (a size limit), which stops a write the way a full disk does.
+// No room for the write: the disk or the user's quota is full. A size limit (EFBIG) is not: the disk
+// has room, so it is told with the system's own reason.
 inline bool isDiskFull(int code)
 {
-    return code == ENOSPC || code == EDQUOT || code == EFBIG;
+    return code == ENOSPC || code == EDQUOT;
 }
 
 // The user may not read or write the file or its folder.

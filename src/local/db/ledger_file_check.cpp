@@ -109,8 +109,11 @@ QString openFailureText(const SqlError &error)
     case SQLITE_NOTADB: return damagedText;
     case SQLITE_READONLY: return readOnlyText;
     case SQLITE_PERM: return cannotOpenText;
-    case SQLITE_CANTOPEN:
-    case SQLITE_IOERR: return openFailedText;
+    case SQLITE_CANTOPEN: return openFailedText;
+    // A read or write of the file the system refused: its reason says what the user can do.
+    case SQLITE_IOERR:
+        return error.systemErrno() != 0 ? openFailedText + QStringLiteral("（") + SystemErrorText::of(error.systemErrno()) + QStringLiteral("）")
+                                        : openFailedText;
     default: return SqlError::userText(error.code(), QString());
     }
 }

@@ -17,8 +17,10 @@
 #include <QThread>
 
 #include <algorithm>
-#include <functional>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +29,8 @@ namespace {
 constexpr int packageOwner = 7;
 constexpr int booksOwner = 5;
 constexpr int killedExitCode = 86;
+// The child stops its writes with a size limit: the system's reason for them.
+const QString sizeLimitReason = QString::fromLocal8Bit(std::strerror(EFBIG));
 
 // What the books of one user are, as the next start of the program finds them.
 struct CrashBooks {
@@ -406,7 +410,7 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
         if (toldSuccess(run)) {
             EXPECT_TRUE(open) << label << output;
         } else {
-            EXPECT_TRUE(run.output.contains("磁盘空间不足")) << label << output;
+            EXPECT_TRUE(run.output.contains(sizeLimitReason)) << label << output;
         }
         EXPECT_FALSE(run.output.contains("journal's temporary file left")) << label << output;
         const QString read = step < databaseMoved - 1 ? "read: 91OLD\n" : "read: 91PKG\n";
@@ -522,9 +526,9 @@ TEST_F(BackupCrashTest, ARestoreStoppedAtAnyStepIsWhollyUndoneOrWhollyDoneWhenTh
     }
 }
 
-// The unpacking's own writes on a full disk say so, in the words the swap uses, and leave the books
-// as they were.
-TEST_F(BackupCrashTest, AFullDiskWhileThePackageIsUnpackedIsToldAsSuch)
+// The unpacking's own writes stopped by a size limit say so with the system's reason, in the words
+// the swap uses, and leave the books as they were.
+TEST_F(BackupCrashTest, AWriteStoppedWhileThePackageIsUnpackedIsToldWithItsReason)
 {
     resetBooks();
     const CrashBooks old = openBooks();
@@ -535,7 +539,7 @@ TEST_F(BackupCrashTest, AFullDiskWhileThePackageIsUnpackedIsToldAsSuch)
     const std::string output = run.output.toStdString();
     ASSERT_EQ(run.exitCode, 0) << output;
     const QString failed = theOneFailure(run);
-    EXPECT_TRUE(failed.startsWith("failed: 无法写入文件：") && failed.endsWith("（磁盘空间不足）")) << output;
+    EXPECT_TRUE(failed.startsWith("failed: 无法写入文件：") && failed.endsWith("（" + sizeLimitReason + "）")) << output;
     EXPECT_TRUE(stepsOf(run.output).empty()) << output;
     EXPECT_TRUE(run.output.contains("books open\n")) << output;
     EXPECT_TRUE(run.output.contains("read: 91OLD\n")) << output;
@@ -543,9 +547,9 @@ TEST_F(BackupCrashTest, AFullDiskWhileThePackageIsUnpackedIsToldAsSuch)
     EXPECT_EQ(leftovers(), QStringList());
 }
 
-// The export's copy of the attachments on a full disk says so, in the words the restore uses, and
-// leaves no package and no work files.
-TEST_F(BackupCrashTest, AFullDiskWhileTheAttachmentsAreCopiedIsToldAsSuch)
+// The export's copy of the attachments stopped by a size limit says so with the system's reason, in
+// the words the restore uses, and leaves no package and no work files.
+TEST_F(BackupCrashTest, AWriteStoppedWhileTheAttachmentsAreCopiedIsToldWithItsReason)
 {
     resetBooks();
     const CrashBooks old = openBooks();
@@ -555,7 +559,8 @@ TEST_F(BackupCrashTest, AFullDiskWhileTheAttachmentsAreCopiedIsToldAsSuch)
     const ChildRun run = runChild(QStringLiteral("export"), target, environment);
     const std::string output = run.output.toStdString();
     ASSERT_EQ(run.exitCode, 0) << output;
-    const QRegularExpression attachmentCopy(QStringLiteral("^failed: 无法写入文件：.*/attachments/.*（磁盘空间不足）$"));
+    const QRegularExpression attachmentCopy(QStringLiteral("^failed: 无法写入文件：.*/attachments/.*（")
+                                            + QRegularExpression::escape(sizeLimitReason) + QStringLiteral("）$"));
     EXPECT_TRUE(attachmentCopy.match(theOneFailure(run)).hasMatch()) << output;
     EXPECT_TRUE(run.output.contains("books open\n")) << output;
     EXPECT_FALSE(QFileInfo::exists(target));

@@ -126,8 +126,8 @@ private:
 
 } // namespace
 
-// A size limit stops a write the way a full disk does: said so, never as a matter of rights, and
-// the books stay as they were.
+// A size limit stops a write: told as a failed write with the system's reason, never as a matter of
+// rights nor as a full disk, and the books stay as they were.
 TEST_F(SqliteDatabaseTest, AWriteStoppedByAFileSizeLimitIsNeverWordedAsPermissions)
 {
     db->exec(QStringLiteral("CREATE TABLE scratch (x BLOB)"));
@@ -144,7 +144,7 @@ TEST_F(SqliteDatabaseTest, AWriteStoppedByAFileSizeLimitIsNeverWordedAsPermissio
         }
     }
     ASSERT_TRUE(shown.has_value()) << "the write went through despite the limit";
-    EXPECT_EQ(*shown, QStringLiteral("磁盘空间不足，本地账簿无法保存"));
+    EXPECT_EQ(*shown, QStringLiteral("本地账簿写入失败（") + QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral("）"));
     EXPECT_FALSE(QString::fromStdString(full).contains(QStringLiteral("权限"))) << full;
     EXPECT_EQ(todoCount(), 1);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM scratch")).toLongLong(), 0);
@@ -170,7 +170,8 @@ TEST(SqlErrorWording, OnlyAPermissionFailurePointsAtPermissions)
         {SQLITE_IOERR, SQLITE_IOERR_WRITE, 0, QStringLiteral("本地账簿写入失败")},
         {SQLITE_IOERR, SQLITE_IOERR_READ, EIO, QStringLiteral("本地账簿读取失败") + reason(EIO)},
         {SQLITE_CANTOPEN, SQLITE_CANTOPEN, EMFILE, QStringLiteral("无法打开本地账簿文件") + reason(EMFILE)},
-        {SQLITE_IOERR, SQLITE_IOERR_WRITE, EFBIG, diskFull},
+        {SQLITE_IOERR, SQLITE_IOERR_WRITE, EFBIG, QStringLiteral("本地账簿写入失败") + reason(EFBIG)},
+        {SQLITE_IOERR, SQLITE_IOERR_WRITE, EDQUOT, diskFull},
         {SQLITE_IOERR, SQLITE_IOERR_WRITE, ENOSPC, diskFull},
         {SQLITE_FULL, SQLITE_FULL, 0, diskFull},
         {SQLITE_IOERR, SQLITE_IOERR_WRITE, EACCES, permission},
