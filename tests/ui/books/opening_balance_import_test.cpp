@@ -113,6 +113,38 @@ protected:
 
     std::vector<PostingTaskDetail> cachedTasks() { return await(ledger.listActiveLocalPostingTasks(std::nullopt)); }
 
+    // Ways the books of the import can change while its task runs, and what the user is then told.
+    struct SwitchAway {
+        const char *name;
+        std::function<void()> switchAway;
+        QString told;
+    };
+    std::vector<SwitchAway> switchesAway(const QString &otherTaxId)
+    {
+        return {
+            {"another company chosen",
+             [this, otherTaxId] { session.selectCompany(CompanyItem{.companyName = QStringLiteral("乙公司"), .taxId = otherTaxId}); },
+             BooksOfCall::companySwitchedText},
+            {"another user's books opened", [this] { await(ledger.bindOwner(99)); }, LocalLedger::booksSwitchedText},
+        };
+    }
+
+    // The owner's own books with the company chosen, a task OB-1 of two balances that finishes at its
+    // second fetch, and the screen opened afresh on them.
+    void openOnFreshBooksWithOneOpeningTask(int owner, const QString &taxId)
+    {
+        await(ledger.bindOwner(owner));
+        session.selectCompany(company(QStringLiteral("某某商贸有限公司")));
+        posting.script(QStringLiteral("OB-1"),
+                       {PostingServer::state("OB-1", 1, taxId),
+                        PostingServer::state("OB-1", 2, taxId, {PostingServer::line("1002", "银行存款", 0, "5,000.00"),
+                                                                PostingServer::line("4001", "实收资本", 1, "5000")})});
+        posting.queueTaskIds({QStringLiteral("OB-1")});
+        delete shell;
+        shell = nullptr;
+        openScreen();
+    }
+
     QStringList shownCodes() const
     {
         QStringList codes;
@@ -347,29 +379,10 @@ TEST_F(OpeningBalanceImportTest, BooksOrACompanySwitchedToWhileTheTaskRanGetNoth
         return TestReply::envelope(QJsonObject{
             {"list", ours ? QJsonArray{QJsonObject{{"class_id", "1002001"}, {"class_level", 1}, {"class_name_one", "银行存款"}}} : QJsonArray()}});
     });
-    const struct {
-        const char *name;
-        std::function<void()> switchAway;
-        QString told;
-    } cases[] = {
-        {"another company chosen",
-         [&] { session.selectCompany(CompanyItem{.companyName = QStringLiteral("乙公司"), .taxId = otherTaxId}); },
-         BooksOfCall::companySwitchedText},
-        {"another user's books opened", [&] { await(ledger.bindOwner(99)); }, LocalLedger::booksSwitchedText},
-    };
     int owner = 20; // books of their own for each case: what one case wrote cannot hide the next
-    for (const auto &c : cases) {
+    for (const SwitchAway &c : switchesAway(otherTaxId)) {
         SCOPED_TRACE(c.name);
-        await(ledger.bindOwner(++owner));
-        session.selectCompany(company(QStringLiteral("某某商贸有限公司")));
-        posting.script(QStringLiteral("OB-1"),
-                       {PostingServer::state("OB-1", 1, taxId),
-                        PostingServer::state("OB-1", 2, taxId, {PostingServer::line("1002", "银行存款", 0, "5,000.00"),
-                                                                PostingServer::line("4001", "实收资本", 1, "5000")})});
-        posting.queueTaskIds({QStringLiteral("OB-1")});
-        delete shell;
-        shell = nullptr;
-        openScreen();
+        openOnFreshBooksWithOneOpeningTask(++owner, taxId);
         clearToast();
         chooseFile(QStringLiteral("余额表.xlsx"));
         const qsizetype fetched = posting.fetches("OB-1").size();
@@ -402,16 +415,6 @@ TEST_F(OpeningBalanceImportTest, AChartAnsweredAfterASwitchGoesIntoNoBooks)
 {
     const QString taxId = company(QString()).taxId;
     const QString otherTaxId = QStringLiteral("91330100MA0000002Y");
-    const struct {
-        const char *name;
-        std::function<void()> switchAway;
-        QString told;
-    } cases[] = {
-        {"another company chosen",
-         [&] { session.selectCompany(CompanyItem{.companyName = QStringLiteral("乙公司"), .taxId = otherTaxId}); },
-         BooksOfCall::companySwitchedText},
-        {"another user's books opened", [&] { await(ledger.bindOwner(99)); }, LocalLedger::booksSwitchedText},
-    };
     const auto heldChartIn = [&](int owner) {
         const int openNow = ledger.ownerUid();
         await(ledger.bindOwner(owner));
@@ -420,19 +423,10 @@ TEST_F(OpeningBalanceImportTest, AChartAnsweredAfterASwitchGoesIntoNoBooks)
         return std::any_of(subjects.begin(), subjects.end(), [](const SubjectItem &s) { return s.classId == "6603"; });
     };
     int owner = 40; // books of their own for each case
-    for (const auto &c : cases) {
+    for (const SwitchAway &c : switchesAway(otherTaxId)) {
         SCOPED_TRACE(c.name);
         server->on("GET", "/api/v1/subjects/company", TestReply::envelope(QJsonObject{{"list", QJsonArray()}}));
-        await(ledger.bindOwner(++owner));
-        session.selectCompany(company(QStringLiteral("某某商贸有限公司")));
-        posting.script(QStringLiteral("OB-1"),
-                       {PostingServer::state("OB-1", 1, taxId),
-                        PostingServer::state("OB-1", 2, taxId, {PostingServer::line("1002", "银行存款", 0, "5,000.00"),
-                                                                PostingServer::line("4001", "实收资本", 1, "5000")})});
-        posting.queueTaskIds({QStringLiteral("OB-1")});
-        delete shell;
-        shell = nullptr;
-        openScreen();
+        openOnFreshBooksWithOneOpeningTask(++owner, taxId);
         // The charts fetched for the choice and the screen are in: only the import's is held.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !subjectSync.baseSyncRunning() && !subjectSync.companyInSync(taxId); }, 5000));
         auto gate = std::make_shared<ReplyGate>();
