@@ -683,6 +683,22 @@ void writeAsTheFirstBuildOfStep21(const QString &path, std::mt19937 &random, Old
         history.done << "the first build of step 21: " + firstBuildOfStep21Step(*db, random, history);
 }
 
+// Books seeded once in a folder of their own; each case runs on a copy of them.
+class SeededSequenceBooks {
+public:
+    SeededSequenceBooks() { SequenceRun::seedBooks(_dir.filePath(QStringLiteral("seeded.db"))); }
+
+    // A copy of the seeded books for the nth case; empty when it could not be made.
+    QString copy(size_t n) const
+    {
+        const QString path = _dir.filePath(QStringLiteral("ledger-%1.db").arg(n));
+        return _dir.isValid() && QFile::copy(_dir.filePath(QStringLiteral("seeded.db")), path) ? path : QString();
+    }
+
+private:
+    QTemporaryDir _dir;
+};
+
 } // namespace
 
 // The tax payment split by the import's run over 个人所得税 300, 增值税 600 and 教育费附加 100; its 增值税
@@ -690,10 +706,7 @@ void writeAsTheFirstBuildOfStep21(const QString &path, std::mt19937 &random, Old
 // 400.00 left), reporting no failure.
 TEST(StatementLineSequenceTest, TheAutomaticRunPaysWhatIsLeftOfAPartlyBookedFlow)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString seeded = dir.filePath(QStringLiteral("seeded.db"));
-    SequenceRun::seedBooks(seeded);
+    const SeededSequenceBooks books;
     struct Case {
         const char *name;
         std::vector<Step> steps;
@@ -705,10 +718,10 @@ TEST(StatementLineSequenceTest, TheAutomaticRunPaysWhatIsLeftOfAPartlyBookedFlow
          {{Kind::import}, {Kind::binOne, 0, "核销增值税"}, {Kind::byHand, 0, {}, 1000, "vat", 200}, {Kind::automatic}},
          {"200.00", "400.00"}},
     };
-    int n = 0;
+    size_t n = 0;
     for (const Case &c : cases) {
-        const QString path = dir.filePath(QStringLiteral("ledger-%1.db").arg(n++));
-        ASSERT_TRUE(QFile::copy(seeded, path));
+        const QString path = books.copy(n++);
+        ASSERT_FALSE(path.isEmpty());
         SequenceRun run(path);
         QStringList done;
         ASSERT_EQ(firstBreach(run, c.steps, done), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
@@ -721,10 +734,7 @@ TEST(StatementLineSequenceTest, TheAutomaticRunPaysWhatIsLeftOfAPartlyBookedFlow
 // run: the line comes back as that flow, booked by the write-off alone, and the import says so.
 TEST(StatementLineSequenceTest, ADeletedFlowsLineIsBookedOnceWhenItsTaskComesBack)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString seeded = dir.filePath(QStringLiteral("seeded.db"));
-    SequenceRun::seedBooks(seeded);
+    const SeededSequenceBooks books;
     struct Case {
         const char *name;
         std::vector<Step> steps; // the import again is the second to last
@@ -746,10 +756,10 @@ TEST(StatementLineSequenceTest, ADeletedFlowsLineIsBookedOnceWhenItsTaskComesBac
          {"500.00"},
          "；流水 支付货款 500.00 曾被删除，仍由 记-8 入账，已恢复原流水，未重复入账（分组 BF1 未生成凭证）", "支付货款 → 记-8"},
     };
-    int n = 0;
+    size_t n = 0;
     for (const Case &c : cases) {
-        const QString path = dir.filePath(QStringLiteral("ledger-%1.db").arg(n++));
-        ASSERT_TRUE(QFile::copy(seeded, path));
+        const QString path = books.copy(n++);
+        ASSERT_FALSE(path.isEmpty());
         SequenceRun run(path);
         QStringList done;
         ASSERT_EQ(firstBreach(run, c.steps, done), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
@@ -764,10 +774,7 @@ TEST(StatementLineSequenceTest, ADeletedFlowsLineIsBookedOnceWhenItsTaskComesBac
 // way, exactly as while the flow is there, and the line stays booked once.
 TEST(StatementLineSequenceTest, ARestoreOverADeletedFlowsLineIsRefusedByItsBookers)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString seeded = dir.filePath(QStringLiteral("seeded.db"));
-    SequenceRun::seedBooks(seeded);
+    const SeededSequenceBooks books;
     struct Case {
         const char *name;
         const char *line;
@@ -786,8 +793,8 @@ TEST(StatementLineSequenceTest, ARestoreOverADeletedFlowsLineIsRefusedByItsBooke
     ASSERT_EQ(sequences.size(), std::size(cases));
     for (size_t n = 0; n < sequences.size(); ++n) {
         const Case &c = cases[n];
-        const QString path = dir.filePath(QStringLiteral("ledger-%1.db").arg(n));
-        ASSERT_TRUE(QFile::copy(seeded, path));
+        const QString path = books.copy(n);
+        ASSERT_FALSE(path.isEmpty());
         SequenceRun run(path);
         QStringList done;
         ASSERT_EQ(firstBreach(run, sequences[n], done), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
@@ -846,8 +853,6 @@ TEST(StatementLineSequenceTest, ALineDeletedTwiceComesBackOnce)
 
 TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceWhateverTheBinPurgeAndImportsDo)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const unsigned baseSeed = qEnvironmentVariableIsSet("ORVANE_SEQUENCE_SEED")
                                   ? qEnvironmentVariable("ORVANE_SEQUENCE_SEED").toUInt()
                                   : 64025u;
@@ -860,13 +865,13 @@ TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceWhateverTheBinPurg
         sequences.push_back({QStringLiteral("seed %1").arg(baseSeed + i), randomSequence(random, {{Kind::import}})});
     }
 
-    const QString seeded = dir.filePath(QStringLiteral("seeded.db"));
-    SequenceRun::seedBooks(seeded);
+    const SeededSequenceBooks books;
     int failures = 0;
     for (size_t n = 0; n < sequences.size() && failures < 5; ++n) {
         const auto &[name, steps] = sequences[n];
-        ASSERT_TRUE(QFile::copy(seeded, dir.filePath(QStringLiteral("ledger-%1.db").arg(n))));
-        SequenceRun run(dir.filePath(QStringLiteral("ledger-%1.db").arg(n)));
+        const QString path = books.copy(n);
+        ASSERT_FALSE(path.isEmpty());
+        SequenceRun run(path);
         QStringList done;
         if (const QString breach = firstBreach(run, steps, done); !breach.isEmpty()) {
             ADD_FAILURE() << qPrintable(name) << ": " << qPrintable(breach) << "\n  after\n    " << qPrintable(done.join("\n    "));
