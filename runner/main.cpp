@@ -5,11 +5,14 @@
 #include "theme/window_theme_method_channel.h"
 #include "ui/bootstrap_gate_view.h"
 #include "ui/orvane_app.h"
+#include "util/file_size_signal.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts or any file is written; the processes it starts inherit it.
+    ignoreFileSizeSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(build_info::kAppName));
     QApplication::setApplicationDisplayName(QString::fromUtf8(build_info::kAppName));

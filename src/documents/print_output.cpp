@@ -1,9 +1,9 @@
 #include "documents/print_output.h"
 
 #include "util/user_error.h"
+#include "util/whole_file.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 QString PrintOutput::writeViewerCopy(const QByteArray &bytes, const QString &jobName)
@@ -21,8 +21,6 @@ QString PrintOutput::writeViewerCopy(const QByteArray &bytes, const QString &job
     for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
         name.replace(c, u'_');
     const QString path = folder->filePath(name + QStringLiteral(".pdf"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw UserError(QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString()));
+    writeWholeFile(path, bytes);
     return path;
 }

@@ -4,10 +4,10 @@
 #include "util/local_file_dialogs.h"
 #include "util/service_registry.h"
 #include "util/user_error.h"
+#include "util/whole_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -19,16 +19,12 @@ QString withExtension(const QString &path, const QStringList &extensions)
     return path.toLower().endsWith(suffix) ? path : path + suffix;
 }
 
-// The bytes go to a temporary file beside the target, which replaces it only once they are
-// all on disk, so a failed write never leaves a truncated file behind.
 void writeReplacing(const QString &path, const QByteArray &bytes)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw UserError(QStringLiteral("无法创建文件夹：") + folder);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw UserError(QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString()));
+    writeWholeFile(path, bytes);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "local/attachment_store.h"
 
+#include "util/system_error_text.h"
 #include "util/user_error.h"
+#include "util/whole_file.h"
 
 #include <QCoroSignal>
 #include <QDateTime>
@@ -15,8 +17,6 @@
 #include <QUrl>
 
 #include <atomic>
-
-#include <unistd.h>
 
 namespace {
 
@@ -45,17 +45,6 @@ QString candidateName(const QString &name, qint64 stamp, int attempt)
     if (attempt > 1)
         renamed += u'_' + QString::number(attempt);
     return renamed + extension;
-}
-
-void writeNewFile(const QString &path, const QByteArray &bytes, QFile &file)
-{
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    const QString error = file.errorString();
-    file.close();
-    if (!written) {
-        QFile::remove(path);
-        throw UserError(QStringLiteral("保存附件失败：") + error);
-    }
 }
 
 } // namespace
@@ -130,17 +119,18 @@ ArchivedAttachment AttachmentStore::archiveUnder(const QByteArray &bytes, const 
 
     const QString name = _safeFileName(fileName);
     const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
-    for (int attempt = 0; attempt < 10000; ++attempt) {
-        const QString candidate = candidateName(name, stamp, attempt);
-        const QString path = target.filePath(candidate);
-        QFile file(path);
-        // NewOnly refuses an existing file, so a stored copy is never replaced, even by a racing store.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            writeNewFile(path, bytes, file);
-            return {QFileInfo(path).absoluteFilePath(), candidate};
+    try {
+        WholeFile file(target.filePath(name));
+        file.write(bytes);
+        for (int attempt = 0; attempt < 10000; ++attempt) {
+            const QString candidate = candidateName(name, stamp, attempt);
+            const QString path = target.filePath(candidate);
+            // Only under a free name: a stored copy is never replaced, even by a racing store.
+            if (file.commitAsNew(path))
+                return {QFileInfo(path).absoluteFilePath(), candidate};
         }
-        if (!QFileInfo::exists(path))
-            throw UserError(QStringLiteral("保存附件失败：") + file.errorString());
+    } catch (const FileWriteError &error) {
+        throw UserError(QStringLiteral("保存附件失败：") + SystemErrorText::of(error.code()));
     }
     throw UserError(QStringLiteral("保存附件失败：同名文件过多"));
 }

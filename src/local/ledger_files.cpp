@@ -4,11 +4,11 @@
 #include "local/db/sqlite_database.h"
 #include "util/system_error_text.h"
 #include "util/user_error.h"
+#include "util/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <limits>
@@ -32,15 +32,14 @@ int readRecordedOwner(const QDir &dir)
 
 void writeRecordedOwner(const QDir &dir, int uid)
 {
-    QSaveFile marker(dir.filePath(markerFileName));
-    errno = 0;
-    if (marker.open(QIODevice::WriteOnly) && marker.write(QByteArray::number(uid)) >= 0 && marker.commit())
-        return;
-    const int failure = errno;
-    if (marker.error() == QFileDevice::PermissionsError || SystemErrorText::isPermission(failure))
-        throw UserError(QStringLiteral("无法记录旧版本地账簿的归属，请检查应用数据目录的写入权限"));
-    throw UserError(QStringLiteral("无法记录旧版本地账簿的归属（")
-                    + SystemErrorText::ofFailedCall(failure, QStringLiteral("写入失败")) + QStringLiteral("）"));
+    try {
+        writeWholeFile(dir.filePath(markerFileName), QByteArray::number(uid));
+    } catch (const FileWriteError &error) {
+        if (SystemErrorText::isPermission(error.code()))
+            throw UserError(QStringLiteral("无法记录旧版本地账簿的归属，请检查应用数据目录的写入权限"));
+        throw UserError(QStringLiteral("无法记录旧版本地账簿的归属（") + SystemErrorText::of(error.code())
+                        + QStringLiteral("）"));
+    }
 }
 
 // The database and every companion SQLite keeps beside it: a write-ahead log holds committed

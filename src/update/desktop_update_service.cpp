@@ -4,6 +4,7 @@
 #include "api/api_exception.h"
 #include "update/update_errors.h"
 #include "update/update_installer.h"
+#include "util/whole_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -38,6 +39,17 @@ std::optional<double> downloadFraction(qint64 received, qint64 total, qint64 rel
     if (releaseSize > 0)
         return std::clamp(double(received) / double(releaseSize), 0.0, 1.0);
     return std::nullopt;
+}
+
+// A package that cannot be written is a failed download, whatever the system's reason.
+template <class Step>
+void updatePackageWrite(Step step)
+{
+    try {
+        step();
+    } catch (const FileWriteError &) {
+        throw UpdateFailure(update_text::saveFailed);
+    }
 }
 
 QString sha256Of(QFile &file)
@@ -117,14 +129,10 @@ QCoro::Task<> DesktopUpdateService::downloadAndInstall(DesktopReleaseInfo releas
     if (!folder.isValid())
         throw UpdateFailure(update_text::saveFailed);
     const QString path = folder.filePath(packageFileName(url, _host.packageName));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw UpdateFailure(update_text::saveFailed);
+    std::optional<WholeFile> package;
+    updatePackageWrite([&] { package.emplace(path); });
 
-    auto writeChunk = [&file](const QByteArray &chunk) {
-        if (file.write(chunk) != chunk.size())
-            throw UpdateFailure(update_text::saveFailed);
-    };
+    auto writeChunk = [&package](const QByteArray &chunk) { updatePackageWrite([&] { package->write(chunk); }); };
     auto reportProgress = [&onProgress, size = release.fileSize](qint64 received, qint64 total) {
         const std::optional<double> fraction = downloadFraction(received, total, size);
         if (fraction && onProgress)
@@ -132,10 +140,9 @@ QCoro::Task<> DesktopUpdateService::downloadAndInstall(DesktopReleaseInfo releas
     };
     auto download = _client.downloadStreaming(url, writeChunk, reportProgress);
     co_await download;
-    if (!file.flush())
-        throw UpdateFailure(update_text::saveFailed);
-    file.close();
+    updatePackageWrite([&] { package->commit(); });
 
+    QFile file(path);
     if (sha256Of(file) != expected)
         throw UpdateFailure(update_text::verifyFailed);
     file.close();

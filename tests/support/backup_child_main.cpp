@@ -17,6 +17,7 @@
 #include "local/backup/local_data_backup.h"
 #include "local/local_ledger.h"
 #include "util/error_wording.h"
+#include "util/file_size_signal.h"
 
 #include "support/async.h"
 #include "support/fake_local_file_dialogs.h"
@@ -42,11 +43,12 @@ int stepFromEnvironment(const char *name)
     return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : 0;
 }
 
-// No file of this process grows from here on: a write fails with EFBIG, or ends the process.
+// No file of this process grows from here on: a write fails with EFBIG or, with the system's
+// default for the signal put back, ends the process.
 void fillDisk(bool kills)
 {
-    if (!kills)
-        std::signal(SIGXFSZ, SIG_IGN);
+    if (kills)
+        std::signal(SIGXFSZ, SIG_DFL);
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = 0;
@@ -94,6 +96,7 @@ void readBooks(LocalLedger &ledger)
 
 int main(int argc, char **argv)
 {
+    ignoreFileSizeSignal(); // as the program does from its start
     QCoreApplication app(argc, argv);
     if (argc < 5) {
         std::fprintf(stderr, "usage: %s <export|restore> <uid> <package> <application name>\n", argv[0]);

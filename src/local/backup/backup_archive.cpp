@@ -3,6 +3,7 @@
 #include "local/backup/backup_entry_name.h"
 #include "util/system_error_text.h"
 #include "util/user_error.h"
+#include "util/whole_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,15 +14,21 @@
 #include <sys/stat.h>
 #include <cerrno>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <zip.h>
 
 namespace {
 
-QString zipWriteErrorText(zip_error_t *error)
+// libzip checks its writes and the final close of its own temporary file; a failure of the system
+// is told by the system's reason, any other by libzip's words.
+std::exception_ptr zipWriteFailure(zip_error_t *error, const QString &shownAs)
 {
-    return QStringLiteral("无法写入备份包：") + QString::fromUtf8(zip_error_strerror(error));
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        return std::make_exception_ptr(FileWriteError(shownAs, zip_error_code_system(error)));
+    return std::make_exception_ptr(
+        UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(shownAs, QString::fromUtf8(zip_error_strerror(error)))));
 }
 
 // What the reader's error means for the user; libzip's own words follow as the detail.
@@ -51,7 +58,7 @@ void onZipProgress(zip_t *, double fraction, void *userData)
         (*sink->progress)(fraction);
 }
 
-void writeBackupZip(const QString &path, const std::vector<BackupArchiveWriter::Entry> &entries,
+void writeBackupZip(const QString &path, const QString &shownAs, const std::vector<BackupArchiveWriter::Entry> &entries,
                     const std::function<void(double)> &progress)
 {
     int code = 0;
@@ -59,14 +66,14 @@ void writeBackupZip(const QString &path, const std::vector<BackupArchiveWriter::
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        const QString text = zipWriteErrorText(&error);
+        const std::exception_ptr failure = zipWriteFailure(&error, shownAs);
         zip_error_fini(&error);
-        throw UserError(text);
+        std::rethrow_exception(failure);
     }
-    auto fail = [archive]() {
-        const QString text = zipWriteErrorText(zip_get_error(archive));
+    auto fail = [archive, &shownAs]() {
+        const std::exception_ptr failure = zipWriteFailure(zip_get_error(archive), shownAs);
         zip_discard(archive);
-        throw UserError(text);
+        std::rethrow_exception(failure);
     };
     for (const BackupArchiveWriter::Entry &entry : entries) {
         zip_source_t *source = zip_source_file(archive, QFile::encodeName(entry.sourcePath).constData(), 0, -1);
@@ -90,22 +97,21 @@ void writeBackupZip(const QString &path, const std::vector<BackupArchiveWriter::
 
 } // namespace
 
-void BackupArchiveWriter::write(const QString &path, const std::vector<Entry> &entries,
+void BackupArchiveWriter::write(const QString &path, const QString &shownAs, const std::vector<Entry> &entries,
                                 const std::function<void(double)> &progress)
 {
     // libzip keeps the mode of the file it is given: the package is the owner's alone from its
     // first byte.
-    {
-        QFile placeholder(path);
-        if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(path, placeholder.errorString()));
-        placeholder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    const int placeholder = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (placeholder < 0)
+        throw FileWriteError(shownAs, errno);
+    ::close(placeholder);
     try {
-        writeBackupZip(path, entries, progress);
+        writeBackupZip(path, shownAs, entries, progress);
         QFile written(path);
+        errno = 0;
         if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
-            throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(path, written.errorString()));
+            throw FileWriteError(shownAs, errno != 0 ? errno : EIO);
     } catch (...) {
         QFile::remove(path);
         throw;

@@ -21,8 +21,10 @@ struct Entry {
     QString sourcePath; // the file read into it
 };
 
-// progress(fraction done, 0 to 1) while the entries are compressed.
-void write(const QString &path, const std::vector<Entry> &entries, const std::function<void(double)> &progress = {});
+// progress(fraction done, 0 to 1) while the entries are compressed. A failure is told with shownAs,
+// the file the user chose for the package, and the system's reason.
+void write(const QString &path, const QString &shownAs, const std::vector<Entry> &entries,
+           const std::function<void(double)> &progress = {});
 
 } // namespace BackupArchiveWriter
 

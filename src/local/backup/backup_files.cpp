@@ -1,7 +1,7 @@
 #include "local/backup/backup_files.h"
 
-#include "util/system_error_text.h"
 #include "util/user_error.h"
+#include "util/whole_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -26,9 +26,11 @@ UserError backupFileError(const QString &what, const QFile &file)
 }
 
 // code: errno right after the failed write, so that a full disk reads as such.
-UserError backupWriteError(const QFile &file, int code)
+[[noreturn]] void throwBackupWriteError(const QFile &file, int code)
 {
-    return UserError(QStringLiteral("无法写入文件：%1（%2）").arg(file.fileName(), SystemErrorText::ofFailedCall(code, file.errorString())));
+    if (code != 0)
+        throw FileWriteError(file.fileName(), code);
+    throw UserError(QStringLiteral("无法写入文件：%1（%2）").arg(file.fileName(), file.errorString()));
 }
 
 } // namespace
@@ -79,7 +81,7 @@ BackupFiles::CopiedFile BackupFiles::copyFileHashing(const QString &source, cons
             break;
         errno = 0;
         if (out.write(chunk.constData(), read) != read)
-            throw backupWriteError(out, errno);
+            throwBackupWriteError(out, errno);
         hash.addData(QByteArrayView(chunk.constData(), read));
         result.size += read;
         if (advance)
@@ -87,7 +89,7 @@ BackupFiles::CopiedFile BackupFiles::copyFileHashing(const QString &source, cons
     }
     errno = 0;
     if (!out.flush() || ::fsync(out.handle()) != 0)
-        throw backupWriteError(out, errno);
+        throwBackupWriteError(out, errno);
     result.sha256 = QString::fromLatin1(hash.result().toHex());
     return result;
 }

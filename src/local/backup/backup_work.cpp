@@ -3,6 +3,7 @@
 #include "local/backup/backup_files.h"
 #include "local/backup/restore_swap.h"
 #include "util/user_error.h"
+#include "util/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -44,6 +44,22 @@ void writeBesideRecord(const QString &record, const QString &beside)
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()
         || ::fsync(out.handle()) != 0)
         throw UserError(QStringLiteral("无法写入文件：%1（%2）").arg(record, out.errorString()));
+}
+
+void copyIntoWholeFile(const QString &from, WholeFile &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw UserError(QStringLiteral("无法读取文件：%1（%2）").arg(from, in.errorString()));
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = in.read(chunk.data(), chunk.size());
+        if (read < 0)
+            throw UserError(QStringLiteral("无法读取文件：%1（%2）").arg(from, in.errorString()));
+        if (read == 0)
+            return;
+        to.write(QByteArrayView(chunk.constData(), read));
+    }
 }
 
 } // namespace
@@ -103,25 +119,20 @@ void BackupWork::placeAt(const QString &file, const QString &target) const
         return;
     }
     if (errno != EXDEV)
-        throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        throw FileWriteError(target, errno);
 
-    const QString beside = info.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.part").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    // Another file system: the package is copied beside the target and renamed there. The copy's
+    // name is recorded first, so that an export killed meanwhile leaves nothing the next sweep
+    // would not find.
+    const QString beside = WholeFile::temporaryBeside(target);
     const QString record = QDir(_workFolder).filePath(QUuid::createUuid().toString(QUuid::Id128) + besideRecordSuffix);
     writeBesideRecord(record, beside);
     try {
         // The owner's alone from its first byte.
-        QFile placeholder(beside);
-        if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw UserError(QStringLiteral("无法写入备份包：%1（%2）").arg(target, placeholder.errorString()));
-        placeholder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        placeholder.close();
-        BackupFiles::copyFileHashing(file, beside);
-        if (::rename(QFile::encodeName(beside).constData(), QFile::encodeName(target).constData()) != 0)
-            throw UserError(QStringLiteral("无法写入备份包：") + target);
-        BackupFiles::syncFolderHolding(target);
+        WholeFile placed(target, 0600, beside);
+        copyIntoWholeFile(file, placed);
+        placed.commit();
     } catch (...) {
-        QFile::remove(beside);
         QFile::remove(record);
         throw;
     }

@@ -10,6 +10,7 @@
 #include "local/local_ledger.h"
 #include "util/local_timestamp.h"
 #include "util/user_error.h"
+#include "util/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,12 @@ QCoro::Task<std::optional<QString>> LocalDataBackup::exportBackup(std::optional<
     const std::optional<QString> target = co_await pickSavePath(suggested);
     if (!target)
         co_return std::nullopt;
-    co_await writePackage(*target, tax, name);
+    try {
+        co_await writePackage(*target, tax, name);
+    } catch (const FileWriteError &error) {
+        // Whichever file of the work the disk refused, the user chose only the package.
+        throw FileWriteError(*target, error.code());
+    }
     co_return target;
 }
 
@@ -144,7 +150,7 @@ QCoro::Task<void> LocalDataBackup::writePackage(QString target, QString taxId, Q
 
         const qint64 packedFrom = progress->total() / 2;
         const QString packed = QDir(staging).filePath(QStringLiteral("package.obak"));
-        BackupArchiveWriter::write(packed, entries, [progress, packedFrom](double fraction) {
+        BackupArchiveWriter::write(packed, target, entries, [progress, packedFrom](double fraction) {
             progress->setDone(packedFrom + qint64(fraction * double(packedFrom)));
         });
         placer->placeAt(packed, target);

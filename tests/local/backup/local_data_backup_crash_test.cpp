@@ -547,8 +547,8 @@ TEST_F(BackupCrashTest, AWriteStoppedWhileThePackageIsUnpackedIsToldWithItsReaso
     EXPECT_EQ(leftovers(), QStringList());
 }
 
-// The export's copy of the attachments stopped by a size limit says so with the system's reason, in
-// the words the restore uses, and leaves no package and no work files.
+// The export's copy of the attachments stopped by a size limit says so with the package's name and
+// the system's reason, in the words the restore uses, and leaves no package and no work files.
 TEST_F(BackupCrashTest, AWriteStoppedWhileTheAttachmentsAreCopiedIsToldWithItsReason)
 {
     resetBooks();
@@ -559,9 +559,7 @@ TEST_F(BackupCrashTest, AWriteStoppedWhileTheAttachmentsAreCopiedIsToldWithItsRe
     const ChildRun run = runChild(QStringLiteral("export"), target, environment);
     const std::string output = run.output.toStdString();
     ASSERT_EQ(run.exitCode, 0) << output;
-    const QRegularExpression attachmentCopy(QStringLiteral("^failed: 无法写入文件：.*/attachments/.*（")
-                                            + QRegularExpression::escape(sizeLimitReason) + QStringLiteral("）$"));
-    EXPECT_TRUE(attachmentCopy.match(theOneFailure(run)).hasMatch()) << output;
+    EXPECT_EQ(theOneFailure(run), "failed: 无法写入文件：" + target + "（" + sizeLimitReason + "）") << output;
     EXPECT_TRUE(run.output.contains("books open\n")) << output;
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(openBooks() == old);
