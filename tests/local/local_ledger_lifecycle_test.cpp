@@ -5,6 +5,7 @@
 #include "local/ledger_files.h"
 #include "local/local_ledger.h"
 #include "support/async.h"
+#include "support/file_size_limit.h"
 #include "support/qt_printers.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include <unistd.h>
@@ -232,6 +234,37 @@ TEST_F(LocalLedgerLifecycleTest, MarkerRulesForOwnFilesAndUnreadableMarkers)
     EXPECT_TRUE(QFile::exists(QDir(other.path()).filePath("orvane_ledger.db")));
     EXPECT_TRUE(QDir(QDir(other.path()).filePath("attachments_u4")).exists());
     EXPECT_EQ(readFile(QDir(other.path()).filePath("orvane_ledger_legacy_owner.txt")), "4");
+}
+
+// Only a refusal for want of rights points at permissions: an owner's lock or an owner's record that
+// fails otherwise says what failed, with the system's reason.
+TEST_F(LocalLedgerLifecycleTest, TheOwnersFilesPointAtPermissionsOnlyForWantOfRights)
+{
+    const auto reason = [](int code) { return QStringLiteral("（%1）").arg(QString::fromLocal8Bit(std::strerror(code))); };
+
+    // No file may grow: the lock file cannot be written.
+    const LimitedRun limited = runUnderFileSizeLimit(0, [this] {
+        LocalLedger ledger(dir.path());
+        return errorOf(ledger.bindOwner(8));
+    });
+    ASSERT_TRUE(limited.finished);
+    EXPECT_EQ(limited.output, QStringLiteral("无法锁定本地账簿") + reason(EFBIG));
+
+    // A folder holds the record's name: the record cannot be put in place.
+    makeLegacyWithWalOnlyRow();
+    QDir(dir.path()).mkdir("orvane_ledger_legacy_owner.txt");
+    {
+        LocalLedger ledger(dir.path());
+        EXPECT_EQ(errorOf(ledger.bindOwner(8)), QStringLiteral("无法记录旧版本地账簿的归属") + reason(EISDIR));
+    }
+
+    // The folder refuses every new file.
+    QTemporaryDir closed;
+    const UnwritableGuard guard(closed.path());
+    if (!guard.done())
+        GTEST_SKIP() << "cannot make a folder unwritable here";
+    LocalLedger ledger(closed.path());
+    EXPECT_EQ(errorOf(ledger.bindOwner(8)), QStringLiteral("无法锁定本地账簿，请检查应用数据文件夹的权限"));
 }
 
 TEST_F(LocalLedgerLifecycleTest, FailedMigrationLeavesTheLedgerClosedAndTriesAgainLater)

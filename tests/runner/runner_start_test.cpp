@@ -17,7 +17,7 @@ QByteArray runnerStatusLine(qint64 pid, const QByteArray &key)
     if (!status.open(QIODevice::ReadOnly))
         return {};
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
+        if (line.startsWith(QByteArray(key + ':')))
             return line.mid(key.size() + 1).trimmed();
     }
     return {};

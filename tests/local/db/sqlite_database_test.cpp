@@ -3,6 +3,8 @@
 #include "local/db/sqlite_database.h"
 #include "support/temp_ledger.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 class SqliteDatabaseTest : public TempLedgerTest {
@@ -126,30 +129,61 @@ private:
 
 } // namespace
 
-// A size limit stops a write: told as a failed write with the system's reason, never as a matter of
-// rights nor as a full disk, and the books stay as they were.
+// A size limit stops a write, of a statement on its own or at the COMMIT of a transaction: told as a
+// failed write with the system's reason, never as a matter of rights nor as a full disk, and the
+// books stay as they were.
 TEST_F(SqliteDatabaseTest, AWriteStoppedByAFileSizeLimitIsNeverWordedAsPermissions)
 {
     db->exec(QStringLiteral("CREATE TABLE scratch (x BLOB)"));
     addTodo("before");
-    std::optional<QString> shown;
-    std::string full;
-    {
-        const SqliteTestFileSizeLimit limit;
+    const QString insert = QStringLiteral("INSERT INTO scratch VALUES (randomblob(1048576))");
+    const struct {
+        const char *name;
+        std::function<void()> write;
+    } ways[] = {
+        {"a statement on its own",
+         [&] {
+             const SqliteTestFileSizeLimit limit;
+             db->execute(insert);
+         }},
+        {"the COMMIT of a transaction",
+         [&] {
+             SqlTransaction transaction(*db);
+             db->execute(insert); // held in the page cache until the commit
+             const SqliteTestFileSizeLimit limit;
+             transaction.commit();
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        std::optional<QString> shown;
+        std::string full;
         try {
-            db->execute(QStringLiteral("INSERT INTO scratch VALUES (randomblob(1048576))"));
+            way.write();
         } catch (const SqlError &error) {
             shown = error.displayText();
             full = error.what();
         }
+        ASSERT_TRUE(shown.has_value()) << "the write went through despite the limit";
+        EXPECT_EQ(*shown, QStringLiteral("本地账簿写入失败（") + QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral("）"));
+        EXPECT_FALSE(QString::fromStdString(full).contains(QStringLiteral("权限"))) << full;
+        EXPECT_EQ(todoCount(), 1);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM scratch")).toLongLong(), 0);
     }
-    ASSERT_TRUE(shown.has_value()) << "the write went through despite the limit";
-    EXPECT_EQ(*shown, QStringLiteral("本地账簿写入失败（") + QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral("）"));
-    EXPECT_FALSE(QString::fromStdString(full).contains(QStringLiteral("权限"))) << full;
-    EXPECT_EQ(todoCount(), 1);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM scratch")).toLongLong(), 0);
     addTodo("after"); // the connection writes again once the limit is gone
     EXPECT_EQ(todoCount(), 2);
+}
+
+// A file that cannot be opened for a reason other than rights says why.
+TEST(SqlErrorWording, AFileThatCannotBeOpenedGivesTheSystemsReason)
+{
+    QTemporaryDir folder;
+    try {
+        SqliteDatabase::open(folder.filePath(QStringLiteral("missing/books.db")));
+        ADD_FAILURE() << "opened a file in a folder that does not exist";
+    } catch (const SqlError &error) {
+        EXPECT_EQ(error.displayText(), QStringLiteral("无法打开本地账簿文件（") + QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral("）"));
+    }
 }
 
 // Only a failure for want of rights points at permissions; any other failure of the file says
@@ -170,6 +204,9 @@ TEST(SqlErrorWording, OnlyAPermissionFailurePointsAtPermissions)
         {SQLITE_IOERR, SQLITE_IOERR_WRITE, 0, QStringLiteral("本地账簿写入失败")},
         {SQLITE_IOERR, SQLITE_IOERR_READ, EIO, QStringLiteral("本地账簿读取失败") + reason(EIO)},
         {SQLITE_CANTOPEN, SQLITE_CANTOPEN, EMFILE, QStringLiteral("无法打开本地账簿文件") + reason(EMFILE)},
+        {SQLITE_CANTOPEN, SQLITE_CANTOPEN, ENOENT, QStringLiteral("无法打开本地账簿文件") + reason(ENOENT)},
+        {SQLITE_CANTOPEN, SQLITE_CANTOPEN, 0, QStringLiteral("无法打开本地账簿文件")},
+        {SQLITE_CANTOPEN, SQLITE_CANTOPEN, ENOSPC, diskFull},
         {SQLITE_IOERR, SQLITE_IOERR_WRITE, EFBIG, QStringLiteral("本地账簿写入失败") + reason(EFBIG)},
         {SQLITE_IOERR, SQLITE_IOERR_WRITE, EDQUOT, diskFull},
         {SQLITE_IOERR, SQLITE_IOERR_WRITE, ENOSPC, diskFull},
