@@ -1,7 +1,9 @@
+#include "documents/print_output.h"
 #include "documents/save_local_file.h"
 
 #include "support/async.h"
 #include "support/fake_local_file_dialogs.h"
+#include "support/file_size_limit.h"
 #include "util/user_error.h"
 
 #include <QDir>
@@ -10,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -79,6 +84,41 @@ TEST_F(SaveLocalFile, ReplacesAnExistingFileAndLeavesNoTemporaryFileBehind)
 
     EXPECT_EQ(contentOf(path("report.xlsx")), QByteArray("new"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"report.xlsx"}));
+}
+
+// A disk that takes only the first 4 KiB of a file smaller than Qt's 16 KiB write buffer: an export
+// over the user's earlier workbook and the copy handed to the viewer are told as failed, with the
+// chosen file's name and the system's reason, and what was there stays whole.
+TEST_F(SaveLocalFile, AFileTheDiskCutsShortIsToldAndKeepsWhatWasThere)
+{
+    const QByteArray earlier = "the user's earlier workbook";
+    const QByteArray bytes(8 * 1024, 'x');
+    const QString viewerCopy = PrintOutput::writeViewerCopy(earlier, QStringLiteral("凭证_记-1"));
+    const struct {
+        const char *name;
+        QString target;
+        std::function<void()> write;
+    } writes[] = {
+        {"the export", path("keep.xlsx"), [&] { await(saveLocalFile(bytes, {"xlsx"}, "Excel", "keep.xlsx")); }},
+        {"the viewer's copy", viewerCopy, [&] { PrintOutput::writeViewerCopy(bytes, QStringLiteral("凭证_记-1")); }},
+    };
+    {
+        QFile old(path("keep.xlsx"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
+    }
+    dialogs.chosenSavePath = path("keep.xlsx");
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.name);
+        const LimitedRun run = runUnderFileSizeLimit(4096, [&w]() -> QString {
+            w.write();
+            return QStringLiteral("written");
+        });
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.output, QStringLiteral("threw: 无法写入文件：%1（%2）").arg(w.target, QString::fromLocal8Bit(std::strerror(EFBIG))));
+        const QByteArray left = contentOf(w.target);
+        EXPECT_TRUE(left == earlier) << "a file of " << left.size() << " bytes is left";
+        EXPECT_EQ(QDir(QFileInfo(w.target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(w.target).fileName()});
+    }
 }
 
 TEST_F(SaveLocalFile, CancelWritesNothing)

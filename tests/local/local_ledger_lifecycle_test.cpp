@@ -240,7 +240,9 @@ TEST_F(LocalLedgerLifecycleTest, MarkerRulesForOwnFilesAndUnreadableMarkers)
 // fails otherwise says what failed, with the system's reason.
 TEST_F(LocalLedgerLifecycleTest, TheOwnersFilesPointAtPermissionsOnlyForWantOfRights)
 {
-    const auto reason = [](int code) { return QStringLiteral("（%1）").arg(QString::fromLocal8Bit(std::strerror(code))); };
+    const auto worded = [](const char *what, int code) {
+        return QStringLiteral("%1（%2）").arg(QString::fromUtf8(what), QString::fromLocal8Bit(std::strerror(code)));
+    };
 
     // No file may grow: the lock file cannot be written.
     const LimitedRun limited = runUnderFileSizeLimit(0, [this] {
@@ -248,14 +250,14 @@ TEST_F(LocalLedgerLifecycleTest, TheOwnersFilesPointAtPermissionsOnlyForWantOfRi
         return errorOf(ledger.bindOwner(8));
     });
     ASSERT_TRUE(limited.finished);
-    EXPECT_EQ(limited.output, QStringLiteral("无法锁定本地账簿") + reason(EFBIG));
+    EXPECT_EQ(limited.output, worded("无法锁定本地账簿", EFBIG));
 
     // A folder holds the record's name: the record cannot be put in place.
     makeLegacyWithWalOnlyRow();
     QDir(dir.path()).mkdir("orvane_ledger_legacy_owner.txt");
     {
         LocalLedger ledger(dir.path());
-        EXPECT_EQ(errorOf(ledger.bindOwner(8)), QStringLiteral("无法记录旧版本地账簿的归属") + reason(EISDIR));
+        EXPECT_EQ(errorOf(ledger.bindOwner(8)), worded("无法记录旧版本地账簿的归属", EISDIR));
     }
 
     // The folder refuses every new file.

@@ -20,10 +20,14 @@ constexpr qsizetype qtWriteBuffer = 16 * 1024;
 
 const QByteArray earlierWorkbook = "the user's earlier workbook";
 
+// The file's content, or for a long one its size, so that a failure stays readable.
 QByteArray wholeFileContentOf(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    if (!file.open(QIODevice::ReadOnly))
+        return "<none>";
+    const QByteArray content = file.readAll();
+    return content.size() <= 64 ? content : "<" + QByteArray::number(content.size()) + " bytes>";
 }
 
 QString refused(const QString &path)
@@ -97,10 +101,13 @@ TEST(WholeFile, AFileThatFitsReplacesTheOldOneWholeKeepingItsMode)
     const LimitedRun run = runUnderFileSizeLimit(4 * qtWriteBuffer, [&] { return writeInChunks(path, bytes, qtWriteBuffer); });
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.output, QStringLiteral("written"));
-    EXPECT_EQ(wholeFileContentOf(path), bytes);
-    struct stat written {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
-    EXPECT_EQ(written.st_mode & 07777, 0640u);
+    EXPECT_EQ(wholeFileContentOf(path), "<" + QByteArray::number(bytes.size()) + " bytes>");
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll() == bytes);
+    struct stat placed {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &placed), 0);
+    EXPECT_EQ(placed.st_mode & 07777, 0640u);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"keep.xlsx"});
 }
 

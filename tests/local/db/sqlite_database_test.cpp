@@ -165,7 +165,7 @@ TEST_F(SqliteDatabaseTest, AWriteStoppedByAFileSizeLimitIsNeverWordedAsPermissio
             full = error.what();
         }
         ASSERT_TRUE(shown.has_value()) << "the write went through despite the limit";
-        EXPECT_EQ(*shown, QStringLiteral("本地账簿写入失败（") + QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral("）"));
+        EXPECT_EQ(*shown, QString(QStringLiteral("本地账簿写入失败（") + QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral("）")));
         EXPECT_FALSE(QString::fromStdString(full).contains(QStringLiteral("权限"))) << full;
         EXPECT_EQ(todoCount(), 1);
         EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM scratch")).toLongLong(), 0);
@@ -182,7 +182,7 @@ TEST(SqlErrorWording, AFileThatCannotBeOpenedGivesTheSystemsReason)
         SqliteDatabase::open(folder.filePath(QStringLiteral("missing/books.db")));
         ADD_FAILURE() << "opened a file in a folder that does not exist";
     } catch (const SqlError &error) {
-        EXPECT_EQ(error.displayText(), QStringLiteral("无法打开本地账簿文件（") + QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral("）"));
+        EXPECT_EQ(error.displayText(), QString(QStringLiteral("无法打开本地账簿文件（") + QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral("）")));
     }
 }
 
