@@ -38,23 +38,23 @@ FileWriteError::FileWriteError(const QString &path, int code)
 {
 }
 
-WholeFile::WholeFile(const QString &target, mode_t mode)
+WholeFile::WholeFile(const QString &target, std::optional<mode_t> mode)
     : WholeFile(target, mode, QString())
 {
 }
 
-WholeFile::WholeFile(const QString &target, mode_t mode, const QString &temporary)
+WholeFile::WholeFile(const QString &target, std::optional<mode_t> mode, const QString &temporary)
     : _target(QFileInfo(target).absoluteFilePath())
 {
     struct stat existing {};
     const bool replacing = ::lstat(wholeFileNative(_target).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
     do {
         _temporary = temporary.isEmpty() ? temporaryBeside(_target) : temporary;
-        _fd = ::open(wholeFileNative(_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        _fd = ::open(wholeFileNative(_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
     } while (_fd < 0 && errno == EEXIST && temporary.isEmpty());
     if (_fd < 0)
         throw FileWriteError(target, errno);
-    if (replacing)
+    if (!mode && replacing)
         ::fchmod(_fd, existing.st_mode & 07777);
 }
 
@@ -140,9 +140,9 @@ bool WholeFile::commitAsNew(const QString &path)
     return true;
 }
 
-void writeWholeFile(const QString &path, QByteArrayView bytes, mode_t mode)
+void writeWholeFile(const QString &path, QByteArrayView bytes)
 {
-    WholeFile file(path, mode);
+    WholeFile file(path);
     file.write(bytes);
     file.commit();
 }

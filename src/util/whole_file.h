@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 #include <sys/types.h>
 
 // A file is whole or not there: every file the program writes for keeps is written beside its
@@ -29,11 +31,12 @@ private:
 // place. A symbolic link at the target is replaced, never written through.
 class WholeFile {
 public:
-    // mode: for a new file, before the umask; a file replaced keeps its own mode.
-    explicit WholeFile(const QString &target, mode_t mode = 0666);
+    // Without a mode the file replaced keeps its own mode, and a new file gets 0666 less the
+    // umask; with one the file gets that mode (less the umask), whatever it replaces.
+    explicit WholeFile(const QString &target, std::optional<mode_t> mode = std::nullopt);
     // With the temporary's name chosen beforehand (by temporaryBeside), for a caller that records
     // it first so that a process killed meanwhile leaves nothing it cannot find.
-    WholeFile(const QString &target, mode_t mode, const QString &temporary);
+    WholeFile(const QString &target, std::optional<mode_t> mode, const QString &temporary);
     ~WholeFile();
     WholeFile(const WholeFile &) = delete;
     WholeFile &operator=(const WholeFile &) = delete;
@@ -64,4 +67,4 @@ private:
 };
 
 // Writes bytes to path as one whole file, replacing any file there; throws FileWriteError.
-void writeWholeFile(const QString &path, QByteArrayView bytes, mode_t mode = 0666);
+void writeWholeFile(const QString &path, QByteArrayView bytes);
