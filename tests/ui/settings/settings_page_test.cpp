@@ -290,7 +290,7 @@ TEST_F(SettingsPageTest, OpenedAgainDuringAnExportShowsThatExportAlone)
 
 // An export or an update check leaves the page where the user scrolled it: the buttons it disables
 // while it runs take no focus away to a field elsewhere on the page, which the scroll would then
-// bring into view.
+// bring into view, nor out of the page.
 TEST_F(SettingsPageTest, AnExportOrAnUpdateCheckLeavesThePageScrolledWhereItWas)
 {
     selectCompanyWithBooks();
@@ -342,8 +342,11 @@ TEST_F(SettingsPageTest, AnExportOrAnUpdateCheckLeavesThePageScrolledWhereItWas)
 
         c.run(settings);
         ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 2000));
-        EXPECT_EQ(bar->value(), scrolled)
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+        QWidget *focus = QApplication::focusWidget();
+        const char *focusName = focus ? focus->metaObject()->className() : "no focus";
+        EXPECT_EQ(bar->value(), scrolled) << focusName;
+        // Nor has the focus left the page for the sidebar, where a key pressed next would act.
+        EXPECT_TRUE(focus && settings.isAncestorOf(focus)) << focusName;
         delete shell;
         shell = nullptr;
     }
