@@ -144,7 +144,7 @@ TEST_F(SqliteDatabaseTest, AWriteStoppedByAFileSizeLimitIsNeverWordedAsPermissio
         }
     }
     ASSERT_TRUE(shown.has_value()) << "the write went through despite the limit";
-    EXPECT_EQ(*shown, QStringLiteral("本地账簿写入失败（") + QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral("）"));
+    EXPECT_EQ(*shown, QString(QStringLiteral("本地账簿写入失败（") + QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral("）")));
     EXPECT_FALSE(QString::fromStdString(full).contains(QStringLiteral("权限"))) << full;
     EXPECT_EQ(todoCount(), 1);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM scratch")).toLongLong(), 0);
