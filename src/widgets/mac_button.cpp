@@ -80,8 +80,20 @@ void MacButton::setFixedButtonHeight(std::optional<int> height)
 
 void MacButton::refreshEnabled()
 {
-    setEnabled(_onPressed && !_loading);
+    const bool enabled = _onPressed && !_loading;
+    if (!enabled)
+        handFocusToParent();
+    setEnabled(enabled);
     setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void MacButton::handFocusToParent()
+{
+    // Disabled with the focus, the button would pass it on to the next control down the page, and a
+    // scroll area around the page brings that control into view: the page jumps away from where the
+    // user left it. Its parent takes the focus instead, which scrolls nothing.
+    if (window()->focusWidget() == this && parentWidget())
+        parentWidget()->setFocus(Qt::OtherFocusReason);
 }
 
 bool MacButton::showsSpinner() const

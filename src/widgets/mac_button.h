@@ -13,6 +13,7 @@ enum class MacButtonStyle { primary, secondary, surface, plain };
 
 // The standard button of every screen. It is enabled exactly while it has an action and is not
 // loading; a loading button shows a spinner in place of its caption (a plain one keeps it).
+// Disabled while it has the focus, it gives the focus to its parent, so no page scrolls to follow it.
 // The button never sets loading itself: the screen does, from its own busy flag.
 class MacButton : public QAbstractButton {
     Q_OBJECT
@@ -51,6 +52,7 @@ protected:
 
 private:
     void refreshEnabled();
+    void handFocusToParent();
     QFont captionFont() const;
     int horizontalPadding() const;
     int minimumHeight() const;

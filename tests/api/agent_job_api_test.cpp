@@ -46,8 +46,8 @@ TEST_F(AgentJobApiTest, SingleJobCallsAddressTheJob)
         server.clearRequests();
         EXPECT_EQ(await(c.call()).jobId, "J 1");
         const RecordedRequest request = onlyRequest();
-        EXPECT_EQ(request.method, c.method);
-        EXPECT_EQ(request.rawPath, c.rawPath);
+        EXPECT_EQ(request.method, QString(c.method));
+        EXPECT_EQ(request.rawPath, QString(c.rawPath));
         EXPECT_TRUE(carriesToken(request));
         if (request.method == QLatin1String("POST")) {
             EXPECT_EQ(request.body.trimmed(), "{}");

@@ -34,7 +34,7 @@ TEST_F(AuthApiTest, AccountRequestsGoWithoutTheToken)
         await(c.call());
         const RecordedRequest request = onlyRequest();
         EXPECT_EQ(request.method, "POST");
-        EXPECT_EQ(request.path, c.path);
+        EXPECT_EQ(request.path, QString(c.path));
         EXPECT_TRUE(bodyIs(request, c.body)) << c.path;
         EXPECT_FALSE(request.hasHeader("authorization")) << c.path;
     }

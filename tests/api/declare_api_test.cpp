@@ -174,7 +174,7 @@ TEST_F(DeclareApiTest, WaitPollsEveryTwoSecondsUntilTheTaskEnds)
         DeclareApi api{client, freshClock};
         serveTask("K1", 3, status);
         const DeclareTaskView task = await(api.waitTask("K1"));
-        EXPECT_EQ(task.status, status);
+        EXPECT_EQ(task.status, QString(status));
         EXPECT_EQ(task.ok(), QLatin1String(status) == QLatin1String("success"));
         EXPECT_EQ(freshClock.sleeps(), (std::vector<std::chrono::milliseconds>(3, 2s))) << status;
         EXPECT_EQ(server.requests().size(), 4);

@@ -152,7 +152,7 @@ TEST_F(AttachmentStoreTest, NamesFromOutsideStayInsideTheFolder)
         EXPECT_EQ(stored.path, QDir(root()).filePath(c.relativeFolder + u'/' + stored.fileName)) << c.fileName.toStdString();
         EXPECT_TRUE(insideRoot(stored.path)) << stored.path.toStdString();
         EXPECT_TRUE(QFileInfo(stored.path).isFile());
-        EXPECT_EQ(readAll(stored.path), "bytes of " + c.fileName.toUtf8());
+        EXPECT_EQ(readAll(stored.path), QByteArray("bytes of " + c.fileName.toUtf8()));
     }
 }
 
@@ -244,8 +244,8 @@ TEST_F(AttachmentStoreTest, APathThatIsNotAStoredFileIsNeverOpenedNorDeleted)
     };
     for (const QString &path : refused) {
         EXPECT_FALSE(AttachmentStore::storedFile(path)) << path.toStdString();
-        EXPECT_EQ(failureOf(_store.open(path)), QStringLiteral("原始文件不存在：") + path);
-        EXPECT_EQ(failureOf(_store.revealInFinder(path)), QStringLiteral("文件不存在：") + path);
+        EXPECT_EQ(failureOf(_store.open(path)), QString(QStringLiteral("原始文件不存在：") + path));
+        EXPECT_EQ(failureOf(_store.revealInFinder(path)), QString(QStringLiteral("文件不存在：") + path));
         EXPECT_NO_THROW(_store.deleteFileIfExists(path));
     }
     EXPECT_TRUE(_desktop.opened.isEmpty());
@@ -266,7 +266,7 @@ TEST_F(AttachmentStoreTest, AStoredFileIsOpenedAndDeleted)
     _store.deleteFileIfExists(stored.path);
     EXPECT_FALSE(QFileInfo::exists(stored.path));
     EXPECT_NO_THROW(_store.deleteFileIfExists(stored.path));
-    EXPECT_EQ(failureOf(_store.revealInFinder(stored.path)), QStringLiteral("文件不存在：") + stored.path);
+    EXPECT_EQ(failureOf(_store.revealInFinder(stored.path)), QString(QStringLiteral("文件不存在：") + stored.path));
 }
 
 TEST_F(AttachmentStoreTest, RevealAsksTheFileManagerOrOpensTheFolder)

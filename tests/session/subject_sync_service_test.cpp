@@ -216,37 +216,55 @@ TEST_F(SubjectSyncServiceTest, SubjectsAnsweredAfterAnotherAccountsBooksOpenedAr
     EXPECT_TRUE(companySubjects("T1").empty());
 }
 
-// Sign-in, a company chosen and a screen's need take the books open when they are called: a
-// company chart fetched after the standard chart goes nowhere when other books were opened while
-// the standard chart was on its way.
-TEST_F(SubjectSyncServiceTest, TheCompanyChartGoesOnlyIntoTheBooksOpenWhenTheSyncWasCalled)
+// Sign-in, a company chosen and a screen's need take the books open when they are called: the
+// standard chart, and the company chart fetched after it, go nowhere when other books were opened,
+// or the same ones closed and opened again, while the standard chart was on its way.
+TEST_F(SubjectSyncServiceTest, TheChartsGoOnlyIntoTheBooksOpenWhenTheSyncWasCalled)
 {
     signIn(7);
     serveCompanySubjects("T1", {subjectJson("1001", "库存现金")});
     const struct {
         const char *name;
         std::function<QCoro::Task<>()> start;
-    } cases[] = {
+    } entries[] = {
         {"signed in", [&] { return subjectSync.onLoggedIn(company("T1")); }},
         {"company chosen", [&] { return subjectSync.onCompanySelected(company("T1")); }},
         {"a screen's need", [&] { return subjectSync.ensureForCompany(company("T1")); }},
     };
+    const struct {
+        const char *name;
+        std::function<void(int owner)> change;
+    } switches[] = {
+        {"another account's books", [&](int owner) { await(ledger.bindOwner(owner + 100)); }},
+        {"the same books closed and opened again",
+         [&](int owner) {
+             await(ledger.bindOwner(owner + 100));
+             await(ledger.bindOwner(owner));
+         }},
+    };
     int owner = 20;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        await(ledger.bindOwner(++owner));
-        subjectSync.clearSyncMarks();
-        auto gate = std::make_shared<ReplyGate>();
-        server->on("GET", "/api/v1/subjects/base", TestReply::envelope(QJsonObject{{"list", QJsonArray()}}).heldBy(gate));
-        server->clearRequests();
-        QCoro::Task<> syncing = c.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return requestCount("/api/v1/subjects/base") == 1; }));
-        await(ledger.bindOwner(owner + 100));
-        gate->open();
-        await(std::move(syncing));
-        EXPECT_EQ(requestCount("/api/v1/subjects/company"), 1);
-        EXPECT_TRUE(companySubjects("T1").empty());
-        await(ledger.bindOwner(owner));
-        EXPECT_TRUE(companySubjects("T1").empty());
+    for (const auto &entry : entries) {
+        for (const auto &change : switches) {
+            SCOPED_TRACE(testing::Message() << entry.name << ", " << change.name);
+            await(ledger.bindOwner(++owner));
+            subjectSync.clearSyncMarks();
+            auto gate = std::make_shared<ReplyGate>();
+            server->on("GET", "/api/v1/subjects/base",
+                       TestReply::envelope(QJsonObject{{"list", QJsonArray{subjectJson("1001", "库存现金", 1)}}})
+                           .heldBy(gate));
+            server->clearRequests();
+            QCoro::Task<> syncing = entry.start();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return requestCount("/api/v1/subjects/base") == 1; }));
+            change.change(owner);
+            gate->open();
+            await(std::move(syncing));
+            EXPECT_EQ(requestCount("/api/v1/subjects/company"), 1);
+            EXPECT_FALSE(preferences->contains(SubjectSyncService::baseKey(1)));
+            for (int books : {owner + 100, owner}) {
+                await(ledger.bindOwner(books));
+                EXPECT_TRUE(baseSubjects().empty()) << "books of " << books;
+                EXPECT_TRUE(companySubjects("T1").empty()) << "books of " << books;
+            }
+        }
     }
 }

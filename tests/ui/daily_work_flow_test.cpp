@@ -80,7 +80,7 @@ TEST_F(DailyWorkFlowTest, AddAndChooseACompanyThenEnterFindCorrectAndRecycleAVou
     EXPECT_EQ(session.currentCompany()->taxId, kTaxId);
     EXPECT_TRUE(tileOf(kTaxId)->currentChip()->isVisible());
     ASSERT_TRUE(shell->companyChip());
-    EXPECT_EQ(shell->companyChip()->text(), kName + QStringLiteral(" · ") + period);
+    EXPECT_EQ(shell->companyChip()->text(), QString(kName + QStringLiteral(" · ") + period));
 
     // 凭证管理 opens on the chosen company's empty month.
     clickEntry(QStringLiteral("vouchers"));
@@ -88,9 +88,9 @@ TEST_F(DailyWorkFlowTest, AddAndChooseACompanyThenEnterFindCorrectAndRecycleAVou
     ASSERT_TRUE(vouchersPage());
     settle();
     VouchersPage *page = vouchersPage();
-    EXPECT_EQ(page->headerLabel()->text(), kName + QStringLiteral(" · ") + period + QStringLiteral(" · 共 0 张"));
+    EXPECT_EQ(page->headerLabel()->text(), QString(kName + QStringLiteral(" · ") + period + QStringLiteral(" · 共 0 张")));
     EXPECT_TRUE(page->emptyListLabel()->isVisible());
-    EXPECT_EQ(shell->companyChip()->text(), kName + QStringLiteral(" · ") + period);
+    EXPECT_EQ(shell->companyChip()->text(), QString(kName + QStringLiteral(" · ") + period));
 
     // Enter a voucher of three lines: expenses and input tax against the bank.
     click(page->manualButton());
@@ -109,7 +109,7 @@ TEST_F(DailyWorkFlowTest, AddAndChooseACompanyThenEnterFindCorrectAndRecycleAVou
     waitToast(QStringLiteral("凭证已保存"));
     settle();
     ASSERT_EQ(listedNames(), QStringList{QStringLiteral("记-1")});
-    EXPECT_EQ(page->headerLabel()->text(), kName + QStringLiteral(" · ") + period + QStringLiteral(" · 共 1 张"));
+    EXPECT_EQ(page->headerLabel()->text(), QString(kName + QStringLiteral(" · ") + period + QStringLiteral(" · 共 1 张")));
     clickRow(0);
     ASSERT_TRUE(page->selected());
     const LocalVoucher created = *page->selected();
@@ -157,7 +157,7 @@ TEST_F(DailyWorkFlowTest, AddAndChooseACompanyThenEnterFindCorrectAndRecycleAVou
     click(page->tabChip(VouchersPage::Tab::trash));
     settle();
     ASSERT_EQ(listedNames(), QStringList{QStringLiteral("记-1")});
-    EXPECT_EQ(page->headerLabel()->text(), kName + QStringLiteral(" · 回收站 1 张（彻底删除不可恢复）"));
+    EXPECT_EQ(page->headerLabel()->text(), QString(kName + QStringLiteral(" · 回收站 1 张（彻底删除不可恢复）")));
     EXPECT_EQ(page->logs().front().actionLabel(), QStringLiteral("移入回收站"));
 
     await(ledger.restoreVoucherFromTrash(kOperator, created.id));

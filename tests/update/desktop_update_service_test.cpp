@@ -122,7 +122,7 @@ TEST_F(DesktopUpdateServiceTest, NewerByBuildOrByVersion)
         const DesktopUpdateCheckResult result = await(service.check());
         EXPECT_EQ(result.hasUpdate, c.hasUpdate);
         EXPECT_EQ(result.local, "1.4.2");
-        EXPECT_EQ(result.remote.version, c.remoteVersion);
+        EXPECT_EQ(result.remote.version, QString(c.remoteVersion));
     }
     const RecordedRequest request = server.lastRequest();
     EXPECT_EQ(request.query.value("platform"), "linux");

@@ -41,9 +41,9 @@ TEST(ElidedLabelTest, AKeptTailShowsWholeAndWhatComesBeforeItGivesWay)
     const QString counts = QStringLiteral(" · 2024-05 · 共 12 张");
     ElidedLabel label(QString(), 13, QFont::Normal);
     label.setText(name + counts, counts.size());
-    EXPECT_EQ(label.text(), name + counts);
+    EXPECT_EQ(label.text(), QString(name + counts));
     label.resize(label.sizeHint());
-    EXPECT_EQ(label.shownText(), name + counts);
+    EXPECT_EQ(label.shownText(), QString(name + counts));
     const int tailWidth = QFontMetrics(appFont(13)).horizontalAdvance(counts);
     for (const int width : {tailWidth + 60, tailWidth + 20, tailWidth + 1}) {
         SCOPED_TRACE(width);

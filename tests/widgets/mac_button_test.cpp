@@ -2,10 +2,17 @@
 
 #include "widgets/app_theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -138,5 +145,52 @@ TEST(MacButtonTest, ALatinCaptionFitsItsSizeHintWithoutEliding)
         const QFont font = appFont(14, style == MacButtonStyle::primary ? QFont::DemiBold : QFont::Medium);
         const int textRoom = button.sizeHint().width() - 2 * 18;
         EXPECT_EQ(QFontMetrics(font).elidedText(button.text(), Qt::ElideRight, textRoom), button.text());
+    }
+}
+
+// A page scrolled to a busy button stays where it is: the button hands its focus to its parent, not
+// down the page to a field the scroll area would bring into view.
+TEST(MacButtonTest, DisabledWithTheFocusItLeavesTheScrolledPageWhereItWas)
+{
+    AppTheme::light().apply();
+    const struct {
+        const char *name;
+        std::function<void(MacButton &)> disable;
+    } cases[] = {
+        {"busy", [](MacButton &button) { button.setLoading(true); }},
+        {"action taken away", [](MacButton &button) { button.setOnPressed({}); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QScrollArea scroll;
+        scroll.setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->addSpacing(600);
+        auto *row = new QWidget(page);
+        auto *rowLayout = new QHBoxLayout(row);
+        auto *button = new MacButton(QStringLiteral("导出备份"), MacButtonStyle::secondary, row);
+        button->setOnPressed([] {});
+        rowLayout->addWidget(button);
+        column->addWidget(row);
+        column->addSpacing(600);
+        auto *below = new QLineEdit(page);
+        column->addWidget(below);
+        scroll.setWidget(page);
+        scroll.resize(400, 300);
+        scroll.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll));
+        QScrollBar *bar = scroll.verticalScrollBar();
+        bar->setValue(button->mapTo(page, QPoint(0, button->height())).y() + 8 - scroll.viewport()->height());
+        const int scrolled = bar->value();
+        ASSERT_GT(scrolled, 0);
+        button->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+
+        c.disable(*button);
+
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_EQ(QApplication::focusWidget(), row);
     }
 }

@@ -110,8 +110,8 @@ TEST_F(PeriodPickersTest, DialogStartsOnTheClampedMonth)
         YearMonthPeriodDialog dialog(QStringLiteral("选择年月"), QString::fromUtf8(c.initial));
         EXPECT_EQ(dialog.chosenYear(), c.year) << c.initial;
         EXPECT_EQ(dialog.chosenMonth(), c.month) << c.initial;
-        EXPECT_EQ(dialog.yearWheel()->currentText(), QString::number(c.year) + QStringLiteral("年"));
-        EXPECT_EQ(dialog.monthWheel()->currentText(), QString::number(c.month) + QStringLiteral("月"));
+        EXPECT_EQ(dialog.yearWheel()->currentText(), QString(QString::number(c.year) + QStringLiteral("年")));
+        EXPECT_EQ(dialog.monthWheel()->currentText(), QString(QString::number(c.month) + QStringLiteral("月")));
     }
     YearMonthPeriodDialog dialog(QStringLiteral("选择年月"), QStringLiteral("2024-03"));
     EXPECT_EQ(dialog.yearWheel()->rows().size(), 101);

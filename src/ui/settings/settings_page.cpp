@@ -15,7 +15,6 @@
 #include "widgets/section_card.h"
 #include "widgets/top_toast.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -272,8 +271,6 @@ void SettingsPage::redraw()
     _preparerField->setHint(_printSettings.preparerName().isEmpty() ? QStringLiteral("例如：张会计") : QString());
 
     const bool busy = anyBusy();
-    if (busy)
-        keepFocusOffTheActions();
     auto setAction = [busy](MacButton *button, bool running, const QString &idle, const QString &runningText,
                             std::function<void()> action) {
         button->setText(running ? runningText : idle);
@@ -290,16 +287,6 @@ void SettingsPage::redraw()
     _progress->setVisible(running == Kind::exporting || running == Kind::restoring);
     _progress->setValue(_activity.total() > 0 ? int(_activity.done() * 1000 / _activity.total()) : 0);
     _version->setText(versionText());
-}
-
-void SettingsPage::keepFocusOffTheActions()
-{
-    // A button disabled with the focus hands it down the page, button by button, and the scroll
-    // area brings each into view: the page would scroll away from where the user left it. The
-    // page's content takes the focus instead, which scrolls nothing.
-    QWidget *focus = QApplication::focusWidget();
-    if (focus == _export || focus == _restore || focus == _clear || focus == _update)
-        _scroll->widget()->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsPage::showOutcome(const QString &message)

@@ -69,7 +69,6 @@ private:
     void arrange();
     void syncFromServices();
     void redraw();
-    void keepFocusOffTheActions();
     void showOutcome(const QString &message);
     // Marks the action as the one running, or says which one runs and returns false.
     bool startLocalDataAction(LocalDataActivity::Kind kind);

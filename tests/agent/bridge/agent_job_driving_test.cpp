@@ -292,7 +292,7 @@ TEST_F(AgentJobRoadTest, AJobReadsOnlyTheBooksOfItsOwnCompany)
     const QList<AgentDeskResult> results = desk.results();
     for (qsizetype i = 0; i < results.size(); ++i) {
         const Case &c = cases[i];
-        EXPECT_EQ(results[i].jobId, c.jobId);
+        EXPECT_EQ(results[i].jobId, QString(c.jobId));
         const QByteArray expected = c.body.isEmpty() ? directBody("ledger_check", checkArgs, companyA()) : c.body;
         EXPECT_EQ(results[i].body, expected) << c.jobId;
     }

@@ -84,7 +84,7 @@ TEST_F(RelayRequestsTest, AnswersByKind)
         const QJsonObject result = bodyOf(body).value("result").toObject();
         const QString detail = QString::fromUtf8(c.detail);
         if (detail == "whole") {
-            EXPECT_EQ(body, c.head);
+            EXPECT_EQ(body, QByteArray(c.head));
         } else if (detail == "vouchers") {
             const QJsonObject expected = QJsonDocument::fromJson(
                 QStringLiteral(R"({"kind":"voucher_summary","tax_id":"%1","period":"2024-03","voucher_count":3,)"

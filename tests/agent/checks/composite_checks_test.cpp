@@ -44,11 +44,11 @@ TEST(CompositeHeadlineCut, EightyUnitsNeverHalfAPair)
     const QString pair = QString::fromUtf8("😀");
     ASSERT_EQ(pair.size(), 2);
     EXPECT_EQ(AgentAnswerText::cutWithEllipsis(eighty, 80), eighty);
-    EXPECT_EQ(AgentAnswerText::cutWithEllipsis(eighty + "b", 80), eighty + "…");
+    EXPECT_EQ(AgentAnswerText::cutWithEllipsis(eighty + "b", 80), QString(eighty + "…"));
     const QString straddling = QString(79, QLatin1Char('a')) + pair + "b"; // the pair holds units 80 and 81
-    EXPECT_EQ(AgentAnswerText::cutWithEllipsis(straddling, 80), QString(79, QLatin1Char('a')) + "…");
+    EXPECT_EQ(AgentAnswerText::cutWithEllipsis(straddling, 80), QString(QString(79, QLatin1Char('a')) + "…"));
     const QString inside = QString(78, QLatin1Char('a')) + pair + "b";
-    EXPECT_EQ(AgentAnswerText::cutWithEllipsis(inside, 80), QString(78, QLatin1Char('a')) + pair + "…");
+    EXPECT_EQ(AgentAnswerText::cutWithEllipsis(inside, 80), QString(QString(78, QLatin1Char('a')) + pair + "…"));
 }
 
 class CompositeChecksTest : public LedgerChecksTest {
@@ -148,7 +148,7 @@ TEST_F(CompositeChecksTest, AnUnbalancedBalanceSheetAlone)
     const QString sheet = "2024年3月资产负债勾稽不平：资产合计 100.00 元；负债和所有者权益 100.06 元，差额 -0.06 元。常见原因：损益未结转完整、权益类科目漏记、或报表取数口径不一致。";
     ASSERT_EQ(answers[4].message, sheet);
     ASSERT_GT(sheet.size(), 80);
-    EXPECT_EQ(overview.message, "2024年3月账本风险主要集中在：\n· " + sheet.left(80) + "…");
+    EXPECT_EQ(overview.message, QString("2024年3月账本风险主要集中在：\n· " + sheet.left(80) + "…"));
     EXPECT_EQ(overview.summary.toJsonText(), R"({"check":"risk_overview","bs_tie_hit":null,"issue_count":1})");
     // A headline whose 80th unit begins a surrogate pair is cut before the pair.
     const QString pair = QString::fromUtf8("😀");
@@ -156,7 +156,7 @@ TEST_F(CompositeChecksTest, AnUnbalancedBalanceSheetAlone)
     auto paired = ledger.withDb([company = company(), &answers](SqliteDatabase &db) {
         return CompositeChecks::riskOverviewOf(LedgerCheckContext(db, {}, company, QStringLiteral("2024-03")), answers);
     });
-    EXPECT_EQ(await(std::move(paired)).message, "2024年3月账本风险主要集中在：\n· " + QString(79, QLatin1Char('a')) + "…");
+    EXPECT_EQ(await(std::move(paired)).message, QString("2024年3月账本风险主要集中在：\n· " + QString(79, QLatin1Char('a')) + "…"));
 }
 
 // What the overview reads of each member, asserted on the members themselves, in answers with
@@ -175,7 +175,7 @@ TEST_F(CompositeChecksTest, KeysTheCompositesReadOfTheirMembers)
             const AgentStepLocalResult answer = checkOf(company, id);
             ASSERT_TRUE(answer.ok) << id << answer.message.toStdString();
             EXPECT_EQ(answer.summary.keys().value(0), "check") << id;
-            EXPECT_EQ(answer.summary.value("check").toText(), id);
+            EXPECT_EQ(answer.summary.value("check").toText(), QString(id));
             if (CompositeChecks::hasIssue(answer)) {
                 EXPECT_EQ(QString(company), "RISK-TEN") << id;
                 // The overview quotes the headline of every member but these three.

@@ -41,7 +41,7 @@ TEST_F(LedgerCheckRunTest, TheIdPicksTheCheck)
         const AgentStepLocalResult result = check(args(c.args));
         if (c.ranCheck) {
             EXPECT_TRUE(result.ok) << c.args;
-            EXPECT_EQ(result.summary.value("check").toText(), c.ranCheck) << c.args;
+            EXPECT_EQ(result.summary.value("check").toText(), QString(c.ranCheck)) << c.args;
         } else {
             EXPECT_EQ(result, AgentStepLocalResult::failure(c.failure)) << c.args;
         }
@@ -83,7 +83,7 @@ TEST(LedgerCheckTable, EightyIdsInOrderEighteenTakeArguments)
     const std::vector<LedgerCheckEntry> &table = ledgerCheckEntries();
     ASSERT_EQ(table.size(), std::size(order));
     for (size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i].id, order[i]) << i;
+        EXPECT_EQ(table[i].id, QString(order[i])) << i;
         EXPECT_EQ(table[i].takesArgs, withArgs.contains(order[i])) << order[i];
     }
 }
@@ -174,7 +174,7 @@ TEST(AgentAnswerText, ErrorsAndNoData)
               "本地数据库读取失败");
     EXPECT_EQ(AgentAnswerText::noData("", ""), "还没有相关数据");
     const QString fortyFive = QString(45, QChar(u'账'));
-    EXPECT_EQ(AgentAnswerText::noData(fortyFive, " "), "按您的问题「" + QString(40, QChar(u'账')) + "…」，本地还没有相关数据。");
+    EXPECT_EQ(AgentAnswerText::noData(fortyFive, " "), QString("按您的问题「" + QString(40, QChar(u'账')) + "…」，本地还没有相关数据。"));
 }
 
 } // namespace

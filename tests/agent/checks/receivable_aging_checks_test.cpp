@@ -106,7 +106,7 @@ TEST(ReceivableAgingParties, PrefixWordsAndDashes)
         {"应收账款__甲", receivable, "_甲"},       {"甲公司", receivable, "甲公司"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ReceivableAgingChecks::dualHangParty(c.name, c.words), c.party) << c.name;
+        EXPECT_EQ(ReceivableAgingChecks::dualHangParty(c.name, c.words), QString(c.party)) << c.name;
 
     struct NameCase {
         const char *name;
@@ -115,7 +115,7 @@ TEST(ReceivableAgingParties, PrefixWordsAndDashes)
     const NameCase names[] = {{"应收账款/乙/", "乙"},  {" 应收账款 ", "应收账款"},   {"其他应收款-丁", "丁"},
                               {"应付账款—A公司_", "A公司"}, {"预付账款-戊-一部", "戊-一部"}, {"甲应收票据公司", "甲公司"}};
     for (const NameCase &c : names)
-        EXPECT_EQ(ReceivableAgingChecks::concentrationPartyName(c.name), c.party) << c.name;
+        EXPECT_EQ(ReceivableAgingChecks::concentrationPartyName(c.name), QString(c.party)) << c.name;
 }
 
 TEST_F(ReceivableAgingChecksTest, DualHangPairsTheSameCounterparty)
@@ -193,7 +193,7 @@ TEST_F(ReceivableAgingChecksTest, ConcentrationOfTheLargestCounterparties)
     for (const Case &c : cases) {
         const OrderedJsonMap summary = concentration(c.args).summary;
         EXPECT_EQ(summary.value("top_n"), OrderedJsonValue(c.topN)) << c.args;
-        EXPECT_EQ(summary.value("focus").toText(), c.focus) << c.args;
+        EXPECT_EQ(summary.value("focus").toText(), QString(c.focus)) << c.args;
         EXPECT_EQ(summary.value("party_count"), OrderedJsonValue(c.parties)) << c.args;
         EXPECT_EQ(summary.value("hit_count"), OrderedJsonValue(std::min(c.topN, c.parties))) << c.args;
     }
@@ -233,7 +233,7 @@ TEST_F(ReceivableAgingChecksTest, ConcentrationVerdictAtSeventyAndFifty)
             }
         });
         const AgentStepLocalResult result = concentration(R"({"top_n": 3})");
-        EXPECT_EQ(result.message.section('\n', -1), c.verdict) << n;
+        EXPECT_EQ(result.message.section('\n', -1), QString(c.verdict)) << n;
         EXPECT_EQ(result.summary.value("top_share_pct"), OrderedJsonValue(c.share)) << n;
     }
 

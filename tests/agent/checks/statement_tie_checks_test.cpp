@@ -59,7 +59,7 @@ TEST_F(StatementTieChecksTest, BalanceSheetTies)
                                                                   .liabilityLabel = "负债和所有者权益（或股东权益）", .liabilityEnding = t.liabEquity}}));
         });
         EXPECT_EQ(result.summary.value("balanced").toBool(), t.balanced) << t.liabEquity;
-        EXPECT_EQ(result.summary.value("diff").toDisplayText(), t.diff) << t.liabEquity;
+        EXPECT_EQ(result.summary.value("diff").toDisplayText(), QString(t.diff)) << t.liabEquity;
         EXPECT_EQ(result.message.contains("资产负债勾稽不平："), !t.balanced) << t.liabEquity;
     }
     const AgentStepLocalResult unbalanced = judged([](const LedgerCheckContext &context) {
@@ -116,8 +116,8 @@ TEST_F(StatementTieChecksTest, CashBesideFundsSubjectsAndFlows)
             return StatementTieChecks::cashBankOf(context, cashFlow, sheetOf({{.assetLabel = "   货币资金", .assetEnding = s.funds}}), {}, {});
         });
         EXPECT_EQ(result.message.section('\n', 1, 1), QString::fromUtf8(s.firstLine)) << s.funds;
-        EXPECT_EQ(result.summary.value("matched_cf_bs").toJsonText(), s.matched) << s.funds;
-        EXPECT_EQ(result.summary.value("diff_cf_bs").toJsonText(), s.diff) << s.funds;
+        EXPECT_EQ(result.summary.value("matched_cf_bs").toJsonText(), QString(s.matched)) << s.funds;
+        EXPECT_EQ(result.summary.value("diff_cf_bs").toJsonText(), QString(s.diff)) << s.funds;
         EXPECT_FALSE(result.summary.contains("flow_last_balance"));
     }
 }

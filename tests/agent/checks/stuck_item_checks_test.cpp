@@ -116,7 +116,7 @@ TEST_F(StuckItemChecksTest, SuspenseByFocusAndAge)
         for (const OrderedJsonValue &hit : summary.value("hits").toList())
             names << hit.toMap().value("name").toText();
         EXPECT_EQ(names, c.names) << c.args;
-        EXPECT_EQ(summary.value("focus").toText(), c.focus) << c.args;
+        EXPECT_EQ(summary.value("focus").toText(), QString(c.focus)) << c.args;
     }
 }
 

@@ -136,7 +136,7 @@ TEST_F(VoucherIntegrityChecksTest, ContractsTheCompositesRead)
             const OrderedJsonMap &summary = result.summary;
             ASSERT_FALSE(summary.isEmpty()) << id << period;
             EXPECT_EQ(summary.keys().first(), "check");
-            EXPECT_EQ(summary.value("check").toText(), id);
+            EXPECT_EQ(summary.value("check").toText(), QString(id));
             const bool noData = result.message.contains("还没有相关数据");
             const QString headline = result.message.section('\n', 0, 0);
             if (!noData) {

@@ -66,12 +66,12 @@ TEST_F(DeclarationPrepToolsTest, ReportsFromTheBooks)
         EXPECT_EQ(result.summary.value("cash_flow_rows").toInteger(), 22);
         const OrderedJsonMap reports = result.summary.value("reports").toMap();
         EXPECT_EQ(reports.keys(), QStringList({"granularity", "anchor", "income", "cash_flow", "balance"}));
-        EXPECT_EQ(reports.value("granularity").toText(), c.granularity);
+        EXPECT_EQ(reports.value("granularity").toText(), QString(c.granularity));
         EXPECT_EQ(reports.value("anchor").toText(), "2024-03");
         const OrderedJsonList &income = reports.value("income").toList();
         EXPECT_EQ(qint64(income.size()), result.summary.value("income_rows").toInteger());
         EXPECT_EQ(qint64(reports.value("balance").toList().size()), result.summary.value("balance_rows").toInteger());
-        EXPECT_EQ(income.front().toMap().toJsonText(), c.firstIncomeLine);
+        EXPECT_EQ(income.front().toMap().toJsonText(), QString(c.firstIncomeLine));
         EXPECT_EQ(income.back().toMap().value("ytd_amount").toDouble(), 1200.0);
     }
 }

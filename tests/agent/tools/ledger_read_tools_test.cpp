@@ -139,7 +139,7 @@ TEST_F(LedgerReadToolsTest, SubjectBalanceQueryShowsFifteenOfTwentyHits)
     QStringList details;
     for (int i = 2; i <= 9; ++i)
         details << QStringLiteral("项目%1(6602%2) 余额 %1.00 元").arg(i).arg(i, 2, 10, QLatin1Char('0'));
-    EXPECT_EQ(result.message, "2024年3月「项目1」(660201) 期末余额 1.00 元（本期借方 1.00，贷方 0.00）。\n明细：" + details.join("；") + "。");
+    EXPECT_EQ(result.message, QString("2024年3月「项目1」(660201) 期末余额 1.00 元（本期借方 1.00，贷方 0.00）。\n明细：" + details.join("；") + "。"));
 }
 
 TEST_F(LedgerReadToolsTest, ReportQuery)

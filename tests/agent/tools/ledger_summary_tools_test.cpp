@@ -68,7 +68,7 @@ TEST_F(LedgerSummaryToolsTest, SentencesAndSummaries)
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.message, c.message);
         if (c.summary) {
-            EXPECT_EQ(result.summary.toJsonText(), c.summary);
+            EXPECT_EQ(result.summary.toJsonText(), QString(c.summary));
         }
         EXPECT_EQ(result.errorCode, "");
     }

@@ -75,7 +75,7 @@ TEST(AgentStepTagging, ToolNameAndErrorCode)
     };
     for (const Case &c : cases) {
         const AgentStepLocalResult tagged = LocalAgentExecutor::_tagged(c.result, c.tool);
-        EXPECT_EQ(tagged.summary.toJsonText(), c.summary) << c.name;
+        EXPECT_EQ(tagged.summary.toJsonText(), QString(c.summary)) << c.name;
         EXPECT_EQ(tagged.errorCode, c.errorCode) << c.name;
         EXPECT_EQ(tagged.ok, c.result.ok) << c.name;
         EXPECT_EQ(tagged.message, c.result.message) << c.name;

@@ -66,7 +66,7 @@ TEST_F(MonthlyDepreciationTest, SchedulesChargeStraightLineAndTheRestInTheLastMo
             const DepreciationRunResult result = Depreciation::run(*db, month, "T1");
             ASSERT_TRUE(result.created) << month.toStdString();
             EXPECT_NEAR(result.total, expected, 1e-9) << month.toStdString();
-            EXPECT_EQ(asset(id).status, n == c.months ? "fully_depreciated" : "active") << month.toStdString();
+            EXPECT_EQ(asset(id).status, QString(n == c.months ? "fully_depreciated" : "active")) << month.toStdString();
         }
         EXPECT_NEAR(asset(id).accumulatedDepreciation, asset(id).depreciableAmount(), 1e-9);
         const DepreciationRunResult after = Depreciation::run(*db, month, "T1");

@@ -121,8 +121,8 @@ TEST_F(YearCloseTest, ThePeriodPicksTheYear)
     for (const auto &[period, year] : cases) {
         const YearClosePreview preview = YearClose::preview(*db, "T1", period);
         EXPECT_EQ(preview.year, year) << period.toStdString();
-        EXPECT_EQ(preview.decemberPeriod, QString::number(year) + "-12");
-        EXPECT_EQ(preview.nextPeriod, QString::number(year + 1) + "-01");
+        EXPECT_EQ(preview.decemberPeriod, QString(QString::number(year) + "-12"));
+        EXPECT_EQ(preview.nextPeriod, QString(QString::number(year + 1) + "-01"));
     }
 }
 

@@ -219,7 +219,7 @@ TEST_F(LocalCompaniesTest, PasswordsAreReadFromTheStoreOncePerSignIn)
     const std::vector<CompanyItem> companies = await(ledger.listCompanies());
     ASSERT_EQ(companies.size(), 2u);
     for (const CompanyItem &company : companies)
-        EXPECT_EQ(company.taxLoginPassword, company.taxId == "T1" ? "changed" : "") << company.taxId.toStdString();
+        EXPECT_EQ(company.taxLoginPassword, QString(company.taxId == "T1" ? "changed" : "")) << company.taxId.toStdString();
 
     // Signing out and in again reads the store afresh.
     await(ledger.bindOwner(0));
@@ -248,7 +248,7 @@ TEST_F(LocalCompaniesTest, AListWithoutPasswordsLeavesThemInTheStoreUntilAskedFo
     EXPECT_EQ(counting.reads, 0);
     ASSERT_EQ(listed.size(), 3u);
     for (const CompanyItem &company : listed) {
-        EXPECT_EQ(company.taxLoginPassword + company.personalTaxPassword + company.businessLoginPassword, "")
+        EXPECT_EQ(QString(company.taxLoginPassword + company.personalTaxPassword + company.businessLoginPassword), "")
             << company.taxId.toStdString();
     }
     // The older file's passwords moved to the store all the same.

@@ -252,7 +252,7 @@ TEST(PostingImportCrashTest, AReimportKilledAfterAnyOfItsTransactionsBooksTheTas
                 db->scalar(QStringLiteral("SELECT COUNT(*) FROM local_bank_flows f JOIN local_vouchers v ON v.id = f.voucher_id WHERE")
                            + live)
                     .toLongLong();
-            EXPECT_EQ(QString::number(liveVouchers) + QLatin1Char('/') + QString::number(flowsWithLiveVouchers),
+            EXPECT_EQ(QString(QString::number(liveVouchers) + QLatin1Char('/') + QString::number(flowsWithLiveVouchers)),
                       liveVouchers == 0 ? QStringLiteral("0/2") : QStringLiteral("3/3"))
                 << state << ", killed after commit " << commits;
             syncKind(*db, QStringLiteral("all"));

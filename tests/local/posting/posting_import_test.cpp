@@ -318,8 +318,8 @@ TEST_F(PostingImportTest, NeitherTheBinNorAPurgeBooksAStatementLineTwiceOrNever)
                     db->queryOne("SELECT 1 FROM local_voucher_entries WHERE voucher_id = ? AND class_id LIKE '1002%'", {id})
                         .has_value();
                 if (ofTheTask)
-                    EXPECT_EQ(refusal, "该凭证所属的智能分录已重新入库为 " + newVouchers.join("、")
-                                           + "，恢复将重复记账；如需恢复，请先将这些凭证移入回收站");
+                    EXPECT_EQ(refusal, QString("该凭证所属的智能分录已重新入库为 " + newVouchers.join("、")
+                                               + "，恢复将重复记账；如需恢复，请先将这些凭证移入回收站"));
                 else if (!booksALine)
                     EXPECT_EQ(refusal, "");
                 else

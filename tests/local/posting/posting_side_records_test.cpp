@@ -115,9 +115,9 @@ TEST_F(PostingSideRecordsTest, OpenItemsDerivedFromCreditLines)
                         {"custom", "2241", "其他应付款", 20, "2024-01", "押金"}};
     EXPECT_EQ(PostingSideRecords::upsertOpenItemsFromPosting(*db, hinted, "P-H", taxId, "2024/3", 0), 2);
     const SqlRows rows = db->query("SELECT * FROM local_open_items WHERE source_posting_id = 'P-H' ORDER BY id");
-    EXPECT_EQ(rows[0].text("period") + " " + rows[0].text("expect_pay_period") + " " + rows[0].text("resume"),
+    EXPECT_EQ(QString(rows[0].text("period") + " " + rows[0].text("expect_pay_period") + " " + rows[0].text("resume")),
               "2024-03 2024-03 社保缴费");
-    EXPECT_EQ(rows[1].text("item_type") + " " + rows[1].text("expect_pay_period") + " " + rows[1].text("resume"),
+    EXPECT_EQ(QString(rows[1].text("item_type") + " " + rows[1].text("expect_pay_period") + " " + rows[1].text("resume")),
               "custom 2024-04 押金");
 }
 

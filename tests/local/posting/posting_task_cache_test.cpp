@@ -135,9 +135,11 @@ TEST_F(PostingTaskCacheTest, RecordingTheSourceFileAgain)
         PostingTaskCache::savePostingSourceFile(*db, name, step.path, "P-S", taxId, "", 0, step.status);
         const SqlRow stored = row("P-S");
         const QString attachment = db->scalar("SELECT attachment_path FROM local_vouchers WHERE id = ?", {voucher}).toString();
-        EXPECT_EQ(QStringList({stored.text("source_file_path"), stored.text("source_file_name"), stored.text("remote_id"),
-                               stored.text("status"), stored.text("error_msg"), stored.text("file_hash")})
-                          .join(' ') + " | " + attachment,
+        EXPECT_EQ(QString(QStringList({stored.text("source_file_path"), stored.text("source_file_name"),
+                                       stored.text("remote_id"), stored.text("status"), stored.text("error_msg"),
+                                       stored.text("file_hash")})
+                              .join(' ')
+                          + " | " + attachment),
                   step.expected)
             << step.name;
     }

@@ -110,7 +110,7 @@ TEST_F(AgentQuestionDialogTest, AnswerBoxGrowsToThreeLinesAndKeepsEveryLine)
     const AgentStepLocalResult answer = finished();
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ(answer.summary.value("answer").toText(),
-              QStringLiteral("第一行\n第二行\n第3行\n第4行\n第5行\n") + QString(600, QChar(u'长')));
+              QString(QStringLiteral("第一行\n第二行\n第3行\n第4行\n第5行\n") + QString(600, QChar(u'长'))));
 }
 
 TEST_F(AgentQuestionDialogTest, GoingAwayWithItsWindowCancels)

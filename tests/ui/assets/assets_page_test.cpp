@@ -186,7 +186,7 @@ TEST_F(AssetsPageTest, TheEditorsTextsBecomeWhatTheLedgerStores)
     EXPECT_DOUBLE_EQ(stored(withRate.id).residualRate, 0.045);
 
     for (const auto &[fraction, shown] : {std::pair{0.05, "5"}, std::pair{0.045, "4.5"}, std::pair{0.0125, "1.25"}, std::pair{0.0, "0"}})
-        EXPECT_EQ(asset_editor::percentText(fraction), shown) << fraction;
+        EXPECT_EQ(asset_editor::percentText(fraction), QString(shown)) << fraction;
 }
 
 TEST_F(AssetsPageTest, TypedFiguresThatDoNotReadAreRefusedAndACategoryReplacesTheYears)
@@ -226,8 +226,8 @@ TEST_F(AssetsPageTest, TypedFiguresThatDoNotReadAreRefusedAndACategoryReplacesTh
         waitToast(r.message);
         ASSERT_EQ(sheet_input::visibleSheet(&window, "assetEditor"), editor);
         EXPECT_EQ(sheet_input::field(editor, "资产名称")->text(), "货车");
-        EXPECT_EQ(sheet_input::field(editor, "原值")->text(), r.cost);
-        EXPECT_EQ(sheet_input::field(editor, "开始使用年月")->text(), r.start);
+        EXPECT_EQ(sheet_input::field(editor, "原值")->text(), QString(r.cost));
+        EXPECT_EQ(sheet_input::field(editor, "开始使用年月")->text(), QString(r.start));
         EXPECT_EQ(sheet_input::field(editor, "折旧年限（年）")->text(), "4");
     }
     EXPECT_TRUE(all().empty());

@@ -202,7 +202,7 @@ TEST_F(BankFlowPageTest, APartialWriteOffKeepsTheItemAndItsVoucherIsListedOnTheV
     const qint64 voucherId = voucherOf(salary).value_or(0);
     ASSERT_GE(voucherId, 1);
     EXPECT_NEAR(remainingOf(item), 0.80, 1e-9);
-    EXPECT_EQ(row(salary)->subtitleText(), "张三等5人 · 已核销→凭证 #" + QString::number(voucherId));
+    EXPECT_EQ(row(salary)->subtitleText(), QString("张三等5人 · 已核销→凭证 #" + QString::number(voucherId)));
     EXPECT_EQ(chipOf(row(salary)), "已核销");
     EXPECT_FALSE(writeOffOffered(row(salary)));
     EXPECT_EQ(page()->openItemChips(), QStringList{"实发工资 0.80（2024-04）"});

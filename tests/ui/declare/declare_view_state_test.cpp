@@ -47,7 +47,7 @@ TEST(DeclareViewState, TaxLabelAndToneFollowTaxpayerTypeMonthAndStatus)
         CompanyItem company;
         company.taxType = c.taxType;
         const DeclareViewState view = DeclareViewState::of(company, c.period, false, periodStatusOf(c.known), std::nullopt);
-        EXPECT_EQ(view.taxChipLabel(), QStringLiteral("企税·") + c.taxLabel);
+        EXPECT_EQ(view.taxChipLabel(), QString(QStringLiteral("企税·") + c.taxLabel));
         EXPECT_EQ(view.taxChipTone(), c.tone);
         EXPECT_EQ(view.iitLabel, c.iitLabel);
         EXPECT_EQ(view.iitActionLabel, c.iitAction);
@@ -76,8 +76,8 @@ TEST(DeclareViewState, IncomeTaxFallsBackToItsOwnStatusAndTheSubtitlesFollowTheC
     const DeclareViewState undeclared = DeclareViewState::of(company, QStringLiteral("2025-04"), false, std::nullopt, std::nullopt);
     EXPECT_EQ(undeclared.iitActionLabel, QStringLiteral("提交个税零申报"));
     EXPECT_EQ(undeclared.iitSubtitle(), QStringLiteral("零申报：有限公司只报送法人（收入为 0）。可「加载零申报人员」带入已存档案。"));
-    EXPECT_EQ(undeclared.taxSubtitle(), QStringLiteral("零申报套餐：一键完成企税清册申报。")
-                                            + company.enterpriseTaxPeriodHint(QStringLiteral("2025-04")));
+    EXPECT_EQ(undeclared.taxSubtitle(), QString(QStringLiteral("零申报套餐：一键完成企税清册申报。")
+                                                + company.enterpriseTaxPeriodHint(QStringLiteral("2025-04"))));
     EXPECT_EQ(DeclareViewState::taxpayerChipLabel(company), QStringLiteral("小规模·季报"));
 }
 

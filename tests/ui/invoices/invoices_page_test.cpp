@@ -196,7 +196,7 @@ TEST_F(InvoicesPageTest, AnEditIsStoredAsTypedAndAnEmptiedDateBecomesThePeriodsF
     QWidget *editor = openEditor();
     ASSERT_TRUE(editor);
     EXPECT_EQ(sheet_input::field(editor, "不含税金额")->text(), QStringLiteral("100.00"));
-    EXPECT_EQ(sheet_input::field(editor, "开票日期")->text(), month + "-10");
+    EXPECT_EQ(sheet_input::field(editor, "开票日期")->text(), QString(month + "-10"));
     // Text that is no amount is refused in place; nothing is stored.
     sheet_input::fill(editor, "税额", "十三元");
     sheet_input::press(editor, "保存");
@@ -226,7 +226,7 @@ TEST_F(InvoicesPageTest, AnEditIsStoredAsTypedAndAnEmptiedDateBecomesThePeriodsF
     const SqlRow row = stored(id);
     EXPECT_DOUBLE_EQ(row.real("amount"), 10000);
     EXPECT_DOUBLE_EQ(row.real("tax_amount"), 1300.5);
-    EXPECT_EQ(row.text("invoice_date"), month + "-01");
+    EXPECT_EQ(row.text("invoice_date"), QString(month + "-01"));
     EXPECT_EQ(row.text("period"), month);
     EXPECT_EQ(row.text("counterpart"), QStringLiteral("新单位"));
     EXPECT_EQ(row.integer("direction"), 1);

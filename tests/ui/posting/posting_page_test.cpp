@@ -284,7 +284,7 @@ TEST_F(PostingPageTest, TheCompanysOpenTasksAreListedAndWithoutACompanyEveryComp
     openPosting();
 
     EXPECT_EQ(page()->companyLineText(),
-              kPostingOwnName + QStringLiteral(" · 入库属期 2025年3月（可在「设置」修改） · 上传后刷新状态入库"));
+              QString(kPostingOwnName + QStringLiteral(" · 入库属期 2025年3月（可在「设置」修改） · 上传后刷新状态入库")));
     EXPECT_EQ(page()->startButton()->text(), QStringLiteral("开始智能分录（请先选文件）"));
     EXPECT_EQ(page()->sectionHeadings(), QStringList{QStringLiteral("待处理 / 可重试")});
     EXPECT_EQ(historyKeySet(),
@@ -395,7 +395,7 @@ TEST_F(PostingPageTest, PicksAreQueuedOncePerContent)
     clearToast();
     click(page()->pickFolderButton());
     EXPECT_TRUE(waitToast(QStringLiteral("已加入队列 2 个文件")));
-    EXPECT_EQ(page()->pickSummaryText(), QStringLiteral("文件夹：") + folder + QStringLiteral("（2 个文件）"));
+    EXPECT_EQ(page()->pickSummaryText(), QString(QStringLiteral("文件夹：") + folder + QStringLiteral("（2 个文件）")));
 
     // Clearing the queue leaves nothing to start.
     click(page()->clearQueuedButton());

@@ -288,37 +288,68 @@ TEST_F(SettingsPageTest, OpenedAgainDuringAnExportShowsThatExportAlone)
     EXPECT_EQ(QDir(home.path()).entryList({"*.obak"}, QDir::Files).size(), 1);
 }
 
-// An export leaves the page where the user scrolled it: the buttons it disables while it runs take
-// no focus away to a field elsewhere on the page, which the scroll would then bring into view.
-TEST_F(SettingsPageTest, AnExportLeavesThePageScrolledWhereItWas)
+// An export or an update check leaves the page where the user scrolled it: the buttons it disables
+// while it runs take no focus away to a field elsewhere on the page, which the scroll would then
+// bring into view, nor out of the page.
+TEST_F(SettingsPageTest, AnExportOrAnUpdateCheckLeavesThePageScrolledWhereItWas)
 {
     selectCompanyWithBooks();
-    open();
-    window.resize(1024, 560);
-    shell->selectNav(QStringLiteral("settings"));
-    auto *shown = qobject_cast<SettingsPage *>(shell->currentScreen());
-    ASSERT_TRUE(shown);
-    SettingsPage &settings = *shown;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.exportButton()->isVisible(); }, 2000));
-    auto *scroll = settings.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
-    ASSERT_TRUE(scroll);
-    QScrollBar *bar = scroll->verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 2000));
-    // Scrolled by hand until 导出备份 is just in view at the bottom, 检查更新 below it out of view.
-    const int buttonBottom = settings.exportButton()->mapTo(scroll->widget(), QPoint(0, settings.exportButton()->height())).y();
-    bar->setValue(buttonBottom + 8 - scroll->viewport()->height());
-    const int scrolled = bar->value();
-    ASSERT_GT(scrolled, 0);
-    ASSERT_LT(scrolled, bar->maximum());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        const char *name;
+        std::function<MacButton *(SettingsPage &)> button;
+        // Runs the action from its pressed button to its end.
+        std::function<void(SettingsPage &)> run;
+    } cases[] = {
+        {"导出备份", [](SettingsPage &settings) { return settings.exportButton(); },
+         [&](SettingsPage &settings) {
+             dialogs.saveFolder = home.path();
+             click(settings.exportButton());
+             sheet_input::press(sheet("choiceDialog"), "全部企业");
+             EXPECT_TRUE(waitToast("备份已导出"));
+             EXPECT_EQ(QDir(home.path()).entryList({"*.obak"}, QDir::Files).size(), 1);
+         }},
+        {"检查更新", [](SettingsPage &settings) { return settings.updateButton(); },
+         [&](SettingsPage &settings) {
+             auto gate = std::make_shared<ReplyGate>();
+             server->on("GET", "/api/v1/client/desktop_release",
+                        TestReply::envelope(QJsonObject{{"version", "1.4.2"}, {"build", 37}, {"platform", "linux"}}).heldBy(gate));
+             click(settings.updateButton());
+             ASSERT_TRUE(QTest::qWaitFor([&] { return settings.updateButton()->text() == "检查中…"; }, 2000));
+             gate->open();
+             EXPECT_TRUE(waitToast("当前已是最新版本 1.4.2"));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        window.resize(1024, 560);
+        shell->selectNav(QStringLiteral("settings"));
+        auto *shown = qobject_cast<SettingsPage *>(shell->currentScreen());
+        ASSERT_TRUE(shown);
+        SettingsPage &settings = *shown;
+        MacButton *button = c.button(settings);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 2000));
+        auto *scroll = settings.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+        ASSERT_TRUE(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 2000));
+        // Scrolled by hand until the button is just in view at the bottom.
+        const int buttonBottom = button->mapTo(scroll->widget(), QPoint(0, button->height())).y();
+        bar->setValue(buttonBottom + 8 - scroll->viewport()->height());
+        const int scrolled = bar->value();
+        ASSERT_GT(scrolled, 0);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    dialogs.saveFolder = home.path();
-    click(settings.exportButton());
-    sheet_input::press(sheet("choiceDialog"), "全部企业");
-    EXPECT_TRUE(waitToast("备份已导出"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.exportButton()->isEnabled(); }, 2000));
-    EXPECT_EQ(bar->value(), scrolled) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
-    EXPECT_EQ(QDir(home.path()).entryList({"*.obak"}, QDir::Files).size(), 1);
+        c.run(settings);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 2000));
+        QWidget *focus = QApplication::focusWidget();
+        const char *focusName = focus ? focus->metaObject()->className() : "no focus";
+        EXPECT_EQ(bar->value(), scrolled) << focusName;
+        // Nor has the focus left the page for the sidebar, where a key pressed next would act.
+        EXPECT_TRUE(focus && settings.isAncestorOf(focus)) << focusName;
+        delete shell;
+        shell = nullptr;
+    }
 }
 
 TEST_F(SettingsPageTest, NavigationLockDisablesTheDataAndUpdateButtonsOnly)

@@ -110,7 +110,7 @@ TEST_F(VouchersPageTest, EnterFindEditAndRecycleAVoucher)
     settle();
 
     ASSERT_EQ(listedNames(), (QStringList{QStringLiteral("记-2"), QStringLiteral("记-1")}));
-    EXPECT_EQ(page->headerLabel()->text(), kCompanyName + QStringLiteral(" · 2025-03 · 共 2 张"));
+    EXPECT_EQ(page->headerLabel()->text(), QString(kCompanyName + QStringLiteral(" · 2025-03 · 共 2 张")));
     // The selection stays where it was; the month typed in the date field kept only its day.
     EXPECT_EQ(page->selected()->voucherNo, 1);
     clickRow(0);
@@ -184,7 +184,7 @@ TEST_F(VouchersPageTest, EnterFindEditAndRecycleAVoucher)
     EXPECT_FALSE(page->manualButton()->isVisible());
     EXPECT_FALSE(page->checkAllButton()->isVisible());
     ASSERT_EQ(listedNames(), QStringList{QStringLiteral("记-2")});
-    EXPECT_EQ(page->headerLabel()->text(), kCompanyName + QStringLiteral(" · 回收站 1 张（彻底删除不可恢复）"));
+    EXPECT_EQ(page->headerLabel()->text(), QString(kCompanyName + QStringLiteral(" · 回收站 1 张（彻底删除不可恢复）")));
     ASSERT_TRUE(page->detailPane());
     EXPECT_EQ(page->detailPane()->editButton(), nullptr);
     EXPECT_EQ(page->logs().front().actionLabel(), QStringLiteral("移入回收站"));
@@ -209,7 +209,7 @@ TEST_F(VouchersPageTest, RangeInEitherOrderListsEveryMonthAndABadMonthKeepsTheLi
     for (const LocalVoucher &voucher : page->vouchers())
         periods << voucher.period;
     EXPECT_EQ(periods, (QStringList{"2025-06", "2025-05", "2025-04", "2025-03"}));
-    EXPECT_EQ(page->headerLabel()->text(), kCompanyName + QStringLiteral(" · 2025-03 至 2025-06 · 共 4 张"));
+    EXPECT_EQ(page->headerLabel()->text(), QString(kCompanyName + QStringLiteral(" · 2025-03 至 2025-06 · 共 4 张")));
     // New vouchers go into the end field's month.
     EXPECT_EQ(page->defaultPeriod(), QStringLiteral("2025-03"));
 
@@ -262,7 +262,7 @@ TEST_F(VouchersPageTest, ALongListReadsPagesAsItScrollsAndChecksCoverTheWholeRan
     selectCompany();
     open();
     EXPECT_EQ(page->listedCount(), total);
-    EXPECT_EQ(page->headerLabel()->text(), kCompanyName + QStringLiteral(" · 2025-03 · 共 450 张"));
+    EXPECT_EQ(page->headerLabel()->text(), QString(kCompanyName + QStringLiteral(" · 2025-03 · 共 450 张")));
     ASSERT_LT(page->vouchers().size(), std::size_t(total));
     EXPECT_EQ(page->vouchers().front().voucherNo, total);
 
@@ -308,7 +308,7 @@ TEST_F(VouchersPageTest, ChecksCountInTheHeaderAndFollowTheList)
     clickCheck(1);
     clickCheck(2);
     EXPECT_EQ(page->selected()->id, selectedBefore);
-    EXPECT_EQ(page->headerLabel()->text(), kCompanyName + QStringLiteral(" · 2025-03 · 共 3 张 · 已选 2"));
+    EXPECT_EQ(page->headerLabel()->text(), QString(kCompanyName + QStringLiteral(" · 2025-03 · 共 3 张 · 已选 2")));
     EXPECT_EQ(page->batchPrintButton()->text(), QStringLiteral("打印已选(2)"));
     EXPECT_EQ(page->batchExportButton()->text(), QStringLiteral("导出已选(2)"));
     clickRow(2);
@@ -326,7 +326,7 @@ TEST_F(VouchersPageTest, ChecksCountInTheHeaderAndFollowTheList)
     click(page->refreshButton());
     settle();
     EXPECT_EQ(page->checkedIds().size(), 2);
-    EXPECT_EQ(page->headerLabel()->text(), kCompanyName + QStringLiteral(" · 2025-03 · 共 2 张 · 已选 2"));
+    EXPECT_EQ(page->headerLabel()->text(), QString(kCompanyName + QStringLiteral(" · 2025-03 · 共 2 张 · 已选 2")));
     EXPECT_EQ(page->batchPrintButton()->text(), QStringLiteral("打印已选(2)"));
     EXPECT_EQ(page->batchExportButton()->text(), QStringLiteral("导出已选(2)"));
 
