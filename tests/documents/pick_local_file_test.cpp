@@ -183,7 +183,7 @@ TEST_F(PickLocalFile, FolderPickWithoutAChoiceOrWithAMissingFolder)
 
     dialogs.chosenDirectory = path("没有这个文件夹");
     EXPECT_EQ(messageOf([&] { await(pickLocalDirectoryFiles()); }),
-              QStringLiteral("文件夹不存在：") + path("没有这个文件夹"));
+              QString(QStringLiteral("文件夹不存在：") + path("没有这个文件夹")));
 
     QDir().mkpath(path("empty"));
     dialogs.chosenDirectory = path("empty");

@@ -351,7 +351,7 @@ TEST_F(LocalDataRestoreTest, FailureWhileReplacingPutsTheOldBooksBack)
         });
         // Failing once the books were taken for the swap, the restore says that they stayed as they were.
         EXPECT_EQ(errorOf(backup.restoreBackup(packagePath())),
-                  failing == Step::remapped ? "磁盘已满" : "磁盘已满（本地账簿未作任何改动）")
+                  QString(failing == Step::remapped ? "磁盘已满" : "磁盘已满（本地账簿未作任何改动）"))
             << int(failing);
         EXPECT_TRUE(ledger->initialized()) << int(failing);
         const BooksState after = booksState();
