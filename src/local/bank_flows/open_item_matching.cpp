@@ -18,6 +18,7 @@ std::vector<OpenItemMatchCandidate> rankOpenItemMatches(const BankFlowItem &flow
     const QString flowText = (flow.resume + QLatin1Char(' ') + flow.counterpart).toLower();
     const QString flowMonth = flow.tradeDate.size() >= 7 ? flow.tradeDate.left(7) : QString();
     const QString kind = PaymentKinds::flowKind(flow);
+    const qint64 paid = toCents(flow.amount);
 
     for (const OpenItem &item : items) {
         if (!PaymentKinds::isActive(item))
@@ -25,7 +26,6 @@ std::vector<OpenItemMatchCandidate> rankOpenItemMatches(const BankFlowItem &flow
         int score = 0;
         QStringList reasons;
         const qint64 owed = toCents(item.remaining);
-        const qint64 paid = toCents(flow.amount);
         if (equalWithin(owed, paid, Slack::item)) {
             score = 100;
             reasons << QStringLiteral("金额精确匹配");
