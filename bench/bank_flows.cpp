@@ -1,8 +1,8 @@
 // The bank flow reads that weigh every open item against a flow in whole cents: the write-off
-// dialog's ranking of 100 and 10,000 open items, and the automatic run of a month with one VAT
-// payment against 10,000 active VAT items (each run rolled back, so every iteration settles the same
-// flow). Half the items owe a half cent as written (1.005, 999.995, …), the amounts rounding is
-// hardest on.
+// dialog's ranking of 100 and 10,000 open items, of amounts spread wide or every one within a yuan
+// of the flow (each then scored), and the automatic run of a month with one VAT payment against
+// 10,000 active VAT items (each run rolled back, so every iteration settles the same flow). Half the
+// items owe a half cent as written (1.005, 999.995, …), the amounts rounding is hardest on.
 #include "local/bank_flows/auto_write_off.h"
 #include "local/bank_flows/open_item_matching.h"
 #include "local/db/ledger_schema.h"
@@ -36,7 +36,13 @@ BankFlowItem vatPayment()
     return flow;
 }
 
-std::vector<OpenItem> vatItems(qint64 count)
+// Within a yuan of the payment either way, a cent apart from one item to the next.
+double owedNearThePayment(qint64 n)
+{
+    return vatPayment().amount + double(n % 201 - 100) / 100 + (n % 2 ? 0.005 : 0);
+}
+
+std::vector<OpenItem> vatItems(qint64 count, double (*owed)(qint64) = owedByItem)
 {
     std::vector<OpenItem> items;
     items.reserve(std::size_t(count));
@@ -46,17 +52,17 @@ std::vector<OpenItem> vatItems(qint64 count)
         item.itemType = QStringLiteral("vat");
         item.classId = QStringLiteral("2221001");
         item.className = QStringLiteral("应交税费-未交增值税");
-        item.amount = item.remaining = owedByItem(n);
+        item.amount = item.remaining = owed(n);
         item.period = QStringLiteral("2024-05");
         items.push_back(item);
     }
     return items;
 }
 
-void RankOpenItems(benchmark::State &state)
+void RankOpenItems(benchmark::State &state, double (*owed)(qint64))
 {
     const BankFlowItem flow = vatPayment();
-    const std::vector<OpenItem> items = vatItems(state.range(0));
+    const std::vector<OpenItem> items = vatItems(state.range(0), owed);
     std::size_t ranked = 0;
     for (auto _ : state)
         ranked = BankFlows::rankOpenItemMatches(flow, items).size();
@@ -108,8 +114,8 @@ void AutoWriteOffRun(benchmark::State &state)
         state.SkipWithError("the run did not settle the payment");
 }
 
-BENCHMARK(RankOpenItems)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RankOpenItems)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RankOpenItems, spread, owedByItem)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RankOpenItems, near, owedNearThePayment)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AutoWriteOffRun)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,25 +5,21 @@
 
 namespace BankFlows {
 
-namespace {
-
-// How far below a half cent value * 100 may fall and still be that half cent as written: binary
-// noise (1.005 * 100 = 100.49999999999999) is a few units in the last place, which above a
-// hundred million yuan is more than the millionth of a cent that covers the noise of sums below it.
-double halfCentNoise(double scaled)
-{
-    const double magnitude = std::fabs(scaled);
-    return std::max(5e-7, 4 * (std::nextafter(magnitude, INFINITY) - magnitude));
-}
-
-} // namespace
-
 qint64 toCents(double value)
 {
     const double scaled = value * 100;
-    const double whole = std::trunc(scaled);
-    const bool away = std::fabs(scaled - whole) >= 0.5 - halfCentNoise(scaled);
-    return std::llround(away ? whole + std::copysign(1.0, scaled) : whole);
+    // Past any amount of the books (or not a number), no half cent is left to judge.
+    if (!(std::fabs(scaled) < 0x1p62))
+        return std::llround(scaled);
+    // value * 100 carries binary noise (1.005 * 100 = 100.49999999999999): a fraction that little
+    // below a half is the half cent as written, rounded away from zero. The noise is a few units in
+    // the last place, more than a millionth of a cent only past ten million yuan; below that, the
+    // millionth covers the noise of sums as well.
+    const qint64 whole = qint64(scaled);
+    const double noise = std::max(5e-7, std::fabs(scaled) * 0x1p-51);
+    if (std::fabs(scaled - double(whole)) < 0.5 - noise)
+        return whole;
+    return scaled < 0 ? whole - 1 : whole + 1;
 }
 
 double roundToCents(double value)

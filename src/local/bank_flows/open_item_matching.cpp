@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace BankFlows {
@@ -21,7 +22,9 @@ std::vector<OpenItemMatchCandidate> rankOpenItemMatches(const BankFlowItem &flow
     const qint64 paid = toCents(flow.amount);
 
     for (const OpenItem &item : items) {
-        if (!PaymentKinds::isActive(item))
+        // Amounts far apart are told apart on the doubles already: more than a yuan and two cents
+        // between them is more than a yuan in whole cents too, however each rounds.
+        if (!PaymentKinds::isActive(item) || std::fabs(item.remaining - flow.amount) > 1.02)
             continue;
         int score = 0;
         QStringList reasons;

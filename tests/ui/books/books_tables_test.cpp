@@ -34,18 +34,27 @@ double expectedWhenScrolling(const QString &title, const QStringList &texts, con
     return std::max(std::ceil(widest) + air, wholeTextColumnWidth({title}, appFont(13, QFont::Bold)));
 }
 
-BooksTable generalLedgerOf(const QStringList &names)
+// Rows of one code, one a name.
+template <class Row> std::vector<Row> rowsNamed(const QStringList &names, QString Row::*name)
 {
-    std::vector<GeneralLedgerRow> rows;
-    for (const QString &name : names) {
-        GeneralLedgerRow row;
+    std::vector<Row> rows;
+    for (const QString &text : names) {
+        Row row;
         row.classId = QStringLiteral("1002");
-        row.className = name;
-        row.summary = QStringLiteral("本期合计");
-        row.kind = GeneralLedgerRowKind::periodTotal;
+        row.*name = text;
         rows.push_back(row);
     }
-    return layoutGeneralLedger(rows);
+    return rows;
+}
+
+BooksTable generalLedgerOf(const QStringList &names)
+{
+    return layoutGeneralLedger(rowsNamed(names, &GeneralLedgerRow::className));
+}
+
+BooksTable subjectBalanceOf(const QStringList &names)
+{
+    return layoutSubjectBalance(rowsNamed(names, &SubjectBalanceRow::name));
 }
 
 BooksTable detailLedgerOf(const QStringList &summaries)
@@ -59,18 +68,6 @@ BooksTable detailLedgerOf(const QStringList &summaries)
         rows.push_back(row);
     }
     return layoutDetailLedger(std::make_shared<const DetailLedgerRows>(rows));
-}
-
-BooksTable subjectBalanceOf(const QStringList &names)
-{
-    std::vector<SubjectBalanceRow> rows;
-    for (const QString &name : names) {
-        SubjectBalanceRow row;
-        row.classId = QStringLiteral("1002");
-        row.name = name;
-        rows.push_back(row);
-    }
-    return layoutSubjectBalance(rows);
 }
 
 class BooksTablesTest : public ::testing::TestWithParam<double> {
