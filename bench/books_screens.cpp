@@ -10,7 +10,10 @@
 #include "local/db/sqlite_database.h"
 #include "support/bench_ledger.h"
 #include "ui/books/books_filters.h"
+#include "ui/books/books_table_view.h"
 #include "ui/books/books_tables.h"
+#include "theme/app_theme_preference.h"
+#include "widgets/app_theme.h"
 #include "util/period_util.h"
 #include "documents/report_excel_export.h"
 
@@ -121,6 +124,33 @@ void GeneralLedgerLayoutOnly(benchmark::State &state)
         benchmark::DoNotOptimize(layoutGeneralLedger(filterGeneralLedgerRows(rows, std::nullopt, QString())).rows->rowCount());
 }
 
+// The general ledger at the largest text, where the names measure widest: laid out alone, and laid
+// out and filled into the screen's table.
+void GeneralLedgerLayoutLargestText(benchmark::State &state)
+{
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
+    const std::vector<GeneralLedgerRow> rows = generalLedgerSheet(*b.db, screenYear, b.books.taxId);
+    AppTheme::light(textScaleFactor(AppFontScale::xLarge)).apply();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layoutGeneralLedger(rows).rows->rowCount());
+    AppTheme::light().apply();
+    state.counters["rows"] = double(rows.size());
+}
+
+void GeneralLedgerTableFilledLargestText(benchmark::State &state)
+{
+    BenchLedger &b = benchLedgerOf(int(state.range(0)));
+    const std::vector<GeneralLedgerRow> rows = generalLedgerSheet(*b.db, screenYear, b.books.taxId);
+    AppTheme::light(textScaleFactor(AppFontScale::xLarge)).apply();
+    BooksTableView table;
+    table.resize(1024, 700);
+    for (auto _ : state) {
+        table.showTable(layoutGeneralLedger(rows));
+        benchmark::DoNotOptimize(table.columnWidth(1));
+    }
+    AppTheme::light().apply();
+}
+
 void DetailLedgerLayoutOnly(benchmark::State &state)
 {
     BenchLedger &b = benchLedgerOf(int(state.range(0)));
@@ -172,6 +202,8 @@ BENCHMARK(SubjectBalanceScreenYear)->Apply(screenSizes);
 BENCHMARK(SubjectsList)->Apply(screenSizes);
 BENCHMARK(GeneralLedgerLayoutOnly)->Apply(screenSizes);
 BENCHMARK(DetailLedgerLayoutOnly)->Apply(screenSizes);
+BENCHMARK(GeneralLedgerLayoutLargestText)->Apply(screenSizes);
+BENCHMARK(GeneralLedgerTableFilledLargestText)->Apply(screenSizes);
 BENCHMARK(DetailLedgerWorkbookYear)->Apply(screenSizes);
 BENCHMARK(GeneralLedgerWorkbookYear)->Apply(screenSizes);
 BENCHMARK(SubjectBalanceWorkbookYear)->Apply(screenSizes);

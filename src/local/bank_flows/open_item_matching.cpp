@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace BankFlows {
@@ -18,14 +19,16 @@ std::vector<OpenItemMatchCandidate> rankOpenItemMatches(const BankFlowItem &flow
     const QString flowText = (flow.resume + QLatin1Char(' ') + flow.counterpart).toLower();
     const QString flowMonth = flow.tradeDate.size() >= 7 ? flow.tradeDate.left(7) : QString();
     const QString kind = PaymentKinds::flowKind(flow);
+    const qint64 paid = toCents(flow.amount);
 
     for (const OpenItem &item : items) {
-        if (!PaymentKinds::isActive(item))
+        // Amounts far apart are told apart on the doubles already: more than a yuan and two cents
+        // between them is more than a yuan in whole cents too, however each rounds.
+        if (!PaymentKinds::isActive(item) || std::fabs(item.remaining - flow.amount) > 1.02)
             continue;
         int score = 0;
         QStringList reasons;
         const qint64 owed = toCents(item.remaining);
-        const qint64 paid = toCents(flow.amount);
         if (equalWithin(owed, paid, Slack::item)) {
             score = 100;
             reasons << QStringLiteral("金额精确匹配");

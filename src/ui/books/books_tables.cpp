@@ -5,6 +5,7 @@
 #include "widgets/app_theme.h"
 
 #include <QFontMetricsF>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,8 @@ double wholeColumn(const QString &header, QStringList texts, const QFont &font =
 constexpr int kCharactersWhenScrolling = 12;
 
 // As wide as the widest of a column's texts, measured up to the limit above: a long book's texts
-// are measured only until one reaches it.
+// are measured only until one reaches it, and each text once (a general ledger repeats a subject's
+// name on each of its rows, and measuring a text costs far more than looking it up).
 class TextWidthMeter {
 public:
     explicit TextWidthMeter(const QFont &font)
@@ -55,8 +57,13 @@ public:
 
     void add(const QString &text)
     {
-        if (_widest < _limit)
-            _widest = std::min(_limit, std::max(_widest, _metrics.horizontalAdvance(text)));
+        if (_widest >= _limit || text == _last)
+            return;
+        _last = text;
+        if (_measured.contains(text))
+            return;
+        _measured.insert(text);
+        _widest = std::min(_limit, std::max(_widest, _metrics.horizontalAdvance(text)));
     }
     double width() const { return std::ceil(_widest) + 2 * StickyHeaderTable::kCellPaddingX; }
 
@@ -64,6 +71,8 @@ private:
     QFontMetricsF _metrics;
     double _limit;
     double _widest = 0;
+    QString _last;
+    QSet<QString> _measured;
 };
 
 // A text column that gives way first: down to `least` where that spares a sideways scroll, and

@@ -101,6 +101,8 @@ TEST(PaymentKindsTest, RankingScoresAmountMonthAndKind)
         {"a cent apart", out(100, "缴纳增值税"), owed("vat", 100.01, "2024-05"), 170, "金额精确匹配；归属期次月；类型命中增值税"},
         {"a yuan apart", out(127.02, "", "iit"), owed("iit", 128.02, "2024-04", "2024-06"), 115,
          "金额接近；符合预计付款月(上月计提本月付)；类型命中个人所得税"},
+        {"a yuan apart once the half cent rounds", out(100, "", "iit"), owed("iit", 98.995, "2024-04", "2024-06"), 115,
+         "金额接近；符合预计付款月(上月计提本月付)；类型命中个人所得税"},
         {"a combined payment earns keywords only", out(1000, "税款 增值税", "tax_fee"), owed("vat", 1000, "2024-06"),
          145, "金额精确匹配；归属期同月；摘要命中增值税"},
         {"a combined payment without keywords", out(1000, "缴税"), owed("vat", 1000, "2024-06"), 115,
