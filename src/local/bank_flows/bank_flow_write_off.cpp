@@ -83,7 +83,7 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
             db, {.taxId = item.taxId, .booking = booking, .summary = summary,
                  .debit = {current->classId, current->className}, .credit = bank, .amount = paid});
 
-        OpenItemPayments::addPaid(db, item.id, paidCents, voucher.createdAt);
+        OpenItemPayments::addPaid(db, *payments, paidCents, voucher.createdAt);
         // Booking the rest of the line links the flow to this voucher; a part leaves it waiting.
         if (paidCents >= unbooked)
             recordBookingOfKnownLink(db, item.taxId, flow.id, voucher.id, item.id, paid, true);

@@ -143,7 +143,7 @@ void repayItem(SqliteDatabase &db, qint64 voucherId, qint64 itemId, qint64 cents
         throw UserError(QStringLiteral("开放项「") + item.typeLabel() + QLatin1Char(' ') + item.period + QStringLiteral("」已由 ")
                         + payersOfItem(db, itemId, voucherId) + QStringLiteral(" 核销，恢复将重复核销"));
     }
-    OpenItemPayments::addPaid(db, itemId, cents, localTimestampNow());
+    OpenItemPayments::addPaid(db, *payments, cents, localTimestampNow());
 }
 
 } // namespace
@@ -227,8 +227,10 @@ void withdrawVoucher(SqliteDatabase &db, qint64 voucherId)
     const std::vector<BookingRow> rows = rowsOfVoucher(db, voucherId);
     const QString now = localTimestampNow();
     for (const BookingRow &row : rows) {
-        if (row.counted && row.itemId)
-            OpenItemPayments::addPaid(db, *row.itemId, -toCents(row.amount), now);
+        if (!row.counted || !row.itemId)
+            continue;
+        if (const std::optional<OpenItemPayments::Payments> payments = OpenItemPayments::read(db, *row.itemId))
+            OpenItemPayments::addPaid(db, *payments, -toCents(row.amount), now);
     }
     db.execute(QStringLiteral("UPDATE local_flow_bookings SET counted = 0 WHERE voucher_id = ? AND counted = 1"), {voucherId});
     settleFlowsOf(db, rows);

@@ -31,6 +31,7 @@ qint64 centsOfMicros(qint64 micros)
 
 struct StoredItem {
     qint64 id = 0;
+    QString taxId;
     qint64 amountMicros = 0;
     Standing standing;
     qint64 paidCents = 0;
@@ -43,22 +44,22 @@ qint64 paidByStoredFigures(const StoredItem &item)
 }
 
 // An item nothing pays has no row.
-void writePaid(SqliteDatabase &db, qint64 itemId, qint64 paidCents)
+void writePaid(SqliteDatabase &db, const StoredItem &item)
 {
-    if (paidCents == 0)
-        db.execute(QStringLiteral("DELETE FROM local_open_item_payments WHERE item_id = ?"), {itemId});
+    if (item.paidCents == 0)
+        db.execute(QStringLiteral("DELETE FROM local_open_item_payments WHERE item_id = ?"), {item.id});
     else
-        db.execute(QStringLiteral("INSERT INTO local_open_item_payments (item_id, tax_id, paid_cents) SELECT id, tax_id, ?"
-                                  " FROM local_open_items WHERE id = ? ON CONFLICT (item_id) DO UPDATE SET paid_cents = excluded.paid_cents"),
-                   {paidCents, itemId});
+        db.execute(QStringLiteral("INSERT INTO local_open_item_payments (item_id, tax_id, paid_cents) VALUES (?, ?, ?)"
+                                  " ON CONFLICT (item_id) DO UPDATE SET paid_cents = excluded.paid_cents"),
+                   {item.id, item.taxId, item.paidCents});
 }
 
-void writeFigures(SqliteDatabase &db, qint64 itemId, qint64 amountMicros, qint64 paidCents, const QString &updatedAt)
+void writeFigures(SqliteDatabase &db, const StoredItem &item, const QString &updatedAt)
 {
-    writePaid(db, itemId, paidCents);
-    const Standing standing = standingOf(amountMicros, paidCents);
+    writePaid(db, item);
+    const Standing standing = standingOf(item.amountMicros, item.paidCents);
     db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
-               {double(standing.remainingMicros) / 1e6, standing.status, updatedAt, itemId});
+               {double(standing.remainingMicros) / 1e6, standing.status, updatedAt, item.id});
 }
 
 bool followsFromPaid(const StoredItem &item)
@@ -73,14 +74,14 @@ void recount(SqliteDatabase &db, StoredItem &item, qint64 rowsPaidCents)
     const qint64 before = item.paidCents;
     item.paidCents = std::max(rowsPaidCents, paidByStoredFigures(item));
     if (!followsFromPaid(item))
-        writeFigures(db, item.id, item.amountMicros, item.paidCents, localTimestampNow());
+        writeFigures(db, item, localTimestampNow());
     else if (item.paidCents != before)
-        writePaid(db, item.id, item.paidCents);
+        writePaid(db, item);
 }
 
-StoredItem storedItem(qint64 id, double amount, double remaining, qint64 status, qint64 paidCents)
+StoredItem storedItem(qint64 id, const QString &taxId, double amount, double remaining, qint64 status, qint64 paidCents)
 {
-    return {id, toMicros(amount), {toMicros(remaining), int(status)}, paidCents};
+    return {id, taxId, toMicros(amount), {toMicros(remaining), int(status)}, paidCents};
 }
 
 } // namespace
@@ -119,23 +120,22 @@ bool equalWithinACent(qint64 owedMicros, qint64 paymentCents)
 std::optional<Payments> read(SqliteDatabase &db, qint64 itemId)
 {
     const std::optional<SqlRow> row = db.queryOne(
-        QStringLiteral("SELECT i.amount, i.remaining, i.status, COALESCE(p.paid_cents, 0) AS paid_cents FROM local_open_items i"
-                       " LEFT JOIN local_open_item_payments p ON p.item_id = i.id WHERE i.id = ?"),
+        QStringLiteral("SELECT i.tax_id, i.amount, i.remaining, i.status, COALESCE(p.paid_cents, 0) AS paid_cents"
+                       " FROM local_open_items i LEFT JOIN local_open_item_payments p ON p.item_id = i.id WHERE i.id = ?"),
         {itemId});
     if (!row)
         return std::nullopt;
-    StoredItem item = storedItem(itemId, row->real(QStringLiteral("amount")), row->real(QStringLiteral("remaining")),
-                                 row->integer(QStringLiteral("status")), row->integer(QStringLiteral("paid_cents")));
+    StoredItem item = storedItem(itemId, row->text(QStringLiteral("tax_id")), row->real(QStringLiteral("amount")),
+                                 row->real(QStringLiteral("remaining")), row->integer(QStringLiteral("status")),
+                                 row->integer(QStringLiteral("paid_cents")));
     if (!followsFromPaid(item))
         recount(db, item, db.scalar(countedRowsPaidSql(QStringLiteral("?")), {itemId}).toLongLong());
-    return Payments{item.amountMicros, item.paidCents};
+    return Payments{item.id, item.taxId, item.amountMicros, item.paidCents};
 }
 
-void addPaid(SqliteDatabase &db, qint64 itemId, qint64 cents, const QString &updatedAt)
+void addPaid(SqliteDatabase &db, const Payments &before, qint64 cents, const QString &updatedAt)
 {
-    const std::optional<Payments> payments = read(db, itemId);
-    if (payments)
-        writeFigures(db, itemId, payments->amountMicros, payments->paidCents + cents, updatedAt);
+    writeFigures(db, {before.itemId, before.taxId, before.amountMicros, {}, before.paidCents + cents}, updatedAt);
 }
 
 void forget(SqliteDatabase &db, qint64 itemId)
@@ -145,12 +145,12 @@ void forget(SqliteDatabase &db, qint64 itemId)
 
 void recountAll(SqliteDatabase &db)
 {
-    SqlStatement items = db.prepare(QStringLiteral("SELECT i.id, i.amount, i.remaining, i.status, (") + countedRowsPaidSql(QStringLiteral("i.id"))
+    SqlStatement items = db.prepare(QStringLiteral("SELECT i.id, i.tax_id, i.amount, i.remaining, i.status, (") + countedRowsPaidSql(QStringLiteral("i.id"))
                                     + QStringLiteral("), COALESCE(p.paid_cents, 0) FROM local_open_items i"
                                                      " LEFT JOIN local_open_item_payments p ON p.item_id = i.id ORDER BY i.id"));
     while (items.next()) {
-        StoredItem item = storedItem(items.integer(0), items.real(1), items.real(2), items.integer(3), items.integer(5));
-        recount(db, item, items.integer(4));
+        StoredItem item = storedItem(items.integer(0), items.text(1), items.real(2), items.real(3), items.integer(4), items.integer(6));
+        recount(db, item, items.integer(5));
     }
 }
 

@@ -31,6 +31,8 @@ struct Standing {
 Standing standingOf(qint64 amountMicros, qint64 paidCents);
 
 struct Payments {
+    qint64 itemId = 0;
+    QString taxId;
     qint64 amountMicros = 0;
     qint64 paidCents = 0;
     // Below 0 when live write-offs pay beyond the amount.
@@ -53,9 +55,9 @@ bool equalWithinACent(qint64 owedMicros, qint64 paymentCents);
 // recountAll counts it.
 std::optional<Payments> read(SqliteDatabase &db, qint64 itemId);
 
-// The item's live write-offs now pay cents more (less, when negative): paid_cents and the figures
-// derived from it. A missing item is no error.
-void addPaid(SqliteDatabase &db, qint64 itemId, qint64 cents, const QString &updatedAt);
+// The item's live write-offs now pay cents more (less, when negative) than they did as read in this
+// transaction: paid_cents and the figures derived from it.
+void addPaid(SqliteDatabase &db, const Payments &before, qint64 cents, const QString &updatedAt);
 
 // The item is deleted: what paid it goes too.
 void forget(SqliteDatabase &db, qint64 itemId);

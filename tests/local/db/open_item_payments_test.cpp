@@ -79,7 +79,7 @@ TEST_F(OpenItemPaymentsTest, AnItemAnOlderBuildChangedIsCountedAgain)
     addItem(*db, 1, 500, 500, 0);
     addPayment(*db, 1, 300, true);
     addPayment(*db, 1, 200.01, true);
-    OpenItemPayments::addPaid(*db, 1, 50001, "now");
+    OpenItemPayments::addPaid(*db, *OpenItemPayments::read(*db, 1), 50001, "now");
     EXPECT_EQ(figures(*db, 1), "50001 0 2");
     // The older build bins the 300: its running figure gives back all of it.
     db->execute("UPDATE local_flow_bookings SET counted = 0 WHERE amount = 300");
