@@ -30,7 +30,7 @@ struct RefusalBooks {
 };
 
 // The binned write-off (voucher 1, flow 1) and the item's other payers (vouchers 2.., flows 2..),
-// each booking its own flow of 1.00 in full and paying 1.00 of the item, which owes nothing.
+// each booking its own flow of 1.00 in full and paying 1.00 of the item, which they settle.
 void writeRefusalBooks(SqliteDatabase &db, qint64 payers)
 {
     const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
@@ -53,7 +53,9 @@ void writeRefusalBooks(SqliteDatabase &db, qint64 payers)
     db.execute(QStringLiteral("INSERT INTO local_open_items (id, tax_id, item_type, class_id, class_name, amount, remaining,"
                               " period, status, created_at, updated_at) VALUES (?, ?, 'vat', '2221002', '应交税费-未交增值税',"
                               " ?, 0, '2024-05', 2, '2024-06-01T00:00:00.000', '2024-06-01T00:00:00.000')"),
-               {itemId, refusalTaxId, double(payers + 1)});
+               {itemId, refusalTaxId, double(payers)});
+    db.execute(QStringLiteral("INSERT INTO local_open_item_payments (item_id, tax_id, paid_cents) VALUES (?, ?, ?)"),
+               {itemId, refusalTaxId, payers * 100});
     transaction.commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "local/bank_flows/cents.h"
 #include "local/bank_flows/payment_kinds.h"
+#include "local/db/open_item_payments.h"
 
 #include <QStringList>
 
@@ -23,16 +24,17 @@ std::vector<OpenItemMatchCandidate> rankOpenItemMatches(const BankFlowItem &flow
 
     for (const OpenItem &item : items) {
         // Amounts far apart are told apart on the doubles already: more than a yuan and two cents
-        // between them is more than a yuan in whole cents too, however each rounds.
+        // between them is more than a yuan however the flow's amount rounds to cents.
         if (!PaymentKinds::isActive(item) || std::fabs(item.remaining - flow.amount) > 1.02)
             continue;
         int score = 0;
         QStringList reasons;
-        const qint64 owed = toCents(item.remaining);
-        if (equalWithin(owed, paid, Slack::item)) {
+        // What the item owes as stored, exactly: 999.985 is a cent and a half from 1000.00.
+        const qint64 owed = OpenItemPayments::toMicros(item.remaining);
+        if (OpenItemPayments::equalWithinACent(owed, paid)) {
             score = 100;
             reasons << QStringLiteral("金额精确匹配");
-        } else if (std::llabs(owed - paid) <= 100) {
+        } else if (std::llabs(owed - paid * OpenItemPayments::microsPerCent) <= 100 * OpenItemPayments::microsPerCent) {
             score = 40;
             reasons << QStringLiteral("金额接近");
         } else {
