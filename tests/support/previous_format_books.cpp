@@ -304,6 +304,9 @@ std::unique_ptr<SqliteDatabase> openAsTheFirstBuildOfStep21(const QString &path)
     if (db->userVersion() != 21)
         throw std::runtime_error("the books are not at step 21");
     db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    // This build's operations stand for that build's and keep what each item is paid beside it; the
+    // table, created as the later step creates it, leaves the file at step 21 for this build's upgrade.
+    LedgerSchema::runStep(*db, LedgerSchema::itemPaymentsStep);
     return db;
 }
 

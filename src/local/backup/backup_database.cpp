@@ -13,12 +13,13 @@ namespace {
 
 // The tables that hold rows of one company, in the order they are filtered. The chart of accounts
 // (local_base_subjects) is shared by all companies and stays whole.
-constexpr std::array<const char *, 20> companyTables = {
+constexpr std::array<const char *, 21> companyTables = {
     "local_companies",        "local_todos",           "local_posting_tasks",       "local_vouchers",
     "local_voucher_entries",  "local_periods",         "local_bank_flows",          "local_audit_logs",
     "local_invoices",         "local_year_closes",     "local_fixed_assets",        "local_asset_depreciations",
     "local_bank_receipts",    "local_company_subjects", "local_open_items",         "local_opening_balances",
     "local_declare_reports",  "local_iit_employees",   "local_declare_partners",    "local_flow_bookings",
+    "local_open_item_payments",
 };
 
 // Columns where files of older versions kept the companies' passwords.

@@ -7,6 +7,7 @@
 #include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/open_item_matching.h"
 #include "local/bank_flows/payment_kinds.h"
+#include "local/db/open_item_payments.h"
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 #include "local/vouchers/voucher_dates.h"
@@ -72,7 +73,7 @@ bool AutoWriteOff::settle(const BankFlowItem &flow, const QString &kind)
     if (!kind.isEmpty()) {
         const std::vector<OpenItem> due = openItemsDueInFlowPeriod(_items, flow, kind);
         const auto equal = std::find_if(due.begin(), due.end(), [&](const OpenItem &item) {
-            return BankFlows::equalWithin(BankFlows::toCents(item.remaining), BankFlows::toCents(flow.amount), BankFlows::Slack::item);
+            return OpenItemPayments::equalWithinACent(OpenItemPayments::toMicros(item.remaining), BankFlows::toCents(flow.amount));
         });
         if (equal != due.end())
             chosen = *equal;
@@ -92,9 +93,11 @@ bool AutoWriteOff::settle(const BankFlowItem &flow, const QString &kind)
         return true;
     }
 
+    // The whole flow unless it goes more than a cent beyond what the item owes (as stored, exactly);
+    // then what the item owes, and the rest goes elsewhere.
     const qint64 flowCents = BankFlows::toCents(flow.amount);
-    const qint64 owed = BankFlows::toCents(chosen->remaining);
-    const qint64 paid = BankFlows::goesBeyond(flowCents, owed, BankFlows::Slack::item) ? owed : flowCents;
+    const bool beyond = OpenItemPayments::paysBeyond(flowCents, OpenItemPayments::toMicros(chosen->remaining));
+    const qint64 paid = beyond ? BankFlows::toCents(chosen->remaining) : flowCents;
     BankFlows::writeOffBankFlow(_db, flow, *chosen, double(paid) / 100, false);
     const qint64 rest = flowCents - paid;
     if (rest > 0)
@@ -127,7 +130,7 @@ std::vector<OpenItem> AutoWriteOff::openItemsDueInFlowPeriod(const std::vector<O
     // An item the flow pays in full (within a write-off's cent) first.
     const qint64 payable = BankFlows::toCents(flow.amount);
     const auto fits = [payable](const OpenItem &item) {
-        return !BankFlows::goesBeyond(BankFlows::toCents(item.remaining), payable, BankFlows::Slack::item);
+        return !OpenItemPayments::owesBeyond(OpenItemPayments::toMicros(item.remaining), payable);
     };
     std::stable_sort(result.begin(), result.end(), [&fits](const OpenItem &a, const OpenItem &b) {
         const bool aFits = fits(a);
@@ -167,8 +170,7 @@ bool AutoWriteOff::writeOffTaxFeeFlow(const BankFlowItem &flow)
             BankFlows::writeOffBankFlow(_db, flow, *current, double(pay) / 100, false);
             paidSome = true;
             left -= pay;
-            current->remaining = owed > pay ? double(owed - pay) / 100 : 0;
-            current->status = owed > pay ? 1 : 2;
+            *current = *BankFlows::getOpenItem(_db, current->id);
         }
     }
     if (left > 0) {

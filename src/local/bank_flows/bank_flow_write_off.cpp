@@ -7,6 +7,7 @@
 #include "local/bank_flows/flow_booking.h"
 #include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/payment_kinds.h"
+#include "local/db/open_item_payments.h"
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
 #include "util/user_error.h"
@@ -56,7 +57,8 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
     const double paid = double(paidCents) / 100;
     if (paidCents <= 0)
         throw UserError(QStringLiteral("核销金额无效"));
-    if (goesBeyond(paidCents, toCents(item.remaining), Slack::item))
+    // What the item owes as passed, exactly: 1000.00 goes beyond 999.985 by more than a cent.
+    if (OpenItemPayments::paysBeyond(paidCents, OpenItemPayments::toMicros(item.remaining)))
         throw UserError(QStringLiteral("核销金额 ") + QString::number(paid, 'f', 2) + QStringLiteral(" 超过待核销余额 ")
                         + QString::number(item.remaining, 'f', 2));
 
@@ -65,12 +67,13 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
     const QString summary = writeOffSummary(flow, item);
 
     return inTransaction(db, [&] {
+        const std::optional<OpenItemPayments::Payments> payments = OpenItemPayments::read(db, item.id);
         const std::optional<OpenItem> current = getOpenItem(db, item.id);
-        if (!current)
+        if (!payments || !current)
             throw UserError(QStringLiteral("开放项不存在"));
         if (!PaymentKinds::isActive(*current))
             throw UserError(QStringLiteral("开放项已核销"));
-        if (goesBeyond(paidCents, toCents(current->remaining), Slack::item))
+        if (OpenItemPayments::paysBeyond(paidCents, payments->owedMicros()))
             throw UserError(QStringLiteral("待核销余额不足"));
         if (linkFlow)
             refuseIfLinkedMeanwhile(db, flow.id);
@@ -80,10 +83,7 @@ WriteOffResult writeOffBankFlow(SqliteDatabase &db, const BankFlowItem &flow, co
             db, {.taxId = item.taxId, .booking = booking, .summary = summary,
                  .debit = {current->classId, current->className}, .credit = bank, .amount = paid});
 
-        const qint64 left = toCents(current->remaining) - paidCents;
-        const bool settled = left <= 0;
-        db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
-                   {settled ? 0.0 : double(left) / 100, settled ? 2 : 1, voucher.createdAt, item.id});
+        OpenItemPayments::addPaid(db, item.id, paidCents, voucher.createdAt);
         // Booking the rest of the line links the flow to this voucher; a part leaves it waiting.
         if (paidCents >= unbooked)
             recordBookingOfKnownLink(db, item.taxId, flow.id, voucher.id, item.id, paid, true);

@@ -23,9 +23,4 @@ bool goesBeyond(qint64 amountCents, qint64 leftCents, Slack slack)
     return amountCents - leftCents > qint64(slack);
 }
 
-bool equalWithin(qint64 aCents, qint64 bCents, Slack slack)
-{
-    return !goesBeyond(aCents, bCents, slack) && !goesBeyond(bCents, aCents, slack);
-}
-
 } // namespace BankFlows

@@ -14,13 +14,10 @@ qint64 toCents(double value);
 double roundToCents(double value);
 
 // How far a booking may go beyond what is left to book: not a cent of a statement line (the bank paid
-// it exactly), one cent of an open item (a payment a cent above what it owes settles it).
-enum class Slack : qint64 { line = 0, item = 1 };
+// it exactly). An open item's payments keep their own rule, on what it owes exactly (OpenItemPayments).
+enum class Slack : qint64 { line = 0 };
 
 // Whether an amount goes beyond what is left by more than the slack.
 bool goesBeyond(qint64 amountCents, qint64 leftCents, Slack slack);
-
-// Whether two amounts are equal but for the slack, either way.
-bool equalWithin(qint64 aCents, qint64 bCents, Slack slack);
 
 } // namespace BankFlows

@@ -4,6 +4,7 @@
 #include "local/bank_flows/bank_flow_records.h"
 #include "local/bank_flows/cents.h"
 #include "local/bank_flows/deleted_flows.h"
+#include "local/db/open_item_payments.h"
 #include "local/db/sqlite_database.h"
 #include "util/local_timestamp.h"
 #include "util/user_error.h"
@@ -35,17 +36,6 @@ LiveBookings liveBookingsOf(SqliteDatabase &db, qint64 flowId, qint64 leftOutVou
         live.latest = row.integer(QStringLiteral("voucher_id"));
     }
     return live;
-}
-
-// What the item owes becomes the amount given (never below nothing nor above the item's amount).
-void changeItemRemaining(SqliteDatabase &db, const OpenItem &item, qint64 remainingCents)
-{
-    const qint64 amountCents = toCents(item.amount);
-    const qint64 left = std::clamp(remainingCents, qint64(0), std::max(amountCents, qint64(0)));
-    const bool settled = left <= 0;
-    const bool untouched = left >= amountCents;
-    db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
-               {double(left) / 100, settled ? 2 : untouched ? 0 : 1, localTimestampNow(), item.id});
 }
 
 // How many vouchers a refusal names at most; more end the list in "等".
@@ -141,14 +131,19 @@ void refuseIfLineBookedBeyond(SqliteDatabase &db, qint64 voucherId, qint64 flowI
 }
 
 // The voucher, live again, pays the item what its row says: refused, naming the live payers, when
-// that goes beyond what the item owes by more than a write-off may.
-void repayItem(SqliteDatabase &db, qint64 voucherId, const OpenItem &item, qint64 cents)
+// that goes beyond what the item owes (unclamped: it may be paid a cent beyond already) by more
+// than a write-off may.
+void repayItem(SqliteDatabase &db, qint64 voucherId, qint64 itemId, qint64 cents)
 {
-    const qint64 owed = toCents(item.remaining);
-    if (goesBeyond(cents, owed, Slack::item))
+    const std::optional<OpenItemPayments::Payments> payments = OpenItemPayments::read(db, itemId);
+    if (!payments)
+        return;
+    if (OpenItemPayments::paysBeyond(cents, payments->owedMicros())) {
+        const OpenItem item = *getOpenItem(db, itemId);
         throw UserError(QStringLiteral("开放项「") + item.typeLabel() + QLatin1Char(' ') + item.period + QStringLiteral("」已由 ")
-                        + payersOfItem(db, item.id, voucherId) + QStringLiteral(" 核销，恢复将重复核销"));
-    changeItemRemaining(db, item, owed - cents);
+                        + payersOfItem(db, itemId, voucherId) + QStringLiteral(" 核销，恢复将重复核销"));
+    }
+    OpenItemPayments::addPaid(db, itemId, cents, localTimestampNow());
 }
 
 } // namespace
@@ -230,11 +225,10 @@ QString liveBookersOf(SqliteDatabase &db, qint64 flowId, qint64 exceptVoucher)
 void withdrawVoucher(SqliteDatabase &db, qint64 voucherId)
 {
     const std::vector<BookingRow> rows = rowsOfVoucher(db, voucherId);
+    const QString now = localTimestampNow();
     for (const BookingRow &row : rows) {
-        if (!row.counted || !row.itemId)
-            continue;
-        if (const std::optional<OpenItem> item = getOpenItem(db, *row.itemId))
-            changeItemRemaining(db, *item, toCents(item->remaining) + toCents(row.amount));
+        if (row.counted && row.itemId)
+            OpenItemPayments::addPaid(db, *row.itemId, -toCents(row.amount), now);
     }
     db.execute(QStringLiteral("UPDATE local_flow_bookings SET counted = 0 WHERE voucher_id = ? AND counted = 1"), {voucherId});
     settleFlowsOf(db, rows);
@@ -246,10 +240,8 @@ void reinstateVoucher(SqliteDatabase &db, qint64 voucherId)
     for (const auto &[flowId, cents] : bookedByVoucherPerFlow(rows))
         refuseIfLineBookedBeyond(db, voucherId, flowId, cents);
     for (const BookingRow &row : rows) {
-        if (row.counted || !row.itemId)
-            continue;
-        if (const std::optional<OpenItem> item = getOpenItem(db, *row.itemId))
-            repayItem(db, voucherId, *item, toCents(row.amount));
+        if (!row.counted && row.itemId)
+            repayItem(db, voucherId, *row.itemId, toCents(row.amount));
     }
     db.execute(QStringLiteral("UPDATE local_flow_bookings SET counted = 1 WHERE voucher_id = ?"), {voucherId});
     settleFlowsOf(db, rows);
@@ -259,8 +251,10 @@ void forgetVoucher(SqliteDatabase &db, const QString &taxId, qint64 voucherId)
 {
     withdrawVoucher(db, voucherId);
     db.execute(QStringLiteral("DELETE FROM local_flow_bookings WHERE voucher_id = ?"), {voucherId});
-    db.execute(QStringLiteral("DELETE FROM local_open_items WHERE tax_id = ? AND source_posting_id = ?"),
-               {taxId, AutoWriteOff::accrualSourceOf(voucherId)});
+    const QVariantList accrual = {taxId, AutoWriteOff::accrualSourceOf(voucherId)};
+    for (const SqlRow &item : db.query(QStringLiteral("SELECT id FROM local_open_items WHERE tax_id = ? AND source_posting_id = ?"), accrual))
+        OpenItemPayments::forget(db, item.integer(QStringLiteral("id")));
+    db.execute(QStringLiteral("DELETE FROM local_open_items WHERE tax_id = ? AND source_posting_id = ?"), accrual);
 }
 
 } // namespace BankFlows

@@ -2,6 +2,7 @@
 
 #include "local/bank_flows/cents.h"
 #include "local/bank_flows/payment_kinds.h"
+#include "local/db/open_item_payments.h"
 
 #include <QStringList>
 
@@ -24,12 +25,13 @@ std::vector<OpenItemMatchCandidate> rankOpenItemMatches(const BankFlowItem &flow
             continue;
         int score = 0;
         QStringList reasons;
-        const qint64 owed = toCents(item.remaining);
+        // What the item owes as stored, exactly: 999.985 is a cent and a half from 1000.00.
+        const qint64 owed = OpenItemPayments::toMicros(item.remaining);
         const qint64 paid = toCents(flow.amount);
-        if (equalWithin(owed, paid, Slack::item)) {
+        if (OpenItemPayments::equalWithinACent(owed, paid)) {
             score = 100;
             reasons << QStringLiteral("金额精确匹配");
-        } else if (std::llabs(owed - paid) <= 100) {
+        } else if (std::llabs(owed - paid * OpenItemPayments::microsPerCent) <= 100 * OpenItemPayments::microsPerCent) {
             score = 40;
             reasons << QStringLiteral("金额接近");
         } else {

@@ -3,6 +3,7 @@
 #include "local/db/ledger_file_check.h"
 #include "local/db/ledger_fills.h"
 #include "local/db/live_voucher_counts.h"
+#include "local/db/open_item_payments.h"
 #include "local/db/sql_error.h"
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
@@ -404,6 +405,14 @@ ALTER TABLE local_vouchers ADD COLUMN import_id INTEGER;
     // 22: no change of layout. The number alone says that an earlier build's fill of the flow
     // bookings has been completed, so that the completion, as costly as the fill, runs once.
     "",
+    // 23
+    R"sql(
+CREATE TABLE IF NOT EXISTS local_open_item_payments (
+  item_id INTEGER PRIMARY KEY,
+  tax_id TEXT NOT NULL,
+  paid_cents INTEGER NOT NULL
+);
+)sql",
 };
 
 // Indexes beyond the file format that the books need on large files: voucher lines by company
@@ -469,6 +478,9 @@ void LedgerSchema::migrate(SqliteDatabase &db)
         LedgerFills::fillFlowBookingsAndImportIds(db);
     else if (version < completedFillStep)
         LedgerFills::completeEarlierFill(db);
+    // What each item's live write-offs pay, from the bookings as the fills above leave them.
+    if (version < itemPaymentsStep)
+        OpenItemPayments::recountAll(db);
     LiveVoucherCounts::keep(db);
     if (version != currentVersion)
         db.setUserVersion(currentVersion);

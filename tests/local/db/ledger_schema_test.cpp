@@ -15,7 +15,7 @@ const QStringList expectedTables = {
     "local_asset_depreciations", "local_audit_logs",     "local_bank_flows",       "local_bank_receipts",
     "local_base_subjects",       "local_companies",      "local_company_subjects", "local_declare_partners",
     "local_declare_reports",     "local_fixed_assets",   "local_flow_bookings",    "local_iit_employees",
-    "local_invoices",
+    "local_invoices",            "local_open_item_payments",
     "local_open_items",          "local_opening_balances", "local_periods",        "local_posting_tasks",
     "local_todos",               "local_voucher_entries", "local_vouchers",        "local_year_closes",
 };
@@ -228,10 +228,10 @@ TEST_F(LedgerSchemaTest, NewerFilesAreLeftAsTheyAre)
     {
         auto newer = SqliteDatabase::open(path);
         newer->exec("CREATE TABLE local_future (x TEXT)");
-        newer->setUserVersion(23);
+        newer->setUserVersion(LedgerSchema::currentVersion + 1);
     }
     auto opened = openLedgerDatabase(path);
-    EXPECT_EQ(opened->userVersion(), 23);
+    EXPECT_EQ(opened->userVersion(), LedgerSchema::currentVersion + 1);
     EXPECT_EQ(names(*opened, "table"), QStringList({"local_future"}));
 }
 

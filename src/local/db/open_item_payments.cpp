@@ -1,0 +1,157 @@
+#include "local/db/open_item_payments.h"
+
+#include "local/db/sqlite_database.h"
+#include "util/local_timestamp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace OpenItemPayments {
+
+namespace {
+
+// What owing no more than this leaves of an item: nothing (0.009, as the active items are told apart).
+constexpr qint64 settledAtMicros = 9000;
+
+// What the counted rows of the item (itemId: a parameter or a column) pay. The rows hold whole cents;
+// each is taken as its cents before they are summed, so the sum is exact.
+QString countedRowsPaidSql(const QString &itemId)
+{
+    return QStringLiteral("SELECT COALESCE(SUM(CAST(round(b.amount * 100) AS INTEGER)), 0) FROM local_flow_bookings b"
+                          " WHERE b.item_id = %1 AND b.counted = 1")
+        .arg(itemId);
+}
+
+// Halves away from zero, as the payments are rounded.
+qint64 centsOfMicros(qint64 micros)
+{
+    const qint64 half = microsPerCent / 2;
+    return micros >= 0 ? (micros + half) / microsPerCent : -((-micros + half) / microsPerCent);
+}
+
+struct StoredItem {
+    qint64 id = 0;
+    qint64 amountMicros = 0;
+    Standing standing;
+    qint64 paidCents = 0;
+};
+
+// What the item's stored figures say was paid of it: a settled one all of its amount.
+qint64 paidByStoredFigures(const StoredItem &item)
+{
+    return centsOfMicros(item.amountMicros - (item.standing.status == 2 ? 0 : item.standing.remainingMicros));
+}
+
+// An item nothing pays has no row.
+void writePaid(SqliteDatabase &db, qint64 itemId, qint64 paidCents)
+{
+    if (paidCents == 0)
+        db.execute(QStringLiteral("DELETE FROM local_open_item_payments WHERE item_id = ?"), {itemId});
+    else
+        db.execute(QStringLiteral("INSERT INTO local_open_item_payments (item_id, tax_id, paid_cents) SELECT id, tax_id, ?"
+                                  " FROM local_open_items WHERE id = ? ON CONFLICT (item_id) DO UPDATE SET paid_cents = excluded.paid_cents"),
+                   {paidCents, itemId});
+}
+
+void writeFigures(SqliteDatabase &db, qint64 itemId, qint64 amountMicros, qint64 paidCents, const QString &updatedAt)
+{
+    writePaid(db, itemId, paidCents);
+    const Standing standing = standingOf(amountMicros, paidCents);
+    db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
+               {double(standing.remainingMicros) / 1e6, standing.status, updatedAt, itemId});
+}
+
+bool followsFromPaid(const StoredItem &item)
+{
+    return standingOf(item.amountMicros, item.paidCents) == item.standing;
+}
+
+// The rows' count, or the stored figures' when they say more was paid; the figures derived from it
+// are written (with the time of the change) only where they differ.
+void recount(SqliteDatabase &db, StoredItem &item, qint64 rowsPaidCents)
+{
+    const qint64 before = item.paidCents;
+    item.paidCents = std::max(rowsPaidCents, paidByStoredFigures(item));
+    if (!followsFromPaid(item))
+        writeFigures(db, item.id, item.amountMicros, item.paidCents, localTimestampNow());
+    else if (item.paidCents != before)
+        writePaid(db, item.id, item.paidCents);
+}
+
+StoredItem storedItem(qint64 id, double amount, double remaining, qint64 status, qint64 paidCents)
+{
+    return {id, toMicros(amount), {toMicros(remaining), int(status)}, paidCents};
+}
+
+} // namespace
+
+qint64 toMicros(double value)
+{
+    return std::llround(value * 1e6);
+}
+
+Standing standingOf(qint64 amountMicros, qint64 paidCents)
+{
+    const qint64 amount = std::max(amountMicros, qint64(0));
+    if (paidCents <= 0)
+        return {amount, 0};
+    const qint64 owed = amountMicros - paidCents * microsPerCent;
+    if (owed <= settledAtMicros)
+        return {0, 2};
+    return {std::min(owed, amount), 1};
+}
+
+bool paysBeyond(qint64 paymentCents, qint64 owedMicros)
+{
+    return paymentCents * microsPerCent - owedMicros > microsPerCent;
+}
+
+bool owesBeyond(qint64 owedMicros, qint64 paymentCents)
+{
+    return owedMicros - paymentCents * microsPerCent > microsPerCent;
+}
+
+bool equalWithinACent(qint64 owedMicros, qint64 paymentCents)
+{
+    return !paysBeyond(paymentCents, owedMicros) && !owesBeyond(owedMicros, paymentCents);
+}
+
+std::optional<Payments> read(SqliteDatabase &db, qint64 itemId)
+{
+    const std::optional<SqlRow> row = db.queryOne(
+        QStringLiteral("SELECT i.amount, i.remaining, i.status, COALESCE(p.paid_cents, 0) AS paid_cents FROM local_open_items i"
+                       " LEFT JOIN local_open_item_payments p ON p.item_id = i.id WHERE i.id = ?"),
+        {itemId});
+    if (!row)
+        return std::nullopt;
+    StoredItem item = storedItem(itemId, row->real(QStringLiteral("amount")), row->real(QStringLiteral("remaining")),
+                                 row->integer(QStringLiteral("status")), row->integer(QStringLiteral("paid_cents")));
+    if (!followsFromPaid(item))
+        recount(db, item, db.scalar(countedRowsPaidSql(QStringLiteral("?")), {itemId}).toLongLong());
+    return Payments{item.amountMicros, item.paidCents};
+}
+
+void addPaid(SqliteDatabase &db, qint64 itemId, qint64 cents, const QString &updatedAt)
+{
+    const std::optional<Payments> payments = read(db, itemId);
+    if (payments)
+        writeFigures(db, itemId, payments->amountMicros, payments->paidCents + cents, updatedAt);
+}
+
+void forget(SqliteDatabase &db, qint64 itemId)
+{
+    db.execute(QStringLiteral("DELETE FROM local_open_item_payments WHERE item_id = ?"), {itemId});
+}
+
+void recountAll(SqliteDatabase &db)
+{
+    SqlStatement items = db.prepare(QStringLiteral("SELECT i.id, i.amount, i.remaining, i.status, (") + countedRowsPaidSql(QStringLiteral("i.id"))
+                                    + QStringLiteral("), COALESCE(p.paid_cents, 0) FROM local_open_items i"
+                                                     " LEFT JOIN local_open_item_payments p ON p.item_id = i.id ORDER BY i.id"));
+    while (items.next()) {
+        StoredItem item = storedItem(items.integer(0), items.real(1), items.real(2), items.integer(3), items.integer(5));
+        recount(db, item, items.integer(4));
+    }
+}
+
+} // namespace OpenItemPayments
