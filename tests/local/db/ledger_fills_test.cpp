@@ -332,6 +332,18 @@ const std::vector<UpgradeCase> &upgradeCases()
              {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit"); }, "ok", "支付货款 已核销 | cit 欠 0.00"},
              {[](UpgradedBooks &b) { return deleteFlowRowAlone(b, "支付货款"); }, "ok", "cit 欠 0.00"},
          }},
+        {"imported again over the bin; the first build of step 21 binned the new set and wrote the line off by hand",
+         importedAgainOverTheBin,
+         "支付货款 已核销 | cit 欠 0.00",
+         {
+             // The flow's first row names the group, its link and later row the write-off alone.
+             {[](UpgradedBooks &b) { return b.restore("V1"); }, "银行流水「支付货款 500.00」已由", "支付货款 已核销 | cit 欠 0.00"},
+             {[](UpgradedBooks &b) { return b.restore("V2"); }, "银行流水「支付货款 500.00」已由", "支付货款 已核销 | cit 欠 0.00"},
+         },
+         {
+             {[](UpgradedBooks &b) { return b.bin("V2"); }, "ok", "支付货款 待核销 500.00 | cit 欠 500.00"},
+             {[](UpgradedBooks &b) { return b.byHand("支付货款", "cit"); }, "ok", "支付货款 已核销 | cit 欠 0.00"},
+         }},
         {"imported again over the bin; the first build of step 21 binned the new set, wrote the line off by hand and deleted its flow",
          importedAgainOverTheBin,
          "cit 欠 0.00",

@@ -1,6 +1,7 @@
 #include "local/bank_flows/auto_write_off.h"
 #include "local/bank_flows/bank_flow_records.h"
 #include "local/bank_flows/bank_flow_write_off.h"
+#include "local/bank_flows/flow_bookings.h"
 #include "local/db/ledger_schema.h"
 #include "local/posting/posting_import.h"
 #include "local/trash/voucher_trash.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -25,7 +27,8 @@
 // the file: each statement line is booked by live vouchers for at most its amount, its flow there or
 // not; every automatic run pays without a failure; its flow is linked to a live voucher that books it
 // exactly when the line is booked in full, else it waits, listed for what they leave; each open item
-// owes exactly what live write-offs have not paid.
+// owes exactly what live write-offs have not paid (between nothing and its amount), and they pay it
+// no more than a cent beyond its amount, however write-offs a cent beyond go to the bin and back.
 namespace {
 
 const QString sequenceTaxId = QStringLiteral("91310000SEQUENCE1");
@@ -52,6 +55,17 @@ PostingTaskDetail sequenceTask()
     return task;
 }
 
+// Two instalments of 企业所得税, 200.01 then 300.00, which the import's automatic run pays to the
+// item of 500.00 owed from February: the second a cent beyond what the first leaves.
+PostingTaskDetail instalmentsTask()
+{
+    PostingTaskDetail task = doneTask("P-SEQ-CIT", sequenceTaxId, {},
+                                      {flowHint("2024-03-16", 200.01, "预缴企业所得税", true, "cit"),
+                                       flowHint("2024-03-17", 300, "补缴企业所得税", true, "cit")});
+    task.summary = QStringLiteral("三月所得税缴款");
+    return task;
+}
+
 struct ItemSeed {
     const char *type;
     const char *classId;
@@ -73,9 +87,15 @@ struct StatementLine {
     const char *resume;
     double amount;
 };
-const StatementLine statementLines[] = {{"支付货款", 500}, {"支付运费", 260.37}, {"缴纳税费", 1000}, {"发放工资", 2000}, {"支付咨询费", 777}};
+const StatementLine statementLines[] = {{"支付货款", 500},   {"支付运费", 260.37},       {"缴纳税费", 1000},
+                                        {"发放工资", 2000},  {"支付咨询费", 777},        {"预缴企业所得税", 200.01},
+                                        {"补缴企业所得税", 300}};
 
-enum class Kind { import, binSet, binOne, restoreSet, restoreOne, purgeSet, purgeOne, byHand, automatic, deleteFlow };
+enum class Kind { import, importInstalments, binSet, binOne, restoreSet, restoreOne, purgeSet, purgeOne, byHand, automatic, deleteFlow };
+
+// What a write-off by hand pays when no amount is given: what the flow leaves, or (no more than the
+// flow leaves) what the item owes and a cent beyond, what it owes, or a part of it.
+enum class Share { flowLeft, owedAndACent, owed, part };
 
 struct Step {
     Kind kind;
@@ -83,7 +103,8 @@ struct Step {
     QString voucherSummary;   // one voucher steps: only vouchers whose summary begins with it
     double flowAmount = 0;    // by hand, deleting: only the flow of this amount
     QString itemType;         // by hand: only the item of this kind
-    std::optional<double> paid = {}; // by hand: the amount paid, else what the flow leaves
+    std::optional<double> paid = {}; // by hand: the amount paid, else the share below
+    Share share = Share::flowLeft;
 };
 
 class SequenceRun {
@@ -126,7 +147,9 @@ public:
     {
         switch (step.kind) {
         case Kind::import:
-            return importTask();
+            return importTask(sequenceTask());
+        case Kind::importInstalments:
+            return importTask(instalmentsTask());
         case Kind::binSet:
             return onSet(step, QStringLiteral("voided = 0"), "bin set", [&](qint64 id) { VoucherTrash::moveToTrash(*_db, "会计", id); });
         case Kind::restoreSet:
@@ -194,20 +217,7 @@ public:
                                          .arg(flow.unbooked.value_or(-1), 0, 'f', 2)
                                          .arg(left, 0, 'f', 2);
         }
-        for (const SqlRow &item : _db->query("SELECT * FROM local_open_items ORDER BY id")) {
-            double paid = 0;
-            for (const SqlRow &row : _db->query("SELECT e.amount FROM local_voucher_entries e JOIN local_vouchers v ON v.id = e.voucher_id"
-                                                " WHERE v.voided = 0 AND v.resume LIKE '核销%' AND e.class_side = 0 AND e.class_id = ?",
-                                                {item.text("class_id")}))
-                paid += parseAmount(row.text("amount"));
-            const double settled = item.real("amount") - item.real("remaining");
-            if (std::fabs(settled - paid) > 0.005)
-                return QStringLiteral("item %1 shows %2 paid, live write-offs paid %3")
-                    .arg(item.text("item_type"))
-                    .arg(settled, 0, 'f', 2)
-                    .arg(paid, 0, 'f', 2);
-        }
-        return {};
+        return itemOwingOtherThanItsLiveWriteOffsLeave();
     }
 
     // A statement line live vouchers book for more than its amount, or "": books the older build left
@@ -282,11 +292,46 @@ private:
         return {};
     }
 
-    QString importTask()
+    // In whole cents, from the file: an item that its live write-offs pay more than a cent beyond its
+    // amount, or that owes (or shows a state) other than its amount less what they pay, held between
+    // nothing and its amount; or "". What its write-offs' bookings pay is what their voucher lines
+    // debit to its subject.
+    QString itemOwingOtherThanItsLiveWriteOffsLeave()
+    {
+        const QString paidByLiveRows = QStringLiteral(
+            "(SELECT COALESCE(SUM(CAST(round(b.amount * 100) AS INTEGER)), 0) FROM local_flow_bookings b"
+            " JOIN local_vouchers v ON v.id = b.voucher_id AND v.voided = 0 WHERE b.item_id = i.id)");
+        const QString debitedByLiveWriteOffs = QStringLiteral(
+            "(SELECT COALESCE(SUM(CAST(round(e.amount * 100) AS INTEGER)), 0) FROM local_voucher_entries e"
+            " JOIN local_vouchers v ON v.id = e.voucher_id AND v.voided = 0"
+            " WHERE v.resume LIKE '核销%' AND e.class_side = 0 AND e.class_id = i.class_id)");
+        for (const SqlRow &item : _db->query("SELECT i.item_type, i.status, CAST(round(i.amount * 100) AS INTEGER) AS amount,"
+                                             " CAST(round(i.remaining * 100) AS INTEGER) AS remaining, "
+                                             + paidByLiveRows + " AS paid, " + debitedByLiveWriteOffs
+                                             + " AS debited FROM local_open_items i ORDER BY i.id")) {
+            const qint64 amount = item.integer("amount");
+            const qint64 paid = item.integer("paid");
+            const qint64 owes = std::clamp(amount - paid, qint64(0), amount);
+            const int status = owes <= 0 ? 2 : paid == 0 ? 0 : 1;
+            const auto money = [](qint64 cents) { return QString::number(double(cents) / 100, 'f', 2); };
+            const QString name = item.text("item_type") + " " + money(amount);
+            if (item.integer("debited") != paid)
+                return QStringLiteral("item %1: live write-offs debit %2, their bookings pay %3")
+                    .arg(name, money(item.integer("debited")), money(paid));
+            if (paid > amount + 1)
+                return QStringLiteral("item %1 paid %2 by live write-offs").arg(name, money(paid));
+            if (item.integer("remaining") != owes || item.integer("status") != status)
+                return QStringLiteral("item %1 owes %2 (status %3), live write-offs pay %4: it owes %5 (status %6)")
+                    .arg(name, money(item.integer("remaining")), item.text("status"), money(paid), money(owes))
+                    .arg(status);
+        }
+        return {};
+    }
+
+    QString importTask(const PostingTaskDetail &task)
     {
         const qint64 before = _db->scalar("SELECT COALESCE(MAX(id), 0) FROM local_vouchers").toLongLong();
-        const std::optional<ImportPostingResult> result =
-            PostingImport::syncPostingTask(*_db, sequenceTask(), std::nullopt, sequencePeriod);
+        const std::optional<ImportPostingResult> result = PostingImport::syncPostingTask(*_db, task, std::nullopt, sequencePeriod);
         // The import's own automatic run tells of a failure only in its message.
         if (result && (result->message.contains("部分失败") || result->message.contains("自动核销未成功")))
             _failedRun = result->message;
@@ -341,15 +386,42 @@ private:
         // Half of the picks take an item owing the flow's amount, when there is one.
         const OpenItem *item = &items[(step.pick / 7) % items.size()];
         for (const OpenItem &candidate : items)
-            if (step.pick % 2 == 0 && std::fabs(candidate.remaining - flow.amount) < 0.005)
+            if (step.share == Share::flowLeft && step.pick % 2 == 0 && std::fabs(candidate.remaining - flow.amount) < 0.005)
                 item = &candidate;
+        const std::optional<double> paid = step.paid ? step.paid : byHandPaid(step, flow, *item);
         QString outcome;
         try {
-            outcome = BankFlows::writeOffBankFlow(*_db, flow, *item, step.paid).message;
+            outcome = BankFlows::writeOffBankFlow(*_db, flow, *item, paid).message;
         } catch (const UserError &error) {
             outcome = error.message();
         }
-        return QStringLiteral("by hand %1 %2 with %3: %4").arg(flow.resume).arg(flow.amount, 0, 'f', 2).arg(item->itemType, outcome);
+        return QStringLiteral("by hand %1 %2 with %3 for %4: %5")
+            .arg(flow.resume)
+            .arg(flow.amount, 0, 'f', 2)
+            .arg(item->itemType, paid ? QString::number(*paid, 'f', 2) : QStringLiteral("what the flow leaves"), outcome);
+    }
+
+    // The step's share of what the item owes, no more than the flow leaves; none: what the flow leaves.
+    std::optional<double> byHandPaid(const Step &step, const BankFlowItem &flow, const OpenItem &item)
+    {
+        const qint64 owed = std::llround(item.remaining * 100);
+        qint64 cents = 0;
+        switch (step.share) {
+        case Share::flowLeft:
+            return std::nullopt;
+        case Share::owedAndACent:
+            cents = owed + 1;
+            break;
+        case Share::owed:
+            cents = owed;
+            break;
+        case Share::part:
+            // A tenth to nine tenths, every third one a cent more.
+            cents = owed * (step.pick % 9 + 1) / 10 + (step.pick % 3 == 0 ? 1 : 0);
+            break;
+        }
+        const qint64 flowLeft = std::llround(BankFlows::unbookedAmount(*_db, flow.id).value_or(0) * 100);
+        return double(std::max<qint64>(std::min(cents, flowLeft), 1)) / 100;
     }
 
     QString deleteFlow(const Step &step)
@@ -435,6 +507,15 @@ std::vector<std::vector<Step>> scriptedSequences()
         {{Kind::import}, {Kind::deleteFlow, 0, {}, 1000}, {Kind::binSet}, {Kind::import}, {Kind::automatic}},
         {{Kind::import}, {Kind::binSet}, {Kind::byHand, 0, {}, 500, "cit"}, {Kind::deleteFlow, 0, {}, 500}, {Kind::import},
          {Kind::restoreSet, 0}, {Kind::automatic}},
+        // An item paid in two write-offs by hand, the second a cent beyond what the first left; the
+        // first binned, the item owes what the second leaves, and no more than that is paid of it again.
+        {{Kind::import}, {Kind::byHand, 0, {}, 777, "cit", 300}, {Kind::byHand, 0, {}, 777, "cit", 200.01},
+         {Kind::binOne, 0, "核销企业所得税"}, {Kind::byHand, 0, {}, 777, "cit", 300.01}, {Kind::byHand, 0, {}, 777, "cit"}},
+        // The same through the automatic run: two instalments settle the item, the second a cent beyond;
+        // the first binned, the item owes what the second leaves; a cent beyond that by hand, then the
+        // first restored.
+        {{Kind::import}, {Kind::importInstalments}, {Kind::binOne, 0, "核销企业所得税：预缴"},
+         {Kind::byHand, 0, {}, 777, "cit", 200.01}, {Kind::restoreOne, 0, "核销企业所得税：预缴"}},
         // Deleted while only the bin books it, then imported again and the binned voucher restored.
         {{Kind::import}, {Kind::binOne, 0, "核销"}, {Kind::deleteFlow, 0, {}, 2000}, {Kind::binSet}, {Kind::import},
          {Kind::restoreOne, 0, "核销"}},
@@ -443,15 +524,36 @@ std::vector<std::vector<Step>> scriptedSequences()
     return sequences;
 }
 
-// The given steps, then random ones.
+// A whole number from the environment, else the default: how a run of many more seeds is asked for.
+unsigned sequenceSetting(const char *name, unsigned byDefault)
+{
+    bool read = false;
+    const unsigned value = qEnvironmentVariable(name).toUInt(&read);
+    return read ? value : byDefault;
+}
+
+// The given steps, then random ones: ORVANE_SEQUENCE_STEPS of them, else 1 to 11. A third of them
+// write off, bin, restore or purge write-offs alone, the writes-off by hand paying what the flow leaves,
+// or up to a cent beyond what an item owes, all of it or a part.
 std::vector<Step> randomSequence(std::mt19937 &random, std::vector<Step> steps)
 {
-    const int length = std::uniform_int_distribution<int>(1, 11)(random);
+    const unsigned fixedLength = sequenceSetting("ORVANE_SEQUENCE_STEPS", 0);
+    const int length = fixedLength > 0 ? int(fixedLength) : std::uniform_int_distribution<int>(1, 11)(random);
     const Kind kinds[] = {Kind::import,     Kind::import,     Kind::binSet,   Kind::binOne,   Kind::binOne,
                           Kind::restoreSet, Kind::restoreOne, Kind::purgeSet, Kind::purgeOne, Kind::byHand,
                           Kind::byHand,     Kind::automatic,  Kind::deleteFlow};
-    for (int i = 0; i < length; ++i)
-        steps.push_back({kinds[random() % std::size(kinds)], unsigned(random() % 1000)});
+    const Kind onWriteOffs[] = {Kind::importInstalments, Kind::byHand,     Kind::byHand,  Kind::binOne,
+                                Kind::restoreOne,        Kind::restoreOne, Kind::purgeOne};
+    const Share shares[] = {Share::flowLeft, Share::owedAndACent, Share::owedAndACent, Share::owed, Share::part, Share::part};
+    for (int i = 0; i < length; ++i) {
+        if (random() % 3 != 0) {
+            steps.push_back({kinds[random() % std::size(kinds)], unsigned(random() % 1000)});
+            continue;
+        }
+        Step step{onWriteOffs[random() % std::size(onWriteOffs)], unsigned(random() % 1000), QStringLiteral("核销")};
+        step.share = shares[random() % std::size(shares)];
+        steps.push_back(step);
+    }
     return steps;
 }
 
@@ -853,31 +955,35 @@ TEST(StatementLineSequenceTest, ALineDeletedTwiceComesBackOnce)
 
 TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceWhateverTheBinPurgeAndImportsDo)
 {
-    const unsigned baseSeed = qEnvironmentVariableIsSet("ORVANE_SEQUENCE_SEED")
-                                  ? qEnvironmentVariable("ORVANE_SEQUENCE_SEED").toUInt()
-                                  : 64025u;
+    const unsigned baseSeed = sequenceSetting("ORVANE_SEQUENCE_SEED", 64025u);
     std::vector<std::pair<QString, std::vector<Step>>> sequences;
     for (const std::vector<Step> &steps : scriptedSequences())
         sequences.push_back({QStringLiteral("scripted %1").arg(sequences.size()), steps});
-    for (unsigned i = 0; i < 300; ++i) {
+    const unsigned seeds = sequenceSetting("ORVANE_SEQUENCE_SEEDS", 300);
+    for (unsigned i = 0; i < seeds; ++i) {
         std::mt19937 random(baseSeed + i);
         // The first import makes the books; later ones are imports again.
         sequences.push_back({QStringLiteral("seed %1").arg(baseSeed + i), randomSequence(random, {{Kind::import}})});
     }
 
     const SeededSequenceBooks books;
+    // The first few breaches are told in full, all of them counted.
     int failures = 0;
-    for (size_t n = 0; n < sequences.size() && failures < 5; ++n) {
+    for (size_t n = 0; n < sequences.size(); ++n) {
         const auto &[name, steps] = sequences[n];
         const QString path = books.copy(n);
         ASSERT_FALSE(path.isEmpty());
-        SequenceRun run(path);
         QStringList done;
-        if (const QString breach = firstBreach(run, steps, done); !breach.isEmpty()) {
-            ADD_FAILURE() << qPrintable(name) << ": " << qPrintable(breach) << "\n  after\n    " << qPrintable(done.join("\n    "));
-            ++failures;
+        QString breach;
+        {
+            SequenceRun run(path);
+            breach = firstBreach(run, steps, done);
         }
+        if (!breach.isEmpty() && ++failures <= 5)
+            ADD_FAILURE() << qPrintable(name) << ": " << qPrintable(breach) << "\n  after\n    " << qPrintable(done.join("\n    "));
+        QFile::remove(path);
     }
+    EXPECT_EQ(failures, 0) << "of " << sequences.size() << " sequences";
 }
 
 // The same from books the build before the flow bookings left: a random history of that build's
@@ -889,9 +995,7 @@ TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceFromTheUpgradeOfAn
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const unsigned baseSeed = qEnvironmentVariableIsSet("ORVANE_SEQUENCE_SEED")
-                                  ? qEnvironmentVariable("ORVANE_SEQUENCE_SEED").toUInt()
-                                  : 64025u;
+    const unsigned baseSeed = sequenceSetting("ORVANE_SEQUENCE_SEED", 64025u);
     const QString emptyBooks = dir.filePath(QStringLiteral("older-empty.db"));
     PreviousFormatBooks(emptyBooks, sequenceTaxId).close();
     int checked = 0;
