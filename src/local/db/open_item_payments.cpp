@@ -67,12 +67,15 @@ bool followsFromPaid(const StoredItem &item)
     return standingOf(item.amountMicros, item.paidCents) == item.standing;
 }
 
-// The rows' count, or the stored figures' when they say more was paid; the figures derived from it
-// are written (with the time of the change) only where they differ.
+// The rows' count, or the stored figures' when the rows do not explain them and they say more was
+// paid (a settled item's figures say only that all of it was: 999.99 settles 999.995, and binning it
+// must leave 999.995 owed); the figures derived from it are written (with the time of the change)
+// only where they differ.
 void recount(SqliteDatabase &db, StoredItem &item, qint64 rowsPaidCents)
 {
     const qint64 before = item.paidCents;
-    item.paidCents = std::max(rowsPaidCents, paidByStoredFigures(item));
+    const bool rowsExplainFigures = standingOf(item.amountMicros, rowsPaidCents) == item.standing;
+    item.paidCents = rowsExplainFigures ? rowsPaidCents : std::max(rowsPaidCents, paidByStoredFigures(item));
     if (!followsFromPaid(item))
         writeFigures(db, item, localTimestampNow());
     else if (item.paidCents != before)

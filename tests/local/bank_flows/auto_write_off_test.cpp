@@ -251,7 +251,7 @@ TEST_F(AutoWriteOffTest, AnAccrualIsAnOpenItemOfItsOwnVoucher)
     EXPECT_EQ(accrued.real("amount"), 12.345); // as paid, not rounded
     EXPECT_EQ(accrued.text("period"), "2024-06");
     EXPECT_EQ(accrued.text("expect_pay_period"), "2024-06");
-    EXPECT_EQ(accrued.text("source_posting_id"), "accrue_" + voucher.text("id"));
+    EXPECT_EQ(accrued.text("source_posting_id"), QString("accrue_" + voucher.text("id")));
     EXPECT_EQ(accrued.integer("source_voucher_id"), voucher.integer("id"));
     EXPECT_EQ(accrued.text("resume"), "计提城建税：城建税");
     EXPECT_EQ(accrued.text("created_at"), voucher.text("created_at"));

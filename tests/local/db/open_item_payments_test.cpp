@@ -61,6 +61,8 @@ TEST_F(OpenItemPaymentsTest, AnOlderFileLearnsWhatEachItemIsPaid)
         addItem(*old, 5, 999.985, 999.985, 0);
         addItem(*old, 6, 999.985, 499.99, 1); // the older build rounded what was left to cents
         addPayment(*old, 6, 500, true);
+        addItem(*old, 7, 999.995, 0, 2); // settled by 999.99
+        addPayment(*old, 7, 999.99, true);
     }
     auto books = openLedgerDatabase(path);
     EXPECT_EQ(books->userVersion(), LedgerSchema::currentVersion);
@@ -70,6 +72,7 @@ TEST_F(OpenItemPaymentsTest, AnOlderFileLearnsWhatEachItemIsPaid)
     EXPECT_EQ(figures(*books, 4), "60000 0 2 kept");
     EXPECT_EQ(figures(*books, 5), "0 999.985 0 kept");
     EXPECT_EQ(figures(*books, 6), "50000 499.985 1");
+    EXPECT_EQ(figures(*books, 7), "99999 0 2 kept");
 }
 
 // An older build opens a file of this format unchanged and pays or gives back without paid_cents:
