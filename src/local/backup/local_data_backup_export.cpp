@@ -7,6 +7,7 @@
 #include "local/backup/backup_manifest.h"
 #include "local/backup/backup_work.h"
 #include "local/books_hold.h"
+#include "local/db/sql_error.h"
 #include "local/local_ledger.h"
 #include "util/local_timestamp.h"
 #include "util/user_error.h"
@@ -18,9 +19,27 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 #include <unistd.h>
 
 namespace {
+
+// The system's error behind a write SQLite could not make, 0 for any other failure.
+int exportStagedCopyWriteErrno(const SqlError &error)
+{
+    if (error.code() == SQLITE_FULL)
+        return error.systemErrno() != 0 ? error.systemErrno() : ENOSPC;
+    switch (error.extendedCode()) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+        return error.systemErrno();
+    default:
+        return 0;
+    }
+}
 
 struct ExportSources {
     QString attachments; // the folder whose files go under stagedPrefix
@@ -120,10 +139,17 @@ QCoro::Task<void> LocalDataBackup::writePackage(QString target, QString taxId, Q
     auto copying = _ledger.withDb([stagedDb, progress](SqliteDatabase &db) {
         std::unique_ptr<SqliteDatabase> copy = SqliteDatabase::open(stagedDb);
         qint64 reported = 0;
-        db.backupInto(*copy, [&reported, progress](qint64 done, qint64) {
-            progress->advance(done - reported);
-            reported = done;
-        });
+        try {
+            db.backupInto(*copy, [&reported, progress](qint64 done, qint64) {
+                progress->advance(done - reported);
+                reported = done;
+            });
+        } catch (const SqlError &error) {
+            // The books are only read here: a refused write is the copy's, on its way to the package.
+            if (const int code = exportStagedCopyWriteErrno(error))
+                throw FileWriteError(stagedDb, code);
+            throw;
+        }
     });
     co_await copying;
 

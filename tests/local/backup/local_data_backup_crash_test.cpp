@@ -547,23 +547,30 @@ TEST_F(BackupCrashTest, AWriteStoppedWhileThePackageIsUnpackedIsToldWithItsReaso
     EXPECT_EQ(leftovers(), QStringList());
 }
 
-// The export's copy of the attachments stopped by a size limit says so with the package's name and
-// the system's reason, in the words the restore uses, and leaves no package and no work files.
-TEST_F(BackupCrashTest, AWriteStoppedWhileTheAttachmentsAreCopiedIsToldWithItsReason)
+// The export stopped by a size limit, whichever of its copies the limit stops first (the attachments'
+// or the database's when the books hold no files), says so with the package's name and the system's
+// reason, in the words the restore uses, and leaves no package and no work files.
+TEST_F(BackupCrashTest, AWriteStoppedWhileTheExportCopiesIsToldWithItsReason)
 {
-    resetBooks();
-    const CrashBooks old = openBooks();
-    const QString target = out.filePath("books.obak");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ORVANE_EXPORT_FULL"), QStringLiteral("1"));
-    const ChildRun run = runChild(QStringLiteral("export"), target, environment);
-    const std::string output = run.output.toStdString();
-    ASSERT_EQ(run.exitCode, 0) << output;
-    EXPECT_EQ(theOneFailure(run), "failed: 无法写入文件：" + target + "（" + sizeLimitReason + "）") << output;
-    EXPECT_TRUE(run.output.contains("books open\n")) << output;
-    EXPECT_FALSE(QFileInfo::exists(target));
-    EXPECT_TRUE(openBooks() == old);
-    EXPECT_EQ(leftovers(), QStringList());
+    for (const bool withAttachments : {true, false}) {
+        SCOPED_TRACE(withAttachments ? "the attachments copied first" : "no attachments: the database copied first");
+        resetBooks();
+        if (!withAttachments) {
+            ASSERT_TRUE(QDir(attachmentsRoot()).removeRecursively());
+        }
+        const CrashBooks old = openBooks();
+        const QString target = out.filePath("books.obak");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORVANE_EXPORT_FULL"), QStringLiteral("1"));
+        const ChildRun run = runChild(QStringLiteral("export"), target, environment);
+        const std::string output = run.output.toStdString();
+        ASSERT_EQ(run.exitCode, 0) << output;
+        EXPECT_EQ(theOneFailure(run), "failed: 无法写入文件：" + target + "（" + sizeLimitReason + "）") << output;
+        EXPECT_TRUE(run.output.contains("books open\n")) << output;
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_TRUE(openBooks() == old);
+        EXPECT_EQ(leftovers(), QStringList());
+    }
 }
 
 // A file that the journal names and that went missing after a kill is never counted as moved:
