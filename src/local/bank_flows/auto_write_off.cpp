@@ -7,6 +7,7 @@
 #include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/open_item_matching.h"
 #include "local/bank_flows/payment_kinds.h"
+#include "local/db/open_item_amount_limit.h"
 #include "local/db/open_item_payments.h"
 #include "local/db/sql_transaction.h"
 #include "local/db/sqlite_database.h"
@@ -207,6 +208,7 @@ bool AutoWriteOff::writeOffPayrollFlow(const BankFlowItem &flow)
 
 OpenItem AutoWriteOff::accrueTaxOpenItem(const QString &kind, const BankFlowItem &flow)
 {
+    OpenItemPayments::refuseUncountableAmount(flow.amount);
     const BankFlows::FlowBooking booking = BankFlows::flowBooking(flow.tradeDate);
     const QString label = OpenItem{.itemType = kind}.typeLabel();
     const QString summary = QStringLiteral("计提") + label + QStringLiteral("：") + (flow.resume.isEmpty() ? label : flow.resume);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace BankFlows {
 
@@ -21,6 +20,9 @@ std::vector<OpenItemMatchCandidate> rankOpenItemMatches(const BankFlowItem &flow
     const QString flowMonth = flow.tradeDate.size() >= 7 ? flow.tradeDate.left(7) : QString();
     const QString kind = PaymentKinds::flowKind(flow);
     const qint64 paid = toCents(flow.amount);
+    // In 128 bits: the millionths of a flow the books read may be past a qint64.
+    const __int128 paidMicros = __int128(paid) * OpenItemPayments::microsPerCent;
+    const qint64 closeMicros = 100 * OpenItemPayments::microsPerCent;
 
     for (const OpenItem &item : items) {
         // Amounts far apart are told apart on the doubles already: more than a yuan and two cents
@@ -34,7 +36,7 @@ std::vector<OpenItemMatchCandidate> rankOpenItemMatches(const BankFlowItem &flow
         if (OpenItemPayments::equalWithinACent(owed, paid)) {
             score = 100;
             reasons << QStringLiteral("金额精确匹配");
-        } else if (std::llabs(owed - paid * OpenItemPayments::microsPerCent) <= 100 * OpenItemPayments::microsPerCent) {
+        } else if (owed - paidMicros <= closeMicros && paidMicros - owed <= closeMicros) {
             score = 40;
             reasons << QStringLiteral("金额接近");
         } else {

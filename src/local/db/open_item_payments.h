@@ -16,7 +16,9 @@ class SqliteDatabase;
 namespace OpenItemPayments {
 
 // Millionths of a yuan: an item's amount keeps the digits below a cent it was written with
-// (999.985 → 999985000), so what it owes is compared exactly, never rounded to cents first.
+// (999.985 → 999985000), so what it owes is compared exactly, never rounded to cents first. The
+// nearest millionth, halves away from zero (8.20 → 8200000, though 8.20 * 1e6 is 8199999.99…); from
+// 2^32 yuan on, where a double holds no millionths, the nearest cent.
 inline constexpr qint64 microsPerCent = 10000;
 qint64 toMicros(double value);
 
@@ -42,7 +44,8 @@ struct Payments {
 // Whether a payment goes more than the one cent a write-off may beyond what the item owes. With
 // the owed read unclamped, it is also whether the item's live payments would then go more than a
 // cent beyond its amount: the one rule of every payment of an item (write-off, automatic run,
-// restore of a binned write-off).
+// restore of a binned write-off). The payment may be any the books read, a flow of trillions of
+// yuan against an item of a few: these comparisons do not overflow.
 bool paysBeyond(qint64 paymentCents, qint64 owedMicros);
 // Whether the item owes more than a cent beyond the payment: a payment that does not settle it.
 bool owesBeyond(qint64 owedMicros, qint64 paymentCents);

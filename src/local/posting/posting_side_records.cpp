@@ -4,6 +4,7 @@
 #include "local/bank_flows/deleted_flows.h"
 #include "local/bank_flows/flow_bookings.h"
 #include "local/bank_flows/payment_kinds.h"
+#include "local/db/open_item_amount_limit.h"
 #include "local/db/sqlite_database.h"
 #include "local/vouchers/voucher_dates.h"
 #include "models/fixed_asset.h"
@@ -263,6 +264,7 @@ int upsertOpenItemsFromPosting(SqliteDatabase &db, const PostingTaskDetail &task
     for (const PostingOpenItemHint &hint : hints) {
         if (!(hint.amount > 0.009) || hint.classId.trimmed().isEmpty())
             continue;
+        OpenItemPayments::refuseUncountableAmount(hint.amount);
         const QString itemPeriod = bookPeriod.isEmpty() ? hint.period.trimmed() : bookPeriod;
         db.insert(QStringLiteral("local_open_items"), {
             {QStringLiteral("tax_id"), taxId},

@@ -45,7 +45,9 @@ std::vector<LineBookedElsewhere> linesBookedElsewhere(SqliteDatabase &db, const 
                                                       const FlowContext &context);
 
 // The posting's open items, from its hints or derived from its credit lines, once per posting: none
-// when any item of the posting exists. Joins the caller's transaction; returns the items written.
+// when any item of the posting exists. Joins the caller's transaction; returns the items written. An
+// item larger than the books count throws a UserError saying so: the caller's transaction, the
+// whole import, is rolled back.
 int upsertOpenItemsFromPosting(SqliteDatabase &db, const PostingTaskDetail &task, const QString &postingId,
                                const QString &taxId, const QString &period, qint64 voucherId);
 // The amounts the credit lines leave owing, one hint per payable kind.
