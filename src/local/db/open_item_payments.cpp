@@ -94,8 +94,8 @@ qint64 toMicros(double value)
     const double cents = std::round(value * 100);
     // Below 2^32 yuan a double's step is under half a millionth: the nearest millionth is the amount
     // as written. Past it, what the double holds below a cent is noise of its binary form
-    // (9,223,372,036,854.76 is held as …854.759765625). An amount whose cents' millionths are past a
-    // qint64 is refused where items enter the books.
+    // (9,223,372,036,854.76 is held as …854.759765625). An amount whose cents' millionths would not
+    // fit a qint64 (refused where items enter the books) is not taken to the cent: that would overflow.
     if (std::fabs(value) < 0x1p32 || !(std::fabs(cents) * microsPerCent < 0x1p63))
         return std::llround(value * 1e6);
     return qint64(cents) * microsPerCent;
@@ -112,8 +112,8 @@ Standing standingOf(qint64 amountMicros, qint64 paidCents)
     return {std::min(owed, amount), 1};
 }
 
-// A payment's millionths are counted in 128 bits: a flow of up to 1e13 yuan, as the books read it,
-// is 1e19 of them, past a qint64.
+// A payment's millionths are counted in 128 bits: a flow of ten trillion yuan is 1e19 of them, past a
+// qint64.
 bool paysBeyond(qint64 paymentCents, qint64 owedMicros)
 {
     return __int128(paymentCents) * microsPerCent - owedMicros > microsPerCent;
