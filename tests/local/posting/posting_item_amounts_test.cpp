@@ -57,7 +57,7 @@ TEST_F(PostingItemAmountsTest, ATaskWithAnItemLargerThanTheBooksCountFailsWhole)
         {"lines accruing the largest amount", wagesAccrued("9,223,372,036,854.76"),
          "已入库：记-1，并生成 1 条待核销开放项，待核销流水 1 笔", "1/2/1/1/0"},
         {"lines accruing a cent more", wagesAccrued("9,223,372,036,854.77"), "开放项金额 9223372036854.77" + limit, "0/0/0/0/0"},
-        {"lines accruing the issue's amount", wagesAccrued("9223372036854.78"), "开放项金额 9223372036854.78" + limit, "0/0/0/0/0"},
+        {"lines accruing the first amount whose millionths overflow", wagesAccrued("9223372036854.78"), "开放项金额 9223372036854.78" + limit, "0/0/0/0/0"},
         {"a hinted item of the largest amount", wagesHinted(9223372036854.76),
          "已入库：记-1，并生成 1 条待核销开放项，待核销流水 1 笔", "1/2/1/1/0"},
         {"a hinted item of the largest amount read", wagesHinted(9999999999999.99), "开放项金额 9999999999999.99" + limit,
