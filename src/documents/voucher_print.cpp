@@ -5,6 +5,7 @@
 #include "documents/save_local_file.h"
 #include "util/service_registry.h"
 #include "util/user_error.h"
+#include "util/whole_file.h"
 #include "documents/voucher_print_page.h"
 
 #include <QBuffer>
@@ -134,13 +135,13 @@ QCoro::Task<bool> printVouchers(std::vector<LocalVoucher> vouchers, QString comp
     const QString jobName = voucher_print_detail::jobName(vouchers);
     PrintOutput &output = services().get<PrintOutput>();
 
-    std::unique_ptr<QPagedPaintDevice> printer;
+    PrinterChoice choice;
     bool noDialog = false;
     // The dialog opens once the frame that asked for it is finished.
     co_await yieldToEventLoop();
     try {
         auto choosing = output.choosePrinter(jobName);
-        printer = co_await choosing;
+        choice = co_await choosing;
     } catch (...) {
         noDialog = true;
     }
@@ -152,9 +153,16 @@ QCoro::Task<bool> printVouchers(std::vector<LocalVoucher> vouchers, QString comp
         co_await opening;
         co_return false;
     }
-    if (!printer)
+    if (!choice.pdfFile.isEmpty()) {
+        // A print to a file is a save of the export's PDF: whole, or told with the file left as it was.
+        auto building = voucher_print_detail::pdfOf(std::move(forms), std::move(fonts), std::move(progress));
+        const QByteArray bytes = co_await building;
+        writeWholeFile(choice.pdfFile, bytes);
+        co_return true;
+    }
+    if (choice.cancelled())
         co_return false;
-    auto painting = paintVoucherForms(printer.get(), std::move(forms), std::move(fonts), std::move(progress));
+    auto painting = paintVoucherForms(choice.printer.get(), std::move(forms), std::move(fonts), std::move(progress));
     co_await painting;
     co_return true;
 }

@@ -31,8 +31,9 @@ QCoro::Task<std::optional<QString>> exportVouchersPdf(std::vector<LocalVoucher> 
 QCoro::Task<std::optional<QString>> exportVoucherPdf(LocalVoucher voucher, QString companyName, QString preparer);
 
 // Opens the print dialog for the job 凭证_记-12 or 凭证批量_N张 and paints the printer the same
-// sheets as the PDF. True only when the user printed; when no print dialog can be opened the PDF
-// is shown in the desktop's viewer instead (false).
+// sheets as the PDF; a file chosen instead of a printer is saved with the export's PDF (throws
+// FileWriteError when it cannot be). True only when the user printed; when no print dialog can be
+// opened the PDF is shown in the desktop's viewer instead (false).
 QCoro::Task<bool> printVouchers(std::vector<LocalVoucher> vouchers, QString companyName, QString preparer,
                                 VoucherPrintProgress progress = {});
 QCoro::Task<bool> printVoucher(LocalVoucher voucher, QString companyName, QString preparer);

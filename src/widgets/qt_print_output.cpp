@@ -9,7 +9,7 @@
 #include <QPrinter>
 #include <QUrl>
 
-QCoro::Task<std::unique_ptr<QPagedPaintDevice>> QtPrintOutput::choosePrinter(QString jobName)
+QCoro::Task<PrinterChoice> QtPrintOutput::choosePrinter(QString jobName)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!printer->isValid())
@@ -22,15 +22,18 @@ QCoro::Task<std::unique_ptr<QPagedPaintDevice>> QtPrintOutput::choosePrinter(QSt
     // The parent window may close (and delete the dialog) while it is open: that counts as cancelled.
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!dialog)
-        co_return std::unique_ptr<QPagedPaintDevice>();
+        co_return PrinterChoice();
     delete dialog;
     if (!accepted)
-        co_return std::unique_ptr<QPagedPaintDevice>();
+        co_return PrinterChoice();
+    // The printer goes away unpainted: its PDF engine creates the file only when painting begins.
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        co_return PrinterChoice{.printer = nullptr, .pdfFile = printer->outputFileName()};
     // The sheets are laid out on A4 from the paper's corner, whatever the dialog was set to.
     printer->setFullPage(true);
     printer->setPageSize(QPageSize(QPageSize::A4));
     printer->setPageOrientation(QPageLayout::Portrait);
-    co_return std::unique_ptr<QPagedPaintDevice>(std::move(printer));
+    co_return PrinterChoice{.printer = std::move(printer), .pdfFile = QString()};
 }
 
 QCoro::Task<void> QtPrintOutput::openPdf(QByteArray bytes, QString jobName)

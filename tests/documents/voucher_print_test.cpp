@@ -7,6 +7,7 @@
 
 #include "support/async.h"
 #include "support/fake_local_file_dialogs.h"
+#include "support/file_size_limit.h"
 #include "support/pdf_reader.h"
 #include "support/recording_print_output.h"
 
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -47,6 +50,12 @@ QString writtenPdf(const QByteArray &bytes, const QTemporaryDir &dir, const QStr
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     return path;
+}
+
+QByteArray printedFileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Every form of the page lays out the same way, so the text of one form is found by its number.
@@ -330,6 +339,85 @@ TEST(VoucherPrint, PrintingPaintsThePrinterTheSheetsOfThePdfOnA4)
     QTemporaryDir dir;
     const QString shownPath = writtenPdf(printer.shown[0].bytes, dir, QStringLiteral("shown.pdf"));
     EXPECT_TRUE(pdf_reader::text(shownPath).contains(QStringLiteral("记-7")));
+}
+
+// A print to a file is the export's PDF, saved by the program: the same bytes, whether the file is
+// new or replaces one, never what the printer's own engine would write.
+TEST(VoucherPrint, APrintToAFileSavesTheExportsPdf)
+{
+    QTemporaryDir dir;
+    FakeLocalFileDialogs dialogs;
+    dialogs.saveFolder = dir.path();
+    RecordingPrintOutput printer;
+    printer.answer = RecordingPrintOutput::Answer::printToFile;
+    const std::vector<LocalVoucher> vouchers{printedVoucher(12, 11), printedVoucher(13, 2)};
+    const std::optional<QString> exported = await(exportVouchersPdf(vouchers, QStringLiteral("青禾"), QStringLiteral("李会计")));
+    ASSERT_TRUE(exported);
+    const QByteArray exportBytes = printedFileBytes(*exported);
+    ASSERT_TRUE(exportBytes.startsWith("%PDF"));
+
+    const QString existing = dir.filePath(QStringLiteral("上次打印.pdf"));
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("the user's earlier PDF") > 0);
+    old.close();
+    for (const QString &target : {dir.filePath(QStringLiteral("打印.pdf")), existing}) {
+        SCOPED_TRACE(target.toStdString());
+        printer.chosenFile = target;
+        EXPECT_TRUE(await(printVouchers(vouchers, QStringLiteral("青禾"), QStringLiteral("李会计"))));
+        EXPECT_EQ(printer.jobs.last().name, QStringLiteral("凭证批量_2张"));
+        const QByteArray printed = printedFileBytes(target);
+        EXPECT_TRUE(pdf_reader::timeless(printed) == pdf_reader::timeless(exportBytes))
+            << "printed " << printed.size() << " bytes, the export " << exportBytes.size();
+        const QMap<QString, QString> info = pdf_reader::info(target);
+        EXPECT_EQ(info.value("Pages"), QStringLiteral("2"));
+        EXPECT_TRUE(info.value("Page size").contains(QStringLiteral("(A4)"))) << info.value("Page size").toStdString();
+        EXPECT_TRUE(pdf_reader::text(target).contains(QStringLiteral("凭证号：记-12(1/3)")));
+    }
+    EXPECT_TRUE(printer.shown.isEmpty());
+    QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    QStringList expected{QStringLiteral("上次打印.pdf"), QStringLiteral("凭证批量_2张.pdf"), QStringLiteral("打印.pdf")};
+    expected.sort();
+    EXPECT_EQ(files, expected);
+}
+
+// A disk that takes none or only the first 4 KiB of the PDF: the print is told as failed with the
+// chosen file's name and the system's reason, a file already there stays as it was, and nothing is
+// left beside it.
+TEST(VoucherPrint, APrintToAFileTheDiskCutsShortIsToldAndKeepsWhatWasThere)
+{
+    RecordingPrintOutput printer;
+    printer.answer = RecordingPrintOutput::Answer::printToFile;
+    const QByteArray earlier = "the user's earlier PDF";
+    const struct {
+        rlim_t room;
+        bool fileThere;
+    } cases[] = {{4096, true}, {4096, false}, {0, true}, {0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.room << " bytes of room, a file there: " << c.fileThere);
+        QTemporaryDir dir;
+        printer.chosenFile = dir.filePath(QStringLiteral("凭证_记-5.pdf"));
+        if (c.fileThere) {
+            QFile old(printer.chosenFile);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
+        }
+        const LimitedRun run = runUnderFileSizeLimit(c.room, [] {
+            return await(printVoucher(printedVoucher(5, 4), QStringLiteral("青禾"), QStringLiteral("李会计")))
+                       ? QStringLiteral("printed")
+                       : QStringLiteral("not printed");
+        });
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.output, QStringLiteral("threw: 无法写入文件：%1（%2）")
+                                  .arg(printer.chosenFile, QString::fromLocal8Bit(std::strerror(EFBIG))));
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        if (c.fileThere) {
+            EXPECT_EQ(left, QStringList{QStringLiteral("凭证_记-5.pdf")});
+            const QByteArray kept = printedFileBytes(printer.chosenFile);
+            EXPECT_TRUE(kept == earlier) << "a file of " << kept.size() << " bytes is left";
+        } else {
+            EXPECT_EQ(left, QStringList());
+        }
+    }
 }
 
 TEST(VoucherPrint, ABatchTellsItsProgressAndLetsTheEventLoopRun)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,13 @@ inline bool complete(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF");
+}
+
+// The bytes with the creation time blanked: two builds of the same sheets differ in nothing else.
+inline QByteArray timeless(const QByteArray &pdf)
+{
+    static const QRegularExpression created(QStringLiteral("/CreationDate \\(D:[^)]*\\)"));
+    return QString::fromLatin1(pdf).replace(created, QStringLiteral("/CreationDate (D:)")).toLatin1();
 }
 
 // The text of every page in reading order, as a reader copies it.

@@ -38,6 +38,7 @@
 #include "ui/assets/assets_page.h"
 #include "ui/invoices/invoices_page.h"
 #include "widgets/mac_text_field.h"
+#include "support/pdf_reader.h"
 #include "support/root_window_fixture.h"
 #include "support/test_server.h"
 #include "support/table_pixels.h"
@@ -73,6 +74,10 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QFile>
 #include <QFileDialog>
@@ -89,6 +94,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -154,6 +160,34 @@ protected:
             ASSERT_TRUE(nameField);
             nameField->setText(path);
             static_cast<QDialog *>(dialog)->accept(); // what its accept button does
+        });
+        poll->start();
+    }
+
+    // Answers the next print dialog as a user printing to a file: "Print to File (PDF)", the last
+    // entry of its printer list, and the path typed into its file field. With checked, its print
+    // button (which first tries the file and asks before an overwrite); otherwise the dialog is
+    // accepted as that button does once its checks have passed, as they do for a disk that only
+    // refuses the writes.
+    void answerNextPrintDialog(const QString &path, bool checked)
+    {
+        auto *poll = new QTimer(window.get());
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, path, checked] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll->deleteLater();
+            auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+            auto *fileField = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            ASSERT_TRUE(printers && fileField && buttons);
+            printers->setCurrentIndex(printers->count() - 1);
+            fileField->setText(path);
+            if (checked)
+                QTimer::singleShot(0, buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click);
+            else
+                dialog->accept();
         });
         poll->start();
     }
@@ -226,6 +260,47 @@ TEST_F(RootWalkthroughTest, EverySectionOpensAndAStatementIsSavedThroughTheRealD
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(byEnter); }, 5000)) << toast().toStdString();
     // The dialog's history goes to the test program's own configuration folder.
     EXPECT_TRUE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().startsWith(QDir::tempPath()));
+}
+
+// 打印 with "Print to File (PDF)" chosen in the root's own print dialog: the voucher's PDF is saved
+// in the file, and a place that cannot be written is told on the screen with the file's name and
+// the system's reason.
+TEST_F(RootWalkthroughTest, AVoucherPrintedToAFileThroughTheRealDialogIsSavedOrTold)
+{
+    WorkspacePage *workspace = signIn();
+    ASSERT_TRUE(workspace);
+    seedCompany();
+    ShellPage *shell = workspace->shell();
+    shell->selectNav(QStringLiteral("vouchers"));
+    auto *vouchers = qobject_cast<VouchersPage *>(shell->currentScreen());
+    ASSERT_TRUE(vouchers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vouchers->isLoading() && vouchers->list()->count() == 1; }, 5000));
+    QTest::mouseClick(vouchers->list()->viewport(), Qt::LeftButton, {}, vouchers->list()->rowRect(0).center());
+    const auto pressPrint = [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vouchers->detailPane() && vouchers->detailPane()->printButton()->isVisible(); }, 3000));
+        QTest::mouseClick(vouchers->detailPane()->printButton(), Qt::LeftButton);
+    };
+
+    const QString saved = dir.filePath(QStringLiteral("凭证_记-1.pdf"));
+    answerNextPrintDialog(saved, true);
+    pressPrint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf_reader::complete(saved); }, 10000)) << toast().toStdString();
+    const QString text = pdf_reader::text(saved);
+    EXPECT_TRUE(text.contains(QStringLiteral("单位：") + kWalkCompanyName)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("凭证号：记-1")));
+    EXPECT_EQ(pdf_reader::info(saved).value("Pages"), QStringLiteral("1"));
+    EXPECT_EQ(toast(), QString());
+
+    QFile blocker(dir.filePath(QStringLiteral("occupied")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly) && blocker.write("a file where a folder should be") > 0);
+    blocker.close();
+    const QString refused = dir.filePath(QStringLiteral("occupied/凭证_记-1.pdf"));
+    answerNextPrintDialog(refused, false);
+    pressPrint();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return toast() == QStringLiteral("打印失败：无法写入文件：%1（%2）").arg(refused, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    }, 10000)) << toast().toStdString();
+    EXPECT_TRUE(vouchers->isVisible());
 }
 
 // The dialogs the sections open, each shown over a section's screen as the section shows it. Plain

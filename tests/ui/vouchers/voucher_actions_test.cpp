@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 namespace {
 
 using screen_input::click;
@@ -368,6 +370,44 @@ TEST_F(VoucherActionsTest, TheStoredPreparerIsPrintedElseTheOperator)
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer.shown.size() == 1; }, 5000));
     EXPECT_EQ(printer.shown[0].jobName, QStringLiteral("凭证_记-1"));
     EXPECT_TRUE(toastText().isEmpty());
+}
+
+// A print to a file is saved as an export is: the PDF in the chosen file, and a place that cannot
+// be written told on the screen with the file's name and the system's reason.
+TEST_F(VoucherActionsTest, APrintToAFileIsSavedOrToldWithTheFilesNameAndReason)
+{
+    QTemporaryDir folder;
+    for (int i = 1; i <= 2; ++i)
+        seedPlain(QStringLiteral("2025-03"), QStringLiteral("报销%1").arg(i));
+    selectCompany();
+    open();
+    printer.answer = RecordingPrintOutput::Answer::printToFile;
+
+    printer.chosenFile = folder.filePath(QStringLiteral("凭证.pdf"));
+    clickRow(1);
+    pressDetail(&VoucherDetailPane::printButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf_reader::complete(printer.chosenFile); }, 5000));
+    EXPECT_TRUE(pdf_reader::text(printer.chosenFile).contains(QStringLiteral("凭证号：记-%1").arg(shown().voucherNo)));
+    QTest::qWait(20);
+    EXPECT_TRUE(toastText().isEmpty()); // a single print says nothing
+
+    QFile blocker(folder.filePath(QStringLiteral("occupied")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly) && blocker.write("a file where a folder should be") > 0);
+    blocker.close();
+    printer.chosenFile = folder.filePath(QStringLiteral("occupied/凭证.pdf"));
+    const QString reason = QStringLiteral("无法写入文件：%1（%2）").arg(printer.chosenFile, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    pressDetail(&VoucherDetailPane::printButton);
+    waitToast(QStringLiteral("打印失败：") + reason);
+
+    clearToast();
+    click(page->batchPrintButton());
+    answerConfirm(QStringLiteral("打印全部"));
+    waitToast(QStringLiteral("批量打印失败：") + reason);
+    EXPECT_FALSE(page->batchPrintButton()->isLoading());
+    EXPECT_EQ(printer.jobs.size(), 3);
+    EXPECT_TRUE(printer.shown.isEmpty());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("occupied"), QStringLiteral("凭证.pdf")}));
 }
 
 TEST_F(VoucherActionsTest, OpenAttachmentOnlyOpensStoredFiles)
