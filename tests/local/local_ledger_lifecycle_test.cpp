@@ -7,6 +7,7 @@
 #include "support/async.h"
 #include "support/file_size_limit.h"
 #include "support/qt_printers.h"
+#include "util/user_error.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include <unistd.h>
@@ -267,6 +269,46 @@ TEST_F(LocalLedgerLifecycleTest, TheOwnersFilesPointAtPermissionsOnlyForWantOfRi
         GTEST_SKIP() << "cannot make a folder unwritable here";
     LocalLedger ledger(closed.path());
     EXPECT_EQ(errorOf(ledger.bindOwner(8)), QStringLiteral("无法锁定本地账簿，请检查应用数据文件夹的权限"));
+}
+
+// Books that cannot be opened for another reason than rights (their folder gone, a folder in the
+// file's place) say that the file could not be opened and nothing of permissions: from the open of
+// the books, and from binding the user's books, which ends there.
+TEST_F(LocalLedgerLifecycleTest, BooksThatCannotBeOpenedForAnotherReasonSayNothingOfRights)
+{
+    const auto openingError = [](const QString &file) {
+        try {
+            openLedgerDatabase(file);
+        } catch (const UserError &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const QString missingFolder = path("gone");
+    const QString folderInItsPlace = path("orvane_ledger_u4.db");
+    ASSERT_TRUE(QDir().mkpath(folderInItsPlace));
+    const struct {
+        const char *name;
+        std::function<QString()> open;
+    } cases[] = {
+        {"the books' folder missing", [&] { return openingError(QDir(missingFolder).filePath("orvane_ledger_u4.db")); }},
+        {"a folder in the file's place", [&] { return openingError(folderInItsPlace); }},
+        {"a folder in the place of the user's file", [&] {
+             LocalLedger ledger(dir.path());
+             const QString error = errorOf(ledger.bindOwner(4));
+             EXPECT_FALSE(ledger.initialized());
+             return error;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString error = c.open();
+        EXPECT_TRUE(error.startsWith(LedgerFileCheck::openFailedText)) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("权限"))) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(missingFolder));
+        EXPECT_TRUE(QFileInfo(folderInItsPlace).isDir());
+        EXPECT_TRUE(QDir(folderInItsPlace).isEmpty());
+    }
 }
 
 TEST_F(LocalLedgerLifecycleTest, FailedMigrationLeavesTheLedgerClosedAndTriesAgainLater)

@@ -148,17 +148,32 @@ TEST(MacButtonTest, ALatinCaptionFitsItsSizeHintWithoutEliding)
     }
 }
 
+namespace {
+
+// The name of a widget, or "(none)", so that a failure says which widget holds the focus.
+QString focusHolderName(const QWidget *widget)
+{
+    return widget ? widget->objectName() : QStringLiteral("(none)");
+}
+
+} // namespace
+
 // A page scrolled to a busy button stays where it is: the button hands its focus to its parent, not
-// down the page to a field the scroll area would bring into view.
+// down the page to a field the scroll area would bring into view. So too while another window is
+// active: the page's window keeps a focus of its own, which Qt would move down the page all the same.
 TEST(MacButtonTest, DisabledWithTheFocusItLeavesTheScrolledPageWhereItWas)
 {
     AppTheme::light().apply();
     const struct {
         const char *name;
         std::function<void(MacButton &)> disable;
+        bool inBackground = false;
     } cases[] = {
         {"busy", [](MacButton &button) { button.setLoading(true); }},
         {"action taken away", [](MacButton &button) { button.setOnPressed({}); }},
+        {"busy, the window in the background", [](MacButton &button) { button.setLoading(true); }, true},
+        {"action taken away, the window in the background", [](MacButton &button) { button.setOnPressed({}); },
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,13 +183,16 @@ TEST(MacButtonTest, DisabledWithTheFocusItLeavesTheScrolledPageWhereItWas)
         auto *column = new QVBoxLayout(page);
         column->addSpacing(600);
         auto *row = new QWidget(page);
+        row->setObjectName(QStringLiteral("row"));
         auto *rowLayout = new QHBoxLayout(row);
         auto *button = new MacButton(QStringLiteral("导出备份"), MacButtonStyle::secondary, row);
+        button->setObjectName(QStringLiteral("button"));
         button->setOnPressed([] {});
         rowLayout->addWidget(button);
         column->addWidget(row);
         column->addSpacing(600);
         auto *below = new QLineEdit(page);
+        below->setObjectName(QStringLiteral("below"));
         column->addWidget(below);
         scroll.setWidget(page);
         scroll.resize(400, 300);
@@ -186,11 +204,23 @@ TEST(MacButtonTest, DisabledWithTheFocusItLeavesTheScrolledPageWhereItWas)
         ASSERT_GT(scrolled, 0);
         button->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(button->hasFocus());
+        QWidget other;
+        if (c.inBackground) {
+            other.resize(200, 100);
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow() && !scroll.isActiveWindow(); }));
+            ASSERT_EQ(focusHolderName(scroll.focusWidget()), QStringLiteral("button"));
+        }
 
         c.disable(*button);
 
         EXPECT_FALSE(button->isEnabled());
         EXPECT_EQ(bar->value(), scrolled);
-        EXPECT_EQ(QApplication::focusWidget(), row);
+        // The focus the page's window gives back when it is active again.
+        EXPECT_EQ(focusHolderName(scroll.focusWidget()), QStringLiteral("row"));
+        if (!c.inBackground) {
+            EXPECT_EQ(focusHolderName(QApplication::focusWidget()), QStringLiteral("row"));
+        }
     }
 }

@@ -826,7 +826,7 @@ TEST(StatementLineSequenceTest, TheAutomaticRunPaysWhatIsLeftOfAPartlyBookedFlow
         ASSERT_FALSE(path.isEmpty());
         SequenceRun run(path);
         QStringList done;
-        ASSERT_EQ(firstBreach(run, c.steps, done), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
+        ASSERT_EQ(firstBreach(run, c.steps, done), QString()) << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
         EXPECT_EQ(run.liveBankCredits("核销增值税%"), c.vatPaid) << c.name;
         EXPECT_EQ(run.liveBankCredits("核销%"), (QStringList{"2000.00", "300.00", "100.00"} + c.vatPaid)) << c.name;
     }
@@ -864,7 +864,7 @@ TEST(StatementLineSequenceTest, ADeletedFlowsLineIsBookedOnceWhenItsTaskComesBac
         ASSERT_FALSE(path.isEmpty());
         SequenceRun run(path);
         QStringList done;
-        ASSERT_EQ(firstBreach(run, c.steps, done), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
+        ASSERT_EQ(firstBreach(run, c.steps, done), QString()) << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
         EXPECT_TRUE(done[done.size() - 2].contains(c.told)) << c.name << ": " << qPrintable(done[done.size() - 2]);
         EXPECT_EQ(run.liveBankCredits(QStringLiteral("%") + c.line), c.bookedBy) << c.name;
         EXPECT_EQ(run.waitingFlows(), QStringList{"支付咨询费 777.00"}) << c.name;
@@ -899,7 +899,7 @@ TEST(StatementLineSequenceTest, ARestoreOverADeletedFlowsLineIsRefusedByItsBooke
         ASSERT_FALSE(path.isEmpty());
         SequenceRun run(path);
         QStringList done;
-        ASSERT_EQ(firstBreach(run, sequences[n], done), "") << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
+        ASSERT_EQ(firstBreach(run, sequences[n], done), QString()) << c.name << "\n  after\n    " << qPrintable(done.join("\n    "));
         EXPECT_TRUE(done.back().contains(" refused (" + c.refusal + ")")) << c.name << ": " << qPrintable(done.back());
         EXPECT_EQ(run.liveBankCredits(QStringLiteral("%") + c.line), c.bookedBy) << c.name;
         EXPECT_EQ(run.lastDeletedFlowNow(), "(gone)") << c.name;

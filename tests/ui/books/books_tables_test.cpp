@@ -80,8 +80,8 @@ protected:
 
 // Where an account book scrolls sideways anyway, its names and summaries keep their texts' width:
 // never more than twelve characters' worth, never less than their title whole. Names repeat on a
-// general ledger's rows, in runs and far apart, and the widest may come last: the width is that of
-// every text measured.
+// general ledger's rows, in runs and far apart, and the widest may come last, after many others:
+// the width is that of every text measured.
 TEST_P(BooksTablesTest, TextColumnsTakeTheirTextsWidthUpToTwelveCharactersWhereTheTableScrolls)
 {
     const QString forty = repeated(QChar(0x6458), 40);
@@ -91,6 +91,10 @@ TEST_P(BooksTablesTest, TextColumnsTakeTheirTextsWidthUpToTwelveCharactersWhereT
                                 QStringLiteral("应交税费-应交增值税（销"), QStringLiteral("银行存款")};
     const QStringList wideLatinLast = {QStringLiteral("iiiiiiiiiiiiiiiiiiii"), QStringLiteral("工行"),
                                        QStringLiteral("iiiiiiiiiiiiiiiiiiii"), repeated(u'W', 11)};
+    QStringList sixtyWidestLast;
+    for (int n = 1; n < 60; ++n)
+        sixtyWidestLast << QStringLiteral("客户%1").arg(n);
+    sixtyWidestLast << QStringLiteral("应付账款-华东建材");
     const struct {
         const char *name;
         BooksTable table;
@@ -111,6 +115,12 @@ TEST_P(BooksTablesTest, TextColumnsTakeTheirTextsWidthUpToTwelveCharactersWhereT
          {QStringLiteral("工行"), forty}, appFont(13)},
         {"balance names of two characters", subjectBalanceOf({QStringLiteral("工行"), QStringLiteral("农行")}),
          kBalanceName, {QStringLiteral("工行"), QStringLiteral("农行")}, appFont(13)},
+        {"sixty distinct names, the widest last", generalLedgerOf(sixtyWidestLast), kGeneralName, sixtyWidestLast,
+         appFont(13, QFont::DemiBold)},
+        {"sixty distinct summaries, the widest last", detailLedgerOf(sixtyWidestLast), kDetailSummary,
+         sixtyWidestLast, appFont(13)},
+        {"sixty distinct balance names, the widest last", subjectBalanceOf(sixtyWidestLast), kBalanceName,
+         sixtyWidestLast, appFont(13)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
