@@ -10,11 +10,10 @@
 #include <sys/types.h>
 
 // A file is whole or not there: every file the program writes for keeps is written beside its
-// target, every write checked, synced, and only then given a name in the folder. Where the file
-// system has unnamed files, it is written as one and linked into place, so that a process killed
-// while it writes leaves nothing behind; elsewhere it is written under a short hidden name and
-// renamed into place. A failure leaves any file already at the target as it was and no temporary
-// behind.
+// target, every write checked, and synced before it takes the target's name. Where the file system
+// has unnamed files it is written as one and linked into place, so that a process killed while it
+// writes leaves nothing behind; elsewhere it is written under a short hidden name and renamed into
+// place. A failure leaves any file already at the target as it was and no temporary behind.
 
 // A failed write of a whole file, told with the target's name (never the temporary's) and the
 // system's reason: "无法写入文件：<path>（<reason>）".

@@ -74,13 +74,13 @@ mode_t wholeFileModeOf(const QString &path)
 
 // The two ways the writer works: with the file system's unnamed files, and with a named temporary
 // where the file system has none.
-struct WriterWay {
+struct WholeFileWay {
     const char *name;
     bool unnamedFiles;
 };
-const WriterWay writerWays[] = {{"unnamed files", true}, {"named temporaries", false}};
+const WholeFileWay wholeFileWays[] = {{"unnamed files", true}, {"named temporaries", false}};
 
-WholeFileCalls wholeFileCallsOf(const WriterWay &way)
+WholeFileCalls wholeFileCallsOf(const WholeFileWay &way)
 {
     return way.unnamedFiles ? wholeFileCalls() : wholeFileCallsWithoutUnnamedFiles();
 }
@@ -175,7 +175,7 @@ TEST(WholeFile, AnAbandonedFileLeavesNothingAndANewOneNeverReplaces)
 // file already there: the temporary's name never makes them fail.
 TEST(WholeFile, EveryNameTheFileSystemTakesIsSaved)
 {
-    for (const WriterWay &way : writerWays) {
+    for (const WholeFileWay &way : wholeFileWays) {
         const WholeFileCallsReplaced replaced(wholeFileCallsOf(way));
         for (const qsizetype bytes : {233, 255}) {
             for (const bool existing : {false, true}) {
@@ -209,7 +209,7 @@ TEST(WholeFile, TheModeIsTheReplacedFilesOrTheOneGiven)
         {"a new file gets 0666 less the umask", std::nullopt, std::nullopt, 0644},
         {"a mode given replaces the earlier one", 0664, 0600, 0600},
     };
-    for (const WriterWay &way : writerWays) {
+    for (const WholeFileWay &way : wholeFileWays) {
         const WholeFileCallsReplaced replaced(wholeFileCallsOf(way));
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << way.name << ": " << c.name);
@@ -290,7 +290,7 @@ TEST(WholeFile, ASaveOntoALinkReplacesTheLinkedFileAndKeepsTheLink)
         {"a chain, the last link relative", {{"report.xlsx", "middle.xlsx"}, {"middle.xlsx", "{fromChosen}/workbook.xlsx"}}, true},
         {"a link to a workbook not there yet", {{"report.xlsx", "{other}/workbook.xlsx"}}, false},
     };
-    for (const WriterWay &way : writerWays) {
+    for (const WholeFileWay &way : wholeFileWays) {
         const WholeFileCallsReplaced replaced(wholeFileCallsOf(way));
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << way.name << ": " << c.name);
@@ -358,7 +358,7 @@ TEST(WholeFile, ASyncOrCloseThatFailsIsToldAndLeavesWhatWasThere)
          },
          QString::fromLocal8Bit(std::strerror(EIO))},
     };
-    for (const WriterWay &way : writerWays) {
+    for (const WholeFileWay &way : wholeFileWays) {
         for (const auto &failure : failures) {
             for (const bool existing : {false, true}) {
                 SCOPED_TRACE(testing::Message() << way.name << ": " << failure.name << (existing ? ", over a file" : ", new"));
