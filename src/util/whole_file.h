@@ -71,7 +71,7 @@ private:
 
     QString _target; // as chosen: every message names it
     QString _file; // the file replaced: the target, or the one its links name
-    QString _temporary; // the hidden name, once the file has one
+    QString _temporary; // the hidden name: the one the caller chose, or the one the file was given
     int _fd = -1;
     bool _unnamed = false; // written as an unnamed file, linked into the folder only when whole
     bool _named = false; // _temporary is ours to remove unless the file was placed
