@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <climits>
 
 namespace {
 
@@ -33,18 +34,43 @@ bool isDotsOnly(const QString &text)
     return true;
 }
 
-// The name that follows a taken one: "a.pdf" -> "a_<ms>.pdf", then "a_<ms>_2.pdf" and so on.
+qsizetype attachmentNameBytes(const QString &text)
+{
+    return text.toUtf8().size();
+}
+
+// The longest start of text, in whole characters, that takes at most bytes bytes.
+QString attachmentNameCut(const QString &text, qsizetype bytes)
+{
+    qsizetype kept = 0;
+    qsizetype size = 0;
+    while (kept < text.size()) {
+        const qsizetype step = text.at(kept).isHighSurrogate() && kept + 1 < text.size() ? 2 : 1;
+        size += attachmentNameBytes(text.mid(kept, step));
+        if (size > bytes)
+            break;
+        kept += step;
+    }
+    return text.left(kept);
+}
+
+// The name that follows a taken one: "a.pdf" -> "a_<ms>.pdf", then "a_<ms>_2.pdf" and so on. A
+// name the folder took at full length gives up the end of its stem, so that the tag fits.
 QString candidateName(const QString &name, qint64 stamp, int attempt)
 {
     if (attempt == 0)
         return name;
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    QString renamed = stem + u'_' + QString::number(stamp);
+    QString stem = dot > 0 ? name.left(dot) : name;
+    QString extension = dot > 0 ? name.mid(dot) : QString();
+    QString tag = u'_' + QString::number(stamp);
     if (attempt > 1)
-        renamed += u'_' + QString::number(attempt);
-    return renamed + extension;
+        tag += u'_' + QString::number(attempt);
+    if (attachmentNameBytes(tag + extension) >= NAME_MAX) {
+        stem = name; // an extension too long to keep is cut as part of the name
+        extension.clear();
+    }
+    return attachmentNameCut(stem, NAME_MAX - attachmentNameBytes(tag + extension)) + tag + extension;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "support/async.h"
 #include "support/fake_local_file_dialogs.h"
 #include "support/file_size_limit.h"
+#include "support/long_file_names.h"
+#include "support/whole_file_calls_replaced.h"
 #include "util/user_error.h"
 
 #include <QDir>
@@ -118,6 +120,34 @@ TEST_F(SaveLocalFile, AFileTheDiskCutsShortIsToldAndKeepsWhatWasThere)
         const QByteArray left = contentOf(w.target);
         EXPECT_TRUE(left == earlier) << "a file of " << left.size() << " bytes is left";
         EXPECT_EQ(QDir(QFileInfo(w.target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(w.target).fileName()});
+    }
+}
+
+// An export and the viewer's copy under names as long as the file system takes (a long company
+// and report name) are saved, new and over the file saved before, whether the file system has
+// unnamed files or the writer names its temporary.
+TEST_F(SaveLocalFile, ALongNameIsSavedNewAndOverTheFileThere)
+{
+    for (const bool unnamedFiles : {true, false}) {
+        const WholeFileCallsReplaced calls(unnamedFiles ? wholeFileCalls() : wholeFileCallsWithoutUnnamedFiles());
+        for (const qsizetype bytes : {233, 255}) {
+            SCOPED_TRACE(testing::Message() << bytes << " bytes, " << (unnamedFiles ? "unnamed files" : "named temporaries"));
+            const QString exportName = longFileName(bytes, QStringLiteral(".xlsx"));
+            // A job name of its own for each way, so that the first copy is a new file in the shared folder.
+            const QString jobName = longFileName(bytes, unnamedFiles ? QStringLiteral("1.pdf") : QStringLiteral("2.pdf")).chopped(4);
+            for (const QByteArray &saved : {QByteArray("first"), QByteArray("second")}) {
+                SCOPED_TRACE(saved.constData());
+                dialogs.chosenSavePath = path(exportName);
+                EXPECT_EQ(await(saveLocalFile(saved, {"xlsx"}, "Excel", exportName)), std::optional<QString>(path(exportName)));
+                EXPECT_EQ(contentOf(path(exportName)), saved);
+                const QString viewerCopy = PrintOutput::writeViewerCopy(saved, jobName);
+                EXPECT_EQ(QFile::encodeName(QFileInfo(viewerCopy).fileName()).size(), bytes);
+                EXPECT_EQ(contentOf(viewerCopy), saved);
+                EXPECT_EQ(QDir(QFileInfo(viewerCopy).path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
+            }
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{exportName});
+            QFile::remove(path(exportName));
+        }
     }
 }
 

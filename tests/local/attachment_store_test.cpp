@@ -2,6 +2,8 @@
 #include "local/local_ledger.h"
 
 #include "support/async.h"
+#include "support/long_file_names.h"
+#include "support/whole_file_calls_replaced.h"
 #include "util/user_error.h"
 
 #include <QDBusConnection>
@@ -212,6 +214,35 @@ TEST_F(AttachmentStoreTest, ASecondFileOfTheSameNameGetsANewNameAndTheFirstStays
         EXPECT_EQ(readAll(first.path), "first");
         EXPECT_EQ(readAll(second.path), "second");
         EXPECT_EQ(readAll(third.path), "third");
+    }
+}
+
+// Names as long as the file system takes are stored, and so are later files of the same name: the
+// stem gives way to the tag, the extension stays, and no stored copy is replaced.
+TEST_F(AttachmentStoreTest, ALongNameIsStoredAndSoAreLaterFilesOfTheSameName)
+{
+    for (const bool unnamedFiles : {true, false}) {
+        // A file system without unnamed files has the writer name its temporary.
+        const WholeFileCallsReplaced calls(unnamedFiles ? wholeFileCalls() : wholeFileCallsWithoutUnnamedFiles());
+        for (const qsizetype bytes : {233, 255}) {
+            SCOPED_TRACE(testing::Message() << bytes << " bytes, " << (unnamedFiles ? "unnamed files" : "named temporaries"));
+            const QString name = longFileName(bytes, QStringLiteral(".pdf"));
+            const QString folder = QStringLiteral("long%1_%2").arg(bytes).arg(unnamedFiles);
+            const ArchivedAttachment first = _store.archiveUnder("first", folder, name, "t");
+            const ArchivedAttachment second = _store.archiveUnder("second", folder, name, "t");
+            const ArchivedAttachment third = _store.archiveUnder("third", folder, name, "t");
+            EXPECT_EQ(first.fileName, name);
+            for (const ArchivedAttachment &later : {second, third}) {
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^报+a*_\\d+(_\\d+)?\\.pdf$")).match(later.fileName).hasMatch())
+                    << later.fileName.toStdString();
+                EXPECT_LE(QFile::encodeName(later.fileName).size(), 255);
+            }
+            EXPECT_NE(second.path, third.path);
+            EXPECT_EQ(readAll(first.path), "first");
+            EXPECT_EQ(readAll(second.path), "second");
+            EXPECT_EQ(readAll(third.path), "third");
+            EXPECT_EQ(QDir(QFileInfo(first.path).path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "local/ledger_files.h"
 #include "util/error_wording.h"
 #include "support/ledger_fixture.h"
+#include "support/whole_file_calls_replaced.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -305,13 +306,15 @@ TEST_F(LocalDataBackupTest, TheNextExportOrRestoreSweepsEarlierWorkFilesWhileThe
     }
 }
 
-// On another disk the package is copied beside its target first; while that copy is being made,
-// the work folder holds a record of its name for the sweep after a kill.
+// On another disk the package is copied beside its target first; while that copy is being made
+// under a name (the disk has no unnamed files), the work folder holds a record of its name for the
+// sweep after a kill.
 TEST_F(LocalDataBackupTest, ACopyBesideATargetOnAnotherDiskIsRecordedWhileItIsMade)
 {
     QTemporaryDir otherDisk(QStringLiteral("/dev/shm/orvane_place_XXXXXX"));
     if (!otherDisk.isValid() || QStorageInfo(otherDisk.path()).device() == QStorageInfo(supportDir).device())
         GTEST_SKIP() << "no second disk";
+    const WholeFileCallsReplaced namedCopies(wholeFileCallsWithoutUnnamedFiles());
     const BackupWork work(ledger->databaseFilePath(), QStringLiteral("export_"));
     // Read through a pipe, the package's copy waits until this test has looked and writes it.
     const QString pipe = QDir(work.path()).filePath("package.obak");
@@ -355,6 +358,44 @@ TEST_F(LocalDataBackupTest, ACopyBesideATargetOnAnotherDiskIsRecordedWhileItIsMa
     EXPECT_EQ(fileBytes(target), "the whole package");
     EXPECT_EQ(besideTarget(), QStringList());
     EXPECT_EQ(workFolder.entryList({"*.beside"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Where the other disk has unnamed files, the copy has no name in the target's folder while it is
+// being made: a kill then leaves nothing there.
+TEST_F(LocalDataBackupTest, ACopyOntoAnotherDiskWithUnnamedFilesHasNoNameWhileItIsMade)
+{
+    QTemporaryDir otherDisk(QStringLiteral("/dev/shm/orvane_place_XXXXXX"));
+    if (!otherDisk.isValid() || QStorageInfo(otherDisk.path()).device() == QStorageInfo(supportDir).device())
+        GTEST_SKIP() << "no second disk";
+    const BackupWork work(ledger->databaseFilePath(), QStringLiteral("export_"));
+    // Read through a pipe, the package's copy waits until this test has looked and writes it.
+    const QString pipe = QDir(work.path()).filePath("package.obak");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString target = QDir(otherDisk.path()).filePath("books.obak");
+    QString placingError;
+    std::thread placing([&] {
+        try {
+            work.placeAt(pipe, target);
+        } catch (const UserError &error) {
+            placingError = error.message();
+        }
+    });
+    // The pipe has a reader once the copy has begun.
+    int writer = -1;
+    QElapsedTimer waited;
+    for (waited.start(); writer < 0 && waited.elapsed() < 10000; QThread::msleep(5))
+        writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(writer, 0);
+    EXPECT_EQ(QDir(otherDisk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    const QByteArray bytes = "the whole package";
+    if (writer >= 0) {
+        EXPECT_EQ(::write(writer, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(writer);
+    }
+    placing.join();
+    EXPECT_EQ(placingError, "");
+    EXPECT_EQ(fileBytes(target), "the whole package");
+    EXPECT_EQ(QDir(otherDisk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"books.obak"});
 }
 
 // Books whose database takes a while to copy (some 20 MB), with stored receipts, and a package of
