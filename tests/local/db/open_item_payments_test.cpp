@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -131,7 +132,7 @@ TEST_F(OpenItemPaymentsTest, AnItemAnOlderBuildChangedIsCountedAgain)
 
 // paid_cents holds while the item is as this build last wrote it. An earlier build's write changes
 // the item's time of change, and then the rows are counted again, even where the figures it wrote
-// follow from the sum it left behind.
+// follow from the sum it left behind or wrote itself.
 TEST_F(OpenItemPaymentsTest, AnItemAnotherBuildWroteSinceItsSumWasKeptIsCountedAgain)
 {
     struct Case {
@@ -143,12 +144,15 @@ TEST_F(OpenItemPaymentsTest, AnItemAnotherBuildWroteSinceItsSumWasKeptIsCountedA
         int status;
         bool written; // the other build wrote the item (its time of change)
         qint64 paidCents;
+        std::optional<qint64> othersSum = {}; // the build before this one keeps paid_cents too, as it counted it
     };
     const Case cases[] = {
         {"settled for more than it was", 500, 50000, {{500, false}, {500.01, true}}, 0, 2, true, 50001},
         {"settled for less than it was", 500, 50001, {{500.01, false}, {500, true}}, 0, 2, true, 50000},
         {"untouched though its rows pay it", 500, 0, {{500, true}}, 500, 0, true, 50000},
         {"as kept: not counted", 500, 50000, {{500, true}, {500.01, true}}, 0, 2, false, 50000},
+        // It kept 500.00 after the build before it had binned that and paid 500.01; then binned the 500.01.
+        {"with the sum of the build before this one", 500, 50000, {{500, false}, {500.01, false}}, 500, 0, true, 0, -1},
     };
     qint64 id = 0;
     for (const Case &c : cases) {
@@ -159,6 +163,8 @@ TEST_F(OpenItemPaymentsTest, AnItemAnotherBuildWroteSinceItsSumWasKeptIsCountedA
         db->execute("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = CASE WHEN ? THEN 'other' ELSE updated_at END"
                     " WHERE id = ?",
                     {c.remaining, c.status, c.written, id});
+        if (c.othersSum)
+            db->execute("UPDATE local_open_item_payments SET paid_cents = ? WHERE item_id = ?", {*c.othersSum, id});
         EXPECT_EQ(OpenItemPayments::read(*db, id)->paidCents, c.paidCents) << c.name;
         EXPECT_EQ(OpenItemPayments::read(*db, id)->paidCents, c.paidCents) << c.name << ", read again";
     }
