@@ -304,9 +304,11 @@ std::unique_ptr<SqliteDatabase> openAsTheFirstBuildOfStep21(const QString &path)
     if (db->userVersion() != 21)
         throw std::runtime_error("the books are not at step 21");
     db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
-    // This build's operations stand for that build's and keep what each item is paid beside it; the
-    // table, created as the later step creates it, leaves the file at step 21 for this build's upgrade.
-    LedgerSchema::runStep(*db, LedgerSchema::itemPaymentsStep);
+    // This build's operations stand for that build's and keep what each item is paid beside it, in a
+    // table of this connection's own that goes with it (that build kept none): the file stays at step
+    // 21 for this build's upgrade.
+    db->exec(QStringLiteral("CREATE TEMP TABLE local_open_item_payments (item_id INTEGER PRIMARY KEY, tax_id TEXT NOT NULL,"
+                            " paid_cents INTEGER NOT NULL, item_updated_at TEXT)"));
     return db;
 }
 

@@ -90,7 +90,7 @@ void upgradeAsTheFirstBuildOfStep21Did(const QString &path);
 // no step runs. Its bin, restore, purge and write-off by hand kept the bookings as this build's do
 // (each row counted while its voucher is live, the link on the latest live booker of a whole line), so
 // a test takes this build's own operations on this handle for them, then closes it before this build
-// opens the file. (They keep what each item is paid in its own table, which the handle adds.)
+// opens the file. (They keep what each item is paid in a table of the handle's own, gone with it.)
 std::unique_ptr<SqliteDatabase> openAsTheFirstBuildOfStep21(const QString &path);
 
 // The first breach of the rule a statement line keeps in the books' own terms, read from the voucher

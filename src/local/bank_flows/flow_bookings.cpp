@@ -132,7 +132,8 @@ void refuseIfLineBookedBeyond(SqliteDatabase &db, qint64 voucherId, qint64 flowI
 
 // The voucher, live again, pays the item what its row says: refused, naming the live payers, when
 // that goes beyond what the item owes (unclamped: it may be paid a cent beyond already) by more
-// than a write-off may.
+// than a write-off may. What an older build recorded as paid without a row has no voucher to name:
+// the refusal then says how much is paid.
 void repayItem(SqliteDatabase &db, qint64 voucherId, qint64 itemId, qint64 cents)
 {
     const std::optional<OpenItemPayments::Payments> payments = OpenItemPayments::read(db, itemId);
@@ -140,8 +141,11 @@ void repayItem(SqliteDatabase &db, qint64 voucherId, qint64 itemId, qint64 cents
         return;
     if (OpenItemPayments::paysBeyond(cents, payments->owedMicros())) {
         const OpenItem item = *getOpenItem(db, itemId);
-        throw UserError(QStringLiteral("开放项「") + item.typeLabel() + QLatin1Char(' ') + item.period + QStringLiteral("」已由 ")
-                        + payersOfItem(db, itemId, voucherId) + QStringLiteral(" 核销，恢复将重复核销"));
+        const QString payers = payersOfItem(db, itemId, voucherId);
+        const QString paid = payers.isEmpty() ? QStringLiteral("已核销 ") + moneyText(payments->paidCents) + QStringLiteral("（无对应凭证）")
+                                              : QStringLiteral("已由 ") + payers + QStringLiteral(" 核销");
+        throw UserError(QStringLiteral("开放项「") + item.typeLabel() + QLatin1Char(' ') + item.period + QStringLiteral("」") + paid
+                        + QStringLiteral("，恢复将重复核销"));
     }
     OpenItemPayments::addPaid(db, *payments, cents, localTimestampNow());
 }

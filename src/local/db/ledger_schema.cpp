@@ -413,6 +413,10 @@ CREATE TABLE IF NOT EXISTS local_open_item_payments (
   paid_cents INTEGER NOT NULL
 );
 )sql",
+    // 24
+    R"sql(
+ALTER TABLE local_open_item_payments ADD COLUMN item_updated_at TEXT;
+)sql",
 };
 
 // Indexes beyond the file format that the books need on large files: voucher lines by company
@@ -478,8 +482,9 @@ void LedgerSchema::migrate(SqliteDatabase &db)
         LedgerFills::fillFlowBookingsAndImportIds(db);
     else if (version < completedFillStep)
         LedgerFills::completeEarlierFill(db);
-    // What each item's live write-offs pay, from the bookings as the fills above leave them.
-    if (version < itemPaymentsStep)
+    // What each item's live write-offs pay, from the bookings as the fills above leave them; counted
+    // again on a file of the step before, where an earlier build may have left paid_cents behind.
+    if (version < markedPaymentsStep)
         OpenItemPayments::recountAll(db);
     LiveVoucherCounts::keep(db);
     if (version != currentVersion)

@@ -35,7 +35,14 @@ struct StoredItem {
     qint64 amountMicros = 0;
     Standing standing;
     qint64 paidCents = 0;
+    QString updatedAt;
+    // Whether paid_cents was kept for the item's row as it is now (its time of change recorded with it).
+    bool marked = false;
 };
+
+// The item's columns StoredItem is read from, its payments' row joined as "p".
+const char *const storedItemColumns = "i.tax_id, i.amount, i.remaining, i.status, COALESCE(p.paid_cents, 0),"
+                                      " COALESCE(i.updated_at, ''), p.item_updated_at IS COALESCE(i.updated_at, '')";
 
 // What the item's stored figures say was paid of it: a settled one all of its amount.
 qint64 paidByStoredFigures(const StoredItem &item)
@@ -43,20 +50,21 @@ qint64 paidByStoredFigures(const StoredItem &item)
     return centsOfMicros(item.amountMicros - (item.standing.status == 2 ? 0 : item.standing.remainingMicros));
 }
 
-// An item nothing pays has no row.
-void writePaid(SqliteDatabase &db, const StoredItem &item)
+// An item nothing pays has no row: it is counted whenever read, from none of its rows.
+void writePaid(SqliteDatabase &db, const StoredItem &item, const QString &itemUpdatedAt)
 {
     if (item.paidCents == 0)
         db.execute(QStringLiteral("DELETE FROM local_open_item_payments WHERE item_id = ?"), {item.id});
     else
-        db.execute(QStringLiteral("INSERT INTO local_open_item_payments (item_id, tax_id, paid_cents) VALUES (?, ?, ?)"
-                                  " ON CONFLICT (item_id) DO UPDATE SET paid_cents = excluded.paid_cents"),
-                   {item.id, item.taxId, item.paidCents});
+        db.execute(QStringLiteral("INSERT INTO local_open_item_payments (item_id, tax_id, paid_cents, item_updated_at) VALUES (?, ?, ?, ?)"
+                                  " ON CONFLICT (item_id) DO UPDATE SET paid_cents = excluded.paid_cents,"
+                                  " item_updated_at = excluded.item_updated_at"),
+                   {item.id, item.taxId, item.paidCents, itemUpdatedAt});
 }
 
 void writeFigures(SqliteDatabase &db, const StoredItem &item, const QString &updatedAt)
 {
-    writePaid(db, item);
+    writePaid(db, item, updatedAt);
     const Standing standing = standingOf(item.amountMicros, item.paidCents);
     db.execute(QStringLiteral("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?"),
                {double(standing.remainingMicros) / 1e6, standing.status, updatedAt, item.id});
@@ -67,10 +75,18 @@ bool followsFromPaid(const StoredItem &item)
     return standingOf(item.amountMicros, item.paidCents) == item.standing;
 }
 
+// paid_cents is what the rows pay as long as no other build wrote the item since it was kept: every
+// build that changes what an item is paid writes its row with the time of the change, and one that
+// does not keep paid_cents leaves the time recorded beside it behind.
+bool keptSumHolds(const StoredItem &item)
+{
+    return item.marked && followsFromPaid(item);
+}
+
 // The rows' count, or the stored figures' when the rows do not explain them and they say more was
 // paid (a settled item's figures say only that all of it was: 999.99 settles 999.995, and binning it
 // must leave 999.995 owed); the figures derived from it are written (with the time of the change)
-// only where they differ.
+// only where they differ. paid_cents is kept with the item's time of change as it then stands.
 void recount(SqliteDatabase &db, StoredItem &item, qint64 rowsPaidCents)
 {
     const qint64 before = item.paidCents;
@@ -78,13 +94,20 @@ void recount(SqliteDatabase &db, StoredItem &item, qint64 rowsPaidCents)
     item.paidCents = rowsExplainFigures ? rowsPaidCents : std::max(rowsPaidCents, paidByStoredFigures(item));
     if (!followsFromPaid(item))
         writeFigures(db, item, localTimestampNow());
-    else if (item.paidCents != before)
-        writePaid(db, item);
+    else if (item.paidCents != before || (item.paidCents != 0 && !item.marked))
+        writePaid(db, item, item.updatedAt);
 }
 
-StoredItem storedItem(qint64 id, const QString &taxId, double amount, double remaining, qint64 status, qint64 paidCents)
+// The columns of storedItemColumns, from the first given.
+StoredItem storedItem(qint64 id, const SqlStatement &row, int first)
 {
-    return {id, taxId, toMicros(amount), {toMicros(remaining), int(status)}, paidCents};
+    return {id,
+            row.text(first),
+            toMicros(row.real(first + 1)),
+            {toMicros(row.real(first + 2)), int(row.integer(first + 3))},
+            row.integer(first + 4),
+            row.text(first + 5),
+            row.integer(first + 6) == 1};
 }
 
 } // namespace
@@ -131,23 +154,25 @@ bool equalWithinACent(qint64 owedMicros, qint64 paymentCents)
 
 std::optional<Payments> read(SqliteDatabase &db, qint64 itemId)
 {
-    const std::optional<SqlRow> row = db.queryOne(
-        QStringLiteral("SELECT i.tax_id, i.amount, i.remaining, i.status, COALESCE(p.paid_cents, 0) AS paid_cents"
-                       " FROM local_open_items i LEFT JOIN local_open_item_payments p ON p.item_id = i.id WHERE i.id = ?"),
-        {itemId});
-    if (!row)
+    std::optional<StoredItem> stored;
+    {
+        SqlStatement row = db.prepare(QStringLiteral("SELECT ") + QLatin1String(storedItemColumns)
+                                      + QStringLiteral(" FROM local_open_items i LEFT JOIN local_open_item_payments p"
+                                                       " ON p.item_id = i.id WHERE i.id = ?"));
+        if (row.bind({itemId}).next())
+            stored = storedItem(itemId, row, 0);
+    }
+    if (!stored)
         return std::nullopt;
-    StoredItem item = storedItem(itemId, row->text(QStringLiteral("tax_id")), row->real(QStringLiteral("amount")),
-                                 row->real(QStringLiteral("remaining")), row->integer(QStringLiteral("status")),
-                                 row->integer(QStringLiteral("paid_cents")));
-    if (!followsFromPaid(item))
+    StoredItem &item = *stored;
+    if (!keptSumHolds(item))
         recount(db, item, db.scalar(countedRowsPaidSql(QStringLiteral("?")), {itemId}).toLongLong());
     return Payments{item.id, item.taxId, item.amountMicros, item.paidCents};
 }
 
 void addPaid(SqliteDatabase &db, const Payments &before, qint64 cents, const QString &updatedAt)
 {
-    writeFigures(db, {before.itemId, before.taxId, before.amountMicros, {}, before.paidCents + cents}, updatedAt);
+    writeFigures(db, {before.itemId, before.taxId, before.amountMicros, {}, before.paidCents + cents, {}, false}, updatedAt);
 }
 
 void forget(SqliteDatabase &db, qint64 itemId)
@@ -157,12 +182,13 @@ void forget(SqliteDatabase &db, qint64 itemId)
 
 void recountAll(SqliteDatabase &db)
 {
-    SqlStatement items = db.prepare(QStringLiteral("SELECT i.id, i.tax_id, i.amount, i.remaining, i.status, (") + countedRowsPaidSql(QStringLiteral("i.id"))
-                                    + QStringLiteral("), COALESCE(p.paid_cents, 0) FROM local_open_items i"
-                                                     " LEFT JOIN local_open_item_payments p ON p.item_id = i.id ORDER BY i.id"));
+    SqlStatement items = db.prepare(QStringLiteral("SELECT i.id, (") + countedRowsPaidSql(QStringLiteral("i.id")) + QStringLiteral("), ")
+                                    + QLatin1String(storedItemColumns)
+                                    + QStringLiteral(" FROM local_open_items i LEFT JOIN local_open_item_payments p ON p.item_id = i.id"
+                                                     " ORDER BY i.id"));
     while (items.next()) {
-        StoredItem item = storedItem(items.integer(0), items.text(1), items.real(2), items.real(3), items.integer(4), items.integer(6));
-        recount(db, item, items.integer(5));
+        StoredItem item = storedItem(items.integer(0), items, 2);
+        recount(db, item, items.integer(1));
     }
 }
 

@@ -9,10 +9,16 @@ class SqliteDatabase;
 // What an open item owes: its amount as written less what its live write-offs pay. Beside the item,
 // local_open_item_payments keeps paid_cents, the sum of the counted rows of local_flow_bookings that
 // pay it, in whole cents and never clamped (a payment a cent beyond what it owed stays a cent beyond,
-// so binning a part gives back exactly what is still paid; no row: nothing paid). The item's
-// remaining and status are derived from it and the amount by standingOf alone, so the stored figures
-// never drift from the rows. Reading it costs one row however many write-offs pay the item. Every
-// function joins the caller's transaction.
+// so binning a part gives back exactly what is still paid), with item_updated_at, the item's
+// updated_at as it stood when paid_cents was kept. The item's remaining and status are derived from
+// it and the amount by standingOf alone, so the stored figures never drift from the rows. Reading it
+// costs one row however many write-offs pay the item. Every function joins the caller's transaction.
+//
+// An earlier build opens a file of a newer version unchanged and writes into it: it changes the
+// rows and the item's figures but not paid_cents. Each of its paths that changes what an item is paid
+// (a write-off, the bin, a restore, a purge of a voucher still counted) writes the item's row with the
+// time of the change, so an item whose updated_at is no longer the one kept beside paid_cents (or
+// that has no row of payments) is counted again from its rows when read.
 namespace OpenItemPayments {
 
 // Millionths of a yuan: an item's amount keeps the digits below a cent it was written with
@@ -52,10 +58,10 @@ bool owesBeyond(qint64 owedMicros, qint64 paymentCents);
 // Whether the payment is what the item owes but for a cent either way.
 bool equalWithinACent(qint64 owedMicros, qint64 paymentCents);
 
-// The item's amount and what its live write-offs pay; none when the item is gone. An item whose
-// figures do not follow from its paid_cents was changed by a build that does not keep it (an older
-// build opens a file of a newer version unchanged): what it is paid is counted again first, as
-// recountAll counts it.
+// The item's amount and what its live write-offs pay; none when the item is gone. An item written
+// since its paid_cents was kept (its updated_at is another, or its figures do not follow from it) was
+// changed by a build that does not keep it: what it is paid is counted again first, as recountAll
+// counts it, and kept.
 std::optional<Payments> read(SqliteDatabase &db, qint64 itemId);
 
 // The item's live write-offs now pay cents more (less, when negative) than they did as read in this
@@ -65,8 +71,8 @@ void addPaid(SqliteDatabase &db, const Payments &before, qint64 cents, const QSt
 // The item is deleted: what paid it goes too.
 void forget(SqliteDatabase &db, qint64 itemId);
 
-// Every item's paid_cents counted again and its figures derived, as a newer file format first
-// records them. An item is paid what its counted rows pay; when its stored figures say it was paid
+// Every item's paid_cents counted again, its figures derived, and kept with the item's time of
+// change, as a newer file format first records them. An item is paid what its counted rows pay; when its stored figures say it was paid
 // more (a payment an older build kept no row of: its audit row failed, or its voucher was deleted
 // for good before the rows were kept), that figure stands, so that no item owes again what it paid.
 void recountAll(SqliteDatabase &db);

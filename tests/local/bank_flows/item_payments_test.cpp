@@ -1,9 +1,11 @@
 #include "local/bank_flows/auto_write_off.h"
 #include "local/bank_flows/bank_flow_write_off.h"
 #include "local/trash/voucher_trash.h"
+#include "util/local_timestamp.h"
 #include "util/user_error.h"
 
 #include "bank_flow_fixture.h"
+#include "support/earlier_build_payments.h"
 
 #include <QRegularExpression>
 
@@ -13,13 +15,18 @@
 namespace {
 
 // What an open item owes through every path that pays it or takes a payment back: write-offs by
-// hand and by the automatic run, a cent beyond, parts binned, restored and purged in either order.
+// hand and by the automatic run, a cent beyond, parts binned, restored and purged in either order,
+// by this build or by an earlier one that opens the books unchanged and keeps no sum of payments
+// (the books closed and opened again between the builds).
 class ItemPaymentsTest : public BankFlowTest {
 protected:
-    enum class Act { writeOff, autoRun, bin, restore, purge };
+    enum class Act { writeOff, autoRun, bin, restore, purge, earlierWriteOff, earlierBin, earlierRestore, paidWithoutRow };
     struct Step {
         Act act;
-        double amount = 0; // writeOff, autoRun: the flow's amount; bin, restore, purge: the payment, numbered from 1
+        // writeOff, autoRun, earlierWriteOff: the flow's amount; bin, restore, purge, earlierBin,
+        // earlierRestore: the payment, numbered from 1; paidWithoutRow: what a build older than the
+        // bookings paid with no row of it
+        double amount = 0;
         QString outcome;   // writeOff: the message; autoRun: the vouchers written; bin, restore, purge: "" or the refusal
         QString owes;      // "<remaining> <status>" of the item afterwards
     };
@@ -27,6 +34,7 @@ protected:
     qint64 itemId = 0;
     double itemAmount = 0;
     std::vector<qint64> payments; // the voucher of each payment of the item, in the order made
+    qint64 rowlessCents = 0; // paid without a row (paidWithoutRow)
     int flowDay = 10;
 
     void startWith(double amount)
@@ -36,6 +44,7 @@ protected:
         itemId = addItem({"cit", amount, "2024-02", "2024-03", "2221005", "应交税费-应交所得税"});
         itemAmount = amount;
         payments.clear();
+        rowlessCents = 0;
         flowDay = 10;
     }
 
@@ -102,9 +111,43 @@ protected:
         case Act::purge:
             outcome = refusalOf([&] { VoucherTrash::purge(*db, "会计", payments.at(size_t(step.amount) - 1)); });
             break;
+        case Act::earlierWriteOff: {
+            const qint64 flowId = newFlow(step.amount);
+            outcome = asEarlierBuild([&](SqliteDatabase &file) { return EarlierBuild::writeOff(file, flowId, itemId, step.amount); });
+            break;
+        }
+        case Act::earlierBin:
+            outcome = asEarlierBuild([&](SqliteDatabase &file) { return EarlierBuild::bin(file, payments.at(size_t(step.amount) - 1)); });
+            break;
+        case Act::earlierRestore:
+            outcome = asEarlierBuild([&](SqliteDatabase &file) { return EarlierBuild::restore(file, payments.at(size_t(step.amount) - 1)); });
+            break;
+        case Act::paidWithoutRow:
+            payWithoutRow(step.amount);
+            break;
         }
         notePayments();
         return outcome;
+    }
+
+    // The books closed, written by the earlier build, and opened again by this one.
+    QString asEarlierBuild(const std::function<QString(SqliteDatabase &)> &write)
+    {
+        const QString path = db->path();
+        db.reset();
+        QString outcome = write(*SqliteDatabase::open(path));
+        db = openLedgerDatabase(path);
+        return outcome;
+    }
+
+    // A build older than the bookings kept a payment in the item's figures alone.
+    void payWithoutRow(double amount)
+    {
+        const OpenItem now = item(itemId);
+        const double left = std::max(0.0, now.remaining - amount);
+        db->execute("UPDATE local_open_items SET remaining = ?, status = ?, updated_at = ? WHERE id = ?",
+                    {left, left < 0.005 ? 2 : 1, localTimestampNow(), itemId});
+        rowlessCents += std::llround(amount * 100);
     }
 
     QString owes()
@@ -113,14 +156,15 @@ protected:
         return QStringLiteral("%1 %2").arg(now.remaining).arg(now.status);
     }
 
-    // The rule, read from the rows alone: the item owes its amount less what its live write-offs pay
+    // The rule, read from the rows alone (and what was paid without a row): the item owes its amount less what its live write-offs pay
     // (nothing at or below 0.009, never above its amount), and they pay at most a cent beyond it.
     QString breach()
     {
         const qint64 paid = db->scalar("SELECT COALESCE(SUM(CAST(round(b.amount * 100) AS INTEGER)), 0) FROM local_flow_bookings b"
                                        " JOIN local_vouchers v ON v.id = b.voucher_id WHERE b.item_id = ? AND v.voided = 0",
                                        {itemId})
-                                .toLongLong();
+                                    .toLongLong()
+                                + rowlessCents;
         const qint64 amount = std::llround(itemAmount * 1e6);
         const qint64 owed = amount - paid * 10000;
         if (owed < -10000)
@@ -208,6 +252,38 @@ TEST_F(ItemPaymentsTest, WhatAnItemOwesFollowsItsLiveWriteOffsThroughEveryPath)
          {{writeOff, 500, accepted.arg(1), "499.985 1"},
           {writeOff, 500, "核销金额 500.00 超过待核销余额 499.99", "499.985 1"},
           {writeOff, 499.99, accepted.arg(2), "0 2"}}},
+        {"the earlier build bins 500.00 and pays 500.01; this build bins that, restores the 500.00",
+         500,
+         {{writeOff, 500, accepted.arg(1), "0 2"},
+          {earlierBin, 1, "", "500 0"},
+          {earlierWriteOff, 500.01, accepted.arg(2), "0 2"},
+          {bin, 2, "", "500 0"},
+          {restore, 1, "", "0 2"},
+          {writeOff, 0.02, "开放项已核销完毕", "0 2"}}},
+        {"the earlier build bins 500.01 and pays 500.00; this build bins that, restores the 500.01",
+         500,
+         {{writeOff, 500.01, accepted.arg(1), "0 2"},
+          {earlierBin, 1, "", "500 0"},
+          {earlierWriteOff, 500, accepted.arg(2), "0 2"},
+          {restore, 1, "开放项「企业所得税 2024-02」已由 记-2 核销，恢复将重复核销", "0 2"},
+          {bin, 2, "", "500 0"},
+          {restore, 1, "", "0 2"}}},
+        {"the earlier build bins and restores what this build paid",
+         500,
+         {{writeOff, 500, accepted.arg(1), "0 2"},
+          {earlierBin, 1, "", "500 0"},
+          {writeOff, 500.01, accepted.arg(2), "0 2"},
+          {earlierRestore, 1, "开放项「企业所得税 2024-02」已由 记-2 核销，恢复将重复核销", "0 2"},
+          {earlierBin, 2, "", "500 0"},
+          {earlierRestore, 1, "", "0 2"},
+          {bin, 1, "", "500 0"},
+          {restore, 2, "", "0 2"}}},
+        {"a restore beyond what an older build paid without a row says how much that was",
+         500,
+         {{writeOff, 300, accepted.arg(1), "200 1"},
+          {bin, 1, "", "500 0"},
+          {paidWithoutRow, 500, "", "0 2"},
+          {restore, 1, "开放项「企业所得税 2024-02」已核销 500.00（无对应凭证），恢复将重复核销", "0 2"}}},
     };
     for (const Case &c : cases) {
         startWith(c.amount);

@@ -26,6 +26,14 @@
 // they do on books this build wrote.
 namespace {
 
+// Books of this build's layout taken back to step 21, as that step left them: what the later steps
+// added goes with the number.
+void takeBackToStep21(SqliteDatabase &db)
+{
+    db.exec("DROP TABLE local_open_item_payments");
+    db.setUserVersion(21);
+}
+
 using Names = QMap<QString, qint64>;
 
 // A payment booked by its task's own voucher.
@@ -459,7 +467,7 @@ TEST(LedgerFillsTest, BooksThisBuildWroteAtStep21OpenUnchanged)
                 const QStringList rows = flowBookingRows(books->db());
                 const QString taxId = books->taxId();
                 const Names names = books->names();
-                books->db().setUserVersion(21);
+                takeBackToStep21(books->db());
                 books.reset();
                 books.emplace(openLedgerDatabase(path), taxId, names);
                 EXPECT_EQ(books->db().userVersion(), LedgerSchema::currentVersion) << when;
@@ -747,7 +755,7 @@ TEST(LedgerFillsTest, RandomHistoriesOfThePreviousBuildKeepEveryLineBookedOnceFr
             continue;
         // Opened as a file of step 21 again, what this build wrote stays row for row as it is.
         const QStringList rows = flowBookingRows(*db);
-        db->setUserVersion(21);
+        takeBackToStep21(*db);
         db = openLedgerDatabase(path);
         if (flowBookingRows(*db) != rows) {
             ADD_FAILURE() << "seed " << seed << ": the completion changed what this build wrote after " << qPrintable(done.join(", "));

@@ -83,7 +83,7 @@ TEST_F(LedgerSchemaTest, NewFileHasEveryTableAndIndexAndNoRows)
     EXPECT_EQ(names(*db, "index"), indexes);
     for (const QString &table : expectedTables)
         EXPECT_EQ(db->scalar("SELECT count(*) FROM " + table).toLongLong(), 0) << table.toStdString();
-    EXPECT_EQ(db->scalar("PRAGMA journal_mode").toString(), "wal");
+    EXPECT_EQ(db->scalar("PRAGMA journal_mode").toString(), QString("wal"));
     EXPECT_EQ(db->scalar("PRAGMA trusted_schema").toLongLong(), 0);
 }
 
@@ -199,9 +199,9 @@ TEST_F(LedgerSchemaTest, AnOlderFilesWriteOffsAndImportsAreFilledIntoTheirRecord
         return opened->scalar("SELECT i.remaining || ' ' || i.status || ' ' || COALESCE(f.voucher_id, '-') FROM local_open_items i,"
                               " local_bank_flows f WHERE i.id = 10 AND f.id = 2").toString();
     };
-    EXPECT_EQ(vatItemAndFlow(), "600.0 0 -");
+    EXPECT_EQ(vatItemAndFlow(), QString("600.0 0 -"));
     VoucherTrash::purge(*opened, "会计", 5);
-    EXPECT_EQ(vatItemAndFlow(), "600.0 0 -");
+    EXPECT_EQ(vatItemAndFlow(), QString("600.0 0 -"));
     EXPECT_EQ(opened->scalar("SELECT COUNT(*) FROM local_flow_bookings WHERE voucher_id = 5").toLongLong(), 0);
 }
 
@@ -249,9 +249,9 @@ TEST_F(LedgerSchemaTest, DefaultsAndUniquenessRules)
                 "created_at) VALUES ('T', 'A1', 'pc', 'electronics', 'e', 1000, 3, '2024-01-01', '1601', 'f', '5602', 'g', 'now')");
     const SqlRow asset = *db->queryOne("SELECT * FROM local_fixed_assets");
     EXPECT_DOUBLE_EQ(asset.real("residual_rate"), 0.05);
-    EXPECT_EQ(asset.text("accum_class_id"), "1602");
+    EXPECT_EQ(asset.text("accum_class_id"), QString("1602"));
     EXPECT_EQ(asset.text("accum_class_name"), QStringLiteral("累计折旧"));
-    EXPECT_EQ(asset.text("status"), "active");
+    EXPECT_EQ(asset.text("status"), QString("active"));
 
     db->execute("INSERT INTO local_asset_depreciations (tax_id, asset_id, period, amount, voucher_id, created_at) "
                 "VALUES ('T', 1, '2024-02', 10, 1, 'now')");
@@ -263,8 +263,8 @@ TEST_F(LedgerSchemaTest, DefaultsAndUniquenessRules)
     const SqlRow person = *db->queryOne("SELECT * FROM local_iit_employees");
     EXPECT_EQ(person.text("zzlx"), QStringLiteral("居民身份证"));
     EXPECT_EQ(person.text("sfgy"), QStringLiteral("雇员"));
-    EXPECT_EQ(person.text("source"), "manual");
-    EXPECT_EQ(person.text("role"), "employee");
+    EXPECT_EQ(person.text("source"), QString("manual"));
+    EXPECT_EQ(person.text("role"), QString("employee"));
 
     db->execute("INSERT INTO local_declare_partners (tax_id, name, sfz) VALUES ('T', 'x', '1')");
     EXPECT_EQ(db->scalar("SELECT position FROM local_declare_partners").toString(), QStringLiteral("合伙人"));
