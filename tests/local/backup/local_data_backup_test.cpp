@@ -306,6 +306,59 @@ TEST_F(LocalDataBackupTest, TheNextExportOrRestoreSweepsEarlierWorkFilesWhileThe
     }
 }
 
+// A package placed onto another disk from the work folder, read through a pipe: its copy waits
+// until the test has looked, then gets the bytes written into the pipe.
+class PlacingOntoAnotherDisk {
+public:
+    PlacingOntoAnotherDisk(const BackupWork &work, const QString &otherDisk)
+        : target(QDir(otherDisk).filePath("books.obak")), _pipe(QDir(work.path()).filePath("package.obak"))
+    {
+        ready = ::mkfifo(QFile::encodeName(_pipe).constData(), 0600) == 0;
+        if (ready)
+            _placing = std::thread([this, &work] {
+                try {
+                    work.placeAt(_pipe, target);
+                } catch (const UserError &error) {
+                    _error = error.message();
+                }
+            });
+    }
+    ~PlacingOntoAnotherDisk()
+    {
+        if (_placing.joinable())
+            _placing.join();
+    }
+
+    // Without blocking: a copy that never began leaves the pipe without a reader.
+    bool copyBegan()
+    {
+        QElapsedTimer waited;
+        for (waited.start(); _writer < 0 && waited.elapsed() < 10000; QThread::msleep(5))
+            _writer = ::open(QFile::encodeName(_pipe).constData(), O_WRONLY | O_NONBLOCK);
+        return _writer >= 0;
+    }
+
+    // The package's bytes through the pipe; the placing's error, empty when it placed the package.
+    QString finish(const QByteArray &bytes)
+    {
+        if (_writer >= 0) {
+            EXPECT_EQ(::write(_writer, bytes.constData(), size_t(bytes.size())), bytes.size());
+            ::close(_writer);
+        }
+        _placing.join();
+        return _error;
+    }
+
+    bool ready = false;
+    const QString target;
+
+private:
+    const QString _pipe;
+    std::thread _placing;
+    int _writer = -1;
+    QString _error;
+};
+
 // On another disk the package is copied beside its target first; while that copy is being made
 // under a name (the disk has no unnamed files), the work folder holds a record of its name for the
 // sweep after a kill.
@@ -316,18 +369,8 @@ TEST_F(LocalDataBackupTest, ACopyBesideATargetOnAnotherDiskIsRecordedWhileItIsMa
         GTEST_SKIP() << "no second disk";
     const WholeFileCallsReplaced namedCopies(wholeFileCallsWithoutUnnamedFiles());
     const BackupWork work(ledger->databaseFilePath(), QStringLiteral("export_"));
-    // Read through a pipe, the package's copy waits until this test has looked and writes it.
-    const QString pipe = QDir(work.path()).filePath("package.obak");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString target = QDir(otherDisk.path()).filePath("books.obak");
-    QString placingError;
-    std::thread placing([&] {
-        try {
-            work.placeAt(pipe, target);
-        } catch (const UserError &error) {
-            placingError = error.message();
-        }
-    });
+    PlacingOntoAnotherDisk placing(work, otherDisk.path());
+    ASSERT_TRUE(placing.ready);
     const auto besideTarget = [&otherDisk] {
         return QDir(otherDisk.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
     };
@@ -343,19 +386,9 @@ TEST_F(LocalDataBackupTest, ACopyBesideATargetOnAnotherDiskIsRecordedWhileItIsMa
         recorded << QString::fromUtf8(fileBytes(workFolder.filePath(record)));
     EXPECT_EQ(recorded, QStringList{QDir(otherDisk.path()).filePath(copies.value(0))});
 
-    // Without blocking: a copy that never began leaves the pipe without a reader.
-    int writer = -1;
-    for (waited.restart(); writer < 0 && waited.elapsed() < 10000; QThread::msleep(5))
-        writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-    EXPECT_GE(writer, 0);
-    const QByteArray bytes = "the whole package";
-    if (writer >= 0) {
-        EXPECT_EQ(::write(writer, bytes.constData(), size_t(bytes.size())), bytes.size());
-        ::close(writer);
-    }
-    placing.join();
-    EXPECT_EQ(placingError, "");
-    EXPECT_EQ(fileBytes(target), "the whole package");
+    EXPECT_TRUE(placing.copyBegan());
+    EXPECT_EQ(placing.finish("the whole package"), QString());
+    EXPECT_EQ(fileBytes(placing.target), "the whole package");
     EXPECT_EQ(besideTarget(), QStringList());
     EXPECT_EQ(workFolder.entryList({"*.beside"}, QDir::Files | QDir::Hidden), QStringList());
 }
@@ -368,34 +401,17 @@ TEST_F(LocalDataBackupTest, ACopyOntoAnotherDiskWithUnnamedFilesHasNoNameWhileIt
     if (!otherDisk.isValid() || QStorageInfo(otherDisk.path()).device() == QStorageInfo(supportDir).device())
         GTEST_SKIP() << "no second disk";
     const BackupWork work(ledger->databaseFilePath(), QStringLiteral("export_"));
-    // Read through a pipe, the package's copy waits until this test has looked and writes it.
-    const QString pipe = QDir(work.path()).filePath("package.obak");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString target = QDir(otherDisk.path()).filePath("books.obak");
-    QString placingError;
-    std::thread placing([&] {
-        try {
-            work.placeAt(pipe, target);
-        } catch (const UserError &error) {
-            placingError = error.message();
-        }
-    });
+    PlacingOntoAnotherDisk placing(work, otherDisk.path());
+    ASSERT_TRUE(placing.ready);
+    const auto inOtherDisk = [&otherDisk] {
+        return QDir(otherDisk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
     // The pipe has a reader once the copy has begun.
-    int writer = -1;
-    QElapsedTimer waited;
-    for (waited.start(); writer < 0 && waited.elapsed() < 10000; QThread::msleep(5))
-        writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-    EXPECT_GE(writer, 0);
-    EXPECT_EQ(QDir(otherDisk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-    const QByteArray bytes = "the whole package";
-    if (writer >= 0) {
-        EXPECT_EQ(::write(writer, bytes.constData(), size_t(bytes.size())), bytes.size());
-        ::close(writer);
-    }
-    placing.join();
-    EXPECT_EQ(placingError, "");
-    EXPECT_EQ(fileBytes(target), "the whole package");
-    EXPECT_EQ(QDir(otherDisk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"books.obak"});
+    EXPECT_TRUE(placing.copyBegan());
+    EXPECT_EQ(inOtherDisk(), QStringList());
+    EXPECT_EQ(placing.finish("the whole package"), QString());
+    EXPECT_EQ(fileBytes(placing.target), "the whole package");
+    EXPECT_EQ(inOtherDisk(), QStringList{"books.obak"});
 }
 
 // Books whose database takes a while to copy (some 20 MB), with stored receipts, and a package of

@@ -6,6 +6,7 @@
 
 #include "bank_flow_fixture.h"
 #include "support/earlier_build_payments.h"
+#include "support/user_error_of.h"
 
 #include <QRegularExpression>
 
@@ -53,16 +54,6 @@ protected:
         return addFlow({QStringLiteral("2024-03-%1").arg(flowDay++), amount, "缴纳企业所得税", "cit"});
     }
 
-    static QString refusalOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const UserError &error) {
-            return error.message();
-        }
-        return {};
-    }
-
     // "<debit code> <amount>" of each voucher written after the one given, oldest first.
     QStringList vouchersAfter(qint64 lastVoucher)
     {
@@ -103,13 +94,13 @@ protected:
             break;
         }
         case Act::bin:
-            outcome = refusalOf([&] { VoucherTrash::moveToTrash(*db, "会计", payments.at(size_t(step.amount) - 1)); });
+            outcome = userErrorOf([&] { VoucherTrash::moveToTrash(*db, "会计", payments.at(size_t(step.amount) - 1)); });
             break;
         case Act::restore:
-            outcome = refusalOf([&] { VoucherTrash::restore(*db, "会计", payments.at(size_t(step.amount) - 1)); });
+            outcome = userErrorOf([&] { VoucherTrash::restore(*db, "会计", payments.at(size_t(step.amount) - 1)); });
             break;
         case Act::purge:
-            outcome = refusalOf([&] { VoucherTrash::purge(*db, "会计", payments.at(size_t(step.amount) - 1)); });
+            outcome = userErrorOf([&] { VoucherTrash::purge(*db, "会计", payments.at(size_t(step.amount) - 1)); });
             break;
         case Act::earlierWriteOff: {
             const qint64 flowId = newFlow(step.amount);

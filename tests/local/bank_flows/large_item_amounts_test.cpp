@@ -4,6 +4,7 @@
 #include "util/user_error.h"
 
 #include "bank_flow_fixture.h"
+#include "support/user_error_of.h"
 
 #include <functional>
 
@@ -18,20 +19,10 @@ protected:
 
     qint64 citFlow(double amount) { return addFlow({"2024-03-10", amount, "缴纳企业所得税", "cit"}); }
 
-    static QString refusalOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const UserError &error) {
-            return error.message();
-        }
-        return {};
-    }
-
     QString writeOff(qint64 itemId, double amount)
     {
         const qint64 flowId = citFlow(amount);
-        return refusalOf([&] { BankFlows::writeOffBankFlow(*db, flow(flowId), item(itemId)); });
+        return userErrorOf([&] { BankFlows::writeOffBankFlow(*db, flow(flowId), item(itemId)); });
     }
 
     // "<remaining to the millionth> <status>".
