@@ -71,6 +71,26 @@ template <class F> QString refusalOf(SqliteDatabase &db, F &&write)
     }
 }
 
+// That build refused a restore that would book a statement line beyond its amount, before it paid
+// any item back; it is judged while the voucher is still in the bin, so its own rows are left out.
+void refuseIfLineBookedBeyond(SqliteDatabase &db, qint64 voucherId)
+{
+    for (const SqlRow &row : db.query("SELECT flow_id, SUM(CAST(round(amount * 100) AS INTEGER)) AS cents FROM local_flow_bookings"
+                                      " WHERE voucher_id = ? GROUP BY flow_id ORDER BY MIN(id)",
+                                      {voucherId})) {
+        const qint64 flowId = row.integer("flow_id");
+        const std::optional<BankFlows::LineRoom> room = BankFlows::roomOnLine(db, flowId, voucherId);
+        const bool beyond = room ? BankFlows::goesBeyond(row.integer("cents"), room->leftCents, BankFlows::Slack::line)
+                                 : BankFlows::bookedByLiveVouchers(db, flowId) > 0;
+        if (!beyond)
+            continue;
+        const QString line = room ? QString(QStringLiteral("银行流水「") + room->text + QStringLiteral("」"))
+                                  : QString(QStringLiteral("银行流水#") + QString::number(flowId) + QLatin1Char(' '));
+        throw UserError(line + QStringLiteral("已由 ") + BankFlows::liveBookersOf(db, flowId, voucherId)
+                        + QStringLiteral(" 入账，恢复将重复记账"));
+    }
+}
+
 } // namespace
 
 QString writeOff(SqliteDatabase &db, qint64 flowId, qint64 itemId, double amount)
@@ -119,6 +139,7 @@ QString bin(SqliteDatabase &db, qint64 voucherId)
 QString restore(SqliteDatabase &db, qint64 voucherId)
 {
     return refusalOf(db, [&]() -> QString {
+        refuseIfLineBookedBeyond(db, voucherId);
         db.execute("UPDATE local_vouchers SET voided = 0, deleted_at = '' WHERE id = ?", {voucherId});
         for (const EarlierBooking &row : bookingsOf(db, voucherId, 0)) {
             const std::optional<OpenItem> item = row.itemId ? BankFlows::getOpenItem(db, row.itemId) : std::nullopt;

@@ -3,12 +3,14 @@
 #include "local/bank_flows/bank_flow_write_off.h"
 #include "local/bank_flows/flow_bookings.h"
 #include "local/db/ledger_schema.h"
+#include "local/db/open_item_payments.h"
 #include "local/posting/posting_import.h"
 #include "local/trash/voucher_trash.h"
 #include "util/amount.h"
 #include "util/user_error.h"
 
 #include "posting_fixture.h"
+#include "support/earlier_build_payments.h"
 #include "support/previous_format_books.h"
 
 #include <QTemporaryDir>
@@ -17,18 +19,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <random>
+#include <set>
 
 // Random sequences of what moves vouchers into and out of the books: importing a posting task (again),
 // the recycle bin, its restore, the purge, the write-off by hand and the automatic one, deleting a
-// flow, on books this build made and on books the build before the flow bookings left (a random
-// history of that build's steps, then the upgrade). After the upgrade and after every step, read from
-// the file: each statement line is booked by live vouchers for at most its amount, its flow there or
-// not; every automatic run pays without a failure; its flow is linked to a live voucher that books it
-// exactly when the line is booked in full, else it waits, listed for what they leave; each open item
-// owes exactly what live write-offs have not paid (between nothing and its amount), and they pay it
-// no more than a cent beyond its amount, however write-offs a cent beyond go to the bin and back.
+// flow, on books this build made, some steps taken by the build before the kept item payments, and on
+// books the build before the flow bookings left (a random history of that build's steps, then the
+// upgrade). After the upgrade and after every step of this build, read from the file: each statement
+// line is booked by live vouchers for at most its amount, its flow there or not; every automatic run
+// pays without a failure; its flow is linked to a live voucher that books it exactly when the line is
+// booked in full, else it waits, listed for what they leave; each open item is read as paid what its
+// counted rows pay, owes exactly what live write-offs have not paid (between nothing and its amount;
+// not checked while the earlier build's running figure stands), and they pay it no more than a cent
+// beyond its amount, however write-offs a cent beyond go to the bin and back.
 namespace {
 
 const QString sequenceTaxId = QStringLiteral("91310000SEQUENCE1");
@@ -91,7 +97,10 @@ const StatementLine statementLines[] = {{"支付货款", 500},   {"支付运费"
                                         {"发放工资", 2000},  {"支付咨询费", 777},        {"预缴企业所得税", 200.01},
                                         {"补缴企业所得税", 300}};
 
-enum class Kind { import, importInstalments, binSet, binOne, restoreSet, restoreOne, purgeSet, purgeOne, byHand, automatic, deleteFlow };
+// rebook: a write-off binned and its item written off again by hand, at one sitting.
+enum class Kind {
+    import, importInstalments, binSet, binOne, restoreSet, restoreOne, purgeSet, purgeOne, byHand, rebook, automatic, deleteFlow
+};
 
 // What a write-off by hand pays when no amount is given: what the flow leaves, or (no more than the
 // flow leaves) what the item owes and a cent beyond, what it owes, or a part of it.
@@ -105,15 +114,16 @@ struct Step {
     QString itemType;         // by hand: only the item of this kind
     std::optional<double> paid = {}; // by hand: the amount paid, else the share below
     Share share = Share::flowLeft;
+    // Taken by the build before the kept item payments (by hand, one voucher binned or restored, a
+    // rebooking), which opens the books unchanged and writes into them.
+    bool byEarlierBuild = false;
 };
 
 class SequenceRun {
 public:
     // A copy of the books made once, so that each sequence begins from a new file.
-    SequenceRun(const QString &path) : _db(openLedgerDatabase(path))
+    SequenceRun(const QString &path) : _db(openForSteps(path))
     {
-        // Each commit waits for no disk: the checks read the same connection.
-        _db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
         // The imports the books hold already (an upgraded file's too), oldest first.
         qint64 import = 0;
         for (const SqlRow &row : _db->query("SELECT id, import_id FROM local_vouchers WHERE import_id IS NOT NULL ORDER BY import_id, id")) {
@@ -145,6 +155,25 @@ public:
     // What the step did, for the report of a failing sequence.
     QString run(const Step &step)
     {
+        if (step.byEarlierBuild)
+            return asEarlierBuild(step);
+        if (_leftByEarlierBuild.empty())
+            return runByThisBuild(step);
+        // An item this build writes shows its figures from then on.
+        const std::map<qint64, QString> before = itemTimes();
+        const QString done = runByThisBuild(step);
+        for (const auto &[id, time] : itemTimes())
+            if (before.count(id) == 0 || before.at(id) != time)
+                _leftByEarlierBuild.erase(id);
+        return done;
+    }
+
+    // Why the sequence is left out, or "": the earlier build paid an item more than a cent beyond its
+    // amount, which its running figures let it do and no later step of this build can undo.
+    const QString &leftOut() const { return _leftOut; }
+
+    QString runByThisBuild(const Step &step)
+    {
         switch (step.kind) {
         case Kind::import:
             return importTask(sequenceTask());
@@ -163,7 +192,11 @@ public:
         case Kind::purgeOne:
             return onOne(step, QStringLiteral("voided = 1"), "purge", [&](qint64 id) { VoucherTrash::purge(*_db, "会计", id); });
         case Kind::byHand:
-            return byHand(step);
+            return byHand(*_db, step);
+        case Kind::rebook:
+            return rebook(*_db, step, [&](qint64 id) {
+                return attempt(id, [&](qint64 binned) { VoucherTrash::moveToTrash(*_db, "会计", binned); });
+            });
         case Kind::deleteFlow:
             return deleteFlow(step);
         case Kind::automatic: {
@@ -217,6 +250,8 @@ public:
                                          .arg(flow.unbooked.value_or(-1), 0, 'f', 2)
                                          .arg(left, 0, 'f', 2);
         }
+        if (const QString misread = itemReadOtherThanItsRowsPay(); !misread.isEmpty())
+            return misread;
         return itemOwingOtherThanItsLiveWriteOffsLeave();
     }
 
@@ -260,6 +295,109 @@ public:
     }
 
 private:
+    static std::unique_ptr<SqliteDatabase> openForSteps(const QString &path)
+    {
+        std::unique_ptr<SqliteDatabase> db = openLedgerDatabase(path);
+        // Each commit waits for no disk: the checks read the same connection.
+        db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        return db;
+    }
+
+    // The books closed, the step taken by the earlier build on a plain connection of its own, then
+    // opened again by this build. The items it wrote show its running figures until this build
+    // writes them again.
+    QString asEarlierBuild(const Step &step)
+    {
+        const QString path = _db->path();
+        const std::map<qint64, QString> before = itemTimes();
+        _db.reset();
+        QString outcome;
+        {
+            const std::unique_ptr<SqliteDatabase> file = SqliteDatabase::open(path);
+            outcome = earlierBuildStep(*file, step);
+        }
+        _db = openForSteps(path);
+        for (const auto &[id, time] : itemTimes())
+            if (before.count(id) == 0 || before.at(id) != time)
+                _leftByEarlierBuild.insert(id);
+        if (const std::optional<SqlRow> over = _db->queryOne(
+                "SELECT i.item_type, i.amount, (" + QString(countedRowsPaidCents) + ") AS paid FROM local_open_items i"
+                " WHERE (" + countedRowsPaidCents + ") > CAST(round(i.amount * 100) AS INTEGER) + 1 ORDER BY i.id"))
+            _leftOut = QStringLiteral("the earlier build paid item %1 %2 cents %3")
+                           .arg(over->text("item_type"), over->text("amount"))
+                           .arg(over->integer("paid"));
+        return "earlier build: " + outcome;
+    }
+
+    QString earlierBuildStep(SqliteDatabase &file, const Step &step)
+    {
+        const auto named = [&](qint64 id, const QString &refusal) {
+            const QString name =
+                "#" + QString::number(id) + " " + file.scalar("SELECT resume FROM local_vouchers WHERE id = ?", {id}).toString();
+            return refusal.isEmpty() ? name : name + " refused (" + refusal + ")";
+        };
+        switch (step.kind) {
+        case Kind::binOne: {
+            const std::vector<qint64> candidates = vouchersLike(file, QStringLiteral("voided = 0"), step.voucherSummary);
+            if (candidates.empty())
+                return QStringLiteral("bin: no voucher");
+            const qint64 id = candidates[step.pick % candidates.size()];
+            return "bin " + named(id, EarlierBuild::bin(file, id));
+        }
+        case Kind::restoreOne: {
+            // Vouchers of no task: the task's own rule on a restore is this build's too.
+            const std::vector<qint64> candidates =
+                vouchersLike(file, QStringLiteral("voided = 1 AND COALESCE(posting_id, '') = ''"), step.voucherSummary);
+            if (candidates.empty())
+                return QStringLiteral("restore: no voucher");
+            const qint64 id = candidates[step.pick % candidates.size()];
+            return "restore " + named(id, EarlierBuild::restore(file, id));
+        }
+        case Kind::byHand:
+            return byHand(file, step);
+        case Kind::rebook:
+            return rebook(file, step, [&](qint64 id) { return named(id, EarlierBuild::bin(file, id)); });
+        default:
+            return QStringLiteral("not a step of the earlier build");
+        }
+    }
+
+    // The updated_at of each item.
+    std::map<qint64, QString> itemTimes()
+    {
+        std::map<qint64, QString> times;
+        for (const SqlRow &row : _db->query("SELECT id, updated_at FROM local_open_items"))
+            times[row.integer("id")] = row.text("updated_at");
+        return times;
+    }
+
+    // What the counted rows pay the item "i", in cents.
+    static constexpr const char *countedRowsPaidCents = "SELECT COALESCE(SUM(CAST(round(b.amount * 100) AS INTEGER)), 0)"
+                                                        " FROM local_flow_bookings b WHERE b.item_id = i.id AND b.counted = 1";
+
+    // An item this build reads as paid other than what its counted rows pay, or "". Read in a
+    // savepoint given up afterwards, so that a count the read makes again is not kept: the next step
+    // finds the books as the last one left them.
+    QString itemReadOtherThanItsRowsPay()
+    {
+        QString found;
+        _db->exec(QStringLiteral("SAVEPOINT sequence_items_read"));
+        for (const SqlRow &item : _db->query("SELECT i.id, i.item_type, i.amount, (" + QString(countedRowsPaidCents)
+                                             + ") AS paid FROM local_open_items i ORDER BY i.id")) {
+            const std::optional<OpenItemPayments::Payments> read = OpenItemPayments::read(*_db, item.integer("id"));
+            if (!read || read->paidCents != item.integer("paid")) {
+                found = QStringLiteral("item %1 %2 read as paid %3 cents, its counted rows pay %4")
+                            .arg(item.text("item_type"), item.text("amount"))
+                            .arg(read ? read->paidCents : -1)
+                            .arg(item.integer("paid"));
+                break;
+            }
+        }
+        _db->exec(QStringLiteral("ROLLBACK TO sequence_items_read"));
+        _db->exec(QStringLiteral("RELEASE sequence_items_read"));
+        return found;
+    }
+
     // What live vouchers book of each statement line, whether or not its flow is there.
     struct LiveBookings {
         QMap<QString, double> byLine;
@@ -305,7 +443,7 @@ private:
             "(SELECT COALESCE(SUM(CAST(round(e.amount * 100) AS INTEGER)), 0) FROM local_voucher_entries e"
             " JOIN local_vouchers v ON v.id = e.voucher_id AND v.voided = 0"
             " WHERE v.resume LIKE '核销%' AND e.class_side = 0 AND e.class_id = i.class_id)");
-        for (const SqlRow &item : _db->query("SELECT i.item_type, i.status, CAST(round(i.amount * 100) AS INTEGER) AS amount,"
+        for (const SqlRow &item : _db->query("SELECT i.id, i.item_type, i.status, CAST(round(i.amount * 100) AS INTEGER) AS amount,"
                                              " CAST(round(i.remaining * 100) AS INTEGER) AS remaining, "
                                              + paidByLiveRows + " AS paid, " + debitedByLiveWriteOffs
                                              + " AS debited FROM local_open_items i ORDER BY i.id")) {
@@ -320,6 +458,9 @@ private:
                     .arg(name, money(item.integer("debited")), money(paid));
             if (paid > amount + 1)
                 return QStringLiteral("item %1 paid %2 by live write-offs").arg(name, money(paid));
+            // The earlier build's running figures drift by its own rule until this build writes the item.
+            if (_leftByEarlierBuild.count(item.integer("id")) != 0)
+                continue;
             if (item.integer("remaining") != owes || item.integer("status") != status)
                 return QStringLiteral("item %1 owes %2 (status %3), live write-offs pay %4: it owes %5 (status %6)")
                     .arg(name, money(item.integer("remaining")), item.text("status"), money(paid), money(owes))
@@ -359,25 +500,32 @@ private:
         return QStringLiteral("%1 %2: %3").arg(verb).arg(set).arg(outcomes.join(", "));
     }
 
+    static std::vector<qint64> vouchersLike(SqliteDatabase &db, const QString &state, const QString &summary)
+    {
+        std::vector<qint64> found;
+        for (const SqlRow &row : db.query("SELECT id FROM local_vouchers WHERE " + state + " AND resume LIKE ? ORDER BY id",
+                                          {QVariant(summary + "%")}))
+            found.push_back(row.integer("id"));
+        return found;
+    }
+
     QString onOne(const Step &step, const QString &state, const char *verb, const std::function<void(qint64)> &act)
     {
-        std::vector<qint64> candidates;
-        for (const SqlRow &row : _db->query("SELECT id FROM local_vouchers WHERE " + state + " AND resume LIKE ? ORDER BY id",
-                                            {QVariant(step.voucherSummary + "%")}))
-            candidates.push_back(row.integer("id"));
+        const std::vector<qint64> candidates = vouchersLike(*_db, state, step.voucherSummary);
         if (candidates.empty())
             return QStringLiteral("%1: no voucher").arg(verb);
         return QStringLiteral("%1 %2").arg(verb, attempt(candidates[step.pick % candidates.size()], act));
     }
 
-    QString byHand(const Step &step)
+    // On this build's connection, or the earlier build's for a step it takes.
+    QString byHand(SqliteDatabase &db, const Step &step)
     {
         std::vector<BankFlowItem> flows;
-        for (const BankFlowItem &flow : BankFlows::listWaitingOutflows(*_db, sequenceTaxId, sequencePeriod))
+        for (const BankFlowItem &flow : BankFlows::listWaitingOutflows(db, sequenceTaxId, sequencePeriod))
             if (step.flowAmount == 0 || std::fabs(flow.amount - step.flowAmount) < 0.005)
                 flows.push_back(flow);
         std::vector<OpenItem> items;
-        for (const OpenItem &item : BankFlows::listOpenItems(*_db, sequenceTaxId, true))
+        for (const OpenItem &item : BankFlows::listOpenItems(db, sequenceTaxId, true))
             if (step.itemType.isEmpty() || item.itemType == step.itemType)
                 items.push_back(item);
         if (flows.empty() || items.empty())
@@ -388,10 +536,12 @@ private:
         for (const OpenItem &candidate : items)
             if (step.share == Share::flowLeft && step.pick % 2 == 0 && std::fabs(candidate.remaining - flow.amount) < 0.005)
                 item = &candidate;
-        const std::optional<double> paid = step.paid ? step.paid : byHandPaid(step, flow, *item);
+        const std::optional<double> paid = step.paid ? step.paid : byHandPaid(db, step, flow, *item);
         QString outcome;
         try {
-            outcome = BankFlows::writeOffBankFlow(*_db, flow, *item, paid).message;
+            outcome = step.byEarlierBuild
+                          ? EarlierBuild::writeOff(db, flow.id, item->id, paid.value_or(BankFlows::unbookedAmount(db, flow.id).value_or(0)))
+                          : BankFlows::writeOffBankFlow(db, flow, *item, paid).message;
         } catch (const UserError &error) {
             outcome = error.message();
         }
@@ -401,8 +551,25 @@ private:
             .arg(item->itemType, paid ? QString::number(*paid, 'f', 2) : QStringLiteral("what the flow leaves"), outcome);
     }
 
+    // One write-off of those whose summary begins with the step's binned, then its item written off
+    // by hand as the step says.
+    QString rebook(SqliteDatabase &db, const Step &step, const std::function<QString(qint64)> &bin)
+    {
+        const std::vector<qint64> candidates = vouchersLike(db, QStringLiteral("voided = 0"), step.voucherSummary);
+        const qint64 id = candidates.empty() ? 0 : candidates[step.pick % candidates.size()];
+        const std::optional<SqlRow> paid = db.queryOne("SELECT i.item_type FROM local_flow_bookings b JOIN local_open_items i"
+                                                       " ON i.id = b.item_id WHERE b.voucher_id = ?",
+                                                       {id});
+        if (!paid)
+            return QStringLiteral("rebook: no write-off");
+        Step again = step;
+        again.itemType = paid->text("item_type");
+        const QString binned = bin(id);
+        return "rebook: bin " + binned + "; " + byHand(db, again);
+    }
+
     // The step's share of what the item owes, no more than the flow leaves; none: what the flow leaves.
-    std::optional<double> byHandPaid(const Step &step, const BankFlowItem &flow, const OpenItem &item)
+    std::optional<double> byHandPaid(SqliteDatabase &db, const Step &step, const BankFlowItem &flow, const OpenItem &item)
     {
         const qint64 owed = std::llround(item.remaining * 100);
         qint64 cents = 0;
@@ -420,7 +587,7 @@ private:
             cents = owed * (step.pick % 9 + 1) / 10 + (step.pick % 3 == 0 ? 1 : 0);
             break;
         }
-        const qint64 flowLeft = std::llround(BankFlows::unbookedAmount(*_db, flow.id).value_or(0) * 100);
+        const qint64 flowLeft = std::llround(BankFlows::unbookedAmount(db, flow.id).value_or(0) * 100);
         return double(std::max<qint64>(std::min(cents, flowLeft), 1)) / 100;
     }
 
@@ -466,6 +633,8 @@ private:
     QString _failedRun;                     // what an automatic run reported failing
     QString _namelessRefusal;               // a refusal that names nobody in the way
     qint64 _lastDeletedFlow = 0;
+    std::set<qint64> _leftByEarlierBuild;   // items the earlier build wrote last
+    QString _leftOut;
 };
 
 // A line booked again while one of its vouchers is in the bin, its flow deleted, then that voucher
@@ -534,8 +703,11 @@ unsigned sequenceSetting(const char *name, unsigned byDefault)
 
 // The given steps, then random ones: ORVANE_SEQUENCE_STEPS of them, else 1 to 11. A third of them
 // write off, bin, restore or purge write-offs alone, the writes-off by hand paying what the flow leaves,
-// or up to a cent beyond what an item owes, all of it or a part.
-std::vector<Step> randomSequence(std::mt19937 &random, std::vector<Step> steps)
+// or up to a cent beyond what an item owes, all of it or a part. Where the earlier build takes part,
+// two thirds are, rebookings among them: what leaves a kept sum behind is a payment taken back and
+// made again a cent apart. That build takes half of the steps it can: a write-off by hand, one
+// voucher binned or restored, a rebooking.
+std::vector<Step> randomSequence(std::mt19937 &random, std::vector<Step> steps, bool earlierBuildTakesPart = false)
 {
     const unsigned fixedLength = sequenceSetting("ORVANE_SEQUENCE_STEPS", 0);
     const int length = fixedLength > 0 ? int(fixedLength) : std::uniform_int_distribution<int>(1, 11)(random);
@@ -544,24 +716,40 @@ std::vector<Step> randomSequence(std::mt19937 &random, std::vector<Step> steps)
                           Kind::byHand,     Kind::automatic,  Kind::deleteFlow};
     const Kind onWriteOffs[] = {Kind::importInstalments, Kind::byHand,     Kind::byHand,  Kind::binOne,
                                 Kind::restoreOne,        Kind::restoreOne, Kind::purgeOne};
+    const Kind onWriteOffsOfEitherBuild[] = {Kind::importInstalments, Kind::byHand,     Kind::byHand,   Kind::binOne, Kind::restoreOne,
+                                             Kind::restoreOne,        Kind::purgeOne,   Kind::rebook,   Kind::rebook};
     const Share shares[] = {Share::flowLeft, Share::owedAndACent, Share::owedAndACent, Share::owed, Share::part, Share::part};
-    for (int i = 0; i < length; ++i) {
-        if (random() % 3 != 0) {
-            steps.push_back({kinds[random() % std::size(kinds)], unsigned(random() % 1000)});
-            continue;
-        }
-        Step step{onWriteOffs[random() % std::size(onWriteOffs)], unsigned(random() % 1000), QStringLiteral("核销")};
+    const auto nextStep = [&]() -> Step {
+        const bool onWriteOffsAlone = earlierBuildTakesPart ? random() % 3 != 0 : random() % 3 == 0;
+        if (!onWriteOffsAlone)
+            return {kinds[random() % std::size(kinds)], unsigned(random() % 1000)};
+        const Kind kind = earlierBuildTakesPart ? onWriteOffsOfEitherBuild[random() % std::size(onWriteOffsOfEitherBuild)]
+                                                : onWriteOffs[random() % std::size(onWriteOffs)];
+        Step step{kind, unsigned(random() % 1000), QStringLiteral("核销")};
         step.share = shares[random() % std::size(shares)];
+        return step;
+    };
+    for (int i = 0; i < length; ++i) {
+        Step step = nextStep();
+        const bool eitherBuild =
+            step.kind == Kind::byHand || step.kind == Kind::binOne || step.kind == Kind::restoreOne || step.kind == Kind::rebook;
+        if (earlierBuildTakesPart && eitherBuild)
+            step.byEarlierBuild = random() % 2 == 0;
         steps.push_back(step);
     }
     return steps;
 }
 
-// After each step, the first breach of the rule, or "" once all ran; `done` tells what the steps did.
+// After each step of this build, the first breach of the rule, or "" once all ran or the sequence was
+// left out; `done` tells what the steps did.
 QString firstBreach(SequenceRun &run, const std::vector<Step> &steps, QStringList &done)
 {
     for (const Step &step : steps) {
         done << run.run(step);
+        if (!run.leftOut().isEmpty())
+            return {};
+        if (step.byEarlierBuild)
+            continue;
         if (const QString breach = run.breach(); !breach.isEmpty())
             return breach;
     }
@@ -953,37 +1141,61 @@ TEST(StatementLineSequenceTest, ALineDeletedTwiceComesBackOnce)
     EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM local_vouchers WHERE voided = 0").toLongLong(), 1);
 }
 
+// On books this build made: the scripted sequences and random ones of this build alone; then random
+// ones in which the build before the kept item payments takes some steps, after each of which this
+// build opens the books again. Its running figures may let it pay an item more than a cent beyond its
+// amount: such a sequence ends there, left out, and most are not.
 TEST(StatementLineSequenceTest, EveryStatementLineIsBookedOnceWhateverTheBinPurgeAndImportsDo)
 {
     const unsigned baseSeed = sequenceSetting("ORVANE_SEQUENCE_SEED", 64025u);
-    std::vector<std::pair<QString, std::vector<Step>>> sequences;
+    struct Sequence {
+        QString name;
+        std::vector<Step> steps;
+        bool earlierBuildTakesPart = false;
+    };
+    std::vector<Sequence> sequences;
     for (const std::vector<Step> &steps : scriptedSequences())
         sequences.push_back({QStringLiteral("scripted %1").arg(sequences.size()), steps});
-    const unsigned seeds = sequenceSetting("ORVANE_SEQUENCE_SEEDS", 300);
-    for (unsigned i = 0; i < seeds; ++i) {
-        std::mt19937 random(baseSeed + i);
-        // The first import makes the books; later ones are imports again.
-        sequences.push_back({QStringLiteral("seed %1").arg(baseSeed + i), randomSequence(random, {{Kind::import}})});
+    struct Variant {
+        const char *name;
+        bool earlierBuildTakesPart;
+        unsigned seedsByDefault;
+    };
+    const Variant variants[] = {{"this build", false, 300}, {"either build", true, 100}};
+    for (const Variant &variant : variants) {
+        const unsigned seeds = sequenceSetting("ORVANE_SEQUENCE_SEEDS", variant.seedsByDefault);
+        for (unsigned i = 0; i < seeds; ++i) {
+            std::mt19937 random(baseSeed + i);
+            // The first import makes the books; later ones are imports again.
+            sequences.push_back({QStringLiteral("%1, seed %2").arg(variant.name).arg(baseSeed + i),
+                                 randomSequence(random, {{Kind::import}}, variant.earlierBuildTakesPart), variant.earlierBuildTakesPart});
+        }
     }
 
     const SeededSequenceBooks books;
     // The first few breaches are told in full, all of them counted.
     int failures = 0;
+    int withTheEarlierBuild = 0;
+    int leftOut = 0;
     for (size_t n = 0; n < sequences.size(); ++n) {
-        const auto &[name, steps] = sequences[n];
+        const Sequence &sequence = sequences[n];
         const QString path = books.copy(n);
         ASSERT_FALSE(path.isEmpty());
         QStringList done;
         QString breach;
         {
             SequenceRun run(path);
-            breach = firstBreach(run, steps, done);
+            breach = firstBreach(run, sequence.steps, done);
+            withTheEarlierBuild += sequence.earlierBuildTakesPart ? 1 : 0;
+            leftOut += run.leftOut().isEmpty() ? 0 : 1;
         }
         if (!breach.isEmpty() && ++failures <= 5)
-            ADD_FAILURE() << qPrintable(name) << ": " << qPrintable(breach) << "\n  after\n    " << qPrintable(done.join("\n    "));
+            ADD_FAILURE() << qPrintable(sequence.name) << ": " << qPrintable(breach) << "\n  after\n    "
+                          << qPrintable(done.join("\n    "));
         QFile::remove(path);
     }
     EXPECT_EQ(failures, 0) << "of " << sequences.size() << " sequences";
+    EXPECT_LT(leftOut * 10, withTheEarlierBuild) << "left out";
 }
 
 // The same from books the build before the flow bookings left: a random history of that build's
