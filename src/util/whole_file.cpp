@@ -37,16 +37,6 @@ bool wholeFileUnnamedUnsupported(int code)
     return code == EOPNOTSUPP || code == EISDIR || code == EINVAL;
 }
 
-// The file a save onto path replaces: path, or the file at the end of the links path is, whether
-// or not that file is there yet. Links that go round in a circle leave path itself.
-QString wholeFileLinkedFile(const QString &path)
-{
-    QFileInfo file(path);
-    for (int depth = 0; depth < wholeFileLinkDepth && file.isSymLink(); ++depth)
-        file.setFile(file.symLinkTarget());
-    return file.isSymLink() ? QFileInfo(path).absoluteFilePath() : file.absoluteFilePath();
-}
-
 // The folder's entry for a name just placed in it lasts only once the folder is on disk.
 void wholeFileSyncFolder(const QString &path)
 {
@@ -76,7 +66,7 @@ WholeFile::WholeFile(const QString &target, std::optional<mode_t> mode)
 }
 
 WholeFile::WholeFile(const QString &target, std::optional<mode_t> mode, const QString &temporary)
-    : _target(QFileInfo(target).absoluteFilePath()), _file(wholeFileLinkedFile(_target)), _temporary(temporary)
+    : _target(QFileInfo(target).absoluteFilePath()), _file(WholeFile::linkedFile(_target)), _temporary(temporary)
 {
     struct stat existing {};
     const bool replacing = ::lstat(wholeFileNative(_file).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
@@ -108,7 +98,15 @@ QString WholeFile::temporaryBeside(const QString &target)
 {
     // Not made from the target's name: however long that is, the folder takes this one.
     const quint64 tag = QRandomGenerator::system()->generate64();
-    return QFileInfo(wholeFileLinkedFile(target)).absoluteDir().filePath(QStringLiteral(".%1.part").arg(tag, 16, 16, QLatin1Char('0')));
+    return QFileInfo(WholeFile::linkedFile(target)).absoluteDir().filePath(QStringLiteral(".%1.part").arg(tag, 16, 16, QLatin1Char('0')));
+}
+
+QString WholeFile::linkedFile(const QString &path)
+{
+    QFileInfo file(path);
+    for (int depth = 0; depth < wholeFileLinkDepth && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.isSymLink() ? QFileInfo(path).absoluteFilePath() : file.absoluteFilePath();
 }
 
 WholeFile::~WholeFile()

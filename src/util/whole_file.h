@@ -48,6 +48,10 @@ public:
     // replaces: ".<random>.part".
     static QString temporaryBeside(const QString &target);
 
+    // The file a save onto path replaces: path, or the file at the end of the symbolic links path
+    // is, whether or not that file is there yet (a circle of links leaves path itself).
+    static QString linkedFile(const QString &path);
+
     const QString &target() const { return _target; }
 
     void write(QByteArrayView bytes);

@@ -114,8 +114,10 @@ void BackupWork::placeAt(const QString &file, const QString &target) const
     const QFileInfo info(target);
     if (!QDir().mkpath(info.absolutePath()))
         throw UserError(QStringLiteral("无法创建文件夹：") + info.absolutePath());
-    if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) == 0) {
-        BackupFiles::syncFolderHolding(target);
+    // Through a symbolic link at the target onto the file it names, as every save goes.
+    const QString replaced = WholeFile::linkedFile(target);
+    if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(replaced).constData()) == 0) {
+        BackupFiles::syncFolderHolding(replaced);
         return;
     }
     if (errno != EXDEV)

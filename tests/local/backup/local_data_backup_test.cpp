@@ -281,6 +281,25 @@ TEST_F(LocalDataBackupTest, FailedExportLeavesTheChosenFileAsItWas)
     }
 }
 
+// A package saved onto a symbolic link replaces the file the link names and keeps the link, as
+// every other save does.
+TEST_F(LocalDataBackupTest, AnExportOntoALinkReplacesTheLinkedFileAndKeepsTheLink)
+{
+    seedBooks();
+    ASSERT_TRUE(QDir(out.path()).mkpath("elsewhere"));
+    const QString linked = out.filePath("elsewhere/books.obak");
+    putFile(linked, "the user's own file");
+    const QString link = out.filePath("mine.obak");
+    ASSERT_TRUE(QFile::link(linked, link));
+    dialogs.chosenSavePath = link;
+    LocalDataBackup backup(*ledger);
+    EXPECT_EQ(errorOf(backup.exportBackup(std::nullopt, std::nullopt)), QString());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), linked);
+    EXPECT_TRUE(readPackage(linked).contains("manifest.json"));
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
 // A killed export or restore leaves its work files; the next one sweeps them, also while the books
 // stayed open since.
 TEST_F(LocalDataBackupTest, TheNextExportOrRestoreSweepsEarlierWorkFilesWhileTheBooksStayOpen)
